@@ -4,8 +4,8 @@
 // refreshes every player.
 #include "bench_loop.h"
 #include "database_fixture.h"
-#include "fake_rewards_service.h"
-#include "reward_docs.h"
+#include "local/fake_rewards_service.h"
+#include "local/reward_docs.h"
 #include "reward_test_session.h"
 #include "service_bench_main.h"
 

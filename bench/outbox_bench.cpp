@@ -8,9 +8,9 @@
 #include "bench_loop.h"
 #include "bench_stats.h"
 #include "database_fixture.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "core/app_config.h"
 #include "backend/auth/token_store.h"

@@ -3,7 +3,7 @@
 // beside a full outbox.
 #include "bench_loop.h"
 #include "database_fixture.h"
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "service_bench_main.h"
 
 #include "data/database/db_helper.h"

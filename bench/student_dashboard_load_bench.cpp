@@ -2,7 +2,7 @@
 // the learner's controller until its model holds the merged local rows.
 #include "bench_loop.h"
 #include "database_fixture.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "service_bench_main.h"
 
 #include "core/app_config.h"

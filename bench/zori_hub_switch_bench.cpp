@@ -5,7 +5,8 @@
 // frame (nothing else of the loop runs in the timed span); a long missions list draws its first
 // screen with the frame and the rest on later turns, which the second benchmark times in full.
 #include "app_config_override.h"
-#include "fake_family_service.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
 #include "service_bench_main.h"
 #include "zori_hub_bench.h"
 

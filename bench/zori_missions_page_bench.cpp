@@ -4,7 +4,8 @@
 // event loop and a long list's first screen with the frame, the rest on later turns: the last
 // benchmark times a filter change until the whole list is in.
 #include "app_config_override.h"
-#include "fake_family_service.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
 #include "service_bench_main.h"
 #include "zori_hub_bench.h"
 

@@ -5,10 +5,14 @@
 #include "platform/auth/sign_in_credential.h"
 #include "backend/auth/token_store.h"
 #include "backend/identity/identity_types.h"
+#include "core/app_config.h"
+#include "kit/ui/copy_rows.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/http_types.h"
 
+#include <QLocale>
 #include <QStringList>
+#include <QUrl>
 
 const QString AuthLoginFeedback::kGeneralText =
     QStringLiteral("Could not sign in right now. Please try again. If this continues, contact support.");
@@ -17,6 +21,21 @@ namespace {
 const QString kCannotConnect =
     QStringLiteral("Cannot connect right now. Check your internet connection and try again.");
 const QString kTooManyAttempts = QStringLiteral("Too many attempts. Please wait a moment and try again.");
+
+constexpr detail::CopyRow kNotConnectedRows[] = {
+    {"notConnected",
+     "This copy of Kestrova is not connected to a centre’s services, so nobody can sign in with it. Your internet "
+     "connection is not the cause.",
+     "Hierdie kopie van Kestrova is nie aan ’n sentrum se dienste gekoppel nie, dus kan niemand daarmee aanmeld nie. "
+     "Jou internetverbinding is nie die oorsaak nie."},
+};
+
+// Whether the build, or the settings it runs with, name the services every sign-in goes to.
+bool servicesNamed()
+{
+    const QUrl origin(AppConfig::cloudApiOrigin());
+    return (origin.scheme() == QLatin1String("https") || origin.scheme() == QLatin1String("http")) && !origin.host().isEmpty();
+}
 
 // The error's own text and, for a transport error, the network's failure text and its causes:
 // a TLS failure is only named there.
@@ -73,8 +92,17 @@ QString AuthLoginFeedback::status(int status, bool centreAccount)
     }
 }
 
+QString AuthLoginFeedback::notConnected(const QString &language)
+{
+    static const detail::OrderedCopyTable table = detail::buildCopyTable(kNotConnectedRows);
+    const auto &rows = language == QLatin1String("af") ? table.afrikaans : table.english;
+    return rows.value(0).second;
+}
+
 QString AuthLoginFeedback::message(const std::exception_ptr &error, bool centreAccount)
 {
+    if (!servicesNamed())
+        return notConnected(QLocale().name().startsWith(QLatin1String("af")) ? QStringLiteral("af") : QStringLiteral("en"));
     if (!error)
         return kGeneralText;
     if (namesSecureChannel(error))

@@ -10,6 +10,8 @@ class AuthLoginFeedback
 {
 public:
     static QString message(const std::exception_ptr &error, bool centreAccount);
+    // What every sign-in shows when no services are named (no cloud origin), in "en" or "af".
+    static QString notConnected(const QString &language);
 
     static const QString kGeneralText;
 

@@ -1,7 +1,7 @@
 #include "await_task.h"
 #include "log_capture.h"
 #include "test_environment.h"
-#include "test_pdf.h"
+#include "local/sample_pdf.h"
 
 #include "core/app_exception.h"
 #include "features/reports/report_cards/management/reading_report_progress_charts.h"

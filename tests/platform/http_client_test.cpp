@@ -2,7 +2,7 @@
 #include "platform/plain_http_client.h"
 
 #include "await_task.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "log_capture.h"
 #include "test_environment.h"
 

@@ -4,7 +4,7 @@
 #include "road_arcade.h"
 #include "road_screen.h"
 
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>

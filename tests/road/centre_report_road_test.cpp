@@ -7,7 +7,7 @@
 #include "road_walks.h"
 
 #include "../features/reports/report_cards/pdf_read_back.h"
-#include "fake_report_cards.h"
+#include "local/fake_report_cards.h"
 #include "test_environment.h"
 
 #include "features/reports/report_cards/report_card_pdf_preview.h"

@@ -7,7 +7,7 @@
 #include "road_walks.h"
 
 #include "await_task.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 #include "test_environment.h"
 
 #include "app_config_override.h"

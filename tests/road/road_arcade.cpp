@@ -3,9 +3,9 @@
 #include "road_arcade.h"
 #include "road_screen.h"
 
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "features/arcade/hub/factory/arcade_native_content.h"
 #include "features/arcade/hub/factory/education_digest.h"

@@ -3,7 +3,7 @@
 #include "road_screen.h"
 #include "road_walks.h"
 
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

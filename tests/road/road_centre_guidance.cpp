@@ -4,7 +4,8 @@
 #include "road_screen.h"
 #include "road_walks.h"
 
-#include "fake_family_service.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
 
 #include <QJsonArray>
 #include <QTest>

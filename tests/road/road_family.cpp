@@ -1,9 +1,9 @@
 // The family's seed on the fake, and the family sign-in the walks share.
 #include "road_family.h"
 
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "road_screen.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

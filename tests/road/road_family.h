@@ -5,8 +5,9 @@
 // in the program's process.
 #include "road_walks.h"
 
-#include "fake_family_service.h"
-#include "fake_report_cards.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
+#include "local/fake_report_cards.h"
 
 #include <QDate>
 #include <QHash>

@@ -5,7 +5,7 @@
 #include "road_screen.h"
 #include "road_walks.h"
 
-#include "test_pdf.h"
+#include "local/sample_pdf.h"
 
 #include "features/records/schedule/parent_centre_lesson.h"
 #include "screens/parent_schedule/parent_centre_schedule_screen.h"

@@ -2,7 +2,7 @@
 #include "road_screen.h"
 #include "road_walks.h"
 
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 
 #include "core/timer_factory.h"
 

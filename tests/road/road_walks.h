@@ -3,12 +3,13 @@
 // The road's steps. Each walk runs in a child process (the program itself, through its own entry)
 // and is found by its phase name; each step's parent side runs the phases it needs against the
 // shared backends and checks what arrived there and what the keychain holds.
-#include "fake_backend.h"
-#include "fake_family_service.h"
-#include "fake_firebase.h"
-#include "fake_firestore.h"
-#include "fake_rewards_service.h"
-#include "fake_support_service.h"
+#include "local/fake_backend.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
+#include "local/fake_firebase.h"
+#include "local/fake_firestore.h"
+#include "local/fake_rewards_service.h"
+#include "local/fake_support_service.h"
 
 #include "platform/secure_storage.h"
 

@@ -1,3 +1,4 @@
+#include "app_config_override.h"
 #include "sign_in_messages.h"
 #include "test_environment.h"
 #include "test_metatypes.h"
@@ -11,6 +12,7 @@
 
 #include <QTest>
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -54,6 +56,12 @@ class AuthLoginFeedbackTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase()
+    {
+        m_config.emplace([](AppConfig::Values &values) { values.cloudApiOrigin = QStringLiteral("https://cloud.test"); });
+    }
+    void cleanupTestCase() { m_config.reset(); }
+
     void message_data()
     {
         QTest::addColumn<std::exception_ptr>("error");
@@ -117,6 +125,35 @@ private Q_SLOTS:
         QCOMPARE(AuthLoginFeedback::message(error, true), centre);
         QCOMPARE(AuthLoginFeedback::message(error, false), family);
     }
+
+    // Without a cloud origin every failure is the build's, not the connection's.
+    void withoutServices_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<std::exception_ptr>("error");
+        const std::exception_ptr refused =
+            httpError(HttpErrorKind::connectionError, std::nullopt, QStringLiteral("Not an http(s) address"));
+        QTest::newRow("none") << QString() << refused;
+        QTest::newRow("blank") << QStringLiteral("  ") << refused;
+        QTest::newRow("not http") << QStringLiteral("ftp://cloud.test") << refused;
+        QTest::newRow("no host") << QStringLiteral("https://") << refused;
+        QTest::newRow("Firebase without a key") << QString() << firebasePluginError("invalid-api-key");
+        QTest::newRow("no error object") << QString() << std::exception_ptr();
+    }
+    void withoutServices()
+    {
+        QFETCH(QString, origin);
+        QFETCH(std::exception_ptr, error);
+        const AppConfigOverride none([&origin](AppConfig::Values &values) { values.cloudApiOrigin = origin; });
+        const QString english = AuthLoginFeedback::notConnected(QStringLiteral("en"));
+        QVERIFY(english.startsWith(QStringLiteral("This copy of Kestrova is not connected to a centre’s services")));
+        QVERIFY(AuthLoginFeedback::notConnected(QStringLiteral("af")).startsWith(QStringLiteral("Hierdie kopie van Kestrova")));
+        QCOMPARE(AuthLoginFeedback::message(error, true), english);
+        QCOMPARE(AuthLoginFeedback::message(error, false), english);
+    }
+
+private:
+    std::optional<AppConfigOverride> m_config;
 };
 
 KESTROVA_GUILESS_TEST_MAIN(AuthLoginFeedbackTest)

@@ -1,5 +1,5 @@
 #include "auth_screen_harness.h"
-#include "fake_firebase.h"
+#include "local/fake_firebase.h"
 #include "fake_google.h"
 #include "log_capture.h"
 #include "test_environment.h"

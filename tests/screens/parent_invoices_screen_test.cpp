@@ -2,7 +2,7 @@
 #include "family_test_session.h"
 #include "parent_document_probe.h"
 #include "test_environment.h"
-#include "test_pdf.h"
+#include "local/sample_pdf.h"
 
 #include "backend/api/node_api_client.h"
 #include "core/error_zone.h"

@@ -1,5 +1,5 @@
 #include "family_test_session.h"
-#include "fake_report_cards.h"
+#include "local/fake_report_cards.h"
 #include "parent_document_probe.h"
 #include "test_environment.h"
 

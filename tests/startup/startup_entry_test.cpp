@@ -1,7 +1,7 @@
 #include "await_task.h"
 #include "log_capture.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 #include "test_metatypes.h"
 
 #include "backend/api/api_exceptions.h"

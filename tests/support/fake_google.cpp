@@ -1,6 +1,6 @@
 #include "fake_google.h"
 
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "platform/google_sign_in.h"
 

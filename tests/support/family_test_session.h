@@ -1,7 +1,8 @@
 #pragma once
 
 #include "app_config_override.h"
-#include "fake_family_service.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
 
 #include "platform/secure_storage.h"
 #include "backend/session/kestrova_session_auth.h"

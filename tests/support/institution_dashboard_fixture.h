@@ -1,9 +1,9 @@
 #pragma once
 
 #include "database_fixture.h"
-#include "fake_backend.h"
-#include "fake_firebase.h"
-#include "fake_firestore.h"
+#include "local/fake_backend.h"
+#include "local/fake_firebase.h"
+#include "local/fake_firestore.h"
 
 #include "core/app_config.h"
 #include "platform/secure_storage.h"

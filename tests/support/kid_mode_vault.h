@@ -1,7 +1,8 @@
 #pragma once
 
 #include "await_task.h"
-#include "fake_family_service.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
 
 #include "backend/auth/token_store.h"
 #include "platform/secure_storage.h"

@@ -2,7 +2,7 @@
 
 #include "await_task.h"
 #include "quiet_session_reports.h"
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "reward_test_session.h"
 
 #include "backend/session/kestrova_session_auth.h"

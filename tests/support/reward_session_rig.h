@@ -2,7 +2,7 @@
 
 #include "app_config_override.h"
 #include "database_fixture.h"
-#include "fake_rewards_service.h"
+#include "local/fake_rewards_service.h"
 
 #include "platform/secure_storage.h"
 

@@ -2,8 +2,8 @@
 
 #include "await_task.h"
 #include "quiet_session_reports.h"
-#include "reward_docs.h"
-#include "test_jwt.h"
+#include "local/reward_docs.h"
+#include "local/unsigned_jwt.h"
 
 #include "backend/auth/token_store.h"
 #include "backend/session/affiliation_store.h"

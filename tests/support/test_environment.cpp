@@ -1,6 +1,7 @@
 #include "test_environment.h"
 
 #include "core/app_config.h"
+#include "core/app_config_environment.h"
 #include "core/error_zone.h"
 #include "secure_storage_wipe.h"
 #include "startup/app_bindings.h"
@@ -22,6 +23,9 @@ TestEnvironment::TestEnvironment(const char *testName)
     qputenv("HOME", s_home.toLocal8Bit());
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
         qunsetenv(name);
+    // The settings a person may have exported for the program are not the tests'.
+    for (const QString &name : AppConfigEnvironment::names())
+        qunsetenv(name.toLatin1().constData());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);

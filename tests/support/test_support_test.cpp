@@ -1,9 +1,10 @@
 #include "await_task.h"
-#include "fake_backend.h"
-#include "fake_family_service.h"
-#include "fake_rewards_service.h"
+#include "local/fake_backend.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
+#include "local/fake_rewards_service.h"
 #include "log_capture.h"
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "test_environment.h"
 
 #include <QElapsedTimer>

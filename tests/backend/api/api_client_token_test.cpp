@@ -1,9 +1,9 @@
 #include "await_task.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "log_capture.h"
 #include "recording_session_reports.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "backend/api/api_client.h"
 #include "backend/api/api_exceptions.h"

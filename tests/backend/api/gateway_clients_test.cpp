@@ -1,8 +1,8 @@
 #include "await_task.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "recording_session_reports.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "backend/api/api_exceptions.h"
 #include "backend/api/device_identity.h"

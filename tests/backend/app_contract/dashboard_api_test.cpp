@@ -1,7 +1,7 @@
 #include "await_task.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "backend/api/api_client.h"
 #include "backend/app_contract/kestrova_api_client.h"

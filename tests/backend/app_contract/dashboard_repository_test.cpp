@@ -1,9 +1,9 @@
 #include "await_task.h"
-#include "fake_backend.h"
-#include "fake_firebase.h"
-#include "fake_firestore.h"
+#include "local/fake_backend.h"
+#include "local/fake_firebase.h"
+#include "local/fake_firestore.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "backend/api/api_client.h"
 #include "backend/app_contract/kestrova_api_client.h"

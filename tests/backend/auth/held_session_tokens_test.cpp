@@ -1,7 +1,7 @@
 #include "await_task.h"
 #include "log_capture.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "backend/auth/held_session_tokens.h"
 #include "backend/auth/token_storage.h"

@@ -1,9 +1,9 @@
 #include "app_config_override.h"
 #include "await_task.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "log_capture.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "core/app_config.h"
 #include "core/app_exception.h"

@@ -1,7 +1,7 @@
 #include "await_task.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 #include "test_metatypes.h"
 
 #include "backend/api/gateway_config.h"

@@ -1,6 +1,6 @@
 #include "await_task.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 #include "test_metatypes.h"
 
 #include "backend/auth/token_store.h"

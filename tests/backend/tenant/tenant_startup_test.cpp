@@ -2,7 +2,7 @@
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "core/app_config.h"
 #include "backend/auth/auth_controller.h"

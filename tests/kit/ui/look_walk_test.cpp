@@ -2,7 +2,7 @@
 #include "../../features/rewards/ledger/journey_test_case.h"
 #include "learning_rows.h"
 #include "app_config_override.h"
-#include "fake_support_service.h"
+#include "local/fake_support_service.h"
 #include "look_measure.h"
 #include "secure_storage_wipe.h"
 #include "route_walk_arguments.h"

@@ -1,6 +1,6 @@
 #include "await_task.h"
-#include "fake_backend.h"
-#include "fake_firebase.h"
+#include "local/fake_backend.h"
+#include "local/fake_firebase.h"
 #include "test_environment.h"
 
 #include "core/app_config.h"

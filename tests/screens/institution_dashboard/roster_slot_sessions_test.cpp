@@ -2,7 +2,7 @@
 #include "institution_dashboard_fixture.h"
 #include "log_capture.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "backend/auth/token_store.h"
 #include "core/clock.h"

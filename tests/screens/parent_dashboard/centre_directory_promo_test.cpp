@@ -1,7 +1,8 @@
 #include "app_config_override.h"
 #include "await_task.h"
-#include "fake_backend.h"
-#include "fake_family_service.h"
+#include "local/fake_backend.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
 #include "test_environment.h"
 
 #include "core/error_zone.h"

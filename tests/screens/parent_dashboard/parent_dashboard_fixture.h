@@ -3,7 +3,8 @@
 #include "app_config_override.h"
 #include "await_task.h"
 #include "database_fixture.h"
-#include "fake_family_service.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
 #include "test_environment.h"
 
 #include "backend/auth/token_store.h"

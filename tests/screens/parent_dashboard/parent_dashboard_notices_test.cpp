@@ -1,5 +1,5 @@
 #include "parent_dashboard_fixture.h"
-#include "test_pdf.h"
+#include "local/sample_pdf.h"
 #include "test_environment.h"
 
 #include "core/kestrova_application.h"

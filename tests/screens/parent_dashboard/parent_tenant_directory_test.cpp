@@ -1,10 +1,11 @@
 #include "app_config_override.h"
 #include "await_task.h"
 #include "cloud_paths.h"
-#include "fake_backend.h"
-#include "fake_family_service.h"
+#include "local/fake_backend.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "../../features/family/public/parent_dashboard/parent_dashboard_failure.h"
 

@@ -6,7 +6,7 @@
 #include "../../features/reports/report_cards/pdf_read_back.h"
 #include "await_task.h"
 #include "database_fixture.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 
 #include "features/arcade/hub/players/player_honours.h"
 #include "data/database/db_helper.h"

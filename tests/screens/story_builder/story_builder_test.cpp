@@ -1,7 +1,7 @@
 #include "await_task.h"
-#include "fake_backend.h"
-#include "fake_firebase.h"
-#include "fake_firestore.h"
+#include "local/fake_backend.h"
+#include "local/fake_firebase.h"
+#include "local/fake_firestore.h"
 #include "test_environment.h"
 
 #include "backend/app_contract/kestrova_firestore_store.h"

@@ -39,6 +39,9 @@ QString LegalPolicy::siteHost()
 {
     if (legalSiteHostOverride())
         return *legalSiteHostOverride();
+    // The run-time setting of that name takes the place of the built one, as AppConfig's do.
+    if (qEnvironmentVariableIsSet("KESTROVA_POLICY_SITE_HOST"))
+        return qEnvironmentVariable("KESTROVA_POLICY_SITE_HOST").trimmed();
     return QStringLiteral(KESTROVA_POLICY_SITE_HOST).trimmed();
 }
 

@@ -37,12 +37,14 @@ const QString kSupportSessionPath = QStringLiteral("/api/app-support/session");
 const QString kSupportMessagesPath = QStringLiteral("/api/app-support/messages");
 const QString kSupportSpeechPath = QStringLiteral("/api/app-support/speech");
 
-// The origin as scheme://host[:port] (the port only when it is not 443), or none when the
-// setting is not a bare https origin.
+// The origin as scheme://host[:port] (the port only when it is not the scheme's own), or none when
+// the setting is not a bare https origin. Plain http is taken for 127.0.0.1 alone: the local
+// services on this computer, whose traffic never leaves it.
 std::optional<QString> usableSupportOrigin(const QString &setting)
 {
     const QUrl url(setting, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+    const bool loopbackHttp = url.scheme() == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1");
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && !loopbackHttp) || url.host().isEmpty())
         return std::nullopt;
     if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
         return std::nullopt;
@@ -51,8 +53,8 @@ std::optional<QString> usableSupportOrigin(const QString &setting)
     QString host = url.host(QUrl::FullyEncoded);
     if (host.contains(QLatin1Char(':')))
         host = QLatin1Char('[') + host + QLatin1Char(']');
-    QString origin = QStringLiteral("https://") + host;
-    if (url.port() != -1 && url.port() != 443)
+    QString origin = (loopbackHttp ? QStringLiteral("http://") : QStringLiteral("https://")) + host;
+    if (url.port() != -1 && url.port() != (loopbackHttp ? 80 : 443))
         origin += QLatin1Char(':') + QString::number(url.port());
     return origin;
 }

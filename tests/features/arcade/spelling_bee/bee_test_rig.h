@@ -2,7 +2,7 @@
 
 #include "await_task.h"
 #include "fake_media.h"
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "reward_session_rig.h"
 #include "test_environment.h"
 

@@ -1,11 +1,11 @@
 #include "app_config_override.h"
 #include "await_task.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "fake_media.h"
 #include "log_capture.h"
 #include "mapped_libraries.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "backend/auth/token_store.h"
 #include "core/clock.h"

@@ -1,10 +1,10 @@
 #include "app_config_override.h"
 #include "await_task.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "quiet_session_reports.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
-#include "test_pdf.h"
+#include "local/sample_pdf.h"
 
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_manager.h"

@@ -1,9 +1,10 @@
 #include "app_config_override.h"
 #include "await_task.h"
-#include "fake_family_service.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
 #include "family_failure.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 #include "test_metatypes.h"
 
 #include "backend/auth/token_store.h"

@@ -2,10 +2,11 @@
 
 #include "app_config_override.h"
 #include "await_task.h"
-#include "fake_backend.h"
-#include "fake_family_service.h"
-#include "fake_firebase.h"
-#include "test_jwt.h"
+#include "local/fake_backend.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
+#include "local/fake_firebase.h"
+#include "local/unsigned_jwt.h"
 
 #include "backend/auth/token_store.h"
 #include "features/family/service/shared_phone_session.h"

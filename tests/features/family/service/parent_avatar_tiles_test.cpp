@@ -1,6 +1,7 @@
 #include "app_config_override.h"
 #include "await_task.h"
-#include "fake_family_service.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
 #include "parent_profile_fixture.h"
 #include "family_screen_probe.h"
 #include "test_environment.h"

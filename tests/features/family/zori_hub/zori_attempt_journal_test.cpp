@@ -1,9 +1,9 @@
 #include "await_task.h"
 #include "database_fixture.h"
-#include "mission_docs.h"
-#include "reward_docs.h"
+#include "local/mission_docs.h"
+#include "local/reward_docs.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "backend/auth/token_store.h"
 #include "core/app_exception.h"

@@ -3,7 +3,8 @@
 // leaves; the parent kills it while the service holds the applied command unanswered.
 #include "await_task.h"
 #include "crash_child.h"
-#include "fake_family_service.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
 
 #include "features/family/service/family_repository.h"
 #include "features/family/zori_hub/zori_controller.h"

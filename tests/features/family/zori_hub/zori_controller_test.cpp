@@ -1,7 +1,8 @@
 #include "zori_hub_session.h"
 #include "await_task.h"
 #include "crash_child.h"
-#include "fake_family_service.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
 #include "hostile_answers.h"
 #include "test_environment.h"
 

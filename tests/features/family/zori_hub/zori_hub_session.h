@@ -1,7 +1,8 @@
 #pragma once
 
 #include "app_config_override.h"
-#include "fake_family_service.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
 
 #include "features/family/service/family_repository.h"
 #include "features/family/zori_hub/zori_controller.h"

@@ -1,9 +1,10 @@
 #include "zori_hub_session.h"
 #include "await_task.h"
 #include "database_fixture.h"
-#include "mission_docs.h"
-#include "reward_docs.h"
-#include "fake_family_service.h"
+#include "local/mission_docs.h"
+#include "local/reward_docs.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
 #include "test_environment.h"
 
 #include "core/app_exception.h"

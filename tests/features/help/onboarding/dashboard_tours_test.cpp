@@ -1,6 +1,6 @@
 #include "await_task.h"
 #include "fake_institution_dashboard_dialogs.h"
-#include "fake_report_cards.h"
+#include "local/fake_report_cards.h"
 #include "institution_dashboard_fixture.h"
 #include "test_environment.h"
 

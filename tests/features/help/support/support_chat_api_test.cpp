@@ -1,6 +1,6 @@
 #include "app_config_override.h"
 #include "await_task.h"
-#include "fake_support_service.h"
+#include "local/fake_support_service.h"
 #include "log_capture.h"
 #include "secure_storage_wipe.h"
 #include "test_environment.h"
@@ -187,6 +187,14 @@ private Q_SLOTS:
         QTest::newRow(":8443 kept") << QStringLiteral("https://support.example.org:8443")
                                     << QStringLiteral("https://support.example.org:8443");
         QTest::newRow("http") << QStringLiteral("http://support.example.org") << QString();
+        // The local services on this computer.
+        QTest::newRow("http on 127.0.0.1") << QStringLiteral("http://127.0.0.1:8397/")
+                                           << QStringLiteral("http://127.0.0.1:8397");
+        QTest::newRow("http on 127.0.0.1:80 as none") << QStringLiteral("http://127.0.0.1:80")
+                                                      << QStringLiteral("http://127.0.0.1");
+        QTest::newRow("http on localhost") << QStringLiteral("http://localhost:8397") << QString();
+        QTest::newRow("http on another loopback address") << QStringLiteral("http://127.0.0.2:8397") << QString();
+        QTest::newRow("http on 127.0.0.1 with a path") << QStringLiteral("http://127.0.0.1:8397/api") << QString();
         QTest::newRow("a path") << QStringLiteral("https://support.example.org/api") << QString();
         QTest::newRow("a query") << QStringLiteral("https://support.example.org/?a=1") << QString();
         QTest::newRow("a fragment") << QStringLiteral("https://support.example.org#top") << QString();

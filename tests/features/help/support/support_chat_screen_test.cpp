@@ -1,7 +1,7 @@
 #include "app_config_override.h"
 #include "await_task.h"
 #include "fake_media.h"
-#include "fake_support_service.h"
+#include "local/fake_support_service.h"
 #include "manual_clock.h"
 #include "secure_storage_wipe.h"
 #include "test_environment.h"

@@ -1,6 +1,6 @@
 #include "app_config_override.h"
 #include "await_task.h"
-#include "fake_support_service.h"
+#include "local/fake_support_service.h"
 #include "secure_storage_wipe.h"
 #include "test_environment.h"
 

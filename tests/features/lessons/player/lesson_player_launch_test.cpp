@@ -1,6 +1,6 @@
 #include "await_task.h"
 #include "database_fixture.h"
-#include "fake_rewards_service.h"
+#include "local/fake_rewards_service.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
 

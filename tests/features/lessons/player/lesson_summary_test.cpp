@@ -1,6 +1,6 @@
 #include "await_task.h"
 #include "database_fixture.h"
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "test_environment.h"
 #include "test_metatypes.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "await_task.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "backend/auth/token_store.h"
 #include "backend/session/session_manager.h"

@@ -1,8 +1,8 @@
 #include "await_task.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
-#include "test_pdf.h"
+#include "local/sample_pdf.h"
 
 #include "backend/api/api_exceptions.h"
 #include "core/app_config.h"

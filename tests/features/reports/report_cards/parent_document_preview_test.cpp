@@ -1,6 +1,6 @@
 #include "pdf_read_back.h"
 #include "test_environment.h"
-#include "test_pdf.h"
+#include "local/sample_pdf.h"
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"

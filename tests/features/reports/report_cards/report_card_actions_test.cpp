@@ -1,6 +1,6 @@
 #include "report_card_screen_support.h"
 #include "test_environment.h"
-#include "test_pdf.h"
+#include "local/sample_pdf.h"
 
 #include "backend/session/session_scope_changes.h"
 #include "features/reports/report_cards/management/report_review_dialog.h"

@@ -2,9 +2,9 @@
 
 #include "await_task.h"
 #include "database_fixture.h"
-#include "fake_backend.h"
-#include "fake_firebase.h"
-#include "fake_firestore.h"
+#include "local/fake_backend.h"
+#include "local/fake_firebase.h"
+#include "local/fake_firestore.h"
 #include "reward_test_session.h"
 
 #include "core/app_config.h"

@@ -1,6 +1,6 @@
 #include "report_workspace_support.h"
 #include "test_environment.h"
-#include "test_pdf.h"
+#include "local/sample_pdf.h"
 
 #include "await_task.h"
 #include "core/kestrova_application.h"

@@ -1,5 +1,5 @@
 #include "await_task.h"
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "test_environment.h"
 
 #include "features/rewards/ledger/store/arcade_cosmetic.h"

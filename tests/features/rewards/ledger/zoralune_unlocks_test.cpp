@@ -1,4 +1,4 @@
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "test_environment.h"
 
 #include "core/app_exception.h"

@@ -2,7 +2,7 @@
 #include "await_task.h"
 #include "crash_child.h"
 #include "database_fixture.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "quiet_session_reports.h"
 #include "reward_test_session.h"
 #include "test_environment.h"

@@ -4,9 +4,9 @@
 // and quiet cloud fakes; the dashboard screen tests share it.
 #include "await_task.h"
 #include "database_fixture.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "quiet_session_reports.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "core/app_config.h"
 #include "backend/auth/token_store.h"

@@ -1,5 +1,5 @@
 #include "app_config_override.h"
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "test_environment.h"
 
 #include "features/arcade/hub/assets/store_catalogue_cache.h"

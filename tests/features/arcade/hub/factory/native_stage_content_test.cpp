@@ -1,5 +1,5 @@
 #include "app_config_override.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "test_environment.h"
 #include "../platform/arcade_journal_support.h"
 

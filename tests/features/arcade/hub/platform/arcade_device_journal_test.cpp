@@ -2,7 +2,7 @@
 #include "arcade_journal_support.h"
 #include "arcade_practice_rounds.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "features/arcade/hub/platform/models/arcade_achievement.h"
 #include "backend/sync/keyed_serial_work.h"

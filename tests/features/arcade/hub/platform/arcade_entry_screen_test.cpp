@@ -1,5 +1,5 @@
 #include "../../../rewards/ledger/journey_test_case.h"
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "silent_audio.h"
 #include "test_environment.h"
 

@@ -1,7 +1,7 @@
 #include "../../../rewards/ledger/journey_test_case.h"
 #include "arcade_launch_support.h"
 #include "arcade_practice_rounds.h"
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "test_environment.h"
 
 #include "features/arcade/hub/factory/arcade_native_content.h"

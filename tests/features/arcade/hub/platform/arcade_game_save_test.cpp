@@ -1,7 +1,7 @@
 #include "../../../rewards/ledger/journey_test_case.h"
 #include "arcade_practice_rounds.h"
 #include "await_task.h"
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "services/insight_snapshots.h"
 #include "test_environment.h"
 

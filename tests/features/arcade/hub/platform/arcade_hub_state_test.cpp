@@ -1,5 +1,5 @@
 #include "../../../rewards/ledger/journey_test_case.h"
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "test_environment.h"
 
 #include "features/arcade/hub/platform/arcade_platform_screen.h"
@@ -13,7 +13,7 @@
 #include "core/kestrova_application.h"
 #include "backend/auth/token_store.h"
 #include "backend/session/session_scope_changes.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "test_environment.h"
 
 #include "features/arcade/hub/platform/space_theme.h"

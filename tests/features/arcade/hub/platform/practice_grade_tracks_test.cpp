@@ -1,7 +1,7 @@
 #include "app_config_override.h"
 #include "arcade_journal_support.h"
 #include "arcade_practice_rounds.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "test_environment.h"
 
 #include "backend/api/node_api_client.h"

@@ -1,6 +1,6 @@
 #include "app_config_override.h"
 #include "await_task.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "quiet_session_reports.h"
 #include "reward_test_session.h"
 #include "test_environment.h"

@@ -1,6 +1,6 @@
 #include "await_task.h"
 #include "database_fixture.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "log_capture.h"
 #include "reward_test_session.h"
 #include "test_environment.h"

@@ -1,8 +1,9 @@
 #include "app_config_override.h"
 #include "await_task.h"
 #include "database_fixture.h"
-#include "fake_backend.h"
-#include "fake_family_service.h"
+#include "local/fake_backend.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
 #include "test_environment.h"
 
 #include "backend/api/api_exceptions.h"

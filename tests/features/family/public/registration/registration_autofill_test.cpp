@@ -1,5 +1,5 @@
 #include "await_task.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "registration_fakes.h"
 #include "test_environment.h"
 #include "web_engine_flags.h"

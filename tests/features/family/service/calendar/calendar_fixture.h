@@ -2,8 +2,9 @@
 
 #include "app_config_override.h"
 #include "await_task.h"
-#include "fake_family_service.h"
-#include "test_jwt.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
+#include "local/unsigned_jwt.h"
 #include "../../zori_hub/zori_hub_session.h"
 
 #include "backend/auth/token_store.h"

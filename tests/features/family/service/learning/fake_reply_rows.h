@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 
 #include <QMetaType>
 

@@ -1,7 +1,7 @@
 #include "await_task.h"
 #include "family_test_session.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "backend/auth/token_store.h"
 #include "features/family/service/learning/learning_assignment_controller.h"

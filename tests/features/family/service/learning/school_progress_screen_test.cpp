@@ -4,7 +4,7 @@
 #include "school_records_fixture.h"
 #include "school_widget_helpers.h"
 #include "test_environment.h"
-#include "test_pdf.h"
+#include "local/sample_pdf.h"
 
 #include "core/error_zone.h"
 #include "features/family/service/learning/school_progress_screen.h"

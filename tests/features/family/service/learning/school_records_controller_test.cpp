@@ -3,7 +3,7 @@
 #include "family_test_session.h"
 #include "school_records_fixture.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "backend/auth/token_store.h"
 #include "features/family/service/learning/school_draft_store.h"

@@ -1,9 +1,9 @@
 #include "app_config_override.h"
 #include "await_task.h"
 #include "database_fixture.h"
-#include "fake_rewards_service.h"
+#include "local/fake_rewards_service.h"
 #include "quiet_session_reports.h"
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
 

@@ -1,9 +1,10 @@
 #include "app_config_override.h"
 #include "await_task.h"
 #include "database_fixture.h"
-#include "fake_family_service.h"
-#include "fake_rewards_service.h"
-#include "reward_docs.h"
+#include "local/fake_family_service.h"
+#include "family_sign_in.h"
+#include "local/fake_rewards_service.h"
+#include "local/reward_docs.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
 

@@ -3,7 +3,7 @@
 #include "log_capture.h"
 #include "manual_clock.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 #include "../../../rewards/ledger/rewards/spelling_attempt_docs.h"
 
 #include "platform/assets/asset_manifest_cache.h"

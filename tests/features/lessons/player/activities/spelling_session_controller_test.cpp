@@ -2,7 +2,7 @@
 #include "database_fixture.h"
 #include "manual_clock.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 #include "../../../rewards/ledger/rewards/spelling_attempt_docs.h"
 
 #include "core/app_exception.h"

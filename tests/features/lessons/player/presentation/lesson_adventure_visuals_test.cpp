@@ -1,6 +1,6 @@
 #include "await_task.h"
 #include "database_fixture.h"
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
 

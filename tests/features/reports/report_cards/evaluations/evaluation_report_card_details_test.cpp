@@ -2,7 +2,7 @@
 #include "centre_evaluation_test_case.h"
 #include "await_task.h"
 #include "database_fixture.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "quiet_session_reports.h"
 #include "reward_test_session.h"
 #include "test_environment.h"

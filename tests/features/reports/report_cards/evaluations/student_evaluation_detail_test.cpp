@@ -1,11 +1,11 @@
 #include "app_config_override.h"
 #include "await_task.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "fake_institution_dashboard_dialogs.h"
 #include "quiet_session_reports.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
-#include "test_pdf.h"
+#include "local/sample_pdf.h"
 
 #include "core/async.h"
 #include "core/error_zone.h"

@@ -1,6 +1,6 @@
 #include "../report_workspace_support.h"
 #include "test_environment.h"
-#include "test_pdf.h"
+#include "local/sample_pdf.h"
 #include "../pdf_read_back.h"
 
 #include "features/reports/report_cards/management/reading_report_editor.h"

@@ -1,5 +1,5 @@
 #include "await_task.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
 

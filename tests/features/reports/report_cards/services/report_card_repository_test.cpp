@@ -1,9 +1,9 @@
 #include "await_task.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
-#include "test_pdf.h"
-#include "test_jwt.h"
+#include "local/sample_pdf.h"
+#include "local/unsigned_jwt.h"
 #include "test_metatypes.h"
 
 #include "backend/api/api_exceptions.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fake_report_cards.h"
+#include "local/fake_report_cards.h"
 #include "../report_card_screen_support.h"
 #include "test_environment.h"
 

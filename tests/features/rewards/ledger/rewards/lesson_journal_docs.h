@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 
 #include "features/rewards/ledger/rewards/lesson_reward_session.h"
 

@@ -1,7 +1,7 @@
 #include "await_task.h"
 #include "reward_session_rig.h"
 #include "database_fixture.h"
-#include "fake_rewards_service.h"
+#include "local/fake_rewards_service.h"
 #include "quiet_session_reports.h"
 #include "reward_test_session.h"
 #include "test_environment.h"

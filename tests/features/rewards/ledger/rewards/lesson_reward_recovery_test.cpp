@@ -1,10 +1,10 @@
 #include "await_task.h"
 #include "database_fixture.h"
-#include "fake_rewards_service.h"
+#include "local/fake_rewards_service.h"
 #include "quiet_session_reports.h"
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "backend/api/kestrova_protected_request.h"
 #include "core/app_config.h"

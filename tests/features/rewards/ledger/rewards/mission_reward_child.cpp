@@ -3,7 +3,7 @@
 // finishes, saying "prepared", "recorded" and then "settled" or the notice.
 #include "await_task.h"
 #include "crash_child.h"
-#include "mission_docs.h"
+#include "local/mission_docs.h"
 #include "quiet_session_reports.h"
 
 #include "backend/api/kestrova_protected_request.h"

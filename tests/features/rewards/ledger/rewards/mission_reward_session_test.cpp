@@ -1,5 +1,5 @@
-#include "mission_docs.h"
-#include "reward_docs.h"
+#include "local/mission_docs.h"
+#include "local/reward_docs.h"
 #include "test_environment.h"
 
 #include "features/services/game_kit/rules/arcade_mission_trial.h"

@@ -1,10 +1,10 @@
 #include "app_config_override.h"
 #include "await_task.h"
 #include "database_fixture.h"
-#include "fake_backend.h"
-#include "reward_docs.h"
+#include "local/fake_backend.h"
+#include "local/reward_docs.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 #include "test_metatypes.h"
 
 #include "backend/api/kestrova_protected_request.h"

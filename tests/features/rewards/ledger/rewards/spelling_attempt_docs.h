@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 
 #include "platform/assets/asset_manifest_cache.h"
 #include "features/rewards/ledger/rewards/lesson_reward_session.h"

@@ -3,7 +3,7 @@
 #include "database_fixture.h"
 #include "spelling_attempt_docs.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "core/app_exception.h"
 #include "backend/auth/token_store.h"

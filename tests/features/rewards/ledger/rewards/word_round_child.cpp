@@ -5,7 +5,7 @@
 #include "await_task.h"
 #include "crash_child.h"
 #include "quiet_session_reports.h"
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 
 #include "backend/api/kestrova_protected_request.h"
 #include "backend/session/kestrova_session_auth.h"

@@ -1,7 +1,7 @@
 #include "app_config_override.h"
 #include "await_task.h"
-#include "fake_backend.h"
-#include "reward_docs.h"
+#include "local/fake_backend.h"
+#include "local/reward_docs.h"
 #include "test_environment.h"
 
 #include "core/error_zone.h"

@@ -1,10 +1,10 @@
 #include "await_task.h"
 #include "database_fixture.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "log_capture.h"
 #include "quiet_session_reports.h"
 #include "test_environment.h"
-#include "test_jwt.h"
+#include "local/unsigned_jwt.h"
 
 #include "backend/api/kestrova_protected_request.h"
 #include "core/app_config.h"

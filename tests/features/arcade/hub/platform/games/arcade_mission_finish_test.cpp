@@ -1,5 +1,5 @@
 #include "app_config_override.h"
-#include "mission_docs.h"
+#include "local/mission_docs.h"
 #include "mission_reward_world.h"
 #include "mission_screen_harness.h"
 

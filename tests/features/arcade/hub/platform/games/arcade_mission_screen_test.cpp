@@ -1,6 +1,6 @@
 #include "app_config_override.h"
 #include "log_capture.h"
-#include "mission_docs.h"
+#include "local/mission_docs.h"
 #include "mission_reward_world.h"
 #include "mission_screen_harness.h"
 

@@ -2,8 +2,8 @@
 
 #include "await_task.h"
 #include "database_fixture.h"
-#include "fake_rewards_service.h"
-#include "reward_docs.h"
+#include "local/fake_rewards_service.h"
+#include "local/reward_docs.h"
 #include "reward_test_session.h"
 
 #include "core/error_zone.h"

@@ -3,7 +3,7 @@
 #include "../services/insight_snapshots.h"
 #include "await_task.h"
 #include "hub_page_rig.h"
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "test_environment.h"
 
 #include "features/arcade/hub/platform/pages/arcade_hub_elements.h"

@@ -3,7 +3,7 @@
 #include "../services/insight_snapshots.h"
 #include "await_task.h"
 #include "hub_page_rig.h"
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "silent_audio.h"
 #include "test_environment.h"
 

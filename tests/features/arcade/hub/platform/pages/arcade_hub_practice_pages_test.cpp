@@ -2,7 +2,7 @@
 #include "../arcade_practice_rounds.h"
 #include "await_task.h"
 #include "hub_page_rig.h"
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "test_environment.h"
 
 #include "features/arcade/hub/platform/arcade_platform_screen.h"

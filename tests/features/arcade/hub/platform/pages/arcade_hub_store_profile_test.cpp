@@ -1,7 +1,7 @@
 #include "../../../../rewards/ledger/journey_test_case.h"
 #include "await_task.h"
 #include "hub_page_rig.h"
-#include "reward_docs.h"
+#include "local/reward_docs.h"
 #include "test_environment.h"
 
 #include "features/arcade/hub/platform/arcade_platform_screen.h"
