@@ -163,6 +163,10 @@ QCoro::Task<bool> InstitutionDashboardState::saveSlotAssignmentsCaptured(RosterS
         const auto queued = std::make_shared<QueuedScheduleDay>();
         co_await database.transaction([ids, save, day, weekDay, keys, sessionSlug, queued, stamp](SqliteTransaction transaction)
                                           -> QCoro::Task<> {
+            // Checked again where the write begins: a sign-out while the save waited for its turn
+            // leaves nothing stored.
+            if (save.syncCloud && currentSyncScope() != save.scope)
+                throw StateError(QStringLiteral("The account changed while the roster was being saved."));
             co_await writeRosterSlot(transaction, ids, save.canonicalId, day, weekDay, save.slot, save.space, keys,
                                      sessionSlug);
             if (!save.syncCloud)

@@ -150,8 +150,13 @@ private Q_SLOTS:
         fixture().backend().overrideRoute("POST", kRemovalAssignments + QStringLiteral("/*"), FakeReply::json(QJsonObject{{"ok", true}}));
         m_dialogs->confirmAnswers = {true};
         awaitTask(m_state->removeWorkflowLessons({openRow("kid-a", {{"remote_id", "a/b"}})}));
-        const FakeRequest request = fixture().backend().lastRequest();
-        QCOMPARE(request.rawPath, QByteArray("/v1/app/catchup-assignments/a%2Fb/removed"));
+        // The dashboard's own reads may come after it: the removal is the one request to its path.
+        QList<QByteArray> removals;
+        for (const FakeRequest &request : fixture().backend().requests()) {
+            if (request.rawPath.startsWith("/v1/app/catchup-assignments/"))
+                removals << request.rawPath;
+        }
+        QCOMPARE(removals, QList<QByteArray>{QByteArray("/v1/app/catchup-assignments/a%2Fb/removed")});
 
         // ".." never becomes a path: nothing is sent and the removal says it failed.
         const int requests = int(fixture().backend().requests().size());
