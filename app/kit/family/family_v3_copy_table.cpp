@@ -784,6 +784,7 @@ const Row kRows[] = {
     {"Not approved", "Nie goedgekeur nie"},
     {"Request cancelled", "Versoek gekanselleer"},
     {"Refresh to check status", "Verfris om die status na te gaan"},
+    {"Me", "Ek"},
     {"Revez: Kestrova Shop. Reduz: Family Shop.", "Revez: Kestrova-winkel. Reduz: Gesinswinkel."},
 };
 const int kRowCount = int(sizeof(kRows) / sizeof(kRows[0]));

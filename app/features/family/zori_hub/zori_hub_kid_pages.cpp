@@ -187,12 +187,11 @@ QWidget *zkpDo(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
     return page;
 }
 
-QWidget *zkpMe(ZoriHubState *s, QWidget *parent)
+QWidget *zkpMe(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
 {
     const ZoriHubInputs &in = s->inputs();
     QVBoxLayout *column = nullptr;
     QWidget *page = zoriHubColumn(parent, QStringLiteral("hub-page-Me"), column);
-    const FamilyV3Copy copy = FamilyV3Copy::of(parent);
     // 1.
     const QString name = s->_childName();
     const QString avatar = zkpAvatar(s->c);
@@ -221,12 +220,11 @@ QWidget *zkpMe(ZoriHubState *s, QWidget *parent)
     return page;
 }
 
-QWidget *zkpRewards(ZoriHubState *s, QWidget *parent)
+QWidget *zkpRewards(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
 {
     const ZoriHubInputs &in = s->inputs();
     QVBoxLayout *column = nullptr;
     QWidget *page = zoriHubColumn(parent, QStringLiteral("hub-page-Rewards"), column);
-    const FamilyV3Copy copy = FamilyV3Copy::of(parent);
     // 1.
     KidWallet::Options wallet;
     wallet.xp = in.xp;
@@ -304,8 +302,8 @@ QWidget *ZoriHub::kidPageContent(QWidget *parent)
     if (tab == QLatin1String("Do"))
         return zkpDo(m_state, copy, parent);
     if (tab == QLatin1String("Me"))
-        return zkpMe(m_state, parent);
+        return zkpMe(m_state, copy, parent);
     if (tab == QLatin1String("Rewards"))
-        return zkpRewards(m_state, parent);
+        return zkpRewards(m_state, copy, parent);
     return nullptr;
 }
