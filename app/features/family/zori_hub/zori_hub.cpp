@@ -478,7 +478,7 @@ QWidget *ZoriHub::body()
         const bool funding = c->errorCode == QStringLiteral("ZORI_ALLOWANCE_INSUFFICIENT");
         auto *panel = new ZoriEmpty(FamilyV3Copy::of(this).text(funding ? QStringLiteral("Zori bonus waiting")
                                                                          : QStringLiteral("Couldn’t confirm yet")),
-                                    *c->error, zoriIcon(funding ? QStringLiteral("stars") : QStringLiteral("cloud_off")),
+                                    FamilyV3Copy::of(this).text(*c->error), zoriIcon(funding ? QStringLiteral("stars") : QStringLiteral("cloud_off")),
                                     content);
         panel->setObjectName(QStringLiteral("hub-error"));
         column->addWidget(panel);
@@ -517,7 +517,8 @@ QWidget *ZoriHub::body()
         column->addWidget(outcomePanel(content));
     // 7.
     if (!in.kidMode && c->notice) {
-        auto *notice = new ZoriNotice(*c->notice, content);
+        // The controller's messages are the table's English keys; a service's own text passes unchanged.
+        auto *notice = new ZoriNotice(FamilyV3Copy::of(this).text(*c->notice), content);
         notice->setObjectName(QStringLiteral("hub-notice"));
         column->addWidget(notice);
     }
