@@ -79,7 +79,8 @@ QVariantList playRow(const QString &sql, const QVariantList &values = {})
 
 // From Pieter's dashboard: Play, the story read at his pace and its quiz answered right, back in
 // the lesson overview with the reading done, and the lesson submitted; `submitted` is the
-// summary's line. `sessionId` is the lesson's session.
+// summary's line. `sessionId` is the lesson's session. Pieter learns in Afrikaans: the
+// celebration speaks it.
 void playReadingLesson(const QString &submitted, QString &sessionId)
 {
     playTheLessonsReading(kPieterLesson);
@@ -87,8 +88,8 @@ void playReadingLesson(const QString &submitted, QString &sessionId)
         return;
     playClickWhenEnabled(QStringLiteral("Complete and submit my lesson"));
     ROAD_TEXT_SHOWN(submitted);
-    ROAD_TEXT_SHOWN(QStringLiteral("100% accuracy"));
-    ROAD_CLICK(QStringLiteral("Awesome!"));
+    ROAD_TEXT_SHOWN(QStringLiteral("100% akkuraatheid"));
+    ROAD_CLICK(QStringLiteral("Wonderlik!"));
     // The player closes and the learner's dashboard shows the lesson.
     QVERIFY2(QTest::qWaitFor([] { return textShown(QStringLiteral("Missions completed")) && !textShown(QStringLiteral("My lesson")); },
                              kScreenLimitMs),
@@ -133,7 +134,7 @@ void walkPlayTheLesson()
     openLearnerDashboard(kPlayLearner, kLearners.at(1));
     ROAD_TEXT_SHOWN(QStringLiteral("Your first adventure starts here"));
     QString sessionId;
-    playReadingLesson(QStringLiteral("Lesson submitted!"), sessionId);
+    playReadingLesson(QStringLiteral("Les ingedien!"), sessionId);
     if (QTest::currentTestFailed())
         return;
     QTRY_COMPARE_WITH_TIMEOUT(playShownAfter(QStringLiteral("Missions completed")), QStringLiteral("1"), kScreenLimitMs);
@@ -165,7 +166,7 @@ void walkLessonFinishWhileOffline()
     openLearnerDashboard(kPlayLearner, kLearners.at(1));
     QTRY_COMPARE_WITH_TIMEOUT(playShownAfter(QStringLiteral("Missions completed")), QStringLiteral("1"), kScreenLimitMs);
     QString sessionId;
-    playReadingLesson(QStringLiteral("Lesson saved on this device"), sessionId);
+    playReadingLesson(QStringLiteral("Les op hierdie toestel gestoor"), sessionId);
     if (QTest::currentTestFailed())
         return;
     QTRY_COMPARE_WITH_TIMEOUT(playShownAfter(QStringLiteral("Missions completed")), QStringLiteral("2"), kScreenLimitMs);

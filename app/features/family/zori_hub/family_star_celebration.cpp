@@ -1,5 +1,6 @@
 #include "features/family/zori_hub/family_star_celebration.h"
 
+#include "kit/family/family_v3_copy.h"
 #include "kit/zori/zori_icons.h"
 
 #include <QAccessible>
@@ -7,7 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-FamilyStarCelebration::FamilyStarCelebration(int stars, std::function<void()> onDone, QWidget *parent)
+FamilyStarCelebration::FamilyStarCelebration(int stars, const FamilyV3Copy &copy, std::function<void()> onDone,
+                                             QWidget *parent)
     : ZoriPanel(nullptr, QColor::fromRgba(kPeach), 18, parent), m_stars(stars)
 {
     setObjectName(QStringLiteral("family-star-celebration"));
@@ -28,12 +30,14 @@ FamilyStarCelebration::FamilyStarCelebration(int stars, std::function<void()> on
         column()->addWidget(label);
         return label;
     };
-    line(QStringLiteral("Challenge done!"), QStringLiteral("family-star-celebration-title"),
+    const QString title = copy.text(QStringLiteral("Challenge done!"));
+    const QString from = copy.text(QStringLiteral("A reward from your family"));
+    line(title, QStringLiteral("family-star-celebration-title"),
          QStringLiteral("font-weight: 700; font-size: 18px;"));
     line(QStringLiteral("+%1 Reduz").arg(stars), QStringLiteral("family-star-celebration-stars"),
          QStringLiteral("font-weight: 800; font-size: 28px; color: %1;").arg(peach.name()));
-    line(QStringLiteral("A reward from your family"), QStringLiteral("family-star-celebration-text"), QString());
-    m_done = new QPushButton(QStringLiteral("Nice!"), this);
+    line(from, QStringLiteral("family-star-celebration-text"), QString());
+    m_done = new QPushButton(copy.text(QStringLiteral("Nice!")), this);
     m_done->setObjectName(QStringLiteral("family-star-celebration-done"));
     m_done->setFlat(true);
     connect(m_done, &QPushButton::clicked, this, [onDone = std::move(onDone)] {
@@ -41,7 +45,7 @@ FamilyStarCelebration::FamilyStarCelebration(int stars, std::function<void()> on
             onDone();
     });
     column()->addWidget(m_done, 0, Qt::AlignHCenter);
-    setAccessibleName(QStringLiteral("Challenge done! +%1 Reduz. A reward from your family").arg(stars));
+    setAccessibleName(QStringLiteral("%1 +%2 Reduz. %3").arg(title).arg(stars).arg(from));
 }
 
 void FamilyStarCelebration::showEvent(QShowEvent *event)

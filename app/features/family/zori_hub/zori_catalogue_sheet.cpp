@@ -5,6 +5,7 @@
 #include "features/family/zori_hub/zori_attempt_records.h"
 #include "features/family/zori_hub/zori_hub_views.h"
 #include "features/family/zori_hub/zori_mission_copy.h"
+#include "kit/family/family_v3_copy.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_sheet.h"
@@ -53,11 +54,12 @@ FamilyVisualPromise::FamilyVisualPromise(const QString &name, const QString &act
     QVBoxLayout *column = this->column();
     // The family look's muted text: light enough to read on the promise's dark card.
     const QString muted = QStringLiteral("color: %1;").arg(ZoriLook::theme().mutedText.name());
+    const FamilyV3Copy copy = FamilyV3Copy::of(parent);
     if (childName)
-        column->addWidget(zoriHubLabel(QStringLiteral("For ") + *childName, QStringLiteral("promise-for"), this, muted));
+        column->addWidget(zoriHubLabel(copy.format(QStringLiteral("For {name}"), {{QStringLiteral("name"), *childName}}), QStringLiteral("promise-for"), this, muted));
     column->addWidget(new FamilyPicture(visualId.value_or(QString()), activity.value_or(QVariantMap()), false, 92, this), 0,
                       Qt::AlignHCenter);
-    QLabel *title = zoriHubLabel(name.isEmpty() ? QStringLiteral("Your reward") : name, QStringLiteral("promise-name"), this,
+    QLabel *title = zoriHubLabel(name.isEmpty() ? copy.text(QStringLiteral("Your reward")) : name, QStringLiteral("promise-name"), this,
                                  QStringLiteral("font-weight: 800; font-size: 23pt;"));
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
@@ -192,7 +194,8 @@ std::optional<ZoriDraft> ZoriCatalogueSheet::_activate()
     const qint64 maximum = ZoriAttemptRecords::wholeNumber(_selected->value(QStringLiteral("maximumStars"))).value_or(1000);
     const std::optional<qint64> price = zcsTyped(m_stars->text());
     if (!price || *price < minimum || *price > maximum) {
-        _error = QStringLiteral("Choose %1–%2 Reduz.").arg(minimum).arg(maximum);
+        _error = FamilyV3Copy::of(this).format(QStringLiteral("Choose {minimum}–{maximum} Reduz."),
+                                               {{QStringLiteral("minimum"), minimum}, {QStringLiteral("maximum"), maximum}});
         redraw();
         return std::nullopt;
     }
@@ -242,7 +245,8 @@ void ZoriCatalogueSheet::redrawPromise()
         goal = copy.type() + QLatin1Char('\n') + copy.goal();
     }
     const QString name = childName();
-    slot->addWidget(new FamilyVisualPromise(ZoriAttemptRecords::text(*_selected, "name"), QStringLiteral("Ask for it"), zcsTyped(m_stars->text()),
+    slot->addWidget(new FamilyVisualPromise(ZoriAttemptRecords::text(*_selected, "name"),
+                                            FamilyV3Copy::of(this).text(QStringLiteral("Ask for it")), zcsTyped(m_stars->text()),
                                             zcsOptional(*_selected, "visualId"), _activity,
                                             name.isEmpty() ? std::nullopt : std::optional<QString>(name), goal, m_promiseSlot));
 }
@@ -258,16 +262,18 @@ void ZoriCatalogueSheet::redraw()
         }
         delete item;
     }
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
     if (m_action)
         m_action->setVisible(_current() && _selected.has_value());
     if (m_sheet)
         if (auto *title = m_sheet->findChild<ClampedLabel *>(QStringLiteral("zori-sheet-title")))
-            title->setFullText(!_current() ? QString() : _selected ? ZoriAttemptRecords::text(*_selected, "name") : QStringLiteral("Family reward ideas"));
+            title->setFullText(!_current() ? QString() : _selected ? ZoriAttemptRecords::text(*_selected, "name")
+                                                                         : copy.text(QStringLiteral("Family reward ideas")));
     if (!_current())
         return;
     // 1.
     if (m_children.size() > 1) {
-        auto *forLabel = zoriHubLabel(QStringLiteral("For"), QStringLiteral("catalogue-for-label"), this);
+        auto *forLabel = zoriHubLabel(copy.text(QStringLiteral("For")), QStringLiteral("catalogue-for-label"), this);
         m_column->addWidget(forLabel);
         auto *choice = new QComboBox(this);
         choice->setObjectName(QStringLiteral("catalogue-for"));
@@ -303,10 +309,11 @@ void ZoriCatalogueSheet::redraw()
             panel->column()->addWidget(zoriHubLabel(ZoriAttemptRecords::text(item, "name"), QStringLiteral("catalogue-item-name"), panel,
                                                     QStringLiteral("font-weight: 800; font-size: 18px;")));
             const std::optional<qint64> suggested = ZoriAttemptRecords::wholeNumber(item.value(QStringLiteral("suggestedStars")));
-            panel->column()->addWidget(zoriHubLabel((suggested ? QString::number(*suggested) : QStringLiteral("—"))
-                                                        + QStringLiteral(" Reduz · suggested"),
+            panel->column()->addWidget(zoriHubLabel(copy.format(QStringLiteral("{count} Reduz · suggested"),
+                                                                {{QStringLiteral("count"),
+                                                                  suggested ? QString::number(*suggested) : QStringLiteral("—")}}),
                                                     QStringLiteral("catalogue-item-stars"), panel));
-            auto *choose = new QPushButton(QStringLiteral("Choose"), panel);
+            auto *choose = new QPushButton(copy.text(QStringLiteral("Choose")), panel);
             choose->setObjectName(QStringLiteral("catalogue-choose"));
             choose->setFlat(true);
             connect(choose, &QPushButton::clicked, this, [this, item] {
@@ -316,9 +323,9 @@ void ZoriCatalogueSheet::redraw()
             m_column->addWidget(panel);
         }
         if (!_loading && _items.isEmpty()) {
-            auto *empty = new ZoriEmpty(QStringLiteral("No eligible missions yet"),
-                                        QStringLiteral("Existing verified activities determine which goals are available. "
-                                                       "Coding and unsupported provider results are not offered."),
+            auto *empty = new ZoriEmpty(copy.text(QStringLiteral("No eligible missions yet")),
+                                        copy.text(QStringLiteral("Existing verified activities determine which goals are available. "
+                                                                 "Coding and unsupported provider results are not offered.")),
                                         zoriIcon(QStringLiteral("sparkle")), this);
             empty->setObjectName(QStringLiteral("catalogue-empty"));
             m_column->addWidget(empty);
@@ -326,12 +333,13 @@ void ZoriCatalogueSheet::redraw()
         return;
     }
     // 5.
-    m_column->addWidget(zoriHubLabel(QStringLiteral("Price in Reduz"), QStringLiteral("catalogue-price-label"), this));
+    m_column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Price in Reduz")), QStringLiteral("catalogue-price-label"), this));
+    m_stars->setPlaceholderText(copy.text(QStringLiteral("Price in Reduz")));
     m_column->addWidget(m_stars);
     m_stars->show();
-    m_column->addWidget(zoriHubLabel(QStringLiteral("Suggested value; not a Revez exchange rate."),
+    m_column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Suggested value; not a Revez exchange rate.")),
                                      QStringLiteral("catalogue-price-note"), this));
-    m_column->addWidget(new ZoriSection(QStringLiteral("Your child will see"), QString(), {}, this));
+    m_column->addWidget(new ZoriSection(copy.text(QStringLiteral("Your child will see")), QString(), {}, this));
     auto *slot = new QWidget(this);
     slot->setObjectName(QStringLiteral("catalogue-promise"));
     auto *slotLayout = new QVBoxLayout(slot);
@@ -340,9 +348,9 @@ void ZoriCatalogueSheet::redraw()
     m_column->addWidget(slot);
     redrawPromise();
     m_column->addWidget(zoriHubLabel(ZoriAttemptRecords::text(*_selected, "description"), QStringLiteral("catalogue-description"), this));
-    m_column->addWidget(zoriHubLabel(QStringLiteral("Family rewards are provided by your parent."),
+    m_column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Family rewards are provided by your parent.")),
                                      QStringLiteral("catalogue-provided"), this));
-    auto *another = new QPushButton(QStringLiteral("Choose another"), this);
+    auto *another = new QPushButton(copy.text(QStringLiteral("Choose another")), this);
     another->setObjectName(QStringLiteral("catalogue-another"));
     another->setFlat(true);
     connect(another, &QPushButton::clicked, this, [this] {
@@ -361,12 +369,13 @@ QCoro::Task<std::optional<ZoriDraft>> ZoriCatalogueSheet::open(QWidget *context,
 {
     auto *body = new ZoriCatalogueSheet(std::move(repository), std::move(familyId), std::move(playerId),
                                         std::move(timeZone), std::move(children));
-    auto *add = new QPushButton(QStringLiteral("Add family reward"));
+    const FamilyV3Copy copy = FamilyV3Copy::of(context);
+    auto *add = new QPushButton(copy.text(QStringLiteral("Add family reward")));
     add->setObjectName(QStringLiteral("catalogue-add"));
     ZoriSheet *sheet = ZoriSheet::open(
         context, body,
-        ZoriSheet::Options{QStringLiteral("Family reward ideas"),
-                           QStringLiteral("Your choice. Your family. Reduz stay separate from Revez."), add});
+        ZoriSheet::Options{copy.text(QStringLiteral("Family reward ideas")),
+                           copy.text(QStringLiteral("Your choice. Your family. Reduz stay separate from Revez.")), add});
     if (!sheet) {
         delete body;
         delete add;

@@ -208,17 +208,17 @@ QList<QWidget *> ZoriHub::actions()
         list.append(create);
     }
     if (in.kidMode && m_state->_tab != QLatin1String("Home") && !c->locked) {
-        QToolButton *home =
-            zhIconButton(QStringLiteral("hub-my-space"), QStringLiteral("My space"), QStringLiteral("home"), nullptr);
+        QToolButton *home = zhIconButton(QStringLiteral("hub-my-space"), FamilyV3Copy::of(this).text(QStringLiteral("My space")),
+                                         QStringLiteral("home"), nullptr);
         connect(home, &QToolButton::clicked, m_state, [state = m_state] { state->_go(QStringLiteral("Home")); });
         list.append(home);
     }
     if (in.onSignOut) {
-        QToolButton *help = zhIconButton(QStringLiteral("hub-device-help"), QStringLiteral("Device help"),
+        QToolButton *help = zhIconButton(QStringLiteral("hub-device-help"), FamilyV3Copy::of(this).text(QStringLiteral("Device help")),
                                          QStringLiteral("help"), nullptr);
         help->setPopupMode(QToolButton::InstantPopup);
         auto *menu = new QMenu(help);
-        QAction *signOut = menu->addAction(QStringLiteral("Sign out of this device"));
+        QAction *signOut = menu->addAction(FamilyV3Copy::of(this).text(QStringLiteral("Sign out of this device")));
         signOut->setObjectName(QStringLiteral("hub-sign-out-device"));
         connect(signOut, &QAction::triggered, m_state, [state = m_state] {
             if (state->inputs().onSignOut)
@@ -280,9 +280,9 @@ QWidget *ZoriHub::header()
     line->addWidget(managing, 1);
     QString progress;
     if (c->sending)
-        progress = QStringLiteral("Confirming…");
+        progress = FamilyV3Copy::of(this).text(QStringLiteral("Confirming…"));
     else if (c->loading || (c->presentation && !c->confirmed))
-        progress = QStringLiteral("Refreshing");
+        progress = FamilyV3Copy::of(this).text(QStringLiteral("Refreshing"));
     QLabel *state = zoriHubLabel(progress, QStringLiteral("hub-status"), status);
     state->setWordWrap(false);
     state->setVisible(!progress.isEmpty());
@@ -315,7 +315,9 @@ QWidget *ZoriHub::switcher()
         cellColumn->setContentsMargins(0, 0, 0, 0);
         auto *avatar = new FamilyPlayerAvatar(FamilyPlayerLook::of(player), 50);
         const QPointer<ZoriHubState> state(m_state);
-        auto *orb = new ZoriOrb(QIcon(), QStringLiteral("Switch to ") + player.displayName(),
+        auto *orb = new ZoriOrb(QIcon(),
+                                FamilyV3Copy::of(this).format(QStringLiteral("Switch to {name}"),
+                                                              {{QStringLiteral("name"), player.displayName()}}),
                                 QColor::fromRgba(selected ? kZhPurple : kZhBlue), selected, 58,
                                 [state, player] {
                                     if (state)
@@ -463,7 +465,7 @@ QWidget *ZoriHub::body()
     // 1.
     if (const std::optional<int> stars = m_state->celebrationStars()) {
         const QPointer<ZoriHubState> state(m_state);
-        column->addWidget(new FamilyStarCelebration(*stars, [state] {
+        column->addWidget(new FamilyStarCelebration(*stars, FamilyV3Copy::of(this), [state] {
             if (state)
                 QMetaObject::invokeMethod(state, [state] {
                     if (state)
@@ -474,8 +476,9 @@ QWidget *ZoriHub::body()
     // 2.
     if (!in.kidMode && c->error) {
         const bool funding = c->errorCode == QStringLiteral("ZORI_ALLOWANCE_INSUFFICIENT");
-        auto *panel = new ZoriEmpty(funding ? QStringLiteral("Zori bonus waiting") : QStringLiteral("Couldn’t confirm yet"),
-                                    *c->error, zoriIcon(funding ? QStringLiteral("stars") : QStringLiteral("cloud_off")),
+        auto *panel = new ZoriEmpty(FamilyV3Copy::of(this).text(funding ? QStringLiteral("Zori bonus waiting")
+                                                                         : QStringLiteral("Couldn’t confirm yet")),
+                                    FamilyV3Copy::of(this).text(*c->error), zoriIcon(funding ? QStringLiteral("stars") : QStringLiteral("cloud_off")),
                                     content);
         panel->setObjectName(QStringLiteral("hub-error"));
         column->addWidget(panel);
@@ -484,12 +487,13 @@ QWidget *ZoriHub::body()
     if (c->pendingCommand && !c->sending) {
         auto *panel = new ZoriPanel(nullptr, ZoriLook::theme().accent, 16, content);
         panel->setObjectName(QStringLiteral("hub-waiting"));
-        QLabel *title = zoriHubLabel(QStringLiteral("Waiting for confirmation"), QStringLiteral("hub-waiting-title"), panel);
+        const FamilyV3Copy copy = FamilyV3Copy::of(this);
+        QLabel *title = zoriHubLabel(copy.text(QStringLiteral("Waiting for confirmation")), QStringLiteral("hub-waiting-title"), panel);
         title->setStyleSheet(QStringLiteral("font-weight: 700;"));
         panel->column()->addWidget(title);
-        panel->column()->addWidget(zoriHubLabel(QStringLiteral("We haven’t confirmed this request. Retry safely when connected."),
+        panel->column()->addWidget(zoriHubLabel(copy.text(QStringLiteral("We haven’t confirmed this request. Retry safely when connected.")),
                                            QStringLiteral("hub-waiting-text"), panel));
-        auto *retry = new QPushButton(QStringLiteral("Retry confirmation"), panel);
+        auto *retry = new QPushButton(copy.text(QStringLiteral("Retry confirmation")), panel);
         retry->setObjectName(QStringLiteral("hub-retry-pending"));
         retry->setFlat(true);
         connect(retry, &QPushButton::clicked, m_state, [state = m_state] { state->_retryPending(); });
@@ -498,7 +502,8 @@ QWidget *ZoriHub::body()
     }
     // 4.
     if (m_state->acceptedMission && !m_state->launching) {
-        auto *open = new QPushButton(zoriIcon(QStringLiteral("play")), QStringLiteral("Open mission"), content);
+        auto *open = new QPushButton(zoriIcon(QStringLiteral("play")), FamilyV3Copy::of(this).text(QStringLiteral("Open mission")),
+                                     content);
         open->setObjectName(QStringLiteral("hub-open-mission"));
         open->setFlat(true);
         connect(open, &QPushButton::clicked, m_state, [state = m_state] { state->_resumeAccepted(); });
@@ -512,7 +517,8 @@ QWidget *ZoriHub::body()
         column->addWidget(outcomePanel(content));
     // 7.
     if (!in.kidMode && c->notice) {
-        auto *notice = new ZoriNotice(*c->notice, content);
+        // The controller's messages are the table's English keys; a service's own text passes unchanged.
+        auto *notice = new ZoriNotice(FamilyV3Copy::of(this).text(*c->notice), content);
         notice->setObjectName(QStringLiteral("hub-notice"));
         column->addWidget(notice);
     }
@@ -520,7 +526,7 @@ QWidget *ZoriHub::body()
     column->addWidget(pageContent(content));
     // 9.
     if (!in.kidMode && c->error && !c->pendingCommand) {
-        auto *again = new QPushButton(QStringLiteral("Try again"), content);
+        auto *again = new QPushButton(FamilyV3Copy::of(this).text(QStringLiteral("Try again")), content);
         again->setObjectName(QStringLiteral("hub-try-again"));
         again->setFlat(true);
         again->setEnabled(!c->loading && !c->sending);

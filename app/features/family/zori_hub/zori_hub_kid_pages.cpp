@@ -187,7 +187,7 @@ QWidget *zkpDo(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
     return page;
 }
 
-QWidget *zkpMe(ZoriHubState *s, QWidget *parent)
+QWidget *zkpMe(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
 {
     const ZoriHubInputs &in = s->inputs();
     QVBoxLayout *column = nullptr;
@@ -201,23 +201,26 @@ QWidget *zkpMe(ZoriHubState *s, QWidget *parent)
                                              return new PlayerPortrait(wallet, avatar, name, FamilyIdentity::kPortraitSize,
                                                                        QColor::fromRgba(FamilyIdentity::kRing), owner);
                                          },
-                                         QStringLiteral("Your Zoralune"), page));
+                                         copy.text(QStringLiteral("Your Zoralune")), page));
     // 2.
-    column->addWidget(zoriHubCard(QStringLiteral("kid-progress"), QStringLiteral("My progress"), QStringLiteral("See how far you’ve come"),
+    column->addWidget(zoriHubCard(QStringLiteral("kid-progress"), copy.text(QStringLiteral("My progress")),
+                                  copy.text(QStringLiteral("See how far you’ve come")),
                               QStringLiteral("trophy"), kZkpPeach, zkpRun(s, [](ZoriHubState &hub) { hub._progressDetails(); }), page));
     // 3.
     if (in.onMyStuff)
-        column->addWidget(zoriHubCard(QStringLiteral("kid-my-stuff"), QStringLiteral("My stuff"), QStringLiteral("My discoveries & favourite things"),
+        column->addWidget(zoriHubCard(QStringLiteral("kid-my-stuff"), copy.text(QStringLiteral("My stuff")),
+                                      copy.text(QStringLiteral("My discoveries & favourite things")),
                                   QStringLiteral("backpack"), kZkpBlue, in.onMyStuff, page));
     // 4. Shown for the host's messages action, but it opens the hub's own encouragement page.
     if (in.onFamilyMessages)
-        column->addWidget(zoriHubCard(QStringLiteral("kid-from-home"), QStringLiteral("From home"), QStringLiteral("A little encouragement"),
+        column->addWidget(zoriHubCard(QStringLiteral("kid-from-home"), copy.text(QStringLiteral("From home")),
+                                      copy.text(QStringLiteral("A little encouragement")),
                                   QStringLiteral("heart"), kZkpPurple, zkpRun(s, [](ZoriHubState &hub) { hub._messages(); }), page));
     column->addStretch(1);
     return page;
 }
 
-QWidget *zkpRewards(ZoriHubState *s, QWidget *parent)
+QWidget *zkpRewards(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
 {
     const ZoriHubInputs &in = s->inputs();
     QVBoxLayout *column = nullptr;
@@ -235,19 +238,18 @@ QWidget *zkpRewards(ZoriHubState *s, QWidget *parent)
             if (state)
                 ErrorZone::launch(open(), state);
         };
-    column->addWidget(zoriHubCard(QStringLiteral("kid-candyshop"), QStringLiteral("Zoralune candyshop"),
-                              QStringLiteral("Revez looks and XP discoveries. Come explore!"), QStringLiteral("shop"), kZkpPurple, store,
+    column->addWidget(zoriHubCard(QStringLiteral("kid-candyshop"), copy.text(QStringLiteral("Zoralune candyshop")),
+                              copy.text(QStringLiteral("Revez looks and XP discoveries. Come explore!")), QStringLiteral("shop"), kZkpPurple, store,
                               page));
     // The family's Team shop: rewards from the parent bought with earned Reduz, beside the looks.
-    const FamilyV3Copy copy = FamilyV3Copy::of(parent);
     column->addWidget(zoriHubCard(QStringLiteral("kid-team-shop"), copy.text(QStringLiteral("My Team’s shop")),
                                   copy.text(QStringLiteral("Spend your Reduz on rewards from your parent.")), QStringLiteral("gift"),
                                   kZkpPeach, s->c->locked ? FamilyAction() : zkpLaunch(s, [](ZoriHubState &hub) { return hub._teamShop(); }),
                                   page));
     // 3.
     if (in.onMyStuff)
-        column->addWidget(zoriHubCard(QStringLiteral("kid-rewards-stuff"), QStringLiteral("My stuff"),
-                                  QStringLiteral("Your discoveries and achievements"), QStringLiteral("backpack"), kZkpLime, in.onMyStuff,
+        column->addWidget(zoriHubCard(QStringLiteral("kid-rewards-stuff"), copy.text(QStringLiteral("My stuff")),
+                                  copy.text(QStringLiteral("Your discoveries and achievements")), QStringLiteral("backpack"), kZkpLime, in.onMyStuff,
                                   page));
     column->addStretch(1);
     return page;
@@ -300,8 +302,8 @@ QWidget *ZoriHub::kidPageContent(QWidget *parent)
     if (tab == QLatin1String("Do"))
         return zkpDo(m_state, copy, parent);
     if (tab == QLatin1String("Me"))
-        return zkpMe(m_state, parent);
+        return zkpMe(m_state, copy, parent);
     if (tab == QLatin1String("Rewards"))
-        return zkpRewards(m_state, parent);
+        return zkpRewards(m_state, copy, parent);
     return nullptr;
 }

@@ -119,7 +119,7 @@ QList<QWidget *> ZoriHub::missionActions(const QVariantMap &mission, bool detail
     const bool parentReview = zhmsText(mission, "verification") == QLatin1String("parent_review");
     QList<QWidget *> buttons;
     if (kid && status == QLatin1String("ACTIVE")) {
-        QPushButton *start = zhmsButton(s->launching ? QStringLiteral("Opening your activity…")
+        QPushButton *start = zhmsButton(s->launching ? copy.text(QStringLiteral("Opening your activity…"))
                                                      : s->missionStart(mission, copy.isAfrikaans()),
                                         QStringLiteral("mission-start"), true, parent);
         start->setEnabled(canAct && !s->launching);
@@ -140,26 +140,26 @@ QList<QWidget *> ZoriHub::missionActions(const QVariantMap &mission, bool detail
         }
     }
     if (!kid && status == QLatin1String("ACTIVE"))
-        buttons.append(zoriHubLabel(QStringLiteral("Your child opens this mission in Kid Mode on this phone or on a connected device."),
+        buttons.append(zoriHubLabel(copy.text(QStringLiteral("Your child opens this mission in Kid Mode on this phone or on a connected device.")),
                                  QStringLiteral("mission-kid-mode-line"), parent));
     if (!kid && status == QLatin1String("PENDING")) {
         const std::optional<qint64> stars = ZoriAttemptRecords::wholeNumber(mission.value(QStringLiteral("stars")));
         const QString amount = stars ? QString::number(*stars) : QStringLiteral("—");
-        QPushButton *approve = zhmsButton(QStringLiteral("Approve ") + amount + QStringLiteral(" Reduz"),
+        QPushButton *approve = zhmsButton(copy.format(QStringLiteral("Approve {count} Reduz"), {{QStringLiteral("count"), amount}}),
                                           QStringLiteral("mission-approve"), true, parent);
         approve->setEnabled(canAct);
-        connect(approve, &QPushButton::clicked, s, [state, mission, amount] {
+        connect(approve, &QPushButton::clicked, s, [state, mission, amount, copy] {
             if (!state)
                 return;
             QVariantMap command = ZoriHubState::_missionCommand(QStringLiteral("mission_review"), mission);
             command.insert(QStringLiteral("decision"), QStringLiteral("approve"));
-            ErrorZone::launch(state->_confirm(command, QStringLiteral("Approve mission?"),
-                                              QStringLiteral("Move ") + amount + QStringLiteral(" Reduz from parent allowance to ")
-                                                  + state->_childName() + QStringLiteral("’s earned Reduz?")),
+            ErrorZone::launch(state->_confirm(command, copy.text(QStringLiteral("Approve mission?")),
+                                              copy.format(QStringLiteral("Move {count} Reduz from parent allowance to {name}’s earned Reduz?"),
+                                                          {{QStringLiteral("count"), amount}, {QStringLiteral("name"), state->_childName()}})),
                               state);
         });
         buttons.append(approve);
-        QPushButton *notYet = zhmsButton(QStringLiteral("Not yet"), QStringLiteral("mission-not-yet"), false, parent);
+        QPushButton *notYet = zhmsButton(copy.text(QStringLiteral("Not yet")), QStringLiteral("mission-not-yet"), false, parent);
         notYet->setEnabled(canAct);
         connect(notYet, &QPushButton::clicked, s, [state, mission] {
             if (!state)
@@ -171,7 +171,7 @@ QList<QWidget *> ZoriHub::missionActions(const QVariantMap &mission, bool detail
         buttons.append(notYet);
     }
     if (detail && !parentReview && (status == QLatin1String("ACTIVE") || status == QLatin1String("EXPIRED"))) {
-        QPushButton *check = zhmsButton(QStringLiteral("Check completion"), QStringLiteral("mission-check"), false, parent);
+        QPushButton *check = zhmsButton(copy.text(QStringLiteral("Check completion")), QStringLiteral("mission-check"), false, parent);
         check->setEnabled(canAct);
         connect(check, &QPushButton::clicked, s, [state, mission] {
             if (!state)
@@ -184,14 +184,14 @@ QList<QWidget *> ZoriHub::missionActions(const QVariantMap &mission, bool detail
     }
     const bool repeating = ZoriAttemptRecords::wholeNumber(mission.value(QStringLiteral("repeatDays"))).has_value();
     if (detail && !kid && (status == QLatin1String("ACTIVE") || (status == QLatin1String("APPROVED") && repeating))) {
-        QPushButton *cancel = zhmsButton(QStringLiteral("Cancel mission"), QStringLiteral("mission-cancel"), false, parent);
+        QPushButton *cancel = zhmsButton(copy.text(QStringLiteral("Cancel mission")), QStringLiteral("mission-cancel"), false, parent);
         cancel->setEnabled(canAct);
-        connect(cancel, &QPushButton::clicked, s, [state, mission] {
+        connect(cancel, &QPushButton::clicked, s, [state, mission, copy] {
             if (state)
                 ErrorZone::launch(state->_confirm(QVariantMap{{QStringLiteral("kind"), QStringLiteral("mission_cancel")},
                                                               {QStringLiteral("missionId"), mission.value(QStringLiteral("id"))}},
-                                                  QStringLiteral("Cancel mission?"),
-                                                  QStringLiteral("Future repeats stop. Earned Reduz stay saved.")),
+                                                  copy.text(QStringLiteral("Cancel mission?")),
+                                                  copy.text(QStringLiteral("Future repeats stop. Earned Reduz stay saved."))),
                                   state);
         });
         buttons.append(cancel);
@@ -201,9 +201,11 @@ QList<QWidget *> ZoriHub::missionActions(const QVariantMap &mission, bool detail
 
 QWidget *ZoriHub::unconfirmed(const QString &word, QWidget *parent)
 {
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyV3Copy::Values values{{QStringLiteral("items"), copy.text(word)}};
     const QString text = m_state->c->loading
-        ? QStringLiteral("Checking your ") + word + QStringLiteral("… You can keep exploring.")
-        : QStringLiteral("Connect to see your confirmed ") + word + QLatin1Char('.');
+        ? copy.format(QStringLiteral("Checking your {items}… You can keep exploring."), values)
+        : copy.format(QStringLiteral("Connect to see your confirmed {items}."), values);
     return zoriHubLabel(text, QStringLiteral("zori-unconfirmed"), parent, QStringLiteral("color: #9AA3C7; font-size: 13px;"));
 }
 
@@ -433,7 +435,7 @@ QWidget *ZoriHub::historyRow(const QVariantMap &entry, QWidget *parent)
                                      QColor::fromRgba(kZhmGreen), devicePixelRatioF()));
     layout->addWidget(icon);
     const QString reason = zhmsText(entry, "reason");
-    auto *text = new ClampedLabel(reason.isEmpty() ? QStringLiteral("Family moment") : reason, 2, row);
+    auto *text = new ClampedLabel(reason.isEmpty() ? FamilyV3Copy::of(this).text(QStringLiteral("Family moment")) : reason, 2, row);
     text->setObjectName(QStringLiteral("history-reason"));
     layout->addWidget(text, 1);
     for (const QVariant &item : entry.value(QStringLiteral("entries")).toList()) {
@@ -494,14 +496,18 @@ ZoriSheet *ZoriHub::detail(const QString &title, std::function<QList<QWidget *>(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     ZoriSheet *sheet = ZoriSheet::open(this, holder,
-                                       ZoriSheet::Options{title, QStringLiteral("For ") + s->_childName(), nullptr});
+                                       ZoriSheet::Options{title,
+                                                          FamilyV3Copy::of(this).format(QStringLiteral("For {name}"),
+                                                                                        {{QStringLiteral("name"), s->_childName()}}),
+                                                          nullptr});
     if (!sheet)
         return nullptr;
     s->setOpenSheet(sheet);
     const QPointer<ZoriSheet> guard(sheet);
     const QPointer<QWidget> body(holder);
     const QPointer<ZoriHubState> state(s);
-    const auto draw = [guard, body, state, player, revision, title, content] {
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const auto draw = [guard, body, state, player, revision, title, content, copy] {
         if (!guard || !body || !state)
             return;
         while (QLayoutItem *item = body->layout()->takeAt(0)) {
@@ -516,13 +522,14 @@ ZoriSheet *ZoriHub::detail(const QString &title, std::function<QList<QWidget *>(
         ZoriController *controller = state->c;
         const bool sameChild = !controller->locked && controller->playerId == player;
         if (titleLabel)
-            titleLabel->setFullText(sameChild ? title : QStringLiteral("Session changed"));
+            titleLabel->setFullText(sameChild ? title : copy.text(QStringLiteral("Session changed")));
         if (subtitleLabel) {
-            subtitleLabel->setFullText(QStringLiteral("For ") + state->_childName());
+            subtitleLabel->setFullText(copy.format(QStringLiteral("For {name}"), {{QStringLiteral("name"), state->_childName()}}));
             subtitleLabel->setVisible(sameChild);
         }
         if (!sameChild || SessionScopeChanges::revision() != revision) {
-            auto *panel = new ZoriEmpty(QStringLiteral("Reopen Family"), QStringLiteral("Your session or child selection changed."),
+            auto *panel = new ZoriEmpty(copy.text(QStringLiteral("Reopen Family")),
+                                        copy.text(QStringLiteral("Your session or child selection changed.")),
                                         zoriIcon(QStringLiteral("auto_awesome")), body);
             panel->setObjectName(QStringLiteral("zori-detail-reopen"));
             body->layout()->addWidget(panel);
@@ -547,7 +554,7 @@ ZoriSheet *ZoriHub::detail(const QString &title, std::function<QList<QWidget *>(
 void ZoriHub::history()
 {
     const QPointer<ZoriHub> self(this);
-    detail(QStringLiteral("Activity history"), [self](QWidget *parent) {
+    detail(FamilyV3Copy::of(this).text(QStringLiteral("Activity history")), [self](QWidget *parent) {
         QList<QWidget *> views;
         if (!self)
             return views;
@@ -556,8 +563,9 @@ void ZoriHub::history()
         for (const QVariant &entry : entries)
             views.append(self->historyRow(entry.toMap(), parent));
         if (views.isEmpty()) {
-            auto *empty = new ZoriEmpty(QStringLiteral("Every little win counts"),
-                                        QStringLiteral("Confirmed missions and rewards stay with your family."),
+            const FamilyV3Copy copy = FamilyV3Copy::of(self);
+            auto *empty = new ZoriEmpty(copy.text(QStringLiteral("Every little win counts")),
+                                        copy.text(QStringLiteral("Confirmed missions and rewards stay with your family.")),
                                         zoriIcon(QStringLiteral("sparkle")), parent);
             empty->setObjectName(QStringLiteral("history-empty"));
             views.append(empty);
@@ -594,22 +602,22 @@ void ZoriHub::missionDetail(const QVariantMap &given)
         const QVariant accuracy = mission.value(QStringLiteral("accuracyPercent"));
         const bool whole = accuracy.typeId() == QMetaType::LongLong || accuracy.typeId() == QMetaType::Int;
         if (status == QLatin1String("APPROVED") && whole)
-            views.append(zoriHubLabel(QStringLiteral("Confirmed result: ") + QString::number(accuracy.toLongLong())
-                                       + QStringLiteral("% accuracy"),
+            views.append(zoriHubLabel(copy.format(QStringLiteral("Confirmed result: {percent}% accuracy"),
+                                                  {{QStringLiteral("percent"), accuracy.toLongLong()}}),
                                    QStringLiteral("detail-accuracy"), parent,
                                    QStringLiteral("color: %1;").arg(QColor::fromRgba(kZhmGreen).name())));
         // 8. and 9.
         views.append(zoriHubLabel(missionStatus(mission, s->kidMode(), copy) + ZoriHubState::_repeat(mission),
                                QStringLiteral("detail-status"), parent));
         if (mission.contains(QStringLiteral("dueAt")))
-            views.append(zoriHubLabel(QStringLiteral("Due ") + mission.value(QStringLiteral("dueAt")).toString(),
+            views.append(zoriHubLabel(copy.format(QStringLiteral("Due {date}"), {{QStringLiteral("date"), mission.value(QStringLiteral("dueAt")).toString()}}),
                                    QStringLiteral("detail-due"), parent));
         // 10.
         const QVariant visuals = s->c->presentation
             ? s->c->presentation->value(QStringLiteral("capabilities")).toMap().value(QStringLiteral("visuals"))
             : QVariant();
         if (!s->kidMode() && !s->missionTargeted(mission) && visuals.typeId() == QMetaType::Bool && visuals.toBool()) {
-            QPushButton *picture = zhmsButton(QStringLiteral("Change picture"), QStringLiteral("detail-change-picture"), false, parent);
+            QPushButton *picture = zhmsButton(copy.text(QStringLiteral("Change picture")), QStringLiteral("detail-change-picture"), false, parent);
             const QPointer<ZoriHubState> state(s);
             QObject::connect(picture, &QPushButton::clicked, s, [state, mission] {
                 if (state)
@@ -619,7 +627,7 @@ void ZoriHub::missionDetail(const QVariantMap &given)
         }
         // 11. and 12.
         views.append(self->missionActions(mission, true, parent));
-        views.append(zoriHubLabel(QStringLiteral("Assigned by your parent. Reduz are separate from Revez and XP."),
+        views.append(zoriHubLabel(copy.text(QStringLiteral("Assigned by your parent. Reduz are separate from Revez and XP.")),
                                QStringLiteral("detail-footnote"), parent, QStringLiteral("color: #9AA3C7; font-size: 12px;")));
         return views;
     });

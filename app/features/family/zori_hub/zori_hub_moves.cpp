@@ -2,6 +2,7 @@
 // navigator, what is reloaded on the way back, the kid launches and the confirmation dialog.
 #include "features/family/zori_hub/zori_hub_state.h"
 
+#include "kit/family/family_v3_copy.h"
 #include "core/async.h"
 #include "core/error_zone.h"
 #include "features/family/service/kid_launch_overlay.h"
@@ -456,9 +457,10 @@ QCoro::Task<> ZoriHubState::_confirm(QVariantMap command, QString title, QString
     line(message, QStringLiteral("zori-confirm-message"), false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *notNow = new QPushButton(QStringLiteral("Not now"), dialog);
+    const FamilyV3Copy copy = FamilyV3Copy::of(m_host);
+    auto *notNow = new QPushButton(copy.text(QStringLiteral("Not now")), dialog);
     notNow->setObjectName(QStringLiteral("zori-confirm-not-now"));
-    auto *confirm = new QPushButton(QStringLiteral("Confirm"), dialog);
+    auto *confirm = new QPushButton(copy.text(QStringLiteral("Confirm")), dialog);
     confirm->setObjectName(QStringLiteral("zori-confirm-ok"));
     confirm->setDefault(true);
     QObject::connect(notNow, &QPushButton::clicked, dialog, &QDialog::reject);

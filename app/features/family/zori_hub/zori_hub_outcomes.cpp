@@ -1,10 +1,11 @@
 // The family hub's result panels: "Mission result" once a mission's activity closed or was checked,
-// and, in kid mode, the game attempts saved on this device. English only.
+// and, in kid mode, the game attempts saved on this device.
 #include "features/family/zori_hub/zori_hub.h"
 
 #include "core/error_zone.h"
 #include "features/family/zori_hub/zori_controller.h"
 #include "features/family/zori_hub/zori_hub_views.h"
+#include "kit/family/family_v3_copy.h"
 #include "kit/zori/zori_views.h"
 
 #include <QHBoxLayout>
@@ -29,27 +30,28 @@ QWidget *ZoriHub::outcomePanel(QWidget *parent)
     ZoriHubState *s = m_state;
     ZoriController *c = s->c;
     const QVariantMap row = s->outcomeRow();
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
     const bool approved = row.value(QStringLiteral("status")).toString() == QLatin1String("APPROVED");
     auto *panel = new ZoriPanel(nullptr, QColor::fromRgba(approved ? kZhoGreen : kZhoBlue), 16, parent);
     panel->setObjectName(QStringLiteral("hub-outcome"));
     QVBoxLayout *column = panel->column();
     // 1. to 7.
-    column->addWidget(zoriHubLabel(QStringLiteral("Mission result"), QStringLiteral("outcome-heading"), panel,
+    column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Mission result")), QStringLiteral("outcome-heading"), panel,
                                    QStringLiteral("font-weight: 700;")));
     column->addWidget(zoriHubLabel(row.value(QStringLiteral("title")).toString(), QStringLiteral("outcome-title"), panel));
-    column->addWidget(zoriHubLabel(s->outcomeRevezLine(), QStringLiteral("outcome-revez"), panel));
-    column->addWidget(zoriHubLabel(QStringLiteral("Your game receipt shows this round’s Revez. Normal limits still apply."),
+    column->addWidget(zoriHubLabel(s->outcomeRevezLine(copy), QStringLiteral("outcome-revez"), panel));
+    column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Your game receipt shows this round’s Revez. Normal limits still apply.")),
                                    QStringLiteral("outcome-receipt"), panel, QStringLiteral("font-size: 12px; color: #8B8FA8;")));
-    column->addWidget(zoriHubLabel(s->outcomeZoriLine(row), QStringLiteral("outcome-zori"), panel));
-    if (const std::optional<QString> accuracy = s->outcomeAccuracyLine(row))
+    column->addWidget(zoriHubLabel(s->outcomeZoriLine(row, copy), QStringLiteral("outcome-zori"), panel));
+    if (const std::optional<QString> accuracy = s->outcomeAccuracyLine(row, copy))
         column->addWidget(zoriHubLabel(*accuracy, QStringLiteral("outcome-accuracy"), panel));
-    column->addWidget(zoriHubLabel(QStringLiteral("Revez for Zoralune Store · Reduz for Family Shop"),
+    column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Revez for Zoralune Store · Reduz for Family Shop")),
                                    QStringLiteral("outcome-currencies"), panel, QStringLiteral("font-size: 12px;")));
     // 8.
     const QPointer<ZoriHubState> state(s);
     auto *buttons = new QHBoxLayout;
     if (!approved) {
-        QPushButton *check = zhoButton(QStringLiteral("Check result"), QStringLiteral("outcome-check"), panel);
+        QPushButton *check = zhoButton(copy.text(QStringLiteral("Check result")), QStringLiteral("outcome-check"), panel);
         check->setEnabled(c->canAct());
         connect(check, &QPushButton::clicked, s, [state, row] {
             if (state)
@@ -58,7 +60,7 @@ QWidget *ZoriHub::outcomePanel(QWidget *parent)
         buttons->addWidget(check);
     }
     if (s->inputs().onOpenStore) {
-        QPushButton *store = zhoButton(QStringLiteral("Zoralune Store"), QStringLiteral("outcome-store"), panel);
+        QPushButton *store = zhoButton(copy.text(QStringLiteral("Zoralune Store")), QStringLiteral("outcome-store"), panel);
         store->setEnabled(!c->locked && !s->launching);
         connect(store, &QPushButton::clicked, s, [state] {
             if (state && state->inputs().onOpenStore)
@@ -66,13 +68,13 @@ QWidget *ZoriHub::outcomePanel(QWidget *parent)
         });
         buttons->addWidget(store);
     }
-    QPushButton *shop = zhoButton(QStringLiteral("Family Shop"), QStringLiteral("outcome-shop"), panel);
+    QPushButton *shop = zhoButton(copy.text(QStringLiteral("Family Shop")), QStringLiteral("outcome-shop"), panel);
     connect(shop, &QPushButton::clicked, s, [state] {
         if (state)
             state->_go(QStringLiteral("Rewards"));
     });
     buttons->addWidget(shop);
-    QPushButton *done = zhoButton(QStringLiteral("Done"), QStringLiteral("outcome-done"), panel);
+    QPushButton *done = zhoButton(copy.text(QStringLiteral("Done")), QStringLiteral("outcome-done"), panel);
     connect(done, &QPushButton::clicked, s, [state] {
         if (!state)
             return;
@@ -89,15 +91,16 @@ QWidget *ZoriHub::savedProgressPanel(QWidget *parent)
 {
     ZoriHubState *s = m_state;
     ZoriController *c = s->c;
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
     auto *panel = new ZoriPanel(nullptr, QColor::fromRgba(kZhoBlue), 16, parent);
     panel->setObjectName(QStringLiteral("hub-saved-progress"));
-    panel->column()->addWidget(zoriHubLabel(s->savedProgressHeading(), QStringLiteral("saved-heading"), panel,
+    panel->column()->addWidget(zoriHubLabel(s->savedProgressHeading(copy), QStringLiteral("saved-heading"), panel,
                                             QStringLiteral("font-weight: 700;")));
-    panel->column()->addWidget(zoriHubLabel(s->savedProgressText(), QStringLiteral("saved-text"), panel));
+    panel->column()->addWidget(zoriHubLabel(s->savedProgressText(copy), QStringLiteral("saved-text"), panel));
     const QPointer<ZoriHubState> state(s);
     auto *buttons = new QHBoxLayout;
-    QPushButton *check = zhoButton(s->syncingSavedResult ? QStringLiteral("Checking saved result…")
-                                                         : QStringLiteral("Check saved result"),
+    QPushButton *check = zhoButton(copy.text(s->syncingSavedResult ? QStringLiteral("Checking saved result…")
+                                                                   : QStringLiteral("Check saved result")),
                                    QStringLiteral("saved-check"), panel);
     check->setEnabled(c->canAct() && !s->syncingSavedResult && !s->launching);
     connect(check, &QPushButton::clicked, s, [state] {
@@ -106,7 +109,7 @@ QWidget *ZoriHub::savedProgressPanel(QWidget *parent)
     });
     buttons->addWidget(check);
     if (!s->savedProgressComplete() && s->inputs().onOpenLearning) {
-        QPushButton *open = zhoButton(QStringLiteral("Open Zoralune"), QStringLiteral("saved-open-learning"), panel);
+        QPushButton *open = zhoButton(copy.text(QStringLiteral("Open Zoralune")), QStringLiteral("saved-open-learning"), panel);
         open->setEnabled(!s->launching);
         connect(open, &QPushButton::clicked, s, [state] {
             if (state)

@@ -124,7 +124,7 @@ QVariantMap ZoriHubState::outcomeRow() const
     return missionRow(*outcomeItem).value_or(*outcomeItem);
 }
 
-QString ZoriHubState::outcomeRevezLine() const
+QString ZoriHubState::outcomeRevezLine(const FamilyV3Copy &copy) const
 {
     std::optional<qint64> units;
     if (c->presentation) {
@@ -133,38 +133,40 @@ QString ZoriHubState::outcomeRevezLine() const
             units = ZoriAttemptRecords::wholeNumber(progress.toMap().value(QStringLiteral("balanceRevezUnits")));
     }
     if (!units)
-        return QStringLiteral("Revez: connect to confirm your Zoralune balance.");
-    return QStringLiteral("Zoralune balance: ") + RevezWallet::formatUnits(*units) + QStringLiteral(" Revez · ")
-        + (c->confirmed ? QStringLiteral("confirmed") : QStringLiteral("last confirmed"));
+        return copy.text(QStringLiteral("Revez: connect to confirm your Zoralune balance."));
+    return copy.format(c->confirmed ? QStringLiteral("Zoralune balance: {revez} Revez · confirmed")
+                                    : QStringLiteral("Zoralune balance: {revez} Revez · last confirmed"),
+                       {{QStringLiteral("revez"), RevezWallet::formatUnits(*units)}});
 }
 
-QString ZoriHubState::outcomeZoriLine(const QVariantMap &row) const
+QString ZoriHubState::outcomeZoriLine(const QVariantMap &row, const FamilyV3Copy &copy) const
 {
     if (zhoApproved(row)) {
         const std::optional<qint64> stars = ZoriAttemptRecords::wholeNumber(row.value(QStringLiteral("stars")));
-        return (stars ? QString::number(*stars) : row.value(QStringLiteral("stars")).toString())
-            + QStringLiteral(" Reduz awarded · saved");
+        return copy.format(QStringLiteral("{count} Reduz awarded · saved"),
+                           {{QStringLiteral("count"),
+                             stars ? QString::number(*stars) : row.value(QStringLiteral("stars")).toString()}});
     }
     if (ZoriAttemptRecords::text(row, "verification") == QLatin1String("parent_review"))
-        return QStringLiteral("Reduz: tap I finished when done, then your parent checks it.");
+        return copy.text(QStringLiteral("Reduz: tap I finished when done, then your parent checks it."));
     const QString id = ZoriAttemptRecords::text(row, "id");
     const qint64 occurrence = ZoriAttemptRecords::occurrence(row);
     for (const ZoriRecoveredAttempt &attempt : savedAttempts)
         if (attempt.missionId == id && attempt.occurrence == occurrence && attempt.complete && attempt.settled == 0)
-            return QStringLiteral("Reduz: result saved on this device. Waiting to connect.");
+            return copy.text(QStringLiteral("Reduz: result saved on this device. Waiting to connect."));
     if (c->errorCode == QStringLiteral("ZORI_ALLOWANCE_INSUFFICIENT"))
-        return QStringLiteral("Reduz: your parent needs more Reduz in their budget.");
+        return copy.text(QStringLiteral("Reduz: your parent needs more Reduz in their budget."));
     if (c->loading || c->sending)
-        return QStringLiteral("Reduz: checking your result…");
-    return QStringLiteral("Reduz: not confirmed yet. Reconnect and check the mission target.");
+        return copy.text(QStringLiteral("Reduz: checking your result…"));
+    return copy.text(QStringLiteral("Reduz: not confirmed yet. Reconnect and check the mission target."));
 }
 
-std::optional<QString> ZoriHubState::outcomeAccuracyLine(const QVariantMap &row) const
+std::optional<QString> ZoriHubState::outcomeAccuracyLine(const QVariantMap &row, const FamilyV3Copy &copy) const
 {
     const std::optional<qint64> accuracy = ZoriAttemptRecords::wholeNumber(row.value(QStringLiteral("accuracyPercent")));
     if (!accuracy)
         return std::nullopt;
-    return QStringLiteral("Confirmed result: ") + QString::number(*accuracy) + QStringLiteral("% accuracy");
+    return copy.format(QStringLiteral("Confirmed result: {percent}% accuracy"), {{QStringLiteral("percent"), *accuracy}});
 }
 
 bool ZoriHubState::savedProgressComplete() const
@@ -175,20 +177,20 @@ bool ZoriHubState::savedProgressComplete() const
     return false;
 }
 
-QString ZoriHubState::savedProgressHeading() const
+QString ZoriHubState::savedProgressHeading(const FamilyV3Copy &copy) const
 {
-    return savedProgressComplete() ? QStringLiteral("Saved mission result") : QStringLiteral("Saved mission progress");
+    return copy.text(savedProgressComplete() ? QStringLiteral("Saved mission result") : QStringLiteral("Saved mission progress"));
 }
 
-QString ZoriHubState::savedProgressText() const
+QString ZoriHubState::savedProgressText(const FamilyV3Copy &copy) const
 {
     bool settled = false;
     for (const ZoriRecoveredAttempt &attempt : savedAttempts)
         if (attempt.complete && attempt.settled == 1)
             settled = true;
     if (settled)
-        return QStringLiteral("Your game reward is confirmed. Connect to check your Reduz.");
+        return copy.text(QStringLiteral("Your game reward is confirmed. Connect to check your Reduz."));
     if (savedProgressComplete())
-        return QStringLiteral("Your game result is saved on this device. Connect to confirm Revez and Reduz.");
-    return QStringLiteral("Your mission attempt is saved. Open Zoralune to continue your saved game.");
+        return copy.text(QStringLiteral("Your game result is saved on this device. Connect to confirm Revez and Reduz."));
+    return copy.text(QStringLiteral("Your mission attempt is saved. Open Zoralune to continue your saved game."));
 }

@@ -146,18 +146,19 @@ QWidget *ZoriHub::rewardsPage(QWidget *parent)
     const QPointer<ZoriHubState> state(s);
     QVBoxLayout *column = nullptr;
     QWidget *page = zppColumn(parent, QStringLiteral("hub-page-Rewards"), column);
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
     FamilyAction shop;
     if (!c->locked)
         shop = [state] {
             if (state)
                 ErrorZone::launch(state->_teamShop(), state);
         };
-    column->addWidget(zppCard(QStringLiteral("hub-rewards-shop"), QStringLiteral("My Team’s shop"),
-                              QStringLiteral("Add once. Every player can save for it."), QStringLiteral("shop"),
+    column->addWidget(zppCard(QStringLiteral("hub-rewards-shop"), copy.text(QStringLiteral("My Team’s shop")),
+                              copy.text(QStringLiteral("Add once. Every player can save for it.")), QStringLiteral("shop"),
                               kZppPurple, shop, page));
     if (!zppList(c->presentation, "rewards").isEmpty() || !zppList(c->presentation, "redemptions").isEmpty())
-        column->addWidget(zppCard(QStringLiteral("hub-rewards-earlier"), QStringLiteral("Earlier player rewards"),
-                                  QStringLiteral("Manage existing rewards and requests"), QStringLiteral("history"),
+        column->addWidget(zppCard(QStringLiteral("hub-rewards-earlier"), copy.text(QStringLiteral("Earlier player rewards")),
+                                  copy.text(QStringLiteral("Manage existing rewards and requests")), QStringLiteral("history"),
                                   kZppBlue, [state] {
                                       // The detail sheet with the family rewards page comes with the
                                       // missions page and the rewards page.
@@ -213,7 +214,7 @@ QWidget *ZoriHub::moreScreen(QWidget *parent)
     const QString name = s->_childName();
     QVBoxLayout *column = nullptr;
     QWidget *page = zppColumn(parent, QStringLiteral("hub-page-More"), column);
-    column->addWidget(zoriHubLabel(QStringLiteral("Your family, your way."), QStringLiteral("hub-more-title"), page,
+    column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Your family, your way.")), QStringLiteral("hub-more-title"), page,
                                QStringLiteral("font-weight: 800; font-size: 20px;")));
     const auto run = [state](std::function<void(ZoriHubState &)> work) -> std::function<void()> {
         return [state, work = std::move(work)] {
@@ -222,26 +223,26 @@ QWidget *ZoriHub::moreScreen(QWidget *parent)
         };
     };
     // 1.
-    column->addWidget(zppRow(QStringLiteral("hub-more-encourage"), QStringLiteral("Encourage ") + name,
-                             QStringLiteral("A little love from home"), QStringLiteral("heart"), kZppPeach,
+    column->addWidget(zppRow(QStringLiteral("hub-more-encourage"), copy.format(QStringLiteral("Encourage {name}"), {{QStringLiteral("name"), name}}),
+                             copy.text(QStringLiteral("A little love from home")), QStringLiteral("heart"), kZppPeach,
                              c->locked ? std::function<void()>() : run([](ZoriHubState &hub) { hub._messages(); }), page));
     // 2. and 3.
-    column->addWidget(zppRow(QStringLiteral("hub-more-progress"), QStringLiteral("Kestrova progress"),
-                             QStringLiteral("Learning XP, achievements and Revez · separate from Reduz"),
+    column->addWidget(zppRow(QStringLiteral("hub-more-progress"), copy.text(QStringLiteral("Kestrova progress")),
+                             copy.text(QStringLiteral("Learning XP, achievements and Revez · separate from Reduz")),
                              QStringLiteral("insights"), kZppBlue, run([](ZoriHubState &hub) { hub._progressDetails(); }),
                              page));
-    column->addWidget(zppRow(QStringLiteral("hub-more-history"), QStringLiteral("Activity history"),
-                             QStringLiteral("Confirmed family moments"), QStringLiteral("history"), kZppPurple,
+    column->addWidget(zppRow(QStringLiteral("hub-more-history"), copy.text(QStringLiteral("Activity history")),
+                             copy.text(QStringLiteral("Confirmed family moments")), QStringLiteral("history"), kZppPurple,
                              run([](ZoriHubState &hub) { Q_EMIT hub.flowRequested(QStringLiteral("history"), {}); }),
                              page));
     // 4.
     column->addWidget(zppRow(QStringLiteral("hub-more-devices"), copy.text(QStringLiteral("Player login & devices")),
-                             QStringLiteral("Connect their device or remove one device"), QStringLiteral("qr_code"),
+                             copy.text(QStringLiteral("Connect their device or remove one device")), QStringLiteral("qr_code"),
                              kZppPurple, run([](ZoriHubState &hub) { hub._devices(); }), page));
     // 5.
     if (in.onManageFamily || in.canLinkPlayers)
         column->addWidget(zppRow(QStringLiteral("hub-more-members"), copy.text(QStringLiteral("Team members")),
-                                 QStringLiteral("Family-level links and settings"), QStringLiteral("people"), kZppPurple,
+                                 copy.text(QStringLiteral("Family-level links and settings")), QStringLiteral("people"), kZppPurple,
                                  run([](ZoriHubState &hub) {
                                      if (hub.inputs().onManageFamily)
                                          ErrorZone::launch(hub.inputs().onManageFamily(), &hub);
@@ -257,15 +258,15 @@ QWidget *ZoriHub::moreScreen(QWidget *parent)
     // 7.
     if (s->_canPlayOnThisPhone()) {
         const bool playable = !c->locked && !c->sending && !c->pendingCommand && !s->launching;
-        column->addWidget(zppRow(QStringLiteral("hub-more-play"), QStringLiteral("Play as ") + name,
-                                 QStringLiteral("Open Kid Mode for this player."), QStringLiteral("play"), kZppPurple,
+        column->addWidget(zppRow(QStringLiteral("hub-more-play"), copy.format(QStringLiteral("Play as {name}"), {{QStringLiteral("name"), name}}),
+                                 copy.text(QStringLiteral("Open Kid Mode for this player.")), QStringLiteral("play"), kZppPurple,
                                  playable ? run([](ZoriHubState &hub) { ErrorZone::launch(hub._playOnThisPhone(), &hub); })
                                           : std::function<void()>(),
                                  page));
     }
     // 8.
-    column->addWidget(zppRow(QStringLiteral("hub-more-sign-out"), QStringLiteral("Sign out"),
-                             QStringLiteral("Sign out of this device only"), QStringLiteral("sign_out"), kZppPurple,
+    column->addWidget(zppRow(QStringLiteral("hub-more-sign-out"), copy.text(QStringLiteral("Sign out")),
+                             copy.text(QStringLiteral("Sign out of this device only")), QStringLiteral("sign_out"), kZppPurple,
                              run([](ZoriHubState &hub) {
                                  if (hub.inputs().onSignOut)
                                      hub.inputs().onSignOut();

@@ -252,7 +252,7 @@ QList<QWidget *> ZoriHub::galaxyViews(QWidget *parent)
     views.append(create);
     // 5.
     if (zhrCapability(c->presentation, "catalogue")) {
-        QPushButton *ideas = zhrButton(QStringLiteral("Reward ideas"), QStringLiteral("reward-ideas"), false, parent,
+        QPushButton *ideas = zhrButton(copy.text(QStringLiteral("Reward ideas")), QStringLiteral("reward-ideas"), false, parent,
                                        QStringLiteral("lightbulb"));
         ideas->setEnabled(open);
         connect(ideas, &QPushButton::clicked, s, [state] {
@@ -268,8 +268,8 @@ QList<QWidget *> ZoriHub::galaxyViews(QWidget *parent)
         if (!c->confirmed) {
             views.append(unconfirmed(QStringLiteral("rewards"), parent));
         } else {
-            auto *empty = new ZoriEmpty(QStringLiteral("A galaxy of possibilities"),
-                                        QStringLiteral("Create a home reward or a shared family moment."),
+            auto *empty = new ZoriEmpty(copy.text(QStringLiteral("A galaxy of possibilities")),
+                                        copy.text(QStringLiteral("Create a home reward or a shared family moment.")),
                                         zoriIcon(QStringLiteral("gift")), parent);
             empty->setObjectName(QStringLiteral("galaxy-empty"));
             views.append(empty);
@@ -280,7 +280,7 @@ QList<QWidget *> ZoriHub::galaxyViews(QWidget *parent)
             views.append(rewardCard(row.toMap(), parent));
     // 8.
     if (zhrHasCursor(rewards)) {
-        QPushButton *more = zhrButton(QStringLiteral("More rewards"), QStringLiteral("more-rewards"), false, parent);
+        QPushButton *more = zhrButton(copy.text(QStringLiteral("More rewards")), QStringLiteral("more-rewards"), false, parent);
         more->setEnabled(c->canAct());
         connect(more, &QPushButton::clicked, s, [state] {
             if (state)
@@ -293,14 +293,14 @@ QList<QWidget *> ZoriHub::galaxyViews(QWidget *parent)
     const QVariantMap redemptions = zhrSection(c->presentation, "redemptions");
     const QVariantList requestRows = redemptions.value(QStringLiteral("items")).toList();
     if (requestRows.isEmpty() && c->confirmed)
-        views.append(zoriHubLabel(QStringLiteral("All caught up. New requests will appear here."),
+        views.append(zoriHubLabel(copy.text(QStringLiteral("All caught up. New requests will appear here.")),
                                   QStringLiteral("galaxy-caught-up"), parent));
     for (const QVariant &row : requestRows)
         if (row.typeId() == QMetaType::QVariantMap)
             views.append(redemptionCard(row.toMap(), parent));
     // 12.
     if (zhrHasCursor(redemptions)) {
-        QPushButton *more = zhrButton(QStringLiteral("More requests"), QStringLiteral("more-requests"), false, parent);
+        QPushButton *more = zhrButton(copy.text(QStringLiteral("More requests")), QStringLiteral("more-requests"), false, parent);
         more->setEnabled(c->canAct());
         connect(more, &QPushButton::clicked, s, [state] {
             if (state)
@@ -320,10 +320,11 @@ QWidget *ZoriHub::rewardCard(const QVariantMap &reward, QWidget *parent)
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
+    const FamilyV3Copy words = FamilyV3Copy::of(this);
     auto *description = new ClampedLabel(ZoriAttemptRecords::text(reward, "description"), 2, body);
     description->setObjectName(QStringLiteral("reward-description"));
     column->addWidget(description);
-    QPushButton *copyButton = zhrButton(QStringLiteral("Copy to My Team’s shop"), QStringLiteral("reward-copy"), false, body,
+    QPushButton *copyButton = zhrButton(words.text(QStringLiteral("Copy to My Team’s shop")), QStringLiteral("reward-copy"), false, body,
                                         QStringLiteral("copy"));
     copyButton->setEnabled(s->c->canAct());
     const QString visual = ZoriAttemptRecords::text(reward, "visualId");
@@ -337,7 +338,7 @@ QWidget *ZoriHub::rewardCard(const QVariantMap &reward, QWidget *parent)
             ErrorZone::launch(state->_teamShop(copy), state);
     });
     column->addWidget(copyButton, 0, Qt::AlignLeft);
-    QPushButton *details = zhrButton(QStringLiteral("Open reward details"), QStringLiteral("reward-open-details"), false, body);
+    QPushButton *details = zhrButton(words.text(QStringLiteral("Open reward details")), QStringLiteral("reward-open-details"), false, body);
     connect(details, &QPushButton::clicked, this, [self, reward] {
         if (self)
             self->rewardDetail(reward);
@@ -347,7 +348,7 @@ QWidget *ZoriHub::rewardCard(const QVariantMap &reward, QWidget *parent)
     const bool available = ZoriAttemptRecords::text(reward, "status") == QLatin1String("AVAILABLE");
     ZoriExpandableCard::Options options;
     options.status = zhrStars(reward) + QStringLiteral(" Reduz · ")
-        + (available ? QStringLiteral("Family reward") : QStringLiteral("Archived"));
+        + words.text(available ? QStringLiteral("Family reward") : QStringLiteral("Archived"));
     options.icon = zoriIcon(QStringLiteral("gift"));
     options.accent = QColor::fromRgba(kZhrPeach);
     options.picture = new FamilyPicture(visual, {}, false, 52);
@@ -366,10 +367,11 @@ void ZoriHub::rewardDetail(const QVariantMap &reward)
             return views;
         ZoriHubState *s = self->m_state;
         const QPointer<ZoriHubState> state(s);
+        const FamilyV3Copy copy = FamilyV3Copy::of(self);
         views.append(zoriHubLabel(ZoriAttemptRecords::text(reward, "description"), QStringLiteral("reward-detail-description"), parent));
         views.append(starPill(ZoriAttemptRecords::wholeNumber(reward.value(QStringLiteral("stars"))), QStringLiteral("Reduz"), parent));
         if (zhrCapability(s->c->presentation, "visuals")) {
-            QPushButton *picture = zhrButton(QStringLiteral("Change picture"), QStringLiteral("reward-change-picture"), false,
+            QPushButton *picture = zhrButton(copy.text(QStringLiteral("Change picture")), QStringLiteral("reward-change-picture"), false,
                                              parent, QStringLiteral("image"));
             QObject::connect(picture, &QPushButton::clicked, s, [state, reward] {
                 if (state)
@@ -378,14 +380,14 @@ void ZoriHub::rewardDetail(const QVariantMap &reward)
             views.append(picture);
         }
         if (ZoriAttemptRecords::text(reward, "status") == QLatin1String("AVAILABLE")) {
-            QPushButton *archive = zhrButton(QStringLiteral("Archive reward"), QStringLiteral("reward-archive"), false, parent);
+            QPushButton *archive = zhrButton(copy.text(QStringLiteral("Archive reward")), QStringLiteral("reward-archive"), false, parent);
             archive->setEnabled(s->c->canAct());
-            QObject::connect(archive, &QPushButton::clicked, s, [state, reward] {
+            QObject::connect(archive, &QPushButton::clicked, s, [state, reward, copy] {
                 if (state)
                     ErrorZone::launch(state->_confirm(QVariantMap{{QStringLiteral("kind"), QStringLiteral("reward_archive")},
                                                                   {QStringLiteral("rewardId"), reward.value(QStringLiteral("id"))}},
-                                                      QStringLiteral("Archive reward?"),
-                                                      QStringLiteral("Existing reward history stays saved.")),
+                                                      copy.text(QStringLiteral("Archive reward?")),
+                                                      copy.text(QStringLiteral("Existing reward history stays saved."))),
                                       state);
             });
             views.append(archive);
@@ -411,6 +413,7 @@ QWidget *ZoriHub::redemptionCard(const QVariantMap &request, QWidget *parent)
 {
     ZoriHubState *s = m_state;
     const QPointer<ZoriHubState> state(s);
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
     const QString status = ZoriAttemptRecords::text(request, "status");
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -424,17 +427,17 @@ QWidget *ZoriHub::redemptionCard(const QVariantMap &request, QWidget *parent)
         QVariantMap declineCommand = approveCommand;
         declineCommand.insert(QStringLiteral("decision"), QStringLiteral("not_yet"));
         auto *row = new QHBoxLayout;
-        QPushButton *approve = zhrButton(QStringLiteral("Approve reward"), QStringLiteral("redemption-approve"), true, body);
+        QPushButton *approve = zhrButton(copy.text(QStringLiteral("Approve reward")), QStringLiteral("redemption-approve"), true, body);
         approve->setEnabled(s->c->canAct());
-        connect(approve, &QPushButton::clicked, s, [state, approveCommand, stars] {
+        connect(approve, &QPushButton::clicked, s, [state, approveCommand, stars, copy] {
             if (state)
-                ErrorZone::launch(state->_confirm(approveCommand, QStringLiteral("Approve family reward?"),
-                                                  QStringLiteral("Spend ") + stars
-                                                      + QStringLiteral(" earned Reduz? You provide the reward.")),
+                ErrorZone::launch(state->_confirm(approveCommand, copy.text(QStringLiteral("Approve family reward?")),
+                                                  copy.format(QStringLiteral("Spend {count} earned Reduz? You provide the reward."),
+                                                              {{QStringLiteral("count"), stars}})),
                                   state);
         });
         row->addWidget(approve);
-        QPushButton *notYet = zhrButton(QStringLiteral("Not yet"), QStringLiteral("redemption-not-yet"), false, body);
+        QPushButton *notYet = zhrButton(copy.text(QStringLiteral("Not yet")), QStringLiteral("redemption-not-yet"), false, body);
         notYet->setEnabled(s->c->canAct());
         connect(notYet, &QPushButton::clicked, s, [state, declineCommand] {
             if (state)
@@ -444,11 +447,11 @@ QWidget *ZoriHub::redemptionCard(const QVariantMap &request, QWidget *parent)
         row->addStretch(1);
         column->addLayout(row);
     } else {
-        column->addWidget(zoriHubLabel(QStringLiteral("This family moment stays in your history."),
+        column->addWidget(zoriHubLabel(copy.text(QStringLiteral("This family moment stays in your history.")),
                                        QStringLiteral("redemption-history"), body));
     }
     ZoriExpandableCard::Options options;
-    options.status = zhrStars(request) + QStringLiteral(" Reduz · ") + redemptionStatus(status);
+    options.status = zhrStars(request) + QStringLiteral(" Reduz · ") + copy.text(redemptionStatus(status));
     options.icon = zoriIcon(QStringLiteral("gift_card"));
     options.accent = QColor::fromRgba(kZhrPurple);
     const QString id = QStringLiteral("redemption-") + ZoriAttemptRecords::text(request, "id");

@@ -8,6 +8,7 @@
 #include "kit/family/family_home_records.h"
 #include "features/family/zori_hub/zori_attempt_recovery.h"
 #include "features/family/zori_hub/zori_mission_presentation.h"
+#include "kit/family/family_v3_copy.h"
 
 #include <QDate>
 #include <QHash>
@@ -268,12 +269,12 @@ public:
     std::optional<QVariantMap> missionRow(const QVariantMap &mission) const;
     // The row the result panel shows: the approved outcome item, else its mission row, else the item.
     QVariantMap outcomeRow() const;
-    QString outcomeRevezLine() const;
-    QString outcomeZoriLine(const QVariantMap &row) const;
-    std::optional<QString> outcomeAccuracyLine(const QVariantMap &row) const;
+    QString outcomeRevezLine(const FamilyV3Copy &copy = FamilyV3Copy()) const;
+    QString outcomeZoriLine(const QVariantMap &row, const FamilyV3Copy &copy = FamilyV3Copy()) const;
+    std::optional<QString> outcomeAccuracyLine(const QVariantMap &row, const FamilyV3Copy &copy = FamilyV3Copy()) const;
     // The saved-progress panel's heading and text (kid mode, saved attempts, no outcome).
-    QString savedProgressHeading() const;
-    QString savedProgressText() const;
+    QString savedProgressHeading(const FamilyV3Copy &copy = FamilyV3Copy()) const;
+    QString savedProgressText(const FamilyV3Copy &copy = FamilyV3Copy()) const;
     bool savedProgressComplete() const;
 
     // Reduz views. The sum of "stars" of the open ("ACTIVE" or "PENDING") missions listed.

@@ -355,7 +355,8 @@ QCoro::Task<> LessonFinish::completeLesson(bool clearSavedProgress, bool closePl
         summary = LessonSummary::forLocalScoring(outcome, receipt);
     }
     if (isOpen()) {
-        co_await showMissionCompleteOverlay(page(), summary, figures.accuracy, synced);
+        co_await showMissionCompleteOverlay(page(), summary, figures.accuracy, synced,
+                                            state.language.trimmed().toLower().startsWith(QLatin1String("af")));
         if (!self)
             co_return;
     }

@@ -40,12 +40,13 @@ QString handOffFirstPresent(const QVariantMap &record, std::initializer_list<con
 } // namespace
 
 QCoro::Task<> showMissionCompleteOverlay(QPointer<QWidget> player, LessonSummary summary, double accuracy,
-                                         bool submitted)
+                                         bool submitted, bool afrikaans)
 {
     if (!handOffPlayerOpen(player))
         co_return;
     LessonCelebrationContent content;
     content.submitted = submitted;
+    content.afrikaans = afrikaans;
     content.lessonXp = summary.xpShown;
     content.accuracy = accuracy;
     content.rewardStatus = summary.rewardStatus;

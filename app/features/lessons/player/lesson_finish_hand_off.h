@@ -15,7 +15,7 @@
 // Shows the summary as a modal dialog over the player and completes once it is closed; does
 // nothing when the player is not open. A failure of the dialog propagates.
 QCoro::Task<> showMissionCompleteOverlay(QPointer<QWidget> player, LessonSummary summary, double accuracy,
-                                         bool submitted);
+                                         bool submitted, bool afrikaans = false);
 
 // Opens "/arcade" for the learner over the player and completes when that page closes. Problems
 // are shown as notices; it never fails.

@@ -157,6 +157,7 @@ QCoro::Task<bool> LessonSectionLaunches::openEyeKinetics()
         {QStringLiteral("story"), lslOptional(m_state.story)},
         {QStringLiteral("storyLabel"), m_state.displayStory()},
         {QStringLiteral("session_id"), sessionId},
+        {QStringLiteral("language"), m_state.language},
     };
     QWidget *page = navigator && m_hooks.eyeKineticsPage
                         ? m_hooks.eyeKineticsPage(arguments, sectionCompleted(QStringLiteral("eye_kinetics")))

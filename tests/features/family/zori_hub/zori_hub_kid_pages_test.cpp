@@ -359,6 +359,14 @@ private Q_SLOTS:
         for (const QString &text : {QStringLiteral("Jou sentrumles"), QStringLiteral("Missies van jou sentrum"),
                                     QStringLiteral("Kies jou eie avontuur"), QStringLiteral("Vir jou gekies")})
             QVERIFY2(showsText(text), qPrintable(text));
+        go(QStringLiteral("Me"));
+        QVERIFY(showsText(QStringLiteral("Jou Zoralune")));
+        QVERIFY(showsText(QStringLiteral("My vordering")));
+        QVERIFY(showsText(QStringLiteral("Sien hoe ver jy gekom het")));
+        QVERIFY(!showsText(QStringLiteral("My progress")));
+        go(QStringLiteral("Rewards"));
+        QVERIFY(showsText(QStringLiteral("Revez-voorkomste en XP-ontdekkings. Kom verken!")));
+        QVERIFY(!showsText(QStringLiteral("Revez looks and XP discoveries. Come explore!")));
         m_fx.navigator->setParent(nullptr);
     }
 

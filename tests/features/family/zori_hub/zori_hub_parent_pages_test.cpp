@@ -5,7 +5,11 @@
 #include "kit/family/family_wallet_cards.h"
 #include "features/family/zori_hub/zori_controller.h"
 
+#include "platform/preferences.h"
+#include "kit/ui/kestrova_language_scope.h"
+
 #include <QPushButton>
+#include <QTemporaryDir>
 
 class ZoriHubParentPagesTest : public QObject
 {
@@ -179,6 +183,28 @@ private Q_SLOTS:
         QCOMPARE(m_fx.opened.last().second,
                  (QVariantMap{{"familyId", "f1"}, {"playerId", "p1"}, {"childName", "Ava"}, {"issue", false}}));
         QCOMPARE(m_fx.navigator->topSettings().name, QStringLiteral("/family/devices"));
+    }
+
+    // The More page in Afrikaans, its heading, rows and the names in them.
+    void afrikaansMorePage()
+    {
+        QTemporaryDir dir;
+        Preferences preferences(dir.filePath(QStringLiteral("parent-pages.ini")));
+        auto scope = std::make_unique<KestrovaLanguageScope>(m_fx.navigator.get(), nullptr, &preferences);
+        KestrovaLanguageScope::select(m_fx.navigator.get(), QStringLiteral("af"));
+        scope->resize(700, 1000);
+        scope->show();
+        ZoriHubState *state = openParent(true, true);
+        state->_go("More");
+        QVERIFY(detail::spinUntil([&] { return m_fx.shown("hub-page-More") != nullptr; }, 5000));
+        const QStringList texts = m_fx.texts();
+        for (const char *text : {"Jou gesin, op jou manier.", "Moedig Ava aan", "’n Bietjie liefde van die huis af",
+                                 "Kestrova-vordering", "Bevestigde gesinsoomblikke", "Speel as Ava",
+                                 "Maak Kindermodus vir hierdie speler oop.", "Meld af", "Meld slegs op hierdie toestel af"})
+            QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
+        for (const char *text : {"Your family, your way.", "Sign out", "Kestrova progress"})
+            QVERIFY2(!texts.contains(QString::fromUtf8(text)), text);
+        m_fx.navigator->setParent(nullptr);
     }
 
     void signOutClearsTheSessionAndShowsSignIn()

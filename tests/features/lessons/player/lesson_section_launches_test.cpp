@@ -642,7 +642,8 @@ private Q_SLOTS:
         QCOMPARE(given, (QVariantMap{{QStringLiteral("student_slug"), kSlaLearner},
                                      {QStringLiteral("story"), QStringLiteral("S")},
                                      {QStringLiteral("storyLabel"), QStringLiteral("S")},
-                                     {QStringLiteral("session_id"), m_player->steps().sessionId()}}));
+                                     {QStringLiteral("session_id"), m_player->steps().sessionId()},
+                                     {QStringLiteral("language"), QStringLiteral("English")}}));
         QVERIFY(operation);
         awaitTask(operation());
         QVERIFY(savedDone().value(slaIndexOf(QStringLiteral("eye_kinetics"))));

@@ -138,6 +138,7 @@ EyeKineticsScreen::EyeKineticsScreen(QVariantMap arguments, SectionSubmitAction 
     m_story = eyeOptionalText(arguments, "story");
     m_storyLabel = eyeOptionalText(arguments, "storyLabel");
     m_sessionId = eyeOptionalText(arguments, "session_id");
+    m_afrikaans = arguments.value(QStringLiteral("language")).toString().trimmed().toLower().startsWith(QLatin1String("af"));
 
     auto *bar = new QWidget;
     auto *back = new QToolButton(bar);
@@ -145,7 +146,7 @@ EyeKineticsScreen::EyeKineticsScreen(QVariantMap arguments, SectionSubmitAction 
     back->setIcon(LessonIcons::arrowBack(Qt::white));
     back->setIconSize(QSize(24, 24));
     back->setAutoRaise(true);
-    back->setAccessibleName(QStringLiteral("Back"));
+    back->setAccessibleName(m_afrikaans ? QStringLiteral("Terug") : QStringLiteral("Back"));
     connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this); navigator && navigator->topPage() == this)
             navigator->maybePop();
@@ -156,7 +157,7 @@ EyeKineticsScreen::EyeKineticsScreen(QVariantMap arguments, SectionSubmitAction 
     m_info->setIcon(LessonIcons::info(Qt::white));
     m_info->setFlat(true);
     m_info->setObjectName(QStringLiteral("eyeKineticsInfo"));
-    m_info->setAccessibleName(QStringLiteral("Eye Kinetics Info"));
+    m_info->setAccessibleName(infoTitle());
     connect(m_info, &QPushButton::clicked, this, &EyeKineticsScreen::showInfoSheet);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(0, 0, 0, 0);
@@ -168,7 +169,8 @@ EyeKineticsScreen::EyeKineticsScreen(QVariantMap arguments, SectionSubmitAction 
     m_contentLayout = new QVBoxLayout(backdrop);
     m_contentLayout->setContentsMargins(0, 0, 0, 0);
 
-    m_complete = new QPushButton(LessonIcons::checkCircle(Qt::white), QStringLiteral("Complete a round"));
+    m_complete = new QPushButton(LessonIcons::checkCircle(Qt::white), m_afrikaans ? QStringLiteral("Voltooi ’n rondte")
+                                                                                       : QStringLiteral("Complete a round"));
     m_complete->setObjectName(QStringLiteral("completeRound"));
     connect(m_complete, &QPushButton::clicked, this, [this] { ErrorZone::launch(completeRound(), this); });
     auto *bottom = new QWidget;
@@ -364,7 +366,9 @@ QCoro::Task<> EyeKineticsScreen::completeRound()
             m_saving = false;
             render();
             if (Navigator *navigator = Navigator::of(this))
-                navigator->showSnackBar(QStringLiteral("Section could not be saved. Please retry."), std::chrono::seconds(4));
+                navigator->showSnackBar(m_afrikaans ? QStringLiteral("Afdeling kon nie gestoor word nie. Probeer weer.")
+                                                    : QStringLiteral("Section could not be saved. Please retry."),
+                                        std::chrono::seconds(4));
             co_return;
         }
     }
@@ -383,15 +387,17 @@ QCoro::Task<> EyeKineticsScreen::showCompletionDialog(std::optional<SectionRewar
     m_dialog = dialog;
     SharedResult<> closed;
     LessonResultPanel::Inputs inputs;
-    inputs.eyebrow = QStringLiteral("Eye Kinetics");
-    inputs.headline = QStringLiteral("Eyes on the prize!");
-    inputs.message = QStringLiteral("Your eye warm-up is complete. Ready for your next activity?");
+    const bool af = m_afrikaans;
+    inputs.eyebrow = af ? QStringLiteral("Oogkinetika") : QStringLiteral("Eye Kinetics");
+    inputs.headline = af ? QStringLiteral("Oë op die prys!") : QStringLiteral("Eyes on the prize!");
+    inputs.message = af ? QStringLiteral("Jou oogopwarming is klaar. Gereed vir jou volgende aktiwiteit?")
+                        : QStringLiteral("Your eye warm-up is complete. Ready for your next activity?");
     inputs.rewardFeedback = std::move(feedback);
     inputs.metricValue = QStringLiteral("Week %1").arg(m_week);
-    inputs.metricLabel = QStringLiteral("Round complete");
-    inputs.afrikaans = false;
+    inputs.metricLabel = af ? QStringLiteral("Rondte voltooi") : QStringLiteral("Round complete");
+    inputs.afrikaans = af;
     const QPointer<QWidget> dialogHandle(dialog);
-    auto *back = new LessonResultAction(QStringLiteral("Back to lesson"), LessonIcons::arrowForward(Qt::white),
+    auto *back = new LessonResultAction(af ? QStringLiteral("Terug na les") : QStringLiteral("Back to lesson"), LessonIcons::arrowForward(Qt::white),
                                         [dialogHandle, closed]() mutable -> QCoro::Task<> {
                                             closed.complete();
                                             if (dialogHandle)
@@ -409,6 +415,11 @@ QCoro::Task<> EyeKineticsScreen::showCompletionDialog(std::optional<SectionRewar
     co_await closed;
 }
 
+QString EyeKineticsScreen::infoTitle() const
+{
+    return m_afrikaans ? QStringLiteral("Oogkinetika-inligting") : QStringLiteral("Eye Kinetics Info");
+}
+
 void EyeKineticsScreen::showInfoSheet()
 {
     const QString text = m_plan ? m_plan->information : QString();
@@ -424,7 +435,7 @@ void EyeKineticsScreen::showInfoSheet()
     done->setObjectName(QStringLiteral("eyeKineticsInfoDone"));
     layout->addWidget(label);
     layout->addWidget(done, 0, Qt::AlignRight);
-    OverlaySheet *sheet = OverlaySheet::showBottomSheet(this, content, QStringLiteral("Eye Kinetics Info"));
+    OverlaySheet *sheet = OverlaySheet::showBottomSheet(this, content, infoTitle());
     connect(done, &QPushButton::clicked, sheet, &OverlaySheet::dismiss);
 }
 
@@ -482,7 +493,7 @@ QWidget *EyeKineticsScreen::buildPlan()
     auto *card = new QWidget;
     card->setObjectName(QStringLiteral("eyeKineticsWeekCard"));
     auto *cardLayout = new QVBoxLayout(card);
-    cardLayout->addWidget(eyeLabel(QStringLiteral("Eye Kinetics"), 12, true));
+    cardLayout->addWidget(eyeLabel(m_afrikaans ? QStringLiteral("Oogkinetika") : QStringLiteral("Eye Kinetics"), 12, true));
     cardLayout->addWidget(eyeLabel(QStringLiteral("Week %1").arg(m_week), 20, true));
     auto *facts = new QHBoxLayout;
     facts->addWidget(eyeLabel(QStringLiteral("Week: %1").arg(m_week), 12, false));

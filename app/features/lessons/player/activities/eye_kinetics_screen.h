@@ -49,6 +49,7 @@ public:
     QCoro::Task<> chooseWeek(std::optional<int> week);
     QCoro::Task<> completeRound();
     void showInfoSheet();
+    QString infoTitle() const;
 
     Content content() const;
     int week() const { return m_week; }
@@ -83,6 +84,8 @@ private:
     std::optional<QString> m_story;
     std::optional<QString> m_storyLabel;
     std::optional<QString> m_sessionId;
+    // An Afrikaans learner sees the screen's English texts in Afrikaans too.
+    bool m_afrikaans = false;
     bool m_loading = true;
     bool m_saving = false;
     bool m_changing = false;

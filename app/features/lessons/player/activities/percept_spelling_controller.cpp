@@ -92,12 +92,20 @@ std::optional<QString> PerceptSpellingController::slugOf(const QVariantMap &argu
 
 QString PerceptSpellingController::title() const
 {
+    if (afrikaans())
+        return m_kind == PerceptSpellingKind::spelling ? QStringLiteral("Perseptuele Spelling")
+                                                       : QStringLiteral("B.A.B.E.s • Sigwoorde");
     return m_kind == PerceptSpellingKind::spelling ? QStringLiteral("Perceptual Spelling")
                                                    : QStringLiteral("B.A.B.E.s • Sight Words");
 }
 
 QString PerceptSpellingController::resultHeading() const
 {
+    if (afrikaans()) {
+        if (m_kind == PerceptSpellingKind::spelling)
+            return m_practice ? QStringLiteral("Perseptuele spelling • Oefenrondte") : QStringLiteral("Perseptuele spelling");
+        return m_practice ? QStringLiteral("Sigwoorde • Oefenrondte") : QStringLiteral("B.A.B.E.s • Sigwoorde");
+    }
     if (m_kind == PerceptSpellingKind::spelling)
         return m_practice ? QStringLiteral("Perceptual spelling • Practice round") : QStringLiteral("Perceptual spelling");
     return m_practice ? QStringLiteral("Sight words • Practice round") : QStringLiteral("B.A.B.E.s • Sight words");
@@ -170,7 +178,9 @@ QCoro::Task<> PerceptSpellingController::loadWordsFromSplFile(QString story)
             co_return;
         if (failure) {
             qCWarning(lcPlay).noquote() << "Issued word list could not be verified:" << describeError(failure);
-            m_errorText = QStringLiteral("This assessment could not be verified. Return to the lesson and refresh.");
+            m_errorText = afrikaans()
+                              ? QStringLiteral("Hierdie assessering kon nie geverifieer word nie. Keer terug na die les en verfris.")
+                              : QStringLiteral("This assessment could not be verified. Return to the lesson and refresh.");
             Q_EMIT changed();
             co_return;
         }
@@ -271,7 +281,8 @@ QCoro::Task<> PerceptSpellingController::handleInputSubmit()
         if (failure) {
             qCWarning(lcPlay).noquote() << "Answer could not be journalled:" << describeError(failure);
             if (m_hooks.notice)
-                m_hooks.notice(QStringLiteral("Your answer could not be saved. Please retry."));
+                m_hooks.notice(afrikaans() ? QStringLiteral("Jou antwoord kon nie gestoor word nie. Probeer weer.")
+                                           : QStringLiteral("Your answer could not be saved. Please retry."));
             co_return;
         }
     }

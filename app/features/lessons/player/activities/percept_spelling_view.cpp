@@ -28,7 +28,16 @@
 #include <QVBoxLayout>
 #include <QVideoWidget>
 
-PerceptRedoQuestion::PerceptRedoQuestion(QWidget *screen) : QWidget(screen)
+namespace {
+
+QString perceptText(bool afrikaans, const char *english, const char *afrikaansText)
+{
+    return QString::fromUtf8(afrikaans ? afrikaansText : english);
+}
+
+} // namespace
+
+PerceptRedoQuestion::PerceptRedoQuestion(QWidget *screen, bool afrikaans) : QWidget(screen)
 {
     setObjectName(QStringLiteral("perceptRedoQuestion"));
     m_panel = new QWidget(this);
@@ -36,20 +45,22 @@ PerceptRedoQuestion::PerceptRedoQuestion(QWidget *screen) : QWidget(screen)
     m_panel->setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(m_panel);
     layout->setContentsMargins(24, 20, 24, 20);
-    auto *title = new QLabel(QStringLiteral("Redo Perceptual Spelling?"), m_panel);
+    auto *title = new QLabel(perceptText(afrikaans, "Redo Perceptual Spelling?", "Doen Perseptuele Spelling weer?"), m_panel);
     title->setTextFormat(Qt::PlainText);
     QFont heading = title->font();
     heading.setBold(true);
     heading.setPointSizeF(heading.pointSizeF() * 1.3);
     title->setFont(heading);
     auto *text = new QLabel(
-        QStringLiteral("Would you like to redo with the same file & speed, or go back to change the file/speed first?"),
+        perceptText(afrikaans,
+                    "Would you like to redo with the same file & speed, or go back to change the file/speed first?",
+                    "Wil jy dit weer doen met dieselfde lêer en spoed, of eers teruggaan om die lêer of spoed te verander?"),
         m_panel);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
-    m_back = new QPushButton(QStringLiteral("Back to Adjust"), m_panel);
+    m_back = new QPushButton(perceptText(afrikaans, "Back to Adjust", "Terug na verstelling"), m_panel);
     m_back->setObjectName(QStringLiteral("backToAdjust"));
-    m_redo = new QPushButton(QStringLiteral("Redo Now"), m_panel);
+    m_redo = new QPushButton(perceptText(afrikaans, "Redo Now", "Doen nou weer"), m_panel);
     m_redo->setObjectName(QStringLiteral("redoNow"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -159,7 +170,7 @@ void PerceptSpellingView::closeWith(const QVariant &result)
 QCoro::Task<bool> PerceptSpellingView::askRedoOption()
 {
     SharedResult<bool> chosen;
-    auto *question = new PerceptRedoQuestion(this);
+    auto *question = new PerceptRedoQuestion(this, m_controller->afrikaans());
     m_question = question;
     connect(question, &PerceptRedoQuestion::answered, this, [chosen](bool back) mutable { chosen.complete(back); });
     connect(question, &QObject::destroyed, this, [chosen]() mutable { chosen.complete(false); });
@@ -223,7 +234,7 @@ void PerceptSpellingView::render()
         page = new LessonScaffold(makeAppBar(QString()), text);
     } else if (c.hasNoWords()) {
         m_pageKind = Page::noWords;
-        auto *text = new QLabel(QStringLiteral("No words were found for this activity."));
+        auto *text = new QLabel(perceptText(c.afrikaans(), "No words were found for this activity.", "Geen woorde is vir hierdie aktiwiteit gevind nie."));
         text->setObjectName(QStringLiteral("noWordsText"));
         text->setTextFormat(Qt::PlainText);
         text->setAlignment(Qt::AlignCenter);
@@ -269,13 +280,14 @@ QWidget *PerceptSpellingView::buildRound()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(20);
     layout->addWidget(new LessonRoundHeader(c.index() + 1, int(c.roundWords().size()),
-                                            QStringLiteral("Watch • remember • spell")));
+                                            perceptText(c.afrikaans(), "Watch • remember • spell", "Kyk • onthou • spel")));
     if (c.isInputPhase()) {
         LessonAnswerPanel::Options options;
         options.letterCount = int(lessonLetters(word, int(word.size())).size());
         options.initialText = c.input();
-        options.prompt = QStringLiteral("What did you see?");
-        options.submitLabel = QStringLiteral("Check answer");
+        options.prompt = perceptText(c.afrikaans(), "What did you see?", "Wat het jy gesien?");
+        options.submitLabel = perceptText(c.afrikaans(), "Check answer", "Kontroleer antwoord");
+        options.afrikaans = c.afrikaans();
         options.autoSubmit = false;
         options.onChanged = [this](const QString &text) { m_controller->setInput(text); };
         // The check outlives the panel (the flash panel replaces it when the input phase ends),
@@ -310,14 +322,14 @@ QWidget *PerceptSpellingView::buildResults()
     }
     if (c.resultVideo())
         inputs.visual = c.resultVideo()->buildView();
-    inputs.afrikaans = false;
+    inputs.afrikaans = c.afrikaans();
     if (!c.isPracticeRound() && c.correctCount() != c.roundWords().size()) {
-        auto *redo = new LessonResultAction(QStringLiteral("Practise the tricky words"), LessonIcons::replay(Qt::white),
+        auto *redo = new LessonResultAction(perceptText(c.afrikaans(), "Practise the tricky words", "Oefen die moeilike woorde"), LessonIcons::replay(Qt::white),
                                             [this] { return m_controller->redoIncorrectWords(); }, true);
         redo->setObjectName(QStringLiteral("practiseTrickyWords"));
         inputs.actions.append(redo);
     }
-    auto *leave = new LessonResultAction(QStringLiteral("Back to lesson"), LessonIcons::arrowForward(Qt::white),
+    auto *leave = new LessonResultAction(perceptText(c.afrikaans(), "Back to lesson", "Terug na les"), LessonIcons::arrowForward(Qt::white),
                                          [this]() -> QCoro::Task<> {
                                              closeWith(true);
                                              co_return;

@@ -22,7 +22,7 @@ class PerceptRedoQuestion : public QWidget
     Q_OBJECT
 
 public:
-    explicit PerceptRedoQuestion(QWidget *screen);
+    PerceptRedoQuestion(QWidget *screen, bool afrikaans);
 
     QWidget *panel() const { return m_panel; }
     QPushButton *backToAdjustButton() const { return m_back; }

@@ -222,6 +222,7 @@ QWidget *SpellingScreen::buildRoundView()
     options.initialText = state.userInput;
     options.prompt = text("What did you see?", "Wat het jy gesien?");
     options.submitLabel = text("Check answer", "Kontroleer antwoord");
+    options.afrikaans = isAfrikaans();
     options.autoSubmit = false;
     options.onChanged = [this](const QString &typed) {
         if (m_controller)

@@ -190,7 +190,7 @@ QWidget *TicketScreen::withAppBar(QWidget *body, bool settings)
     std::function<void()> settingsAction;
     if (settings && m_controller->canOpenSettings())
         settingsAction = [this] { openSettings(); };
-    auto *bar = ticketAppBar([this] { backToLesson(); }, settingsAction);
+    auto *bar = ticketAppBar([this] { backToLesson(); }, settingsAction, m_controller->afrikaans());
     bar->setAutoFillBackground(true);
     QPalette palette = bar->palette();
     palette.setColor(QPalette::Window, LessonLook::ink());
@@ -236,7 +236,7 @@ void TicketScreen::render()
         auto *barLayout = new QHBoxLayout(bar);
         auto *back = new QToolButton(bar);
         back->setIcon(LessonIcons::arrowBack(LessonLook::ink()));
-        back->setAccessibleName(QStringLiteral("Back"));
+        back->setAccessibleName(c.afrikaans() ? QStringLiteral("Terug") : QStringLiteral("Back"));
         back->setAutoRaise(true);
         connect(back, &QToolButton::clicked, this, &TicketScreen::backToLesson);
         barLayout->addWidget(back);
@@ -247,7 +247,9 @@ void TicketScreen::render()
     } else if (c.rideItems().isEmpty()) {
         QWidget *inner;
         if (c.rideUnavailable()) {
-            m_message = ticketTextLabel(QStringLiteral("No tickets to ride here. Go back to the lesson."), 17, QFont::Bold, this);
+            m_message = ticketTextLabel(c.afrikaans() ? QStringLiteral("Geen kaartjies om hier mee te ry nie. Gaan terug na die les.")
+                                                      : QStringLiteral("No tickets to ride here. Go back to the lesson."),
+                                        17, QFont::Bold, this);
             // Dark ink: the message sits on the pale sky of the train picture.
             m_message->setStyleSheet(QStringLiteral("color: %1;").arg(LessonLook::ink().name()));
             inner = m_message;
@@ -272,7 +274,8 @@ void TicketScreen::render()
             [this]() -> QCoro::Task<> {
                 backToLesson();
                 co_return;
-            });
+            },
+            c.afrikaans());
         TicketTrainStage *stage = ticketStage(m_complete, true, m_shownRides);
         stage->setCompletedRides(c.completedRides());
         view = withAppBar(stage, true);
@@ -302,20 +305,23 @@ QWidget *TicketScreen::buildRideView()
     layout->setSpacing(16);
     const int count = int(c.rideItems().size());
     if (!c.notStarted())
-        layout->addWidget(new TicketAdventureHeader(c.ticketIndex() + 1, count, c.rightCount(), c.awaitingAnswer()));
+        layout->addWidget(
+            new TicketAdventureHeader(c.ticketIndex() + 1, count, c.rightCount(), c.awaitingAnswer(), c.afrikaans()));
 
     if (c.notStarted()) {
         auto *card = new QFrame;
         card->setObjectName(QStringLiteral("ticketStartCard"));
         card->setFocusPolicy(Qt::StrongFocus);
-        card->setAccessibleName(QStringLiteral("Ticket start"));
+        card->setAccessibleName(c.afrikaans() ? QStringLiteral("Kaartjie begin") : QStringLiteral("Ticket start"));
         card->setStyleSheet(QStringLiteral("#ticketStartCard { background: white; border-radius: 18px; }"));
         card->installEventFilter(this);
         auto *cardLayout = new QVBoxLayout(card);
         cardLayout->setContentsMargins(20, 20, 20, 20);
         cardLayout->setSpacing(14);
-        cardLayout->addWidget(ticketTextLabel(QStringLiteral("Press Play (or Enter) to begin"), 17, QFont::Bold, this));
-        m_play = new QPushButton(LessonIcons::play(Qt::white), QStringLiteral("Play"));
+        cardLayout->addWidget(ticketTextLabel(c.afrikaans() ? QStringLiteral("Druk Speel (of Enter) om te begin")
+                                                                     : QStringLiteral("Press Play (or Enter) to begin"),
+                                                       17, QFont::Bold, this));
+        m_play = new QPushButton(LessonIcons::play(Qt::white), c.afrikaans() ? QStringLiteral("Speel") : QStringLiteral("Play"));
         m_play->setObjectName(QStringLiteral("ticket-play"));
         m_play->setFocusPolicy(Qt::NoFocus);
         connect(m_play, &QPushButton::clicked, this, [this] { m_controller->beginRide(); });
@@ -326,8 +332,9 @@ QWidget *TicketScreen::buildRideView()
         if (!m_answerPanel) {
             LessonAnswerPanel::Options options;
             options.letterCount = 1;
-            options.prompt = QStringLiteral("Type your ticket letter");
-            options.submitLabel = QStringLiteral("Check answer");
+            options.prompt = c.afrikaans() ? QStringLiteral("Tik jou kaartjieletter") : QStringLiteral("Type your ticket letter");
+            options.submitLabel = c.afrikaans() ? QStringLiteral("Kontroleer antwoord") : QStringLiteral("Check answer");
+            options.afrikaans = c.afrikaans();
             options.autoSubmit = true;
             options.onChanged = [this](const QString &text) { m_controller->setTypedText(text); };
             options.onSubmit = [this]() { return m_controller->handleInputSubmit(); };
@@ -346,7 +353,10 @@ QWidget *TicketScreen::buildRideView()
         layout->addWidget(new LessonFlashPanel(c.flashVisible(), QString(), custom));
     }
 
-    m_status = ticketTextLabel(QStringLiteral("Ride %1 • Group %2 • %3 ms").arg(c.rideNumber()).arg(c.group()).arg(c.flashDuration()),
+    m_status = ticketTextLabel((c.afrikaans() ? QStringLiteral("Rit %1 • Groep %2 • %3 ms") : QStringLiteral("Ride %1 • Group %2 • %3 ms"))
+                                   .arg(c.rideNumber())
+                                   .arg(c.group())
+                                   .arg(c.flashDuration()),
                                14, QFont::DemiBold, this);
     m_status->setStyleSheet(QStringLiteral("color: white;"));
     layout->addWidget(m_status);

@@ -322,7 +322,7 @@ QCoro::Task<> TicketScreenController::handleInputSubmit()
     m_awaitingAnswer = false;
     m_feedbackShowing = true;
     Q_EMIT changed();
-    const bool afrikaans = textOf(m_language).toLower().startsWith(QLatin1String("af"));
+    const bool afrikaans = this->afrikaans();
     const bool last = index + 1 >= m_items.size();
     if (m_hooks.showFeedback)
         co_await m_hooks.showFeedback(afrikaans, correct, last, expected, answer);
@@ -554,6 +554,11 @@ void TicketScreenController::close()
     if (m_trainAudio)
         ErrorZone::launch(m_trainAudio->dispose());
     m_trainAudio.reset();
+}
+
+bool TicketScreenController::afrikaans() const
+{
+    return textOf(m_language).toLower().startsWith(QLatin1String("af"));
 }
 
 #include "moc_ticket_screen_controller.cpp"

@@ -132,6 +132,8 @@ public:
     std::optional<QString> errorText() const { return m_errorText; }
     // The first ride could not be loaded and none will come.
     bool rideUnavailable() const { return m_rideUnavailable; }
+    // The learner's language, which the ride's prompts and feedback follow.
+    bool afrikaans() const;
     bool isClosed() const { return m_closed; }
 
 Q_SIGNALS:

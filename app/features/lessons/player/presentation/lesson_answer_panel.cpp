@@ -196,8 +196,9 @@ LessonAnswerPanel::LessonAnswerPanel(Options options, QWidget *parent)
 
     m_field->setText(initial);
     m_shownText = initial;
-    m_field->setPlaceholderText(QStringLiteral("Your answer"));
-    m_field->setAccessibleName(QStringLiteral("Your answer"));
+    const QString fieldName = options.afrikaans ? QStringLiteral("Jou antwoord") : QStringLiteral("Your answer");
+    m_field->setPlaceholderText(fieldName);
+    m_field->setAccessibleName(fieldName);
     m_field->setAlignment(Qt::AlignCenter);
     m_field->setFont(LessonFonts::font(LessonLook::textFamily(), 28, QFont::Bold, this));
     m_field->setMinimumHeight(56);

@@ -83,6 +83,8 @@ public:
         QString prompt;
         QString submitLabel;
         bool autoSubmit = false;
+        // The field's own texts follow the lesson's language.
+        bool afrikaans = false;
         ChangeAction onChanged;
         SubmitAction onSubmit;
     };

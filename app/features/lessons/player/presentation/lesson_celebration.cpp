@@ -13,12 +13,14 @@
 #include "kit/ui/see_through_page.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRegion>
 #include <QScreen>
 #include <QScrollArea>
@@ -186,19 +188,30 @@ LessonCelebration::Flake LessonCelebration::confettiFlake(int index, double t, d
     return flake;
 }
 
-QString LessonCelebration::verdictLine(const QVariant &status)
+namespace {
+
+QString celebrationText(bool afrikaans, const char *english, const char *afrikaansText)
+{
+    return QString::fromUtf8(afrikaans ? afrikaansText : english);
+}
+
+} // namespace
+
+QString LessonCelebration::verdictLine(const QVariant &status, bool afrikaans)
 {
     if (status.typeId() != QMetaType::QString)
-        return QStringLiteral("Reward confirmation pending");
+        return celebrationText(afrikaans, "Reward confirmation pending", "Bevestiging van beloning hangend");
     const QString text = status.toString();
     if (text == QLatin1String("eligible"))
-        return QStringLiteral("Completion reward confirmed");
+        return celebrationText(afrikaans, "Completion reward confirmed", "Voltooiingsbeloning bevestig");
     if (text == QLatin1String("capped"))
-        return QStringLiteral("Your daily or monthly Revez limit applied. XP still counts.");
+        return celebrationText(afrikaans, "Your daily or monthly Revez limit applied. XP still counts.",
+                               "Jou daaglikse of maandelikse Revez-limiet het gegeld. XP tel steeds.");
     if (text == QLatin1String("content_already_rewarded_today"))
-        return QStringLiteral("This lesson content already earned rewards today.");
+        return celebrationText(afrikaans, "This lesson content already earned rewards today.",
+                               "Hierdie lesinhoud het vandag reeds belonings verdien.");
     if (text == QLatin1String("completion_already_processed"))
-        return QStringLiteral("This completion was already rewarded.");
+        return celebrationText(afrikaans, "This completion was already rewarded.", "Hierdie voltooiing is reeds beloon.");
     return text;
 }
 
@@ -262,33 +275,41 @@ QWidget *LessonCelebration::buildBody()
     m_hasPicture = !picture.isNull();
     column->addWidget(celebrationPictureLabel(picture, kPictureHeight, QStringLiteral("celebrationPicture"), body));
 
-    column->addWidget(celebrationLabel(QStringLiteral("ZAZ-velous work!"), QStringLiteral("title"),
+    const bool af = m_content.afrikaans;
+    column->addWidget(celebrationLabel(celebrationText(af, "ZAZ-velous work!", "ZAZ-wonderlike werk!"), QStringLiteral("title"),
                                        LessonFonts::font(LessonLook::displayFamily(), 32, QFont::Bold, this), white, body));
-    column->addWidget(celebrationLabel(m_content.submitted ? QStringLiteral("Lesson submitted!")
-                                                           : QStringLiteral("Lesson saved on this device"),
+    column->addWidget(celebrationLabel(m_content.submitted ? celebrationText(af, "Lesson submitted!", "Les ingedien!")
+                                                           : celebrationText(af, "Lesson saved on this device",
+                                                                             "Les op hierdie toestel gestoor"),
                                        QStringLiteral("submittedLine"),
                                        LessonFonts::font(LessonLook::textFamily(), 18, QFont::Bold, this),
                                        LessonLook::success(), body));
     column->addWidget(celebrationLabel(
-        m_content.submitted ? QStringLiteral("Your results are ready for your centre.")
-                            : QStringLiteral("We\u2019ll send your results when you\u2019re connected. Revez is confirmed "
-                                             "after syncing."),
+        m_content.submitted ? celebrationText(af, "Your results are ready for your centre.",
+                                              "Jou uitslae is gereed vir jou sentrum.")
+                            : celebrationText(af,
+                                              "We\u2019ll send your results when you\u2019re connected. Revez is confirmed "
+                                              "after syncing.",
+                                              "Ons stuur jou uitslae wanneer jy gekoppel is. Revez word ná sinkronisering "
+                                              "bevestig."),
         QStringLiteral("submittedDetail"), LessonFonts::font(LessonLook::textFamily(), 15, QFont::Normal, this), soft,
         body));
 
     if (pending) {
         auto *estimate = new SectionPendingRewards(body);
         estimate->setObjectName(QStringLiteral("pendingRewards"));
-        estimate->setAfrikaans(false);
+        estimate->setAfrikaans(af);
         estimate->setFeedback(SectionRewardFeedback::pending(QStringLiteral("Estimated rewards pending sync"), pendingXp,
                                                              pendingUnits));
         column->addWidget(estimate);
     }
     if (pendingSections > 0) {
         column->addWidget(celebrationLabel(
-            QStringLiteral("%1 %2 awaiting reward confirmation")
+            (af ? QStringLiteral("%1 %2 wag vir bevestiging van belonings")
+                : QStringLiteral("%1 %2 awaiting reward confirmation"))
                 .arg(pendingSections)
-                .arg(pendingSections == 1 ? QStringLiteral("section") : QStringLiteral("sections")),
+                .arg(pendingSections == 1 ? celebrationText(af, "section", "afdeling")
+                                          : celebrationText(af, "sections", "afdelings")),
             QStringLiteral("pendingSections"), LessonFonts::font(LessonLook::textFamily(), 14, QFont::Bold, this), soft,
             body));
     }
@@ -301,10 +322,10 @@ QWidget *LessonCelebration::buildBody()
     QStringList chips;
     if (!celebrationFlag(status, QStringLiteral("completionOnly"))) {
         const double accuracy = std::isfinite(m_content.accuracy) ? m_content.accuracy : 0.0;
-        chips.append(QStringLiteral("%1% accuracy").arg(std::llround(std::clamp(accuracy, -1e9, 1e9))));
+        chips.append((af ? QStringLiteral("%1% akkuraatheid") : QStringLiteral("%1% accuracy")).arg(std::llround(std::clamp(accuracy, -1e9, 1e9))));
     }
-    chips.append(QStringLiteral("+%1%2").arg(m_content.lessonXp).arg(pending ? QStringLiteral(" confirmed XP")
-                                                                               : QStringLiteral(" lesson XP")));
+    chips.append(QStringLiteral("+%1%2").arg(m_content.lessonXp).arg(pending ? celebrationText(af, " confirmed XP", " bevestigde XP")
+                                                                               : celebrationText(af, " lesson XP", " les-XP")));
     for (const QString &text : std::as_const(chips)) {
         auto *chip = new QLabel(text, body);
         chip->setObjectName(QStringLiteral("chip"));
@@ -330,7 +351,7 @@ QWidget *LessonCelebration::buildBody()
     if (!m_content.resultRows.isEmpty())
         column->addWidget(buildResults(body));
 
-    auto *close = new QPushButton(LessonIcons::rocket(Qt::white), QStringLiteral("Awesome!"), body);
+    auto *close = new QPushButton(LessonIcons::rocket(Qt::white), celebrationText(af, "Awesome!", "Wonderlik!"), body);
     close->setObjectName(QStringLiteral("closeButton"));
     // Enter and Space answer it from the keyboard.
     close->setDefault(true);
@@ -366,32 +387,35 @@ QWidget *LessonCelebration::buildRevezBox(QWidget *parent)
     const bool pending = celebrationWhole(status, QStringLiteral("pendingXp")) >= 1
                          || celebrationWhole(status, QStringLiteral("pendingRevezUnits")) >= 1;
     const bool newScheme = celebrationFlag(status, QStringLiteral("newScheme"));
+    const bool af = m_content.afrikaans;
 
     QString line;
     QStringList details;
     if (!hasStatus) {
-        line = QStringLiteral("Revez awaiting sync");
+        line = celebrationText(af, "Revez awaiting sync", "Revez wag vir sinkronisering");
     } else if (newScheme) {
         const QVariant verdict = status.value(QStringLiteral("status"));
         if (celebrationIsNumber(status.value(QStringLiteral("awardedUnits")))) {
             line = QStringLiteral("+%1 Revez")
                        .arg(RevezWallet::formatUnits(celebrationWhole(status, QStringLiteral("awardedUnits"))));
-            details.append(verdictLine(verdict));
+            details.append(verdictLine(verdict, af));
         } else {
-            line = verdictLine(verdict);
+            line = verdictLine(verdict, af);
         }
     } else {
         line = QStringLiteral("+%1 Revez").arg(celebrationWhole(status, QStringLiteral("awarded")));
         if (celebrationFlag(status, QStringLiteral("eligible"))) {
-            details.append(QStringLiteral("Lesson +%1  \u2022  Accuracy +%2")
+            details.append((af ? QStringLiteral("Les +%1  \u2022  Akkuraatheid +%2") : QStringLiteral("Lesson +%1  \u2022  Accuracy +%2"))
                                .arg(status.value(QStringLiteral("base")).toString(),
                                     status.value(QStringLiteral("accuracyBonus")).toString()));
             if (celebrationWhole(status, QStringLiteral("levelBonus")) > 0)
-                details.append(QStringLiteral("New level bonus +25!"));
+                details.append(celebrationText(af, "New level bonus +25!", "Nuwe vlak-bonus +25!"));
             if (celebrationFlag(status, QStringLiteral("capped")))
-                details.append(QStringLiteral("Today\u2019s 100 lesson Revez limit applied."));
+                details.append(celebrationText(af, "Today\u2019s 100 lesson Revez limit applied.",
+                                               "Vandag se limiet van 100 les-Revez het gegeld."));
         } else {
-            details.append(QStringLiteral("Complete every activity with recorded answers to earn lesson Revez."));
+            details.append(celebrationText(af, "Complete every activity with recorded answers to earn lesson Revez.",
+                                           "Voltooi elke aktiwiteit met aangetekende antwoorde om les-Revez te verdien."));
         }
     }
 
@@ -404,7 +428,7 @@ QWidget *LessonCelebration::buildRevezBox(QWidget *parent)
     m_hasCoin = !coin.isNull();
     column->addWidget(celebrationPictureLabel(coin, kCoinHeight, QStringLiteral("revezCoin"), card));
     if (pending) {
-        column->addWidget(celebrationLabel(QStringLiteral("Confirmed Revez"), QStringLiteral("confirmedLabel"),
+        column->addWidget(celebrationLabel(celebrationText(af, "Confirmed Revez", "Bevestigde Revez"), QStringLiteral("confirmedLabel"),
                                            LessonFonts::font(LessonLook::textFamily(), 14, QFont::Bold, this),
                                            LessonLook::slate(), card));
     }
@@ -429,7 +453,7 @@ QWidget *LessonCelebration::buildResults(QWidget *parent)
 
     auto *toggle = new QToolButton(section);
     toggle->setObjectName(QStringLiteral("resultsToggle"));
-    toggle->setText(QStringLiteral("My lesson results"));
+    toggle->setText(celebrationText(m_content.afrikaans, "My lesson results", "My lesuitslae"));
     toggle->setCheckable(true);
     toggle->setArrowType(Qt::RightArrow);
     toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -445,7 +469,20 @@ QWidget *LessonCelebration::buildResults(QWidget *parent)
     rowColumn->setContentsMargins(8, 0, 8, 0);
     rowColumn->setSpacing(4);
     const QFont font = LessonFonts::font(LessonLook::textFamily(), 14, QFont::DemiBold, this);
-    for (const auto &[label, value] : m_content.resultRows) {
+    // The summary's own row names; figures and names from the service stay as they come.
+    static const QHash<QString, QString> afrikaansLabels{
+        {QStringLiteral("Accuracy"), QStringLiteral("Akkuraatheid")},
+        {QStringLiteral("Rank"), QStringLiteral("Rang")},
+        {QStringLiteral("Streak"), QStringLiteral("Reeks")},
+        {QStringLiteral("Total XP"), QStringLiteral("Totale XP")},
+    };
+    static const QRegularExpression days(QStringLiteral("^(\\d+) days$"));
+    for (auto [label, value] : m_content.resultRows) {
+        if (m_content.afrikaans) {
+            label = afrikaansLabels.value(label, label);
+            if (const QRegularExpressionMatch match = days.match(value); match.hasMatch())
+                value = match.captured(1) + QStringLiteral(" dae");
+        }
         auto *row = new QWidget(rows);
         row->setObjectName(QStringLiteral("resultRow"));
         auto *line = new QHBoxLayout(row);

@@ -34,6 +34,8 @@ struct LessonCelebrationContent
     // Label and value of each figure under "My lesson results".
     QList<std::pair<QString, QString>> resultRows;
     QStringList achievements;
+    // The learner's language: the dialog's own texts follow it.
+    bool afrikaans = false;
 };
 
 // The dialog that ends a submitted lesson: whether the results reached the centre, the lesson's
@@ -65,7 +67,7 @@ public:
     ~LessonCelebration() override;
 
     // The verdict of the current reward scheme for a "status" value (absent or not text: none).
-    static QString verdictLine(const QVariant &status);
+    static QString verdictLine(const QVariant &status, bool afrikaans = false);
 
     // Escape runs the close action, as "Awesome!" does.
     void reject() override;

@@ -256,7 +256,7 @@ LessonResultPanel::LessonResultPanel(Inputs inputs, QWidget *parent)
         m_builder->setFeedback(m_inputs.rewardFeedback);
         column->addWidget(m_builder);
     } else if (!m_inputs.statusText.isEmpty()) {
-        m_status = resultLabel(m_inputs.statusText, LessonFonts::font(LessonLook::textFamily(), 15, QFont::Bold, this),
+        m_status = resultLabel(sectionRewardMessage(m_inputs.statusText, af), LessonFonts::font(LessonLook::textFamily(), 15, QFont::Bold, this),
                                LessonLook::success(), this);
         column->addWidget(m_status);
     }

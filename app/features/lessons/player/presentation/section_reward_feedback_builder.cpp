@@ -8,10 +8,12 @@
 
 #include <QAccessible>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QStringList>
 #include <QVBoxLayout>
 
 SectionRewardFeedbackBuilder::SectionRewardFeedbackBuilder(Build build, QWidget *parent)
@@ -74,6 +76,33 @@ void SectionRewardFeedbackBuilder::rebuild()
     emit rebuilt();
 }
 
+QString sectionRewardMessage(const QString &message, bool afrikaans)
+{
+    if (!afrikaans || message.isEmpty())
+        return message;
+    static const QHash<QString, QString> parts{
+        {QStringLiteral("Section completed"), QStringLiteral("Afdeling voltooi")},
+        {QStringLiteral("Original result saved"), QStringLiteral("Oorspronklike uitslag gestoor")},
+        {QStringLiteral("Section saved"), QStringLiteral("Afdeling gestoor")},
+        {QStringLiteral("Practice only; rewards unavailable."), QStringLiteral("Slegs oefening; geen belonings nie.")},
+        {QStringLiteral("Rewards unavailable for this session."),
+         QStringLiteral("Belonings is nie vir hierdie sessie beskikbaar nie.")},
+        {QStringLiteral("This reward could not be confirmed."), QStringLiteral("Hierdie beloning kon nie bevestig word nie.")},
+        {QStringLiteral("This content needs review before rewards can be confirmed."),
+         QStringLiteral("Hierdie inhoud moet nagegaan word voordat belonings bevestig kan word.")},
+        {QStringLiteral("Saved on this device"), QStringLiteral("Op hierdie toestel gestoor")},
+        {QStringLiteral("Syncs automatically"), QStringLiteral("Sinkroniseer outomaties")},
+        {QStringLiteral("Revez limit reached"), QStringLiteral("Revez-limiet bereik")},
+        {QStringLiteral("Already rewarded today"), QStringLiteral("Vandag reeds beloon")},
+        {QStringLiteral("Estimated rewards pending sync"), QStringLiteral("Geskatte belonings wag vir sinkronisering")},
+    };
+    const QString separator = QStringLiteral(" · ");
+    QStringList shown = message.split(separator);
+    for (QString &part : shown)
+        part = parts.value(part, part);
+    return shown.join(separator);
+}
+
 QWidget *SectionRewardFeedbackBuilder::standardArea(const SectionRewardFeedback &feedback, bool afrikaans)
 {
     auto *area = new QWidget;
@@ -94,7 +123,7 @@ QWidget *SectionRewardFeedbackBuilder::standardArea(const SectionRewardFeedback 
     if (!feedback.message().isEmpty()) {
         auto *message = new QLabel(area);
         message->setTextFormat(Qt::PlainText);
-        message->setText(feedback.message());
+        message->setText(sectionRewardMessage(feedback.message(), afrikaans));
         message->setWordWrap(true);
         message->setAlignment(Qt::AlignHCenter);
         message->setFont(LessonFonts::font(LessonLook::textFamily(), 15, QFont::Bold, area));

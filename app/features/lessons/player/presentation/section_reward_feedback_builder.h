@@ -11,6 +11,11 @@
 class QLabel;
 class QVBoxLayout;
 
+// A section's reward line in the learner's language. The line is made in English where the
+// reward is claimed, from parts joined by " · "; each known part is put in Afrikaans, amounts
+// ("+5 XP") stay as they are.
+QString sectionRewardMessage(const QString &message, bool afrikaans);
+
 // Shows what a section earned and follows a pending feedback until its confirmation arrives,
 // building the area again from the confirmed one. It is tied to the feedback object: giving it the
 // same feedback again changes nothing, a different one starts it afresh.

@@ -278,8 +278,9 @@ void TicketTrainStage::paintEvent(QPaintEvent *)
         painter.drawPixmap(ticketPictureRect(QSizeF(size()), m_fit).topLeft(), m_scaled);
 }
 
-QWidget *ticketAppBar(std::function<void()> back, std::function<void()> settings)
+QWidget *ticketAppBar(std::function<void()> back, std::function<void()> settings, bool afrikaans)
 {
+    const QString backText = afrikaans ? QStringLiteral("Terug na les") : QStringLiteral("Back to lesson");
     auto *bar = new QWidget;
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 4, 8, 4);
@@ -288,8 +289,8 @@ QWidget *ticketAppBar(std::function<void()> back, std::function<void()> settings
     auto *backButton = new QToolButton(bar);
     backButton->setIcon(trainIcon(TrainIcon::back, Qt::white));
     backButton->setIconSize(QSize(24, 24));
-    backButton->setToolTip(QStringLiteral("Back to lesson"));
-    backButton->setAccessibleName(QStringLiteral("Back to lesson"));
+    backButton->setToolTip(backText);
+    backButton->setAccessibleName(backText);
     backButton->setAutoRaise(true);
     QObject::connect(backButton, &QToolButton::clicked, bar, [back] {
         if (back)
@@ -297,11 +298,11 @@ QWidget *ticketAppBar(std::function<void()> back, std::function<void()> settings
     });
     row->addWidget(backButton);
 
-    row->addWidget(trainLabel(QStringLiteral("Ticket Train"), 22, QFont::Bold, Qt::white, bar, LessonLook::displayFamily()), 1);
+    row->addWidget(trainLabel(afrikaans ? QStringLiteral("Kaartjietrein") : QStringLiteral("Ticket Train"), 22, QFont::Bold, Qt::white, bar, LessonLook::displayFamily()), 1);
 
     auto *settingsButton = new QToolButton(bar);
     settingsButton->setObjectName(QStringLiteral("ticketSettings"));
-    settingsButton->setText(QStringLiteral("Settings"));
+    settingsButton->setText(afrikaans ? QStringLiteral("Instellings") : QStringLiteral("Settings"));
     settingsButton->setIcon(trainIcon(TrainIcon::settings, Qt::white));
     settingsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     settingsButton->setAutoRaise(true);
@@ -314,11 +315,13 @@ QWidget *ticketAppBar(std::function<void()> back, std::function<void()> settings
     return bar;
 }
 
-TicketAdventureHeader::TicketAdventureHeader(int ticketNumber, int count, int stars, bool answering, QWidget *parent)
+TicketAdventureHeader::TicketAdventureHeader(int ticketNumber, int count, int stars, bool answering, bool afrikaans,
+                                             QWidget *parent)
     : QWidget(parent)
     , m_ticket(ticketNumber)
     , m_count(count)
     , m_answering(answering)
+    , m_afrikaans(afrikaans)
 {
     setObjectName(QStringLiteral("ticketAdventureHeader"));
     setAttribute(Qt::WA_StyledBackground);
@@ -332,13 +335,17 @@ TicketAdventureHeader::TicketAdventureHeader(int ticketNumber, int count, int st
     top->addWidget(trainIconLabel(TrainIcon::train, LessonLook::accent(), 36, this), 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(trainLabel(QStringLiteral("All aboard!"), 22, QFont::Bold, LessonLook::ink(), this, LessonLook::displayFamily()));
+    titles->addWidget(trainLabel(afrikaans ? QStringLiteral("Almal aan boord!") : QStringLiteral("All aboard!"), 22, QFont::Bold, LessonLook::ink(), this, LessonLook::displayFamily()));
     titles->addWidget(trainLabel(subtitle(), 14, QFont::Normal, LessonLook::slate(), this));
     top->addLayout(titles, 1);
     column->addLayout(top);
 
     m_strip = new TicketSegmentStrip(segments(), this);
-    m_strip->setAccessibleName(QStringLiteral("Ticket %1 of %2. %3 stars earned.").arg(ticketNumber).arg(count).arg(stars));
+    m_strip->setAccessibleName((afrikaans ? QStringLiteral("Kaartjie %1 van %2. %3 sterre verdien.")
+                                          : QStringLiteral("Ticket %1 of %2. %3 stars earned."))
+                                   .arg(ticketNumber)
+                                   .arg(count)
+                                   .arg(stars));
     column->addWidget(m_strip);
 
     auto *bottom = new QHBoxLayout;
@@ -359,21 +366,24 @@ QList<TicketAdventureHeader::Segment> TicketAdventureHeader::segments() const
 
 QString TicketAdventureHeader::subtitle() const
 {
+    if (m_afrikaans)
+        return m_answering ? QStringLiteral("Onthou jou kaartjie!") : QStringLiteral("Kyk na die towerkaartjie!");
     return m_answering ? QStringLiteral("Remember your ticket!") : QStringLiteral("Watch the magic ticket!");
 }
 
 QString TicketAdventureHeader::footer() const
 {
-    return QStringLiteral("Ticket %1 / %2").arg(m_ticket).arg(m_count);
+    return (m_afrikaans ? QStringLiteral("Kaartjie %1 / %2") : QStringLiteral("Ticket %1 / %2")).arg(m_ticket).arg(m_count);
 }
 
 TicketRideComplete::TicketRideComplete(std::optional<QString> message, std::optional<SectionRewardFeedback> feedback,
                                        bool practice, int collected, int total, LessonResultAction::Action keepRiding,
                                        LessonResultAction::Action adjustMethod, LessonResultAction::Action backToLesson,
-                                       QWidget *parent)
+                                       bool afrikaans, QWidget *parent)
     : QWidget(parent)
     , m_collected(collected)
     , m_total(total)
+    , m_afrikaans(afrikaans)
 {
     LessonFonts::ensureRegistered();
     auto *column = new QVBoxLayout(this);
@@ -387,30 +397,40 @@ TicketRideComplete::TicketRideComplete(std::optional<QString> message, std::opti
     headerRow->addWidget(trainIconLabel(TrainIcon::train, LessonLook::success(), 40, m_header));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    titles->addWidget(trainLabel(QStringLiteral("Ride complete"), 26, QFont::Bold, Qt::white, m_header, LessonLook::displayFamily()));
-    titles->addWidget(trainLabel(QStringLiteral("Choo choo!"), 15, QFont::Bold, LessonLook::success(), m_header));
+    const QString rideComplete = afrikaans ? QStringLiteral("Rit voltooi") : QStringLiteral("Ride complete");
+    const QString chooChoo = afrikaans ? QStringLiteral("Toet toet!") : QStringLiteral("Choo choo!");
+    titles->addWidget(trainLabel(rideComplete, 26, QFont::Bold, Qt::white, m_header, LessonLook::displayFamily()));
+    titles->addWidget(trainLabel(chooChoo, 15, QFont::Bold, LessonLook::success(), m_header));
     headerRow->addLayout(titles, 1);
-    m_header->setAccessibleName(QStringLiteral("Ride complete. Choo choo!"));
+    m_header->setAccessibleName(rideComplete + QStringLiteral(". ") + chooChoo);
     column->addWidget(m_header);
 
     column->addWidget(trainLabel(headline(), 17, QFont::Bold, QColor(0xE6, 0xE9, 0xF2), this));
     if (practice)
-        column->addWidget(trainLabel(QStringLiteral("Practice round · Original result unchanged"), 14, QFont::Normal,
+        column->addWidget(trainLabel(afrikaans ? QStringLiteral("Oefenrondte · Oorspronklike uitslag onveranderd")
+                                               : QStringLiteral("Practice round · Original result unchanged"),
+                                     14, QFont::Normal,
                                      QColor(0xF5, 0xD7, 0x7A), this));
 
     if (feedback) {
         m_builder = new SectionRewardFeedbackBuilder(
-            [](const SectionRewardFeedback &shown) { return SectionRewardFeedbackBuilder::standardArea(shown, false); }, this);
+            [afrikaans](const SectionRewardFeedback &shown) {
+                return SectionRewardFeedbackBuilder::standardArea(shown, afrikaans);
+            },
+            this);
         m_builder->setFeedback(feedback);
         column->addWidget(m_builder);
     } else if (message && !message->isEmpty()) {
-        auto *line = trainLabel(*message, 15, QFont::Bold, LessonLook::success(), this);
+        auto *line = trainLabel(sectionRewardMessage(*message, afrikaans), 15, QFont::Bold, LessonLook::success(), this);
         line->setAlignment(Qt::AlignHCenter);
         column->addWidget(line);
     }
 
     m_stars = new TicketStarRow(collected, total, this);
-    m_stars->setAccessibleName(QStringLiteral("%1 of %2 tickets collected").arg(collected).arg(total));
+    m_stars->setAccessibleName(
+        (afrikaans ? QStringLiteral("%1 van %2 kaartjies versamel") : QStringLiteral("%1 of %2 tickets collected"))
+            .arg(collected)
+            .arg(total));
     column->addWidget(m_stars);
     auto *score = trainLabel(scoreLine(), 15, QFont::Bold, Qt::white, this);
     score->setAlignment(Qt::AlignHCenter);
@@ -418,11 +438,12 @@ TicketRideComplete::TicketRideComplete(std::optional<QString> message, std::opti
 
     auto *actions = new QVBoxLayout;
     actions->setSpacing(10);
-    m_actions << new LessonResultAction(QStringLiteral("Keep riding"), trainIcon(TrainIcon::train, Qt::white),
+    m_actions << new LessonResultAction(afrikaans ? QStringLiteral("Ry verder") : QStringLiteral("Keep riding"), trainIcon(TrainIcon::train, Qt::white),
                                         std::move(keepRiding), false, this)
-              << new LessonResultAction(QStringLiteral("Adjust method"), trainIcon(TrainIcon::tune, LessonLook::accent()),
+              << new LessonResultAction(afrikaans ? QStringLiteral("Verstel metode") : QStringLiteral("Adjust method"), trainIcon(TrainIcon::tune, LessonLook::accent()),
                                         std::move(adjustMethod), true, this)
-              << new LessonResultAction(QStringLiteral("Back to lesson"), trainIcon(TrainIcon::back, LessonLook::accent()),
+              << new LessonResultAction(afrikaans ? QStringLiteral("Terug na les") : QStringLiteral("Back to lesson"),
+                                        trainIcon(TrainIcon::back, LessonLook::accent()),
                                         std::move(backToLesson), true, this);
     for (LessonResultAction *action : m_actions)
         actions->addWidget(action);
@@ -438,13 +459,19 @@ int TicketRideComplete::percent(int collected, int total)
 
 QString TicketRideComplete::headline() const
 {
+    if (m_afrikaans)
+        return m_collected == m_total ? QStringLiteral("Kaartjie gestempel! Gereed vir nog ’n rit?")
+                                      : QStringLiteral("Goeie rit! Kom ons versamel saam daardie moeilike kaartjies.");
     return m_collected == m_total ? QStringLiteral("Ticket stamped! Ready for another ride?")
                                   : QStringLiteral("Good ride! Let’s collect those tricky tickets together.");
 }
 
 QString TicketRideComplete::scoreLine() const
 {
-    return QStringLiteral("%1 / %2 tickets collected · %3%").arg(m_collected).arg(m_total).arg(percent(m_collected, m_total));
+    return (m_afrikaans ? QStringLiteral("%1 / %2 kaartjies versamel · %3%") : QStringLiteral("%1 / %2 tickets collected · %3%"))
+        .arg(m_collected)
+        .arg(m_total)
+        .arg(percent(m_collected, m_total));
 }
 
 void TicketRideComplete::showEvent(QShowEvent *event)

@@ -60,7 +60,7 @@ TicketTrainStage *ticketStage(QWidget *content, bool complete = false, int compl
 
 // The ticket app bar: back arrow, "Ticket Train" and a "Settings" button, disabled without a
 // settings action.
-QWidget *ticketAppBar(std::function<void()> back, std::function<void()> settings);
+QWidget *ticketAppBar(std::function<void()> back, std::function<void()> settings, bool afrikaans = false);
 
 // The header above the tickets: the ride's title, one strip segment per ticket and the stars.
 class TicketAdventureHeader : public QWidget
@@ -75,7 +75,8 @@ public:
         pending,
     };
 
-    TicketAdventureHeader(int ticketNumber, int count, int stars, bool answering, QWidget *parent = nullptr);
+    TicketAdventureHeader(int ticketNumber, int count, int stars, bool answering, bool afrikaans = false,
+                          QWidget *parent = nullptr);
 
     QList<Segment> segments() const;
     QString subtitle() const;
@@ -86,6 +87,7 @@ private:
     int m_ticket;
     int m_count;
     bool m_answering;
+    bool m_afrikaans;
     QWidget *m_strip;
 };
 
@@ -98,7 +100,7 @@ public:
     TicketRideComplete(std::optional<QString> message, std::optional<SectionRewardFeedback> feedback, bool practice,
                        int collected, int total, LessonResultAction::Action keepRiding,
                        LessonResultAction::Action adjustMethod, LessonResultAction::Action backToLesson,
-                       QWidget *parent = nullptr);
+                       bool afrikaans = false, QWidget *parent = nullptr);
 
     // collected × 100 / total rounded half away from zero; 0 without tickets.
     static int percent(int collected, int total);
@@ -117,6 +119,7 @@ protected:
 private:
     int m_collected;
     int m_total;
+    bool m_afrikaans;
     QWidget *m_header;
     QWidget *m_stars;
     SectionRewardFeedbackBuilder *m_builder = nullptr;

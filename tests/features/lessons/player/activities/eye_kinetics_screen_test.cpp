@@ -301,6 +301,42 @@ private Q_SLOTS:
         QCOMPARE(**result, QVariant(true));
     }
 
+    // An Afrikaans learner's screen, info sheet and completion are all in Afrikaans; the round
+    // is completed by a click and the way back by the keyboard.
+    void afrikaansLearner()
+    {
+        EyeResult result;
+        EyeKineticsScreen *screen = open({{"slug", "amy"}, {"language", "Afrikaans"}}, result);
+        QCOMPARE(screen->completeButton()->text(), QStringLiteral("Voltooi ’n rondte"));
+        QStringList labels;
+        for (const QLabel *label : screen->findChildren<QLabel *>())
+            labels << label->text();
+        QVERIFY(labels.contains(QStringLiteral("Oogkinetika")));
+        QVERIFY(!labels.contains(QStringLiteral("Eye Kinetics")));
+        QTest::mouseClick(screen->infoButton(), Qt::LeftButton);
+        const QList<OverlaySheet *> sheets = OverlaySheet::openOver(screen);
+        QCOMPARE(sheets.size(), 1);
+        QCOMPARE(sheets.first()->title(), QStringLiteral("Oogkinetika-inligting"));
+        QTest::mouseClick(sheets.first()->content()->findChild<QPushButton *>(QStringLiteral("eyeKineticsInfoDone")),
+                          Qt::LeftButton);
+        QVERIFY(detail::spinUntil([screen] { return OverlaySheet::openOver(screen).isEmpty(); }, 5000));
+
+        QTest::mouseClick(screen->completeButton(), Qt::LeftButton);
+        QVERIFY(detail::spinUntil([screen] { return screen->completionDialog() != nullptr; }, 5000));
+        auto *panel = screen->completionDialog()->findChild<LessonResultPanel *>();
+        QVERIFY(panel);
+        QCOMPARE(panel->eyebrowText(), QStringLiteral("Oogkinetika"));
+        QCOMPARE(panel->headlineText(), QStringLiteral("Oë op die prys!"));
+        QCOMPARE(panel->metrics().first()->caption(), QStringLiteral("Rondte voltooi"));
+        auto *back = panel->findChild<LessonResultAction *>(QStringLiteral("backToLesson"));
+        QVERIFY(back);
+        QCOMPARE(back->text(), QStringLiteral("Terug na les"));
+        back->setFocus();
+        QTest::keyClick(back, Qt::Key_Space);
+        QVERIFY(detail::spinUntil([&] { return result->has_value(); }, 5000));
+        QCOMPARE(**result, QVariant(true));
+    }
+
     void failingCompletion()
     {
         m_completion.fail = true;

@@ -24,6 +24,7 @@
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -176,6 +177,24 @@ private:
     {
         return m_side->rows(QStringLiteral("SELECT student_slug, type, story, total_questions, correct_answers, score, "
                                            "session_id FROM results ORDER BY id"));
+    }
+
+    // Every text the screen shows now: labels, buttons and the field's placeholder.
+    static QStringList shownTexts(QWidget *root)
+    {
+        QStringList texts;
+        for (const QWidget *widget : root->findChildren<QWidget *>()) {
+            if (!widget->isVisibleTo(root))
+                continue;
+            if (const auto *label = qobject_cast<const QLabel *>(widget))
+                texts << label->text();
+            else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+                texts << button->text();
+            else if (const auto *field = qobject_cast<const QLineEdit *>(widget))
+                texts << field->placeholderText();
+        }
+        texts.removeAll(QString());
+        return texts;
     }
 
     static QList<bool> pattern(int count, int right)
@@ -530,6 +549,73 @@ private Q_SLOTS:
         QTest::mouseClick(screen->redoQuestion()->backToAdjustButton(), Qt::LeftButton);
         QVERIFY(detail::spinUntil([&] { return result->has_value(); }, 5000));
         QCOMPARE(**result, QVariant(false));
+    }
+
+    // An Afrikaans learner meets the prompt, the feedback, the results and the redo question in
+    // Afrikaans, from the first word to the way back.
+    void afrikaansLearner_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("perceptual spelling") << kSpellingRoute << "Perseptuele spelling" << "Perseptuele Spelling";
+        QTest::newRow("sight words") << kSightRoute << "B.A.B.E.s • Sigwoorde" << "B.A.B.E.s • Sigwoorde";
+    }
+
+    void afrikaansLearner()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, heading);
+        QFETCH(QString, title);
+        const QStringList english{"What did you see?", "Check answer", "Your answer", "Watch • remember • spell",
+                                  "Practise the tricky words", "Back to lesson", "Redo Now", "Back to Adjust",
+                                  "Correct", "Accuracy"};
+        QVariantMap arguments = perceptArgs(QStringLiteral("ps9"));
+        arguments.insert(QStringLiteral("language"), QStringLiteral("Afrikaans"));
+        PerceptResult result;
+        PerceptSpellingView *screen = open(route, arguments, result);
+        QVERIFY(screen);
+
+        toInput(screen);
+        LessonAnswerPanel *panel = screen->answerPanel();
+        QVERIFY(panel);
+        QStringList texts = shownTexts(screen);
+        for (const char *expected : {"Wat het jy gesien?", "Kontroleer antwoord", "Jou antwoord", "Kyk • onthou • spel"})
+            QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
+        QVERIFY2(texts.contains(title), qPrintable(texts.join(u'|')));
+
+        // A wrong answer typed and checked by Enter: the feedback answers in Afrikaans too.
+        panel->field()->setFocus();
+        QTest::keyClicks(panel->field(), QStringLiteral("qat"));
+        QTest::keyClick(panel->field(), Qt::Key_Return);
+        QVERIFY(detail::spinUntil([screen] { return openFeedback(screen) != nullptr; }, 5000));
+        texts = shownTexts(openFeedback(screen));
+        QVERIFY2(texts.contains(QStringLiteral("Hou aan oefen!")), qPrintable(texts.join(u'|')));
+        QVERIFY(texts.contains(QStringLiteral("Korrekte woord")));
+        openFeedback(screen)->goOn();
+        QVERIFY(detail::spinUntil([&] { return m_clock.pendingTimers() > 0; }, 5000));
+        playRound(screen, {true, true, true});
+        QVERIFY(!QTest::currentTestFailed());
+
+        QCOMPARE(screen->page(), PerceptSpellingView::Page::results);
+        QCOMPARE(screen->resultPanel()->eyebrowText(), heading);
+        texts = shownTexts(screen);
+        for (const char *expected : {"Oefen die moeilike woorde", "Terug na les", "Korrek", "Akkuraatheid"})
+            QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
+        for (const QString &shown : texts)
+            QVERIFY2(!english.contains(shown), qPrintable(shown));
+
+        press(screen, QStringLiteral("practiseTrickyWords"));
+        if (route == kSightRoute) {
+            QVERIFY(detail::spinUntil([screen] { return screen->redoQuestion() != nullptr; }, 5000));
+            texts = shownTexts(screen->redoQuestion());
+            QVERIFY2(texts.contains(QStringLiteral("Doen nou weer")), qPrintable(texts.join(u'|')));
+            QVERIFY(texts.contains(QStringLiteral("Terug na verstelling")));
+            QTest::mouseClick(screen->redoQuestion()->redoNowButton(), Qt::LeftButton);
+        }
+        QVERIFY(detail::spinUntil([screen] { return screen->page() == PerceptSpellingView::Page::round; }, 5000));
+        toInput(screen);
+        QVERIFY(shownTexts(screen).contains(QStringLiteral("Wat het jy gesien?")));
     }
 
     void spellingAsksNothing()

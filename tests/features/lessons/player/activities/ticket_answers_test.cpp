@@ -16,6 +16,8 @@
 #include "features/services/app_services/arcade_audio_service.h"
 #include "kit/ui/reduced_motion.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -273,6 +275,73 @@ private slots:
             dialog->goOn();
             QVERIFY(ticketSettle([&] { return !screen->controller().feedbackShowing(); }));
         }
+    }
+
+    // Every text of the ride follows the lesson's language, from the start card through the
+    // prompt to the ride-complete panel, started by Enter and answered by typing.
+    void rideSpeaksTheLessonLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("start");
+        QTest::addColumn<QStringList>("asking");
+        QTest::addColumn<QStringList>("complete");
+        QTest::newRow("Afrikaans")
+            << "Afrikaans" << QStringList{"Kaartjietrein", "Instellings", "Druk Speel (of Enter) om te begin", "Speel"}
+            << QStringList{"Almal aan boord!", "Onthou jou kaartjie!", "Kaartjie 1 / 3", "Tik jou kaartjieletter",
+                           "Kontroleer antwoord", "Jou antwoord", "Rit 1 • Groep 2 • 100 ms"}
+            << QStringList{"Rit voltooi", "Toet toet!", "Goeie rit! Kom ons versamel saam daardie moeilike kaartjies.",
+                           "2 / 3 kaartjies versamel · 67%", "Ry verder", "Verstel metode", "Terug na les"};
+        QTest::newRow("English")
+            << "English" << QStringList{"Ticket Train", "Settings", "Press Play (or Enter) to begin", "Play"}
+            << QStringList{"All aboard!", "Remember your ticket!", "Ticket 1 / 3", "Type your ticket letter",
+                           "Check answer", "Your answer", "Ride 1 • Group 2 • 100 ms"}
+            << QStringList{"Ride complete", "Choo choo!", "Good ride! Let’s collect those tricky tickets together.",
+                           "2 / 3 tickets collected · 67%", "Keep riding", "Adjust method", "Back to lesson"};
+    }
+
+    void rideSpeaksTheLessonLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QStringList, start);
+        QFETCH(QStringList, asking);
+        QFETCH(QStringList, complete);
+        QVariantMap arguments = plainRide(QStringLiteral("2"));
+        arguments.insert(QStringLiteral("language"), language);
+        TicketScreen *screen = m_h->open(arguments);
+        QVERIFY(screen);
+        const auto shown = [screen] {
+            QStringList texts;
+            for (const QWidget *widget : screen->findChildren<QWidget *>()) {
+                if (!widget->isVisibleTo(screen))
+                    continue;
+                if (const auto *label = qobject_cast<const QLabel *>(widget))
+                    texts << label->text();
+                else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+                    texts << button->text();
+                else if (const auto *field = qobject_cast<const QLineEdit *>(widget))
+                    texts << field->placeholderText();
+            }
+            return texts;
+        };
+        const auto showsAll = [&shown](const QStringList &expected) {
+            const QStringList texts = shown();
+            for (const QString &text : expected)
+                if (!texts.contains(text))
+                    return text + QStringLiteral(" missing from ") + texts.join(u'|');
+            return QString();
+        };
+        QCOMPARE(showsAll(start), QString());
+        QVERIFY(screen->controller().notStarted());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!screen->controller().notStarted());
+        m_h->advance(3000);
+        QVERIFY(screen->answerPanel());
+        QCOMPARE(showsAll(asking), QString());
+
+        // One miss of three ("a", "b", "c").
+        QVERIFY(answerAll(screen, {"q", "b", "c"}));
+        QVERIFY(screen->rideComplete());
+        QCOMPARE(showsAll(complete), QString());
     }
 
     // A resumed issued ride completes at once when all is journalled; otherwise its last answer

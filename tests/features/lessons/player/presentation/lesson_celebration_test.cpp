@@ -267,6 +267,37 @@ private slots:
         QCOMPARE(closes, 4);
     }
 
+    // An Afrikaans learner's celebration: its own texts in Afrikaans, answered from the keyboard.
+    void afrikaansLearner()
+    {
+        LessonCelebrationContent content = celebrationContent(
+            QVariantMap{{"newScheme", true}, {"status", "capped"}, {"awardedUnits", 2500}, {"pendingXp", 5}});
+        content.afrikaans = true;
+        content.resultRows = {{"Accuracy", "88%"}, {"Streak", "3 days"}, {"Total XP", "1240"}};
+        int closes = 0;
+        LessonCelebration *dialog = open(std::move(content), [&closes] { ++closes; });
+        QCOMPARE(celebrationTexts(dialog, "title"), QStringList{"ZAZ-wonderlike werk!"});
+        QCOMPARE(celebrationTexts(dialog, "submittedLine"), QStringList{"Les ingedien!"});
+        QCOMPARE(celebrationTexts(dialog, "submittedDetail"), QStringList{"Jou uitslae is gereed vir jou sentrum."});
+        QCOMPARE(celebrationTexts(dialog, "revezDetail"),
+                 QStringList{"Jou daaglikse of maandelikse Revez-limiet het gegeld. XP tel steeds."});
+        QCOMPARE(celebrationTexts(dialog, "confirmedLabel"), QStringList{"Bevestigde Revez"});
+        QCOMPARE(celebrationTexts(dialog, "chip"), (QStringList{"88% akkuraatheid", "+40 bevestigde XP"}));
+        auto *pending = dialog->findChild<SectionPendingRewards *>(QStringLiteral("pendingRewards"));
+        QVERIFY(pending);
+        QCOMPARE(pending->xpChipText(), QStringLiteral("5 XP hangend"));
+        auto *toggle = dialog->findChild<QToolButton *>(QStringLiteral("resultsToggle"));
+        QCOMPARE(toggle->text(), QStringLiteral("My lesuitslae"));
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QCOMPARE(celebrationTexts(dialog, "resultLabel"), (QStringList{"Akkuraatheid", "Reeks", "Totale XP"}));
+        QCOMPARE(celebrationTexts(dialog, "resultValue"), (QStringList{"88%", "3 dae", "1240"}));
+        auto *button = dialog->findChild<QPushButton *>(QStringLiteral("closeButton"));
+        QCOMPARE(button->text(), QStringLiteral("Wonderlik!"));
+        // Enter after the results toggle still answers the default button.
+        QTest::keyClick(dialog, Qt::Key_Return);
+        QCOMPARE(closes, 1);
+    }
+
     void fitsTheWindow_data()
     {
         QTest::addColumn<QSize>("window");

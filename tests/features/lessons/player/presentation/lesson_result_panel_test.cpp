@@ -3,6 +3,7 @@
 
 #include "platform/assets/asset_manifest_cache.h"
 #include "core/kestrova_application.h"
+#include "features/lessons/player/lesson_section_start.h"
 #include "features/lessons/player/presentation/lesson_result_panel.h"
 #include "features/rewards/ledger/rewards/section_reward_burst.h"
 #include "features/lessons/player/presentation/section_reward_feedback_builder.h"
@@ -257,6 +258,54 @@ private slots:
         }
         QVERIFY(settlePanel([&] { return labelTexts(&panel).contains(line); }));
         QCOMPARE(panel.statusLabel() != nullptr, kind == 3);
+    }
+
+    // The section's reward line, made in English where the reward is claimed, reads in the
+    // learner's language on the result panel; amounts and unknown lines pass unchanged.
+    void rewardLineInLearnerLanguage_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("afrikaans");
+        QTest::addColumn<QString>("line");
+        // A reason makes a confirmed receipt's line; a message a plain (or, for the pending
+        // text, an estimated) feedback.
+        QTest::newRow("confirmed, Afrikaans")
+            << "none" << "" << true << QStringLiteral("Afdeling voltooi · Oorspronklike uitslag gestoor · +10 XP · +1.5 Revez");
+        QTest::newRow("confirmed once today, Afrikaans")
+            << "content_already_rewarded_today" << "" << true
+            << QStringLiteral("Afdeling voltooi · Oorspronklike uitslag gestoor · +10 XP · +1.5 Revez · Vandag reeds beloon");
+        QTest::newRow("confirmed, English")
+            << "capped" << "" << false
+            << QStringLiteral("Section completed · Original result saved · +10 XP · +1.5 Revez · Revez limit reached");
+        QTest::newRow("practice only, Afrikaans")
+            << "" << "Section saved · Practice only; rewards unavailable." << true
+            << QStringLiteral("Afdeling gestoor · Slegs oefening; geen belonings nie.");
+        QTest::newRow("estimate, Afrikaans") << "" << LessonSectionStart::kPendingText << true
+                                             << QStringLiteral("Op hierdie toestel gestoor · Sinkroniseer outomaties");
+        QTest::newRow("another line stays") << "" << "Ticket bonus earned" << true << QStringLiteral("Ticket bonus earned");
+    }
+
+    void rewardLineInLearnerLanguage()
+    {
+        QFETCH(QString, reason);
+        QFETCH(QString, message);
+        QFETCH(bool, afrikaans);
+        QFETCH(QString, line);
+        LessonResultPanel::Inputs inputs;
+        inputs.afrikaans = afrikaans;
+        if (!reason.isEmpty())
+            inputs.rewardFeedback = LessonSectionStart::sectionReceiptStatus(
+                {{"xpAwarded", 10}, {"revezAwardedUnits", 1500}, {"reason", reason}}, false);
+        else if (message == LessonSectionStart::kPendingText)
+            inputs.rewardFeedback = SectionRewardFeedback::pending(message, 3, 0);
+        else
+            inputs.rewardFeedback = SectionRewardFeedback::plain(message);
+        LessonResultPanel panel(inputs);
+        panel.resize(420, 1200);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY2(settlePanel([&] { return labelTexts(&panel).contains(line); }), qPrintable(labelTexts(&panel).join(u'|')));
     }
 
     void pendingListHidesWithoutEstimate()
