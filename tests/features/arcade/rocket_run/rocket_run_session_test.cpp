@@ -49,6 +49,16 @@ void startOn(GameSessionController &session, const QString &level, const QString
     session.startSession(languageOf(language), levelOf(level), storyOf(story));
 }
 
+// A word of the challenge that is not its answer (the buttons are shuffled).
+QString wrongChoice(const WordChallenge &challenge)
+{
+    for (const QString &option : challenge.options) {
+        if (option != challenge.target)
+            return option;
+    }
+    return QStringLiteral("not a choice");
+}
+
 WordChallenge currentChallenge(const GameSessionController &session)
 {
     const WordChallenge *challenge = session.state().currentChallenge();
@@ -259,7 +269,7 @@ private Q_SLOTS:
         session.setStateForTesting(session.state().copyWith({.rocketHeight = height}));
         const WordChallenge challenge = currentChallenge(session);
         QSignalSpy spy(&session, &GameSessionController::stateChanged);
-        session.handleAnswerTap(challenge, std::chrono::milliseconds(reactionMs), right ? challenge.target : challenge.options.at(1));
+        session.handleAnswerTap(challenge, std::chrono::milliseconds(reactionMs), right ? challenge.target : wrongChoice(challenge));
         const GameSessionState &state = session.state();
         QVERIFY2(qAbs(state.rocketHeight - expected) < 1e-9, qPrintable(QString::number(state.rocketHeight, 'g', 17)));
         QCOMPARE(state.correctCount, right ? 1 : 0);
@@ -287,7 +297,7 @@ private Q_SLOTS:
             QVERIFY(!session.state().isFinished);
             const WordChallenge challenge = currentChallenge(session);
             // Right on the first passage only: its mark alone is set.
-            session.handleAnswerTap(challenge, 1s, answer < 2 ? challenge.target : challenge.options.last());
+            session.handleAnswerTap(challenge, 1s, answer < 2 ? challenge.target : wrongChoice(challenge));
         }
         QCOMPARE(spy.count(), 2 * passages + 1);
         const GameSessionState ended = session.state();
