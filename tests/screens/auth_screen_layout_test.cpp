@@ -231,9 +231,12 @@ private Q_SLOTS:
         QCOMPARE(avatar->isVisibleTo(h.screen), wide);
         QCOMPARE(avatar->avatarSize(), 190);
         QVERIFY(!avatar->greeting() && !avatar->speaking() && !avatar->animated());
-        QCOMPARE(brand->findChild<LearningWorldGuideButton *>()->isVisibleTo(h.screen), wide);
-        // The card's own help buttons stay in every layout.
+        // The card's own help buttons stay in every layout; the guide's button is on the page once.
         QVERIFY(card->findChild<LearningWorldGuideButton *>()->isVisibleTo(h.screen));
+        int guides = 0;
+        for (const LearningWorldGuideButton *guide : h.screen->findChildren<LearningWorldGuideButton *>())
+            guides += guide->isVisibleTo(h.screen) ? 1 : 0;
+        QCOMPARE(guides, 1);
         QVERIFY(card->findChild<SupportChatButton *>()->isVisibleTo(h.screen));
 
         for (const char *name : {"login-submit", "login-google"})
@@ -510,14 +513,12 @@ private Q_SLOTS:
     {
         openAt(1000);
         auto *guide = control<QFrame>("auth-card")->findChild<LearningWorldGuideButton *>();
-        auto *brandGuide = control("auth-brand-column")->findChild<LearningWorldGuideButton *>();
         QCOMPARE(m_picker->text(), QStringLiteral("EN"));
         QCOMPARE(guide->text(), kGuideEnglish);
 
         m_picker->menu()->actions().at(1)->trigger();
         QCOMPARE(m_picker->text(), QStringLiteral("AF"));
         QCOMPARE(guide->text(), kGuideAfrikaans);
-        QCOMPARE(brandGuide->text(), kGuideAfrikaans);
         saveReview(QStringLiteral("afrikaans"));
 
         QTest::mouseClick(guide, Qt::LeftButton);

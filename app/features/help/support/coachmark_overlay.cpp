@@ -164,6 +164,9 @@ CoachmarkCard::CoachmarkCard(const CoachmarkStep &step, int index, int count, bo
 
 void CoachmarkCard::fit(int width, int maxHeight)
 {
+    // Measured with the looks it will be drawn in (the notice's padding, the fonts of the style
+    // sheets around it): a card fitted before its first show would otherwise be measured bare.
+    ensurePolished();
     setFixedWidth(width);
     const QMargins margins = layout()->contentsMargins();
     const int inner = std::max(0, width - margins.left() - margins.right());
