@@ -1,5 +1,6 @@
 #include "screens/auth_welcome.h"
 
+#include "features/help/support/learning_world_guide_button.h"
 #include "features/help/support/zida_avatar.h"
 #include "kit/ui/see_through_page.h"
 
@@ -115,6 +116,8 @@ QWidget *AuthWelcome::buildBrandColumn()
 
     m_avatar = new ZidaAvatar(kAvatarSize, false, false, false);
     m_brandLayout->addWidget(m_avatar, 0, Qt::AlignLeft);
+    m_guide = new LearningWorldGuideButton(false);
+    m_brandLayout->addWidget(m_guide, 0, Qt::AlignLeft);
     return brand;
 }
 
@@ -171,6 +174,8 @@ bool AuthWelcome::arrange(int width)
     m_tagline->setAlignment(wide ? Qt::AlignLeft : Qt::AlignHCenter);
     m_brandLayout->setAlignment(m_nameRow, wide ? Qt::AlignLeft : Qt::AlignHCenter);
     m_avatar->setVisible(wide);
+    // The page's one way into the learning-world guide, in every arrangement.
+    m_brandLayout->setAlignment(m_guide, wide ? Qt::AlignLeft : Qt::AlignHCenter);
     // Beside the brand column the card keeps its full width; stacked, it takes what the page has.
     const int available = width - 2 * pageMargin - kScrollBarAllowance;
     m_card->setMinimumWidth(std::max(0, std::min(kCardMaxWidth, wide ? width / 2 : available)));

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class LearningWorldGuideButton;
 class QFrame;
 class QGridLayout;
 class QLabel;
@@ -47,6 +48,7 @@ private:
     QLabel *m_slogan = nullptr;
     QLabel *m_tagline = nullptr;
     ZidaAvatar *m_avatar = nullptr;
+    LearningWorldGuideButton *m_guide = nullptr;
     QFrame *m_card = nullptr;
     bool m_wide = false;
     int m_arrangedFor = -1;

@@ -231,12 +231,10 @@ private Q_SLOTS:
         QCOMPARE(avatar->isVisibleTo(h.screen), wide);
         QCOMPARE(avatar->avatarSize(), 190);
         QVERIFY(!avatar->greeting() && !avatar->speaking() && !avatar->animated());
-        // The card's own help buttons stay in every layout; the guide's button is on the page once.
-        QVERIFY(card->findChild<LearningWorldGuideButton *>()->isVisibleTo(h.screen));
-        int guides = 0;
-        for (const LearningWorldGuideButton *guide : h.screen->findChildren<LearningWorldGuideButton *>())
-            guides += guide->isVisibleTo(h.screen) ? 1 : 0;
-        QCOMPARE(guides, 1);
+        // The learning-world guide's button shows once, beside Zode, in every layout; the card keeps
+        // its chat button.
+        QVERIFY(brand->findChild<LearningWorldGuideButton *>()->isVisibleTo(h.screen));
+        QCOMPARE(h.screen->findChildren<LearningWorldGuideButton *>().size(), 1);
         QVERIFY(card->findChild<SupportChatButton *>()->isVisibleTo(h.screen));
 
         for (const char *name : {"login-submit", "login-google"})
@@ -512,7 +510,7 @@ private Q_SLOTS:
     void helpButtonsFollowLanguageAndOpen()
     {
         openAt(1000);
-        auto *guide = control<QFrame>("auth-card")->findChild<LearningWorldGuideButton *>();
+        auto *guide = control("auth-brand-column")->findChild<LearningWorldGuideButton *>();
         QCOMPARE(m_picker->text(), QStringLiteral("EN"));
         QCOMPARE(guide->text(), kGuideEnglish);
 
