@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -73,10 +74,13 @@ DesktopUpdatesScreen::DesktopUpdatesScreen(QWidget *parent, DesktopUpdatesScreen
 void DesktopUpdatesScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The page takes the keys as it opens, so Escape works before anything on it was clicked.
-    const QWidget *focused = QApplication::focusWidget();
-    if (!focused || !isAncestorOf(focused))
-        setFocus(Qt::OtherFocusReason);
+    // The page takes the keys once it is open, so Escape works before anything on it was clicked;
+    // after the show, not inside it: the control that opened the page may still be closing.
+    QTimer::singleShot(0, this, [this] {
+        const QWidget *focused = QApplication::focusWidget();
+        if (isVisible() && (!focused || !isAncestorOf(focused)))
+            setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void DesktopUpdatesScreen::keyPressEvent(QKeyEvent *event)
