@@ -399,13 +399,18 @@ private Q_SLOTS:
         ParentFridgeRosterPage *page = nullptr;
         QTRY_VERIFY((page = qobject_cast<ParentFridgeRosterPage *>(m_navigator->topPage())) != nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(page->preview() != nullptr, 20000);
-        int titles = 0;
-        for (const QLabel *label : page->findChildren<QLabel *>()) {
-            if (label->isVisibleTo(page) && label->text() == QStringLiteral("Your fridge roster"))
-                ++titles;
-        }
-        QCOMPARE(titles, 1);
+        const auto titles = [page] {
+            int shown = 0;
+            for (const QLabel *label : page->findChildren<QLabel *>()) {
+                if (label->isVisibleTo(page) && label->text() == QStringLiteral("Your fridge roster"))
+                    ++shown;
+            }
+            return shown;
+        };
+        // The preview joins the page on the next pass of the event loop.
         SharedReportPdfPreviewScreen *preview = page->preview();
+        QTRY_VERIFY(preview->isVisibleTo(page));
+        QCOMPARE(titles(), 1);
         const std::pair<QToolButton *, QString> actions[] = {{preview->shareButton(), QStringLiteral("Share")},
                                                              {preview->printButton(), QStringLiteral("Print")}};
         for (const auto &[action, label] : actions) {
