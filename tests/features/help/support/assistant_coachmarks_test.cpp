@@ -308,6 +308,8 @@ private Q_SLOTS:
         step.body = QStringLiteral("Body.");
         step.tip = QStringLiteral("Open the roster tab first, choose today's date and pick a learner; the guide then shows "
                                   "this control and what it does for the lesson.");
+        // The program's looks set the labels' fonts through style sheets, as the screen kit does.
+        m_window->setStyleSheet(QStringLiteral("QLabel { font-size: 17px; }"));
         if (kind == 0) {
             step.targetKey = CoachmarkTargetKey::create();
         } else {
