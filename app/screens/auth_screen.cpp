@@ -5,7 +5,6 @@
 #include "features/family/service/player_pairing_screen.h"
 #include "kit/zori/zori_backdrop.h"
 #include "kit/zori/zori_look.h"
-#include "features/help/support/learning_world_guide_button.h"
 #include "features/help/support/support_chat_button.h"
 #include "screens/auth_account_choice.h"
 #include "screens/auth_screen_kit.h"
@@ -220,8 +219,7 @@ QWidget *AuthScreen::buildCard()
     mirror(m_email, m_registerEmail);
     mirror(m_password, m_registerPassword);
 
-    // One above the other: side by side they would not fit a narrow card.
-    card->addWidget(new LearningWorldGuideButton(false), 0, Qt::AlignLeft);
+    // The learning-world guide's button is the welcome page's, beside Zode.
     card->addWidget(new SupportChatButton, 0, Qt::AlignLeft);
     return content;
 }

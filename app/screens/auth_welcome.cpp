@@ -174,7 +174,8 @@ bool AuthWelcome::arrange(int width)
     m_tagline->setAlignment(wide ? Qt::AlignLeft : Qt::AlignHCenter);
     m_brandLayout->setAlignment(m_nameRow, wide ? Qt::AlignLeft : Qt::AlignHCenter);
     m_avatar->setVisible(wide);
-    m_guide->setVisible(wide);
+    // The page's one way into the learning-world guide, in every arrangement.
+    m_brandLayout->setAlignment(m_guide, wide ? Qt::AlignLeft : Qt::AlignHCenter);
     // Beside the brand column the card keeps its full width; stacked, it takes what the page has.
     const int available = width - 2 * pageMargin - kScrollBarAllowance;
     m_card->setMinimumWidth(std::max(0, std::min(kCardMaxWidth, wide ? width / 2 : available)));

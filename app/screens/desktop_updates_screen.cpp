@@ -2,11 +2,19 @@
 
 #include "core/error_zone.h"
 #include "screens/desktop_updates_screen_controller.h"
+#include "kit/shared/lesson/lesson_icons.h"
+#include "kit/ui/kestrova_copy.h"
 #include "kit/ui/plain_label.h"
+#include "platform/routing/navigator.h"
 
+#include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QStyle>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 DesktopUpdatesScreen::DesktopUpdatesScreen(QWidget *parent, DesktopUpdatesScreenController *controller)
@@ -17,11 +25,25 @@ DesktopUpdatesScreen::DesktopUpdatesScreen(QWidget *parent, DesktopUpdatesScreen
     setWindowTitle(QStringLiteral("About & updates"));
 
     auto *layout = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    m_back = new QToolButton(this);
+    m_back->setObjectName(QStringLiteral("updatesBack"));
+    const QString back = KestrovaCopy::of(this).isAfrikaans() ? QStringLiteral("Terug") : QStringLiteral("Back");
+    m_back->setToolTip(back);
+    m_back->setAccessibleName(back);
+    m_back->setIcon(LessonIcons::arrowBack(palette().color(QPalette::WindowText)));
+    m_back->setIconSize(QSize(22, 22));
+    m_back->setAutoRaise(true);
+    m_back->setCursor(Qt::PointingHandCursor);
+    connect(m_back, &QToolButton::clicked, this, &DesktopUpdatesScreen::leave);
+    bar->addWidget(m_back);
     auto *title = plainLabel(windowTitle(), this, QStringLiteral("pageTitle"));
     QFont titleFont = title->font();
     titleFont.setBold(true);
     title->setFont(titleFont);
-    layout->addWidget(title);
+    bar->addWidget(title, 1);
+    layout->addLayout(bar);
+    setFocusPolicy(Qt::StrongFocus);
 
     auto *headline = plainLabel(QStringLiteral("Kestrova"), this, QStringLiteral("headline"));
     QFont headlineFont = headline->font();
@@ -47,6 +69,34 @@ DesktopUpdatesScreen::DesktopUpdatesScreen(QWidget *parent, DesktopUpdatesScreen
     connect(m_checkButton, &QPushButton::clicked, this, &DesktopUpdatesScreen::startCheck);
     connect(m_controller, &DesktopUpdatesScreenController::changed, this, &DesktopUpdatesScreen::render);
     render();
+}
+
+void DesktopUpdatesScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The page takes the keys once it is open, so Escape works before anything on it was clicked;
+    // after the show, not inside it: the control that opened the page may still be closing.
+    QTimer::singleShot(0, this, [this] {
+        const QWidget *focused = QApplication::focusWidget();
+        if (isVisible() && (!focused || !isAncestorOf(focused)))
+            setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void DesktopUpdatesScreen::keyPressEvent(QKeyEvent *event)
+{
+    // Escape leaves the page, as its back control does; the page's buttons pass it on.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        leave();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DesktopUpdatesScreen::leave()
+{
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->maybePop();
 }
 
 void DesktopUpdatesScreen::startCheck()

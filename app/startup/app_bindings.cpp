@@ -39,6 +39,7 @@
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/rewards/ledger/rewards/reward_command_store.h"
 #include "features/rewards/ledger/rewards/word_reward_journal.h"
+#include "features/records/schedule/parent_centre_schedule_repository.h"
 #include "features/records/student_sync/centre_roster_repository.h"
 #include "features/records/student_sync/student_report_card_sync_repository.h"
 #include "features/records/student_sync/student_results_cloud_repository.h"
@@ -332,6 +333,7 @@ void bindFamilyHub()
                                      std::move(childName));
     };
     ZoriHubState::calendarInvalidation() = [] { SharedCalendarStore::invalidateRecent(); };
+    ParentCentreScheduleRepository::sharedCalendarInvalidation() = [] { SharedCalendarStore::invalidateRecent(); };
     ZoriHubState::pageMaker() = [](const QString &route, const QVariantMap &arguments) -> QWidget * {
         const auto text = [&arguments](const char *key) { return arguments.value(QLatin1String(key)).toString(); };
         if (route == QLatin1String("/family/devices"))

@@ -7,6 +7,7 @@
 #include "core/async.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
+#include "platform/routing/navigator.h"
 #include "platform/method_channel.h"
 #include "platform/package_info.h"
 #include "screens/desktop_updates_screen.h"
@@ -16,6 +17,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -188,6 +190,31 @@ private Q_SLOTS:
         QTRY_COMPARE(textOf(screen.get(), "installedVersion"), shown);
         auto *label = screen->findChild<QLabel *>(QStringLiteral("installedVersion"));
         QCOMPARE(label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse), readSucceeds);
+    }
+
+    // The page leaves by its back control and by Escape.
+    void backAndEscapeLeave()
+    {
+        Navigator navigator{RouteTable{}};
+        navigator.replaceAll(new QWidget);
+        navigator.resize(800, 600);
+        navigator.show();
+        QWidget *root = navigator.topPage();
+        auto *screen = new DesktopUpdatesScreen();
+        ErrorZone::launch(navigator.push(screen));
+        QTRY_VERIFY(navigator.topPage() == screen);
+        QVERIFY(screen->backButton()->isVisible());
+        QCOMPARE(screen->backButton()->accessibleName(), QStringLiteral("Back"));
+        QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+        QTRY_VERIFY(navigator.topPage() == root);
+
+        auto *again = new DesktopUpdatesScreen();
+        ErrorZone::launch(navigator.push(again));
+        QTRY_VERIFY(navigator.topPage() == again);
+        // From the page itself and from its check button, which leaves Escape to the page.
+        QTest::keyClick(checkButton(again), Qt::Key_Escape);
+        QTRY_VERIFY(navigator.topPage() == root);
+        QTRY_COMPARE(ErrorZone::running(), 0);
     }
 
     void versionOfThisBuildIsShownByDefault()

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QStandardPaths>
+#include <QTextEdit>
 
 #include <cstdio>
 
@@ -58,6 +59,9 @@ bool textShown(const QString &text)
         if (auto *label = qobject_cast<QLabel *>(widget); label && label->text().contains(text))
             return true;
         if (auto *button = qobject_cast<QAbstractButton *>(widget); button && button->text().contains(text))
+            return true;
+        // A read-only text view shows text as a label does (the support chat's messages).
+        if (auto *view = qobject_cast<QTextEdit *>(widget); view && view->isReadOnly() && view->toPlainText().contains(text))
             return true;
     }
     return false;
@@ -113,6 +117,8 @@ QString screenText()
             parts.append(QStringLiteral("field '%1'/'%2'").arg(edit->placeholderText(), accessibleName(widget)));
         else if (auto *combo = qobject_cast<QComboBox *>(widget))
             parts.append(QStringLiteral("choice '%1'/'%2'").arg(combo->currentText(), accessibleName(widget)));
+        else if (auto *view = qobject_cast<QTextEdit *>(widget); view && view->isReadOnly())
+            parts.append(QStringLiteral("text '%1'").arg(view->toPlainText().left(80)));
     }
     return parts.join(QStringLiteral("\n  "));
 }

@@ -231,9 +231,10 @@ private Q_SLOTS:
         QCOMPARE(avatar->isVisibleTo(h.screen), wide);
         QCOMPARE(avatar->avatarSize(), 190);
         QVERIFY(!avatar->greeting() && !avatar->speaking() && !avatar->animated());
-        QCOMPARE(brand->findChild<LearningWorldGuideButton *>()->isVisibleTo(h.screen), wide);
-        // The card's own help buttons stay in every layout.
-        QVERIFY(card->findChild<LearningWorldGuideButton *>()->isVisibleTo(h.screen));
+        // The learning-world guide's button shows once, beside Zode, in every layout; the card keeps
+        // its chat button.
+        QVERIFY(brand->findChild<LearningWorldGuideButton *>()->isVisibleTo(h.screen));
+        QCOMPARE(h.screen->findChildren<LearningWorldGuideButton *>().size(), 1);
         QVERIFY(card->findChild<SupportChatButton *>()->isVisibleTo(h.screen));
 
         for (const char *name : {"login-submit", "login-google"})
@@ -509,15 +510,13 @@ private Q_SLOTS:
     void helpButtonsFollowLanguageAndOpen()
     {
         openAt(1000);
-        auto *guide = control<QFrame>("auth-card")->findChild<LearningWorldGuideButton *>();
-        auto *brandGuide = control("auth-brand-column")->findChild<LearningWorldGuideButton *>();
+        auto *guide = control("auth-brand-column")->findChild<LearningWorldGuideButton *>();
         QCOMPARE(m_picker->text(), QStringLiteral("EN"));
         QCOMPARE(guide->text(), kGuideEnglish);
 
         m_picker->menu()->actions().at(1)->trigger();
         QCOMPARE(m_picker->text(), QStringLiteral("AF"));
         QCOMPARE(guide->text(), kGuideAfrikaans);
-        QCOMPARE(brandGuide->text(), kGuideAfrikaans);
         saveReview(QStringLiteral("afrikaans"));
 
         QTest::mouseClick(guide, Qt::LeftButton);

@@ -329,8 +329,10 @@ ParentScheduleBranding ParentDashboardScreenState::scheduleBranding() const
     const SessionManager *manager = SessionRuntime::manager();
     const std::optional<TenantConfig> tenant = manager ? manager->tenantConfig() : std::nullopt;
     ParentScheduleBranding branding;
-    branding.name = first({m_tenantContext ? QVariant(m_tenantContext->tenantName()) : QVariant(),
-                           tenant ? QVariant(tenant->name) : QVariant()});
+    // A tenant id is no name to print on a parent's poster.
+    const QString tenantId = m_tenantContext ? m_tenantContext->tenantId() : (tenant ? tenant->activeTenantId : QString());
+    branding.name = first({m_tenantContext ? QVariant(m_tenantContext->providerName()) : QVariant(),
+                           tenant && tenant->name.trimmed() != tenantId ? QVariant(tenant->name) : QVariant()});
     branding.logoUrl = first({tenant ? QVariant(tenant->branding.logoUrl) : QVariant()});
     branding.phone = first({franchise.value(QStringLiteral("contact_number")), franchise.value(QStringLiteral("phone")),
                             franchise.value(QStringLiteral("telephone")), parent.value(QStringLiteral("centre_phone"))});

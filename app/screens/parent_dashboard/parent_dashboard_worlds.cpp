@@ -62,9 +62,9 @@ LearningProviderIdentity DashboardWorlds::learningProvider() const
     LearningProviderIdentity identity;
     identity.tenantId = tenantId;
     if (m_tenantContext)
-        identity.providerName = m_tenantContext->tenantName();
-    else if (sameTenant)
-        identity.providerName = m_tenantConfig->name;
+        identity.providerName = m_tenantContext->providerName();
+    if (identity.providerName.isEmpty() && sameTenant && m_tenantConfig->name.trimmed() != tenantId)
+        identity.providerName = m_tenantConfig->name.trimmed();
     identity.centreName = learningWorldName();
     if (sameTenant)
         identity.logoAddress = m_tenantConfig->branding.logoUrl;

@@ -2,15 +2,17 @@
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "features/reports/report_cards/services/report_card_file_service.h"
 #include "features/records/schedule/parent_centre_schedule_repository.h"
 #include "platform/desktop_files.h"
 #include "platform/http_types.h"
 #include "screens/parent_schedule/parent_fridge_roster.h"
 #include "backend/session/session_scope_changes.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <vector>
@@ -26,6 +28,25 @@ const QString ParentCentreScheduleController::kAnswerFailed =
 const QString ParentCentreScheduleController::kCalendarFileName = QStringLiteral("kestrova-lessons.ics");
 
 namespace {
+// The week's calendar under its one name in Downloads (else Documents), replacing the copy an
+// earlier export left: it is the same series with the same event identifiers, so a calendar that
+// imports it again updates those events, and the parent finds one file, not numbered copies.
+QString writeCalendarFile(const QString &fileName, const QByteArray &bytes)
+{
+    QString lastError;
+    for (const auto location : {QStandardPaths::DownloadLocation, QStandardPaths::DocumentsLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        if (folder.isEmpty() || !QDir().mkpath(folder))
+            continue;
+        const QString path = QDir(folder).filePath(fileName);
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+            return path;
+        lastError = file.errorString();
+    }
+    throw AppException(QStringLiteral("Unable to save the calendar: ") + lastError);
+}
+
 // The server's own words for a refused answer: a 409 whose body is an object with an "error" text.
 std::optional<QString> refusalText(const std::exception_ptr &error)
 {
@@ -355,10 +376,9 @@ QCoro::Task<> ParentCentreScheduleController::shareCalendar()
     bool failed = false;
     try {
         const QByteArray text = buildParentCalendar(calendarEvents(shownWeekStart())).toUtf8();
-        const SavedReportCardFile saved =
-            co_await ReportCardFileService().saveDownloadedFile({kCalendarFileName, text}, QStringLiteral("ics"));
+        const QString path = writeCalendarFile(kCalendarFileName, text);
         if (self && self->available() && self->m_hooks.shareFile)
-            co_await self->m_hooks.shareFile(saved.path);
+            co_await self->m_hooks.shareFile(path);
     } catch (...) {
         failed = true;
     }

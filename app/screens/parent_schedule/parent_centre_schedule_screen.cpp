@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace parent_schedule_detail;
@@ -154,6 +155,18 @@ void ParentCentreScheduleScreen::rebuild()
     m_refresh->setEnabled(state.available() && !state.loading());
     m_staleText->setVisible(state.stale());
     m_body->setVisible(!state.stale());
+    // Where the parent is: the answered card's place in the view, else the scroll value.
+    QWidget *page = m_body->widget();
+    QScrollBar *bar = m_body->verticalScrollBar();
+    const int keep = bar->value();
+    std::optional<int> anchorTop;
+    const QString anchorName = QStringLiteral("lesson-") + m_anchorKey;
+    if (!m_anchorKey.isEmpty()) {
+        for (const QWidget *card : page->findChildren<QWidget *>(anchorName)) {
+            if (card->isVisibleTo(page))
+                anchorTop = card->mapTo(page, QPoint(0, 0)).y() - keep;
+        }
+    }
     while (QLayoutItem *entry = m_list->takeAt(0)) {
         if (QWidget *widget = entry->widget()) {
             widget->hide();
@@ -242,6 +255,22 @@ void ParentCentreScheduleScreen::rebuild()
         if (QWidget *widget = m_list->itemAt(at)->widget())
             widget->show();
     }
+    // The area sizes the new page at once, so the place set below is measured against it rather
+    // than clamped to the page being torn down.
+    m_list->activate();
+    m_body->setWidgetResizable(true);
+    int value = keep;
+    if (anchorTop) {
+        const QList<QWidget *> found = page->findChildren<QWidget *>(anchorName);
+        // Cards of earlier drawings wait hidden for their deletion.
+        for (const QWidget *card : found) {
+            if (card->isVisibleTo(page)) {
+                value = card->mapTo(page, QPoint(0, 0)).y() - *anchorTop;
+                break;
+            }
+        }
+    }
+    bar->setValue(value);
 }
 
 QWidget *ParentCentreScheduleScreen::studentSection(const ParentScheduleStudent &student)
@@ -321,7 +350,10 @@ QWidget *ParentCentreScheduleScreen::studentSection(const ParentScheduleStudent 
         }
         std::function<void(const QString &)> onRespond;
         if (canAnswer) {
-            onRespond = [controller, lesson](const QString &type) {
+            QPointer<ParentCentreScheduleScreen> self(this);
+            onRespond = [self, controller, lesson](const QString &type) {
+                if (self)
+                    self->m_anchorKey = lesson.key();
                 if (controller)
                     ErrorZone::launch(controller->respond(lesson, type), controller.data());
             };
@@ -331,6 +363,10 @@ QWidget *ParentCentreScheduleScreen::studentSection(const ParentScheduleStudent 
         card->setObjectName(QStringLiteral("lesson-") + lesson.key());
         cards << card;
     }
-    column->addWidget(new CollectionGallery(cards));
+    auto *gallery = new CollectionGallery(cards);
+    // Each card as tall as its own content: a short card beside a tall one does not stretch.
+    for (QWidget *card : std::as_const(cards))
+        gallery->layout()->setAlignment(card, Qt::AlignTop);
+    column->addWidget(gallery);
     return section;
 }

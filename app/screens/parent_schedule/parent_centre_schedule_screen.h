@@ -26,6 +26,8 @@ class ParentCentreScheduleRepository;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
+class SharedReportPdfPreviewScreen;
 class QTimer;
 class QVBoxLayout;
 
@@ -183,9 +185,11 @@ private:
 
     ParentCentreScheduleController *m_controller;
     QPushButton *m_refresh = nullptr;
-    QWidget *m_body = nullptr;
+    QScrollArea *m_body = nullptr;
     QLabel *m_staleText = nullptr;
     QVBoxLayout *m_list = nullptr;
+    // The lesson last answered: a redraw keeps its card where the parent saw it.
+    QString m_anchorKey;
     bool m_placed = false;
     bool m_redrawPending = false;
 };
@@ -201,7 +205,7 @@ public:
     explicit ParentFridgeRosterPage(SharedResult<QByteArray> pdf, QWidget *parent = nullptr);
 
     // The preview once the bytes came; null before, or when they could not be made.
-    QWidget *preview() const { return m_preview; }
+    SharedReportPdfPreviewScreen *preview() const { return m_preview; }
     QLabel *failure() const { return m_failure; }
 
 Q_SIGNALS:
@@ -211,7 +215,8 @@ private:
     QCoro::Task<> await(SharedResult<QByteArray> pdf);
 
     QVBoxLayout *m_column;
+    QWidget *m_bar;
     QProgressBar *m_spinner;
-    QWidget *m_preview = nullptr;
+    SharedReportPdfPreviewScreen *m_preview = nullptr;
     QLabel *m_failure = nullptr;
 };

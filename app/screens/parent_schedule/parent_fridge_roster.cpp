@@ -7,6 +7,7 @@
 #include "core/async.h"
 #include "data/database/db_helper.h"
 #include "features/reports/report_cards/services/report_pdf_document.h"
+#include "features/rewards/ledger/store/store_asset_image.h"
 #include "platform/plain_http_client.h"
 
 #include <QDir>
@@ -417,51 +418,86 @@ private:
         double insetX = 0;
     };
 
+    QList<ReportPdfText> lessonItems(const RosterChild &child, int weekday, double slotSize, const QColor &accent) const
+    {
+        QList<ReportPdfText> items;
+        for (const ParentCentreLesson &lesson : child.lessons) {
+            if (lesson.day.dayOfWeek() != weekday)
+                continue;
+            items.append({lesson.slot, m_fonts.boldFont(slotSize), accent});
+            const QString under = lesson.target.toLower() == QLatin1String("home") ? QStringLiteral("At home") : lesson.teachingSpaceName;
+            if (!under.isEmpty())
+                items.append({under, m_fonts.body(8), kFridgeMuted});
+            items.back().spaceAfter = 3;
+        }
+        if (items.isEmpty())
+            items.append({QStringLiteral("—"), m_fonts.body(11), kFridgeMuted});
+        return items;
+    }
+
+    // The children's columns at their natural widths (their widest text and its insets), shared
+    // out in that proportion over the width the day column leaves, so the grid spans the page.
+    std::vector<double> columnWidths(const std::vector<std::vector<QList<ReportPdfText>>> &columns,
+                                     const std::vector<double> &insets, double dayWidth) const
+    {
+        const double available = std::max(0.0, width() - dayWidth);
+        std::vector<double> natural;
+        double total = 0;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            double widest = 0;
+            for (const QList<ReportPdfText> &cell : columns[c]) {
+                for (const ReportPdfText &item : cell)
+                    widest = std::max(widest, m_doc.textWidth(item.text, item.font));
+            }
+            natural.push_back(widest + 2 * insets[c]);
+            total += natural.back();
+        }
+        std::vector<double> widths{dayWidth};
+        for (const double w : natural)
+            widths.push_back(total > 0 ? available * w / total : available / double(natural.size()));
+        return widths;
+    }
+
     void grid(const QList<RosterChild> &children, const QList<int> &days, bool roomy)
     {
         const double dayWidth = 83;
-        const int columns = std::max<int>(1, int(children.size()));
-        const double columnWidth = (width() - dayWidth) / columns;
-        // Heading row.
-        std::vector<Cell> heading;
-        heading.push_back(cellOf({{QStringLiteral("DAY"), m_fonts.boldFont(10), kFridgeMuted}}, dayWidth, 10, 10));
-        if (children.isEmpty()) {
-            heading.push_back(cellOf({{QStringLiteral("LESSONS"), m_fonts.body(11), Qt::white}}, columnWidth, 10, 10));
-        } else {
-            for (qsizetype i = 0; i < children.size(); ++i)
-                heading.push_back(cellOf({{children.at(i).student.name, m_fonts.boldFont(12), kFridgeAccents[i]}}, columnWidth, 10, 10));
-        }
         const double slotSize = children.size() >= 3 ? 12 : 15;
         const double inset = roomy ? 11 : 8;
+        // Column by column: the heading's text first, then one cell per day row.
+        std::vector<std::vector<QList<ReportPdfText>>> columns;
+        if (children.isEmpty()) {
+            columns.push_back({{{QStringLiteral("LESSONS"), m_fonts.body(11), Qt::white}}});
+            for (qsizetype d = 0; d < days.size(); ++d)
+                columns.back().push_back({{QStringLiteral("—"), m_fonts.body(11), Qt::white}});
+        } else {
+            for (qsizetype i = 0; i < children.size(); ++i) {
+                columns.push_back({{{children.at(i).student.name, m_fonts.boldFont(12), kFridgeAccents[i]}}});
+                for (int weekday : days)
+                    columns.back().push_back(lessonItems(children.at(i), weekday, slotSize, kFridgeAccents[i]));
+            }
+        }
+        std::vector<double> insets(columns.size(), std::max(10.0, inset));
+        const std::vector<double> widths = columnWidths(columns, insets, dayWidth);
+
+        std::vector<Cell> heading;
+        heading.push_back(cellOf({{QStringLiteral("DAY"), m_fonts.boldFont(10), kFridgeMuted}}, dayWidth, 10, 10));
+        for (size_t c = 0; c < columns.size(); ++c)
+            heading.push_back(cellOf(columns[c].front(), widths[c + 1], 10, 10));
         bool headingDrawn = false;
-        for (int weekday : days) {
+        for (qsizetype d = 0; d < days.size(); ++d) {
+            const int weekday = days.at(d);
             std::vector<Cell> row;
             row.push_back(cellOf({{dayName(weekday), m_fonts.boldFont(11), Qt::white}}, dayWidth, 10, roomy ? 16 : 9));
-            if (children.isEmpty())
-                row.push_back(cellOf({{QStringLiteral("—"), m_fonts.body(11), Qt::white}}, columnWidth, inset, inset));
-            for (qsizetype i = 0; i < children.size(); ++i) {
-                QList<ReportPdfText> items;
-                for (const ParentCentreLesson &lesson : children.at(i).lessons) {
-                    if (lesson.day.dayOfWeek() != weekday)
-                        continue;
-                    items.append({lesson.slot, m_fonts.boldFont(slotSize), kFridgeAccents[i]});
-                    const QString under = lesson.target.toLower() == QLatin1String("home") ? QStringLiteral("At home") : lesson.teachingSpaceName;
-                    if (!under.isEmpty())
-                        items.append({under, m_fonts.body(8), kFridgeMuted});
-                    items.back().spaceAfter = 3;
-                }
-                if (items.isEmpty())
-                    items.append({QStringLiteral("—"), m_fonts.body(11), kFridgeMuted});
-                row.push_back(cellOf(items, columnWidth, inset, inset));
-            }
+            for (size_t c = 0; c < columns.size(); ++c)
+                row.push_back(cellOf(columns[c][size_t(d) + 1], widths[c + 1], inset, inset));
             const double rowHeight = heightOf(row);
             if (!headingDrawn || m_doc.room() < rowHeight) {
                 if (headingDrawn || m_doc.room() < heightOf(heading) + rowHeight)
                     m_doc.keepRoom(heightOf(heading) + rowHeight);
-                drawRow(heading, kFridgeInk, dayWidth, columnWidth);
+                drawRow(heading, kFridgeInk, widths);
                 headingDrawn = true;
             }
-            drawRow(row, (weekday % 2 == 1) ? kFridgeRowA : kFridgeRowB, dayWidth, columnWidth);
+            drawRow(row, (weekday % 2 == 1) ? kFridgeRowA : kFridgeRowB, widths);
         }
     }
 
@@ -488,7 +524,7 @@ private:
         return h;
     }
 
-    void drawRow(const std::vector<Cell> &row, const QColor &fill, double dayWidth, double columnWidth)
+    void drawRow(const std::vector<Cell> &row, const QColor &fill, const std::vector<double> &widths)
     {
         const double h = heightOf(row);
         QPainter &painter = m_doc.painter();
@@ -498,7 +534,7 @@ private:
         painter.drawRect(QRectF(left(), top, width(), h));
         double x = left();
         for (size_t i = 0; i < row.size(); ++i) {
-            const double w = i == 0 ? dayWidth : columnWidth;
+            const double w = widths[i];
             if (i > 0) {
                 painter.setPen(QPen(kFridgeGridLine, 0.5));
                 painter.drawLine(QPointF(x, top), QPointF(x, top + h));
@@ -577,14 +613,33 @@ QList<ParentCentreLesson> fridgeLessonsForWeek(const QList<ParentCentreLesson> &
     return kept;
 }
 
+namespace {
+// The part of `picture` that covers a sheet of `sheet` points (scaled to cover, centred), resampled
+// smoothly to the pixels it takes at print resolution: a printer never enlarges a small picture
+// into blocks, whatever the picture's own size.
+QImage sheetBackground(const QImage &picture, const QSizeF &sheet)
+{
+    constexpr double kPrintPpi = 150;
+    const QSize pixels(int(std::ceil(sheet.width() / 72 * kPrintPpi)), int(std::ceil(sheet.height() / 72 * kPrintPpi)));
+    const double scale = std::max(sheet.width() / picture.width(), sheet.height() / picture.height());
+    const QSizeF shown(sheet.width() / scale, sheet.height() / scale);
+    const QRect crop(QPointF((picture.width() - shown.width()) / 2, (picture.height() - shown.height()) / 2).toPoint(),
+                     shown.toSize());
+    return picture.copy(crop.intersected(picture.rect()))
+        .convertToFormat(QImage::Format_RGB32)
+        .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+} // namespace
+
 QCoro::Task<QByteArray> buildParentFridgeRoster(ParentScheduleBranding branding, QString centreName,
                                                 QHash<QString, QList<ParentCentreLesson>> lessonsByStudent,
                                                 QList<ParentScheduleStudent> students, QDate weekStart)
 {
     const ReportPdfFonts fonts = ReportPdfFonts::load(ReportPdfFontFiles{});
-    const QImage background = report_pdf::loadAssetImage(kFridgeBackground).value_or(QImage());
-    if (background.isNull())
+    const QImage picture = StoreAssetImage::decodeAsset(kFridgeBackground, 0);
+    if (picture.isNull())
         throw AppException(QStringLiteral("Unable to load image asset: \"%1\".").arg(kFridgeBackground));
+    const QImage background = sheetBackground(picture, QSizeF(595.28, 841.89));
 
     // The optional reads all start now and run together, each under its own limit.
     QCoro::Task<std::optional<RosterLogo>> logoTask = optionalLogo(branding.logoUrl);
@@ -609,9 +664,7 @@ QCoro::Task<QByteArray> buildParentFridgeRoster(ParentScheduleBranding branding,
     setup.bottomInset = kFridgeMarginBottom - kFridgeMarginLeft;
     setup.author = centreName;
     setup.pageBackground = [background](QPainter &painter, const QRectF &page) {
-        const double scale = std::max(page.width() / background.width(), page.height() / background.height());
-        const QSizeF size(background.width() * scale, background.height() * scale);
-        painter.drawImage(QRectF(page.center() - QPointF(size.width() / 2, size.height() / 2), size), background);
+        painter.drawImage(page, background);
         painter.fillRect(page, QColor::fromRgbF(0.07f, 0.06f, 0.16f, 0.28f));
     };
     ReportPdfDocument doc(fonts, QStringLiteral("Our reading week"), setup);

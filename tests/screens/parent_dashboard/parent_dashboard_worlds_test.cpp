@@ -9,6 +9,7 @@
 #include "kit/ui/kestrova_copy.h"
 
 #include <QSignalSpy>
+#include <QJsonObject>
 #include <QTest>
 
 namespace {
@@ -106,6 +107,17 @@ private Q_SLOTS:
         // A centre named with its id is skipped for the world name.
         QCOMPARE(identity.centreName, QStringLiteral("South"));
         QCOMPARE(worlds.learningWorldKey(), QStringLiteral("south:c9"));
+
+        // A context read without a name holds the tenant id in its place: that id is never shown;
+        // the configured name stands in for the same tenant.
+        worlds.setTenantContext(ParentTenantContext::fromJson(
+            QJsonObject{{"tenantId", "north"}, {"centreId", "c1"}, {"centreName", "North Reading"}}));
+        identity = worlds.learningProvider();
+        QCOMPARE(identity.providerName, QStringLiteral("North Config"));
+        worlds.setTenantContext(ParentTenantContext::fromJson(QJsonObject{{"tenantId", "t1"}, {"centreId", "c1"}}));
+        identity = worlds.learningProvider();
+        QVERIFY(identity.providerName != QStringLiteral("t1"));
+        QVERIFY(identity.providerName.isEmpty());
     }
 
     void providerWorldStatus_data()

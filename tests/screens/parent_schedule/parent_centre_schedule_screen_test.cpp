@@ -14,6 +14,7 @@
 #include "platform/secure_storage.h"
 #include "screens/parent_schedule/parent_centre_schedule_screen.h"
 #include "screens/parent_schedule/parent_schedule_views.h"
+#include "features/reports/report_cards/report_card_pdf_preview.h"
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
@@ -27,6 +28,9 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QToolButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimeZone>
 
 #include <libical/ical.h>
@@ -386,6 +390,51 @@ private Q_SLOTS:
         QVERIFY(m_navigator->topPage() == m_screen);
     }
 
+    // The roster page on its dark backdrop: the title once, a light back arrow, and Print and
+    // Share as labelled buttons with icons.
+    void theRosterPageShowsItsActions()
+    {
+        m_cloud.route("GET", schedulePath("ava"), screenReply({screenLesson("ava", "2026-01-08", "15:00")}));
+        open({screenChild("ava", "Ava")}, std::nullopt, true);
+        ParentFridgeRosterPage *page = nullptr;
+        QTRY_VERIFY((page = qobject_cast<ParentFridgeRosterPage *>(m_navigator->topPage())) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(page->preview() != nullptr, 20000);
+        const auto titles = [page] {
+            int shown = 0;
+            for (const QLabel *label : page->findChildren<QLabel *>()) {
+                if (label->isVisibleTo(page) && label->text() == QStringLiteral("Your fridge roster"))
+                    ++shown;
+            }
+            return shown;
+        };
+        // The preview joins the page on the next pass of the event loop.
+        SharedReportPdfPreviewScreen *preview = page->preview();
+        QTRY_VERIFY(preview->isVisibleTo(page));
+        QCOMPARE(titles(), 1);
+        const std::pair<QToolButton *, QString> actions[] = {{preview->shareButton(), QStringLiteral("Share")},
+                                                             {preview->printButton(), QStringLiteral("Print")}};
+        for (const auto &[action, label] : actions) {
+            QVERIFY(action->isVisibleTo(page));
+            QCOMPARE(action->text(), label);
+            QCOMPARE(action->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+            QVERIFY(!action->icon().isNull());
+            QVERIFY(action->fontMetrics().horizontalAdvance(label) <= action->width());
+        }
+        // The back arrow is drawn light, to be seen on the dark page.
+        const QImage arrow = preview->backButton()->icon().pixmap(QSize(22, 22)).toImage();
+        int drawnPixels = 0;
+        for (int y = 0; y < arrow.height(); ++y) {
+            for (int x = 0; x < arrow.width(); ++x) {
+                const QColor pixel = arrow.pixelColor(x, y);
+                if (pixel.alpha() < 128)
+                    continue;
+                ++drawnPixels;
+                QVERIFY(pixel.lightness() > 200);
+            }
+        }
+        QVERIFY(drawnPixels > 10);
+    }
+
     void theWeekExportsAsACalendarFile()
     {
         m_cloud.route("GET", schedulePath("ava"),
@@ -417,7 +466,81 @@ private Q_SLOTS:
         icalcomponent_free(calendar);
         // The shown week only: next week's lesson is another week of the same booking anyway.
         QCOMPARE(events, 2);
-        file.remove();
+        file.close();
+
+        // A second export replaces the first under the same name, and is offered under it.
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QTRY_VERIFY(drawn() && button("exportCalendar") && button("exportCalendar")->isEnabled());
+        QTest::mouseClick(button("exportCalendar"), Qt::LeftButton);
+        QTRY_VERIFY((sheet = qobject_cast<QDialog *>(QApplication::activeModalWidget())) != nullptr);
+        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("shareFileName"))->text(), QStringLiteral("kestrova-lessons.ics"));
+        QTest::mouseClick(sheet->findChild<QPushButton *>(QStringLiteral("shareOpen")), Qt::LeftButton);
+        QTRY_VERIFY(!state().busy());
+        QCOMPARE(m_opened.size(), 2);
+        QCOMPARE(m_opened.last().toLocalFile(), path);
+        QCOMPARE(QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation))
+                     .entryList({QStringLiteral("kestrova-lessons*")}, QDir::Files),
+                 QStringList{QStringLiteral("kestrova-lessons.ics")});
+        QFile::remove(path);
+    }
+
+    // After an answer the page is drawn again; the answered card stays where the parent saw it.
+    void theAnsweredCardStaysInView()
+    {
+        QJsonArray lessons;
+        for (int day = 7; day <= 11; ++day) {
+            for (const char *slot : {"09:00", "11:00", "13:00"})
+                lessons.append(screenLesson("ava", QStringLiteral("2026-01-%1").arg(day, 2, 10, QLatin1Char('0')),
+                                            QString::fromLatin1(slot)));
+        }
+        m_cloud.route("GET", schedulePath("ava"), screenReply(lessons));
+        open({screenChild("ava", "Ava")});
+        QVERIFY(settled());
+        QTRY_COMPARE(cards().size(), 15);
+        const QString name = QStringLiteral("lesson-c1|ava|2026-01-10|11:00||");
+        const auto card = [this, &name]() -> ParentCentreLessonCard * {
+            const QList<ParentCentreLessonCard *> found = shown<ParentCentreLessonCard>(name);
+            return found.isEmpty() ? nullptr : found.first();
+        };
+        QVERIFY(card());
+        QScrollArea *area = nullptr;
+        for (QScrollArea *candidate : m_screen->findChildren<QScrollArea *>()) {
+            if (candidate->widget() && candidate->widget()->isAncestorOf(card()))
+                area = candidate;
+        }
+        QVERIFY(area);
+        QScrollBar *bar = area->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 600);
+        bar->setValue(card()->mapTo(area->widget(), QPoint(0, 0)).y() - 200);
+        const int before = card()->mapTo(area->viewport(), QPoint(0, 0)).y();
+        QTest::mouseClick(card()->attendingButton(), Qt::LeftButton);
+        QTRY_VERIFY(texts().contains(QStringLiteral("You marked attending")));
+        QCOMPARE(card()->mapTo(area->viewport(), QPoint(0, 0)).y(), before);
+        // The reload after the answer draws the page once more; the card stays put.
+        QTRY_COMPARE(reads("ava"), 2);
+        QVERIFY(settled());
+        QVERIFY(drawn());
+        QVERIFY(card());
+        QCOMPARE(card()->mapTo(area->viewport(), QPoint(0, 0)).y(), before);
+    }
+
+    // Cards side by side keep their own height: a cancelled card has no answers to make room for.
+    void cardsKeepTheirOwnHeight()
+    {
+        m_cloud.route("GET", schedulePath("ava"),
+                      screenReply({screenLesson("ava", "2026-01-08", "09:00"),
+                                   screenLesson("ava", "2026-01-08", "11:00", {{"status", "cancelled"}})}));
+        open({screenChild("ava", "Ava")});
+        QVERIFY(settled());
+        QTRY_COMPARE(cards().size(), 2);
+        QVERIFY(drawn());
+        ParentCentreLessonCard *open = cards().at(0);
+        ParentCentreLessonCard *cancelled = cards().at(1);
+        QTRY_COMPARE(open->y(), cancelled->y());
+        QVERIFY(cancelled->height() < open->height());
+        const int own = cancelled->hasHeightForWidth() ? cancelled->heightForWidth(cancelled->width())
+                                                       : cancelled->sizeHint().height();
+        QCOMPARE(cancelled->height(), own);
     }
 
     void aCalendarLinkThatCannotOpenIsTold()

@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -149,6 +150,47 @@ private slots:
         QVERIFY(time != words.cend());
         QVERIFY2(time->box.height() > 12 && time->box.height() < 21, qPrintable(QString::number(time->box.height())));
         QCOMPARE(pdf.fonts().size() > 0, true);
+    }
+
+    // The background goes in at print resolution (150 ppi or more at its printed size), and each
+    // child's column is as wide as what it holds asks, not an equal share.
+    void printsSharpWithNaturalColumns()
+    {
+        DatabaseFixture database;
+        const QList<ParentCentreLesson> zola{weekLesson(0, QStringLiteral("15:00"), QStringLiteral("The big blue reading room upstairs")),
+                                             weekLesson(2, QStringLiteral("9:00"), QStringLiteral("The big blue reading room upstairs"))};
+        const QByteArray bytes = build({childNamed(QStringLiteral("L1"), QStringLiteral("Zola")),
+                                        childNamed(QStringLiteral("L2"), QStringLiteral("Ben"))},
+                                       {{QStringLiteral("L1"), zola}});
+        static const QRegularExpression image(QStringLiteral("/Subtype\\s*/Image\\s*/Width\\s+(\\d+)\\s*/Height\\s+(\\d+)"));
+        int widest = 0;
+        int tallest = 0;
+        for (auto it = image.globalMatch(QString::fromLatin1(bytes)); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            if (match.captured(1).toInt() > widest) {
+                widest = match.captured(1).toInt();
+                tallest = match.captured(2).toInt();
+            }
+        }
+        // The background fills the whole A4 sheet (8.27 × 11.69 inches).
+        QVERIFY2(widest / (595.28 / 72) >= 150, qPrintable(QString::number(widest)));
+        QVERIFY2(tallest / (841.89 / 72) >= 150, qPrintable(QString::number(tallest)));
+
+        const pdf_read_back::ReadBack pdf(bytes);
+        QVERIFY(pdf.isValid());
+        const auto words = pdf.words();
+        const auto at = [&words](const QString &text) {
+            const auto found = std::find_if(words.cbegin(), words.cend(), [&text](const auto &w) { return w.text == text; });
+            return found == words.cend() ? -1.0 : found->box.left();
+        };
+        const double zolaColumn = at(QStringLiteral("Zola"));
+        const double benColumn = at(QStringLiteral("Ben"));
+        QVERIFY(zolaColumn > 0 && benColumn > zolaColumn);
+        // An equal share would be (539.28 − 83) / 2 ≈ 228 points each.
+        QVERIFY2(benColumn - zolaColumn > 250, qPrintable(QString::number(benColumn - zolaColumn)));
+        // Nothing of the long room name runs past the page.
+        for (const auto &word : words)
+            QVERIFY(word.box.right() <= 595.28 - 28 + 1);
     }
 
     void pageGroups()

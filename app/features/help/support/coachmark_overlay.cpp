@@ -164,6 +164,9 @@ CoachmarkCard::CoachmarkCard(const CoachmarkStep &step, int index, int count, bo
 
 void CoachmarkCard::fit(int width, int maxHeight)
 {
+    // Measured with the looks it will be drawn in (the notice's padding, the fonts of the style
+    // sheets around it): a card fitted before its first show would otherwise be measured bare.
+    ensurePolished();
     setFixedWidth(width);
     const QMargins margins = layout()->contentsMargins();
     const int inner = std::max(0, width - margins.left() - margins.right());
@@ -173,6 +176,9 @@ void CoachmarkCard::fit(int width, int maxHeight)
     layout()->invalidate();
     const int chrome = layout()->hasHeightForWidth() ? layout()->heightForWidth(width) : layout()->sizeHint().height();
     const int shown = std::clamp(maxHeight - chrome, 0, std::max(copyHeight, 0));
+    // A copy that fits has no scroll bar: one left from a narrower pass would take its width and
+    // wrap the text onto more lines than were measured.
+    m_copyArea->setVerticalScrollBarPolicy(shown >= copyHeight ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     m_copyArea->setFixedHeight(shown);
     setFixedHeight(std::min(std::max(maxHeight, 0), chrome + shown));
 }
@@ -264,6 +270,13 @@ void CoachmarkOverlay::relayout()
     m_card->fit(qRound(card.width()), qRound(card.height()));
     m_card->move(qRound(card.x()), qRound(card.y()));
     update();
+}
+
+void CoachmarkOverlay::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Fitted again once on screen: the card's texts now wear the fonts of the looks around them.
+    relayoutSoon();
 }
 
 void CoachmarkOverlay::relayoutSoon()

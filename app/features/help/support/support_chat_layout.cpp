@@ -19,11 +19,81 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace {
+
+// A message as it was written: selectable, never read as markup, wrapped at word boundaries and,
+// for a word wider than the bubble (a pasted link, a key held down), inside the word.
+class BubbleText final : public QTextEdit
+{
+public:
+    BubbleText(const QString &text, QWidget *parent) : QTextEdit(parent)
+    {
+        setObjectName(QStringLiteral("support-bubble-text"));
+        QFont font = this->font();
+        font.setPixelSize(14);
+        setFont(font);
+        setReadOnly(true);
+        setAcceptRichText(false);
+        setPlainText(text);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setFocusPolicy(Qt::ClickFocus);
+        setFrameShape(QFrame::NoFrame);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document()->setDocumentMargin(0);
+        viewport()->setAutoFillBackground(false);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        m_measure.setDocumentMargin(0);
+        m_measure.setDefaultFont(font);
+        QTextOption option = m_measure.defaultTextOption();
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        m_measure.setDefaultTextOption(option);
+        m_measure.setPlainText(text);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        m_measure.setTextWidth(std::max(1, width));
+        return int(std::ceil(m_measure.size().height()));
+    }
+    QSize sizeHint() const override
+    {
+        m_measure.setTextWidth(-1);
+        const int width = int(std::ceil(m_measure.idealWidth())) + 1;
+        return QSize(width, heightForWidth(width));
+    }
+    QSize minimumSizeHint() const override { return QSize(40, fontMetrics().lineSpacing()); }
+
+protected:
+    // The list around the bubble scrolls, not the text.
+    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
+    void changeEvent(QEvent *event) override
+    {
+        QTextEdit::changeEvent(event);
+        if (event->type() == QEvent::FontChange) {
+            m_measure.setDefaultFont(font());
+            updateGeometry();
+        }
+    }
+
+private:
+    mutable QTextDocument m_measure;
+};
 
 
 QToolButton *chatIconButton(const QIcon &icon, const QString &tip, const char *name, QWidget *parent)
@@ -243,17 +313,17 @@ QWidget *SupportChatScreen::buildBubble(const SupportMessage &message, int posit
     bubble->setObjectName(own ? QStringLiteral("support-bubble-own") : QStringLiteral("support-bubble"));
     bubble->setMaximumWidth(kMaxBubbleWidth);
     bubble->setStyleSheet(own ? QStringLiteral("#support-bubble-own { background: #2A1B5C; border-radius: 18px; }"
-                                               "#support-bubble-own QLabel { color: white; }")
+                                               "#support-bubble-own QLabel, #support-bubble-own QTextEdit { color: white;"
+                                               " background: transparent; }")
                               : QStringLiteral("#support-bubble { background: white; border: 1px solid #E3DEF5;"
                                                " border-radius: 18px; }"
-                                               "#support-bubble QLabel { color: #1D1633; }"));
+                                               "#support-bubble QLabel, #support-bubble QTextEdit { color: #1D1633;"
+                                               " background: transparent; }"));
     auto *column = new QVBoxLayout(bubble);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(4);
     column->addWidget(supportChatLabel(roleLabel(message.role), "support-bubble-label", bubble, 11, true));
-    QLabel *text = supportChatLabel(message.text, "support-bubble-text", bubble, 14);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(text);
+    column->addWidget(new BubbleText(message.text, bubble));
     if (message.role == QLatin1String("assistant") || message.role == QLatin1String("human")) {
         const QString key = QString::number(position);
         const bool reading = m_voice->speakingKey() == key;
@@ -319,9 +389,48 @@ QWidget *SupportChatScreen::buildClosing()
     return closing;
 }
 
+QString SupportChatScreen::listKey() const
+{
+    // Everything the list's items are drawn from; a render that changes none of it leaves them be.
+    QStringList parts{compact() ? QStringLiteral("c") : QStringLiteral("w"), canSend() ? QStringLiteral("s") : QString(),
+                      m_deviceVoice ? QStringLiteral("d") : QString(), m_voice->speakingKey().value_or(QString())};
+    if (m_conversation) {
+        parts << QStringLiteral("conversation") << (m_conversation->voiceAvailable ? QStringLiteral("v") : QString());
+        for (const SupportMessage &message : m_conversation->messages)
+            parts << message.role << message.text << message.id.value_or(QString()) << (message.id ? QStringLiteral("i") : QString());
+    }
+    if (const std::optional<YarlaScreenHelpAction> guide = matchingGuide())
+        parts << QStringLiteral("guide") << guide->title;
+    return parts.join(QChar(0x1F));
+}
+
+void SupportChatScreen::watchScrolling()
+{
+    QScrollBar *bar = m_list->verticalScrollBar();
+    // The list follows its end while the reader is there, or a reply was just shown; anywhere else
+    // it stays where the reader left it, whatever grows below.
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_followEnd && bar->value() != maximum) {
+            const bool adjusting = std::exchange(m_adjustingScroll, true);
+            bar->setValue(maximum);
+            m_adjustingScroll = adjusting;
+        }
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (!m_adjustingScroll)
+            m_followEnd = value >= bar->maximum();
+    });
+}
+
 void SupportChatScreen::rebuildList()
 {
-    const int keep = m_list->verticalScrollBar()->value();
+    const QString key = listKey();
+    if (key == m_listKey)
+        return;
+    m_listKey = key;
+    QScrollBar *bar = m_list->verticalScrollBar();
+    const int keep = bar->value();
+    const bool adjusting = std::exchange(m_adjustingScroll, true);
     // The header and the support actions move between the list and the top; they are kept.
     for (QWidget *kept : {static_cast<QWidget *>(m_header), m_supportActions}) {
         m_top->removeWidget(kept);
@@ -369,17 +478,11 @@ void SupportChatScreen::rebuildList()
         }
     }
     m_items->activate();
-    if (m_scrollToEnd) {
-        m_scrollToEnd = false;
-        // After the next layout pass, when the list knows its full height.
-        QPointer<QScrollArea> list = m_list;
-        QTimer::singleShot(0, this, [list] {
-            if (list)
-                list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-        });
-    } else {
-        m_list->verticalScrollBar()->setValue(keep);
-    }
+    // The area sizes its page now rather than on its next layout pass, so the value set below is
+    // measured against the new content and not clamped to the old, or to an empty page.
+    m_list->setWidgetResizable(true);
+    bar->setValue(m_followEnd ? bar->maximum() : keep);
+    m_adjustingScroll = adjusting;
 }
 
 void SupportChatScreen::buildVoiceMenu()

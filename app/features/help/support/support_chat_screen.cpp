@@ -117,6 +117,7 @@ SupportChatScreen::SupportChatScreen(bool embedded, bool active, std::optional<Q
     connect(m_voice.get(), &SupportChatVoice::changed, this, &SupportChatScreen::render);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &SupportChatScreen::didChangeAppLifecycleState);
     build();
+    watchScrolling();
     if (m_initialText)
         m_field->setPlainText(*m_initialText);
     render();
@@ -236,9 +237,8 @@ QCoro::Task<> SupportChatScreen::refresh()
         co_return;
     if (failure) {
         m_error = supportErrorText(failure);
-    } else if (!m_conversation || reply->messages.size() != m_conversation->messages.size()) {
-        showConversation(*reply);
     } else {
+        // New messages join the list without moving the reader, unless the reader was at its end.
         m_conversation = *reply;
         if (!m_pending)
             m_error.reset();
@@ -290,7 +290,7 @@ void SupportChatScreen::showConversation(const SupportConversation &conversation
 {
     m_conversation = conversation;
     m_error.reset();
-    m_scrollToEnd = true;
+    m_followEnd = true;
     render();
 }
 

@@ -137,6 +137,8 @@ private:
     QWidget *buildClosing();
     void render();
     void rebuildList();
+    QString listKey() const;
+    void watchScrolling();
     void buildVoiceMenu();
     void updateVoiceMenu();
     std::optional<YarlaScreenHelpAction> matchingGuide() const;
@@ -162,7 +164,10 @@ private:
     int m_generation = 0;
     std::optional<QString> m_error;
     std::optional<Pending> m_pending;
-    bool m_scrollToEnd = false;
+    // Whether the list keeps to its end (see watchScrolling), and the state its items were drawn from.
+    bool m_followEnd = true;
+    bool m_adjustingScroll = false;
+    QString m_listKey;
     bool m_lastCompact = false;
 
     // Holds the list items of the last rebuild until they are deleted.

@@ -9,6 +9,7 @@
 #include "platform/routing/navigator.h"
 #include "backend/session/device_token_service.h"
 #include "backend/session/session_scope_changes.h"
+#include "kit/ui/colour_contrast.h"
 #include "kit/ui/see_through_page.h"
 #include "core/utils/json_read.h"
 
@@ -499,6 +500,15 @@ QWidget *ActivityInboxScreen::card(const QVariantMap &item)
     if (lessonCard) {
         auto *play = new QPushButton(QStringLiteral("▶ Play now"));
         play->setObjectName(QStringLiteral("inboxPlayNow"));
+        play->setCursor(Qt::PointingHandCursor);
+        // Its own fill and ink: inside the card's style sheet the default button draws dark on dark.
+        const QColor ink = contrastRatio(style.accent, QColor(0x1D, 0x16, 0x33)) >= contrastRatio(style.accent, Qt::white)
+                               ? QColor(0x1D, 0x16, 0x33)
+                               : QColor(Qt::white);
+        play->setStyleSheet(QStringLiteral("QPushButton#inboxPlayNow { background: %1; color: %2; border: none;"
+                                           " border-radius: 14px; padding: 6px 14px; font-weight: 700; }"
+                                           "QPushButton#inboxPlayNow:hover { background: %3; }")
+                                .arg(style.accent.name(), ink.name(), style.accent.lighter(110).name()));
         connect(play, &QPushButton::clicked, card, [controller, item] {
             if (controller)
                 controller->open(item);

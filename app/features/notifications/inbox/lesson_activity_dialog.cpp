@@ -3,6 +3,7 @@
 #include "features/arcade/hub/revez/revez_wallet.h"
 #include "data/models/student_result_metrics.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/wrap_layout.h"
 #include "core/utils/json_read.h"
 
 #include <QDialogButtonBox>
@@ -11,6 +12,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -167,14 +169,19 @@ LessonActivityDialog::LessonActivityDialog(const QVariantMap &activity, QWidget 
         m_chips.append(QStringLiteral("⏳ Some rewards await confirmation"));
     if (isNumberVariant(xp))
         m_chips.append(QStringLiteral("★ ") + textOf(xp) + QStringLiteral(" XP earned"));
-    auto *chipRow = new QHBoxLayout();
+    // The chips keep their text on one line and move to the next line when the row is full.
+    auto *chips = new QWidget(content);
+    chips->setObjectName(QStringLiteral("lessonActivityChips"));
+    auto *chipRow = new WrapLayout(chips, 6);
+    chipRow->setContentsMargins(0, 0, 0, 0);
     for (const QString &chip : std::as_const(m_chips)) {
-        auto *label = activityText(chip, content, QStringLiteral("lessonActivityChip"));
+        auto *label = activityText(chip, chips, QStringLiteral("lessonActivityChip"));
+        label->setWordWrap(false);
         label->setStyleSheet(QStringLiteral("border-radius: 10px; padding: 4px 8px; background: #EEF2FF;"));
         chipRow->addWidget(label);
     }
-    chipRow->addStretch(1);
-    body->addLayout(chipRow);
+    chips->setVisible(!m_chips.isEmpty());
+    body->addWidget(chips);
 
     const QList<std::pair<QString, double>> activities = sectionActivities(result.value(QStringLiteral("sectionScores")));
     if (!activities.isEmpty()) {
@@ -197,13 +204,34 @@ LessonActivityDialog::LessonActivityDialog(const QVariantMap &activity, QWidget 
                                    QStringLiteral("lessonActivityPending")));
     body->addStretch(1);
     setSeeThroughPage(scroll, content);
-    column->addWidget(scroll);
+    column->addWidget(scroll, 1);
+    m_scroll = scroll;
 
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *done = buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
     done->setObjectName(QStringLiteral("lessonActivityDone"));
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
     column->addWidget(buttons);
+}
+
+void LessonActivityDialog::showEvent(QShowEvent *event)
+{
+    // Tall enough for the whole summary when the screen allows; the rest scrolls.
+    if (!m_sized && m_scroll && m_scroll->widget()) {
+        m_sized = true;
+        ensurePolished();
+        QWidget *content = m_scroll->widget();
+        content->ensurePolished();
+        const int width = m_scroll->maximumWidth();
+        const int needed = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+        const QScreen *shown = screen();
+        const int room = shown ? shown->availableGeometry().height() * 4 / 5 : 700;
+        const int chrome = sizeHint().height() - m_scroll->sizeHint().height();
+        m_scroll->setMinimumHeight(std::max(0, std::min(needed, room - chrome)));
+        m_scroll->setMinimumWidth(std::min(width, std::max(m_scroll->minimumWidth(), 360)));
+        adjustSize();
+    }
+    QDialog::showEvent(event);
 }
 
 QString LessonActivityDialog::titleText() const

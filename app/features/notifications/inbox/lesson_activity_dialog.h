@@ -9,6 +9,7 @@
 #include <utility>
 
 class QLabel;
+class QScrollArea;
 
 // One lesson a learner finished: story, time, accuracy, reading speed, rewards and the score of
 // each lesson activity. `activity` holds `studentName`, `result` (the result object; anything
@@ -34,7 +35,12 @@ public:
     // first-seen order, a later score of a name replacing the earlier one.
     static QList<std::pair<QString, double>> sectionActivities(const QVariant &sectionScores);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    QScrollArea *m_scroll = nullptr;
+    bool m_sized = false;
     QStringList m_chips;
     QStringList m_activityLines;
     bool m_pendingScores = false;

@@ -39,6 +39,11 @@ QString escapeText(QString text)
     text.replace(QLatin1String("\\"), QLatin1String("\\\\"));
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    // Control characters have no place in a calendar text; a strict reader refuses the file.
+    text.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\n' && u != u'\t') || u == 0x7F;
+    });
     text.replace(QLatin1String("\n"), QLatin1String("\\n"));
     text.replace(QLatin1String(";"), QLatin1String("\\;"));
     text.replace(QLatin1String(","), QLatin1String("\\,"));

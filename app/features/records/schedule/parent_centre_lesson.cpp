@@ -107,7 +107,8 @@ QString ParentCentreLesson::key() const
 
 QString ParentCentreLesson::displayTime() const
 {
-    static const QRegularExpression clock(QStringLiteral("^\\d{2}:\\d{2}$"));
+    // A start clock with one or two hour digits: "9:00" ends at its end time as "09:00" does.
+    static const QRegularExpression clock(QStringLiteral("^\\d{1,2}:\\d{2}(?::\\d{2})?$"));
     if (clock.match(slot).hasMatch() && !endTime.isEmpty())
         return slot + QStringLiteral(" – ") + endTime;
     return slot;

@@ -260,6 +260,12 @@ QCoro::Task<std::optional<ParentCentreSchedule>> ParentCentreScheduleRepository:
     }
 }
 
+std::function<void()> &ParentCentreScheduleRepository::sharedCalendarInvalidation()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 QCoro::Task<> ParentCentreScheduleRepository::respond(ParentCentreLesson lesson, QString requestType)
 {
     const SharedPtr shared = m_shared;
@@ -267,6 +273,8 @@ QCoro::Task<> ParentCentreScheduleRepository::respond(ParentCentreLesson lesson,
     const std::optional<QString> scope = co_await resolveCurrentSyncScope();
     if (SessionScopeChanges::revision() != revision)
         throw StateError(QStringLiteral("Schedule session changed"));
+    if (const std::function<void()> &invalidate = sharedCalendarInvalidation())
+        invalidate();
     QByteArray body = "{";
     const QList<std::pair<const char *, QString>> fields = {
         {"studentSlug", lesson.studentSlug},

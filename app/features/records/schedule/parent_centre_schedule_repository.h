@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,10 @@ public:
 
     // "parent_centre_schedule_v1_<scope>_<learner>", both URI-encoded.
     static QString cacheKey(const QString &scope, const QString &learner);
+
+    // Makes the family calendar's remembered read stale, so it shows the answer `respond` is about to
+    // send; the family side installs it (installAppBindings), since this row cannot reach it.
+    static std::function<void()> &sharedCalendarInvalidation();
 
     struct Shared;
 

@@ -132,6 +132,7 @@ SharedReportPdfPreviewScreen::SharedReportPdfPreviewScreen(QString title, QStrin
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 6, 8, 6);
     auto *back = previewAction(QStringLiteral("Back"), LessonIcons::arrowBack(QColor(0x1F2A37)), "previewBack", bar);
+    m_back = back;
     connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->maybePop();

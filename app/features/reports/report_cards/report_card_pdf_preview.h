@@ -85,6 +85,7 @@ public:
     QLabel *titleLabel() const { return m_titleLabel; }
     QLabel *fileNameLabel() const { return m_fileNameLabel; }
     QProgressBar *spinner() const { return m_spinner; }
+    QToolButton *backButton() const { return m_back; }
     QToolButton *shareButton() const { return m_share; }
     QToolButton *printButton() const { return m_print; }
     // Null without a download action.
@@ -122,6 +123,7 @@ private:
     QLabel *m_fileNameLabel = nullptr;
     QLabel *m_unreadable = nullptr;
     QProgressBar *m_spinner = nullptr;
+    QToolButton *m_back = nullptr;
     QToolButton *m_share = nullptr;
     QToolButton *m_print = nullptr;
     QToolButton *m_download = nullptr;

@@ -135,8 +135,9 @@ class ParentFamilyHomeViewTest : public QObject
 
     QAction *menuEntry(const QString &text) const
     {
+        // A menu draws "&&" as one "&"; a lone "&" would mark a shortcut and underline a letter.
         for (QAction *action : m_home->moreMenu()->actions())
-            if (action->text() == text)
+            if (QString(action->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) == text)
                 return action;
         return nullptr;
     }
@@ -298,6 +299,7 @@ private Q_SLOTS:
         QCOMPARE(m_home->selectedTab(), QStringLiteral("You"));
         menuEntry(QStringLiteral("Report a problem"))->trigger();
         QCOMPARE(reported, QStringLiteral("You"));
+        QCOMPARE(menuEntry(QStringLiteral("Account & settings"))->text(), QStringLiteral("Account && settings"));
         menuEntry(QStringLiteral("Account & settings"))->trigger();
         QCOMPARE(settings, 1);
         QVERIFY(menuEntry(QStringLiteral("English"))->isChecked());

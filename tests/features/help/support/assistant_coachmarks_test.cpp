@@ -306,6 +306,10 @@ private Q_SLOTS:
         QFETCH(int, kind);
         CoachmarkStep step;
         step.body = QStringLiteral("Body.");
+        step.tip = QStringLiteral("Open the roster tab first, choose today's date and pick a learner; the guide then shows "
+                                  "this control and what it does for the lesson.");
+        // The program's looks set the labels' fonts through style sheets, as the screen kit does.
+        m_window->setStyleSheet(QStringLiteral("QLabel { font-size: 17px; }"));
         if (kind == 0) {
             step.targetKey = CoachmarkTargetKey::create();
         } else {
@@ -327,6 +331,14 @@ private Q_SLOTS:
         const QRect card = overlay->card()->geometry();
         QVERIFY(qAbs(card.center().x() - m_window->width() / 2) <= 1);
         QCOMPARE(card.width(), 440);
+        // The card grows for the notice: its tip is shown whole, nothing to scroll.
+        auto *copy = overlay->card()->findChild<QScrollArea *>(QStringLiteral("zida-guide-copy"));
+        QVERIFY(copy);
+        QTRY_COMPARE(copy->verticalScrollBar()->maximum(), 0);
+        const QList<QLabel *> details = overlay->card()->findChildren<QLabel *>(QStringLiteral("zida-guide-detail-text"));
+        QCOMPARE(details.size(), 1);
+        QTRY_VERIFY(copy->viewport()->rect().contains(QRect(details.first()->mapTo(copy->viewport(), QPoint(0, 0)),
+                                                            details.first()->size())));
         QTest::mouseClick(coachButton(overlay, QStringLiteral("Finish")), Qt::LeftButton);
         QTRY_VERIFY(result.isDone());
         QVERIFY(result.get());

@@ -22,6 +22,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QTextEdit>
 #include <QToolButton>
 
 namespace {
@@ -93,6 +95,10 @@ QStringList shownTexts(const QWidget *root, const QString &name)
     for (const QLabel *label : root->findChildren<QLabel *>(name)) {
         if (label->isVisibleTo(root->window()))
             texts.append(label->text());
+    }
+    for (const QTextEdit *text : root->findChildren<QTextEdit *>(name)) {
+        if (text->isVisibleTo(root->window()))
+            texts.append(text->toPlainText());
     }
     return texts;
 }
@@ -262,7 +268,7 @@ private Q_SLOTS:
         m_clock->advance(SupportChatScreen::kPollInterval);
         QTRY_COMPARE(polls(), 1);
 
-        // Another client of the same device adds to the conversation: the next poll scrolls.
+        // Another client of the same device adds to the conversation: the poll shows it.
         SupportChatApi other;
         try {
             awaitTask(other.open());
@@ -271,18 +277,11 @@ private Q_SLOTS:
         } catch (const AppException &error) {
             QFAIL(qPrintable(error.toString()));
         }
-        QScrollBar *bar = screen->messageList()->verticalScrollBar();
-        bar->setValue(0);
         m_clock->advance(SupportChatScreen::kPollInterval);
         QTRY_VERIFY(screen->conversation()->messages.size() == 13);
-        QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
-        // The same count replaces the conversation where the reader is.
-        bar->setValue(0);
+        QTRY_COMPARE(polls(), 2);
         m_clock->advance(SupportChatScreen::kPollInterval);
         QTRY_COMPARE(polls(), 3);
-        QTest::qWait(50);
-        QCOMPARE(bar->value(), 0);
-
         screen->setActive(false);
         screen->didChangeAppLifecycleState(Qt::ApplicationActive);
         m_clock->advance(SupportChatScreen::kPollInterval);
@@ -308,6 +307,139 @@ private Q_SLOTS:
         QCOMPARE(polls(), 5);
         backend().releaseHeld();
         QTRY_VERIFY(!screen->busy());
+    }
+
+    // The reader's place: polls that bring nothing leave the list as it is; new messages join it
+    // without moving the reader, unless the reader was at its end; a reply is shown at the end.
+    void keepsTheReadersPlace()
+    {
+        SupportChatScreen *screen = makeScreen(false, 500);
+        QTRY_VERIFY(loaded());
+        SupportChatApi other;
+        const auto addFromElsewhere = [&other](int count) {
+            for (int i = 0; i < count; ++i)
+                awaitTask(other.send(QStringLiteral("Another line of the conversation, number %1").arg(i),
+                                     QStringLiteral("chat"), newSupportRequestId()));
+        };
+        try {
+            awaitTask(other.open());
+            addFromElsewhere(8);
+        } catch (const AppException &error) {
+            QFAIL(qPrintable(error.toString()));
+        }
+        m_clock->advance(SupportChatScreen::kPollInterval);
+        QTRY_COMPARE(screen->conversation()->messages.size(), 17);
+        QScrollBar *bar = screen->messageList()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 400);
+        QTest::qWait(20);
+
+        const int middle = bar->maximum() / 2;
+        bar->setValue(middle);
+        const QList<QTextEdit *> bubbles = screen->findChildren<QTextEdit *>(QStringLiteral("support-bubble-text"));
+        for (int poll = 1; poll <= 3; ++poll) {
+            const int before = polls();
+            m_clock->advance(SupportChatScreen::kPollInterval);
+            QTRY_COMPARE(polls(), before + 1);
+            QTRY_COMPARE(ErrorZone::running(), 0);
+            QTest::qWait(20);
+            QCOMPARE(bar->value(), middle);
+        }
+        QCOMPARE(screen->findChildren<QTextEdit *>(QStringLiteral("support-bubble-text")), bubbles);
+
+        // New messages while reading the middle: the view stays.
+        try {
+            addFromElsewhere(2);
+        } catch (const AppException &error) {
+            QFAIL(qPrintable(error.toString()));
+        }
+        const int maximumBefore = bar->maximum();
+        m_clock->advance(SupportChatScreen::kPollInterval);
+        QTRY_COMPARE(screen->conversation()->messages.size(), 21);
+        QTRY_VERIFY(bar->maximum() > maximumBefore);
+        QTest::qWait(20);
+        QCOMPARE(bar->value(), middle);
+
+        // At the end, the list follows what arrives.
+        bar->setValue(bar->maximum());
+        try {
+            addFromElsewhere(2);
+        } catch (const AppException &error) {
+            QFAIL(qPrintable(error.toString()));
+        }
+        const int endBefore = bar->maximum();
+        m_clock->advance(SupportChatScreen::kPollInterval);
+        QTRY_COMPARE(screen->conversation()->messages.size(), 25);
+        QTRY_VERIFY(bar->maximum() > endBefore);
+        QTest::qWait(20);
+        QCOMPARE(bar->value(), bar->maximum());
+
+        // A reply of one's own is shown at its end, also from the top.
+        bar->setValue(0);
+        type(QStringLiteral("Where is the roster?"));
+        clickSend();
+        QTRY_COMPARE(screen->conversation()->messages.size(), 27);
+        QTRY_VERIFY(loaded());
+        QTest::qWait(20);
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    // In the help popup the guide button stays where the reader scrolled to.
+    void theGuideButtonStaysPut()
+    {
+        const QList<YarlaScreenHelpAction> actions = {
+            YarlaScreenHelpAction{QStringLiteral("Reading lesson"), QStringLiteral("Start the reading part."), QIcon(), {}, {}},
+        };
+        SupportChatScreen *screen = makeScreen(true, 340, actions, [](const YarlaScreenHelpAction &) {});
+        QTRY_VERIFY(loaded());
+        for (int i = 0; i < 3; ++i) {
+            type(QStringLiteral("Leesles"));
+            clickSend();
+            QTRY_VERIFY(loaded() && screen->conversation()->messages.size() == 3 + 2 * i);
+        }
+        QScrollBar *bar = screen->messageList()->verticalScrollBar();
+        QTest::qWait(20);
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        QPushButton *show = named<QPushButton>(screen, QStringLiteral("support-show-guide"));
+        QVERIFY(show);
+        QWidget *viewport = screen->messageList()->viewport();
+        const QPoint shownAt = show->mapTo(viewport, QPoint(0, 0));
+        QVERIFY(viewport->rect().contains(QRect(shownAt, show->size())));
+        for (int poll = 1; poll <= 3; ++poll) {
+            const int before = polls();
+            m_clock->advance(SupportChatScreen::kPollInterval);
+            QTRY_COMPARE(polls(), before + 1);
+            QTRY_COMPARE(ErrorZone::running(), 0);
+            QTest::qWait(20);
+            QCOMPARE(named<QPushButton>(screen, QStringLiteral("support-show-guide")), show);
+            QCOMPARE(show->mapTo(viewport, QPoint(0, 0)), shownAt);
+        }
+    }
+
+    // A word wider than its bubble wraps inside the bubble instead of running out of it.
+    void aLongWordStaysInItsBubble()
+    {
+        SupportChatScreen *screen = makeScreen(false, 700);
+        QTRY_VERIFY(loaded());
+        const QString word(400, QLatin1Char('w'));
+        type(word);
+        clickSend();
+        QTRY_VERIFY(loaded() && screen->conversation()->messages.size() == 3);
+        QTest::qWait(20);
+        const QList<QTextEdit *> texts = screen->findChildren<QTextEdit *>(QStringLiteral("support-bubble-text"));
+        QCOMPARE(texts.size(), 3);
+        QTextEdit *own = texts.at(1);
+        QCOMPARE(own->toPlainText(), word);
+        QWidget *bubble = own->parentWidget();
+        QVERIFY(bubble->width() <= SupportChatScreen::kMaxBubbleWidth);
+        QVERIFY(own->geometry().right() < bubble->width());
+        QVERIFY(bubble->mapTo(screen->messageList()->viewport(), QPoint(bubble->width(), 0)).x()
+                <= screen->messageList()->viewport()->width());
+        // Wrapped over several lines, every one of them shown.
+        const int lines = own->document()->documentLayout()->documentSize().height() / own->fontMetrics().lineSpacing();
+        QVERIFY2(lines >= 3, qPrintable(QString::number(lines)));
+        QVERIFY(own->height() >= int(own->document()->size().height()));
+        QCOMPARE(own->verticalScrollBar()->maximum(), 0);
     }
 
     void noPollBeforeTheConversationLoads()

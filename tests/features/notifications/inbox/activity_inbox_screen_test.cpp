@@ -10,6 +10,7 @@
 #include "core/kestrova_application.h"
 #include "features/notifications/inbox/activity_inbox_repository.h"
 #include "features/notifications/inbox/activity_inbox_screen.h"
+#include "kit/ui/colour_contrast.h"
 #include "platform/preferences.h"
 #include "platform/routing/navigator.h"
 #include "backend/session/session_runtime.h"
@@ -233,10 +234,29 @@ private Q_SLOTS:
     {
         const QJsonObject lesson = inboxItem("l1", {{"destination", "lesson"}, {"studentName", "  Ann "}});
         answer(kParentRoute, {lesson});
+        m_navigator->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_navigator.get()));
         open(false);
         QTRY_COMPARE(titles(), QStringList{"New lesson for Ann"});
-        QVERIFY(m_screen->findChild<QPushButton *>("inboxPlayNow"));
+        QPushButton *play = m_screen->findChild<QPushButton *>("inboxPlayNow");
+        QVERIFY(play);
         QVERIFY(!m_screen->findChild<QLabel *>("inboxCardTime"));
+        // Its label reads against its own fill: the fill is the commonest colour of the drawn
+        // button, the label's ink the colour farthest from it.
+        QTRY_VERIFY(play->isVisible() && play->width() > 40);
+        const QImage shot = play->grab().toImage();
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                ++counts[shot.pixel(x, y)];
+        QRgb fill = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(fill))
+                fill = it.key();
+        double best = 1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            best = std::max(best, contrastRatio(QColor::fromRgb(fill), QColor::fromRgb(it.key())));
+        QVERIFY2(best >= 4.5, qPrintable(QString::number(best)));
         m_screen->findChild<QPushButton *>("inboxPlayNow")->click();
         QTRY_VERIFY(m_result.has_value());
         QCOMPARE(m_result->toMap().value("id").toString(), "l1");

@@ -74,6 +74,7 @@ private slots:
         QTest::newRow("cancelled") << "15:00" << "16:00" << "Cancelled" << false << QTime() << QTime() << false;
         QTest::newRow("no end") << "15:00" << "" << "" << true << QTime(15, 0) << QTime() << false;
         QTest::newRow("one-digit hour") << "9:05" << "" << "" << true << QTime(9, 5) << QTime() << false;
+        QTest::newRow("one-digit hour and end") << "9:00" << "10:00" << "" << true << QTime(9, 0) << QTime(10, 0) << false;
         QTest::newRow("seconds and hyphen") << "9:05:30-10:00" << "" << "" << true << QTime(9, 5, 30) << QTime(10, 0) << true;
         QTest::newRow("em dash, spaces") << " 9:05 \u2014 9:50 " << "" << "" << true << QTime(9, 5) << QTime(9, 50) << false;
         QTest::newRow("equal clocks") << "9:05-9:05" << "" << "" << false << QTime() << QTime() << false;
@@ -185,6 +186,32 @@ private slots:
         const QString plain = unfolded(file);
         QVERIFY(plain.contains(QStringLiteral("SUMMARY:Ava · Read\\, write\\; spell \\\\ more\r\n")));
         QVERIFY(plain.contains(QStringLiteral("LOCATION:Sunrise Centre · Upstairs\\nroom\\ntwo\\nthree\r\n")));
+    }
+
+    // Control characters from a centre's names never reach the file; a strict reader accepts it.
+    void dropsControlCharacters()
+    {
+        ParentCentreLesson lesson = lessonAt(kWednesday, QStringLiteral("15:00"), QStringLiteral("16:00"));
+        const QString hostile = QStringLiteral("Ph\vo\fn\x1B[31mi\acs\x7F") + QChar(0) + QStringLiteral("\tgroup");
+        lesson.classSessionName = hostile;
+        lesson.teachingSpaceName = QStringLiteral("Blue\x01\x02 room\x1F");
+        const QByteArray file = buildParentCalendar({eventOf(lesson)}, QDateTime::currentDateTimeUtc()).toUtf8();
+        for (const char byte : file) {
+            const auto u = static_cast<unsigned char>(byte);
+            QVERIFY2(u >= 0x20 || u == '\r' || u == '\n' || u == '\t', qPrintable(QString::number(u)));
+            QVERIFY(u != 0x7F);
+        }
+        QVERIFY(unfolded(QString::fromUtf8(file)).contains(QStringLiteral("SUMMARY:Ava · Phon[31mics\tgroup\r\n")));
+
+        icalerror_set_errors_are_fatal(false);
+        icalcomponent *calendar = icalparser_parse_string(file.constData());
+        QVERIFY(calendar);
+        QCOMPARE(icalcomponent_count_errors(calendar), 0);
+        icalcomponent *event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
+        QVERIFY(event);
+        QCOMPARE(QString::fromUtf8(icalcomponent_get_summary(event)), QStringLiteral("Ava · Phon[31mics\tgroup"));
+        QCOMPARE(QString::fromUtf8(icalcomponent_get_location(event)), QStringLiteral("Sunrise Centre · Blue room"));
+        icalcomponent_free(calendar);
     }
 
     void foldsByOctets()

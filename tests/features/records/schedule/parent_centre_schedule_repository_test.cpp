@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
+#include "features/family/service/calendar/shared_calendar_store.h"
 #include "features/records/schedule/parent_centre_schedule_repository.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
@@ -132,6 +133,11 @@ private Q_SLOTS:
         QTest::newRow("with end") << QJsonObject{{"studentSlug", "k"}, {"centreId", "c"}, {"day", "2024-05-06"},
                                                  {"slot", " 14:00 "}, {"endTime", "15:00"}}
                                   << "14:00 – 15:00";
+        QTest::newRow("one-digit hour with end") << QJsonObject{{"studentSlug", "k"}, {"centreId", "c"}, {"day", "2024-05-06"},
+                                                                {"slot", "9:00"}, {"endTime", "10:00"}}
+                                                 << "9:00 – 10:00";
+        QTest::newRow("one-digit hour, no end")
+            << QJsonObject{{"studentSlug", "k"}, {"centreId", "c"}, {"day", "2024-05-06"}, {"slot", "9:00"}} << "9:00";
         QTest::newRow("free slot") << QJsonObject{{"studentSlug", "k"}, {"centreId", "c"}, {"day", "2024-05-06"},
                                                   {"slot", "2pm"}, {"endTime", "15:00"}}
                                    << "2pm";
@@ -254,7 +260,10 @@ private Q_SLOTS:
         m_cloud.route("GET", kMirror, scheduleReply({lessonJson("2025-03-11", "09:00")}));
         m_cloud.route("POST", "/v1/app/schedule-requests", FakeReply::json(QJsonObject{{"ok", true}}));
         const ParentCentreSchedule first = awaitTask(repository.load("kid-1", kWeekStart, kWeekStart.addDays(13)));
+        // The family calendar's remembered read goes stale with the answer (the hook the app installs).
+        const int calendarRevision = SharedCalendarStore::calendarRevision();
         awaitTask(repository.respond(first.items.first(), "not_attending"));
+        QCOMPARE(SharedCalendarStore::calendarRevision(), calendarRevision + 1);
         QCOMPARE(repository.attendanceGeneration(), 1);
         const QJsonObject body = answers().first().json().toObject();
         QCOMPARE(answers().first().body,

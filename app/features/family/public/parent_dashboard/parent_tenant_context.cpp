@@ -54,6 +54,12 @@ ParentTenantContext ParentTenantContext::fromJson(const QJsonObject &map)
                                parentPersonName(map.value(QStringLiteral("parentDisplayName")).toVariant()));
 }
 
+QString ParentTenantContext::providerName() const
+{
+    const QString name = m_tenantName.trimmed();
+    return name == m_tenantId.trimmed() ? QString() : name;
+}
+
 QJsonObject ParentTenantContext::toJson() const
 {
     QJsonObject json{

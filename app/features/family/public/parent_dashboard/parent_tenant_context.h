@@ -26,6 +26,9 @@ public:
 
     const QString &tenantId() const { return m_tenantId; }
     const QString &tenantName() const { return m_tenantName; }
+    // The provider's name to show: the tenant's name, empty when there is none (a context read
+    // without one keeps the tenant id in its place, which means nothing to a parent).
+    QString providerName() const;
     const QString &centreId() const { return m_centreId; }
     const QString &centreName() const { return m_centreName; }
     const std::optional<QString> &parentDisplayName() const { return m_parentDisplayName; }

@@ -292,7 +292,7 @@ QWidget *ParentFamilyHome::header()
     connect(m_menu->addAction(KestrovaCopy::of(this).text(QStringLiteral("worlds.connect"))), &QAction::triggered, this,
             [this] { run(m_inputs.connectWorlds); });
     m_menu->addSeparator();
-    connect(m_menu->addAction(copy.text(QStringLiteral("Account & settings"))), &QAction::triggered, this,
+    connect(m_menu->addAction(literalAmpersands(copy.text(QStringLiteral("Account & settings")))), &QAction::triggered, this,
             [this] { run(m_inputs.openSettings); });
     const QString sounds = ParentFeedback::enabled().value() ? QStringLiteral("Turn interface sounds off")
                                                              : QStringLiteral("Turn interface sounds on");
