@@ -140,9 +140,9 @@ QJsonValue decodeLinkedStudentsBody(const QByteArray &body)
     return document.array().first();
 }
 
-QCoro::Task<> pushToCentreRoster(QString slug, QString franchiseId)
+QCoro::Task<> pushToCentreRoster(QStringList slugs, QString franchiseId)
 {
-    co_await CentreRosterRepository::instance().syncStudentBySlug(std::move(slug), std::move(franchiseId));
+    co_await CentreRosterRepository::instance().syncStoredStudents(std::move(slugs), std::move(franchiseId));
 }
 
 } // namespace
@@ -232,7 +232,7 @@ QCoro::Task<QList<StudentDto>> GatewayStudentRepository::listFromGateway(Setup s
 {
     std::optional<ActiveTenantContext> refreshed;
     try {
-        refreshed = co_await setup.tenants->refreshFromMe(setup.client);
+        refreshed = co_await setup.tenants->recentOrRefresh(setup.client);
     } catch (...) {
         qCInfo(lcSync).noquote() << QStringLiteral("[gateway-student] profile refresh failed: ")
                                         + describeError(std::current_exception());
@@ -266,10 +266,14 @@ QCoro::Task<QList<StudentDto>> GatewayStudentRepository::listFromGateway(Setup s
     QString storageCentre = centreId.isEmpty() ? tenantId : centreId;
     if (storageCentre.isEmpty())
         storageCentre = context.tenantIds.value(0);
-    for (const StudentDto &student : students) {
-        co_await setup.database->upsertStudentFromApi(student.raw.toVariantMap(), storageCentre);
-        ErrorZone::launch(pushToCentreRoster(student.slug, storageCentre));
-    }
+    QList<QVariantMap> payloads;
+    payloads.reserve(students.size());
+    for (const StudentDto &student : students)
+        payloads.append(student.raw.toVariantMap());
+    const DBHelper::StoredLearnerRows stored = co_await setup.database->upsertStudentsFromApi(payloads, storageCentre);
+    // Only the rows this list changed have anything new for the cloud roster.
+    if (!stored.changed.isEmpty())
+        ErrorZone::launch(pushToCentreRoster(stored.changed, storageCentre));
     co_return students;
 }
 
