@@ -138,10 +138,10 @@ QString learnerFingerprint(const QVariantMap &row, const CentreRosterScope &scop
         QCryptographicHash::hash(QJsonDocument(documents).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256).toHex());
 }
 
-QCoro::Task<> storeRosterRowQuietly(QVariantMap row, QString centreId)
+QCoro::Task<> storeRosterRowsQuietly(QList<QVariantMap> rows, QString centreId)
 {
     try {
-        co_await DBHelper::instance().upsertStudentFromApi(row, centreId);
+        co_await DBHelper::instance().upsertStudentsFromApi(rows, centreId);
     } catch (...) {
         logCentreRoster(QStringLiteral("background local cache update failed centre=%1: %2")
                       .arg(centreId, describeError(std::current_exception())));
@@ -610,24 +610,44 @@ QCoro::Task<QList<QVariantMap>> CentreRosterRepository::loadStudentsBySlugs(QStr
             order.append(slug);
         entries.insert(slug, row);
     }
-    for (qsizetype start = 0; start < keys.size(); start += kReadGroup) {
+    QList<QVariantMap> cloudRows;
+    if (keys.size() <= kReadGroup) {
         std::vector<QCoro::Task<std::optional<FirestoreDocument>>> group;
-        for (qsizetype i = start; i < std::min(keys.size(), start + kReadGroup); ++i)
-            group.push_back(readRosterLearnerQuietly(scope->studentDoc(keys.at(i))));
+        for (const QString &key : std::as_const(keys))
+            group.push_back(readRosterLearnerQuietly(scope->studentDoc(key)));
         for (auto &read : group) {
             const std::optional<FirestoreDocument> document = co_await std::move(read);
             if (!document)
                 continue;
-            const std::optional<QVariantMap> row = rosterdocs::mapCloudToLocal(document->data, scope->centreId);
-            if (!row)
-                continue;
-            const QString slug = rosterdocs::rowSlug(*row);
-            if (!entries.contains(slug))
-                order.append(slug);
-            entries.insert(slug, *row);
-            ErrorZone::launch(storeRosterRowQuietly(*row, scope->centreId));
+            if (std::optional<QVariantMap> row = rosterdocs::mapCloudToLocal(document->data, scope->centreId))
+                cloudRows.append(std::move(*row));
+        }
+    } else {
+        // Many learners: the centre's roster in one query rather than a read per learner; a learner
+        // it does not hold keeps its row of this device.
+        const QSet<QString> wanted(keys.begin(), keys.end());
+        try {
+            const QList<FirestoreDocument> documents = co_await FirebaseFirestore::instance().runQuery(
+                scope->queryParent(), QStringLiteral("students"), {{QStringLiteral("centreId"), scope->centreId}});
+            for (const FirestoreDocument &document : documents) {
+                std::optional<QVariantMap> row = rosterdocs::mapCloudToLocal(document.data, scope->centreId);
+                if (row && (wanted.contains(rosterdocs::rowSlug(*row))
+                            || wanted.contains(textOf(row->value(QStringLiteral("studentNumber"))).trimmed())))
+                    cloudRows.append(std::move(*row));
+            }
+        } catch (...) {
+            logCentreRoster(QStringLiteral("roster read failed tenant=%1 centre=%2: %3")
+                                .arg(scope->tenantId, scope->centreId, describeError(std::current_exception())));
         }
     }
+    for (const QVariantMap &row : std::as_const(cloudRows)) {
+        const QString slug = rosterdocs::rowSlug(row);
+        if (!entries.contains(slug))
+            order.append(slug);
+        entries.insert(slug, row);
+    }
+    if (!cloudRows.isEmpty())
+        ErrorZone::launch(storeRosterRowsQuietly(cloudRows, scope->centreId));
     QList<QVariantMap> rows;
     for (const QString &slug : std::as_const(order))
         rows.append(entries.value(slug));
