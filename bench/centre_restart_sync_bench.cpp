@@ -52,12 +52,12 @@ void seedCentre(SideConnection &side, int learners)
     for (int index = 0; index < learners; ++index) {
         const QString slug = QStringLiteral("kid-%1").arg(index, 4, 10, QLatin1Char('0'));
         side.exec(QStringLiteral("INSERT INTO students (slug, studentNumber, name, school_grade, learning_language, franchise_id, "
-                                 "status, guardian_slug, class_name, online_level, created_at, updated_at) "
-                                 "VALUES (?, ?, ?, ?, 'English', 'c1', 'active', ?, ?, ?, '2026-01-05T08:00:00', "
+                                 "status, guardian_slug, online_level, created_at, updated_at) "
+                                 "VALUES (?, ?, ?, ?, 'English', 'c1', 'active', ?, ?, '2026-01-05T08:00:00', "
                                  "'2026-01-05T08:00:00')"),
                   {slug, QStringLiteral("N%1").arg(index), QStringLiteral("Learner %1").arg(index, 4, 10, QLatin1Char('0')),
                    QString::number(1 + index % 7), QStringLiteral("guardian-%1").arg(index / 2),
-                   QStringLiteral("Grade %1").arg(1 + index % 7), QString::number(1 + index % 12)});
+                   QString::number(1 + index % 12)});
     }
     side.exec(QStringLiteral("COMMIT"));
 }

@@ -77,7 +77,7 @@ bool spinUntil(const std::function<bool()> &done, int limitMs)
 
 // Turns the event loop until no request has reached the fakes for `quietMs` (the background work a
 // load started has ended), or the limit.
-void settle(const FakeBackend &backend, int quietMs = 1500, int limitMs = 120000)
+void settle(const FakeBackend &backend, int quietMs = 3000, int limitMs = 120000)
 {
     QElapsedTimer since;
     since.start();
