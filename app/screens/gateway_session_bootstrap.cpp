@@ -239,7 +239,7 @@ QCoro::Task<> GatewaySessionBootstrap::safeRefreshActiveTenant(Setup setup, QJso
 {
     try {
         if (!profile.isEmpty())
-            co_await ActiveTenantStore::instance().applyProfile(profile);
+            co_await ActiveTenantStore::instance().applyServerProfile(profile);
         else
             co_await ActiveTenantStore::instance().refreshFromMe(setup.client);
         qCInfo(lcStartup).noquote() << "[post-login] active tenant store refreshed";

@@ -204,9 +204,12 @@ QCoro::Task<> StudentsProvider::upsertAndLogStudents(QString centreId, QList<Stu
     if (students.isEmpty())
         co_return;
     const QString centre = centreId.isEmpty() ? QStringLiteral("-1") : centreId;
-    // Each learner in its own turn of the write lock; one the database refuses (no slug) is skipped.
+    // One write for the whole list; a learner the database refuses (no slug) is skipped.
+    QList<QVariantMap> payloads;
+    payloads.reserve(students.size());
     for (const StudentDto &student : students)
-        co_await DBHelper::instance().upsertStudentFromApi(student.raw.toVariantMap(), centre);
+        payloads.append(student.raw.toVariantMap());
+    co_await DBHelper::instance().upsertStudentsFromApi(payloads, centre);
 }
 
 #include "moc_root_scope.cpp"

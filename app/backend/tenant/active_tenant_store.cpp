@@ -1,6 +1,7 @@
 #include "backend/tenant/active_tenant_store.h"
 
 #include "backend/api/gateway_client.h"
+#include "core/app_exception.h"
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
 #include "platform/preferences.h"
@@ -116,10 +117,32 @@ QCoro::Task<ActiveTenantContext> ActiveTenantStore::applyProfile(QJsonObject pro
     co_return context;
 }
 
+QCoro::Task<ActiveTenantContext> ActiveTenantStore::applyServerProfile(QJsonObject profile)
+{
+    const QPointer<ActiveTenantStore> self(this);
+    ActiveTenantContext context = co_await applyProfile(std::move(profile));
+    if (self)
+        m_serverProfileAt = std::chrono::steady_clock::now();
+    co_return context;
+}
+
+QCoro::Task<ActiveTenantContext> ActiveTenantStore::recentOrRefresh(std::shared_ptr<GatewayClient> client)
+{
+    if (m_serverProfileAt && std::chrono::steady_clock::now() - *m_serverProfileAt < kProfileFresh && m_current.profile)
+        co_return m_current;
+    co_return co_await refreshFromMe(std::move(client));
+}
+
 QCoro::Task<ActiveTenantContext> ActiveTenantStore::refreshFromMe(std::shared_ptr<GatewayClient> client)
 {
-    const QJsonObject profile = co_await client->getProfile();
-    co_return co_await applyProfile(profile);
+    co_return co_await m_refresh.run([this, client] {
+        return [](QPointer<ActiveTenantStore> self, std::shared_ptr<GatewayClient> gateway) -> QCoro::Task<ActiveTenantContext> {
+            const QJsonObject profile = co_await gateway->getProfile();
+            if (!self)
+                throw StateError(QStringLiteral("The tenant store closed while the profile loaded."));
+            co_return co_await self->applyServerProfile(profile);
+        }(QPointer<ActiveTenantStore>(this), client);
+    });
 }
 
 QCoro::Task<> ActiveTenantStore::clear()
@@ -128,6 +151,8 @@ QCoro::Task<> ActiveTenantStore::clear()
     prefs.remove(kActiveTenantKey);
     prefs.remove(kActiveCentreKey);
     prefs.remove(kLastProfileKey);
+    m_serverProfileAt.reset();
+    m_refresh.reset();
     m_hydrated = true;
     setCurrent(ActiveTenantContext{});
     co_return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -7,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -47,8 +50,16 @@ public:
     QCoro::Task<> ensureHydrated();
     // A preference write failure reaches the caller and leaves the context as it was.
     QCoro::Task<ActiveTenantContext> applyProfile(QJsonObject profile);
+    // The same for a profile the server has just given (the sign-in's own read).
+    QCoro::Task<ActiveTenantContext> applyServerProfile(QJsonObject profile);
+    // The server's profile read and applied; callers at the same time share one read.
     QCoro::Task<ActiveTenantContext> refreshFromMe(std::shared_ptr<GatewayClient> client);
+    // As refreshFromMe, but within kProfileFresh of the last server profile (the sign-in's, or
+    // a refresh's) that profile answers: one action reads the profile once.
+    QCoro::Task<ActiveTenantContext> recentOrRefresh(std::shared_ptr<GatewayClient> client);
     QCoro::Task<> clear();
+
+    static constexpr std::chrono::seconds kProfileFresh{30};
 
 Q_SIGNALS:
     void currentChanged(const ActiveTenantContext &context);
@@ -63,6 +74,9 @@ private:
     Preferences *m_preferences = nullptr;
     ActiveTenantContext m_current;
     bool m_hydrated = false;
+    // When the last server profile was applied (steady clock); none since the start or clear().
+    std::optional<std::chrono::steady_clock::time_point> m_serverProfileAt;
+    SingleFlight<ActiveTenantContext> m_refresh;
 };
 
 // The id under which a centre's cached documents are kept, and every older id they may lie under.

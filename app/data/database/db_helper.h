@@ -386,6 +386,19 @@ public:
     // columns are filled. False (nothing written) when the payload names no learner; database
     // errors reach the caller.
     QCoro::Task<bool> upsertStudentFromApi(QVariantMap payload, QString centreId = {}, DbWriteScope scope = {});
+    // What a batch of backend learners did to the stored rows: how many named a learner, and the
+    // slugs of the rows inserted or changed, in list order.
+    struct StoredLearnerRows
+    {
+        int stored = 0;
+        QStringList changed;
+    };
+    // The learners of one list as upsertStudentFromApi stores each in turn, in one write
+    // transaction: the rows they can touch read once, compared, and only new and changed rows
+    // written. Database errors reach the caller and leave every row as it was, but for a refused
+    // settings write of a new learner, which leaves the new rows in place as upsertStudentFromApi does.
+    QCoro::Task<StoredLearnerRows> upsertStudentsFromApi(QList<QVariantMap> payloads, QString centreId = {},
+                                                         DbWriteScope scope = {});
 
     // A learner made on this device: slug "student_<epoch ms>" and the slug as student number when
     // missing, no centre or parent (-1), times now. A row with the same slug or number is updated
@@ -419,7 +432,7 @@ public:
     QCoro::Task<> debugDumpStudent(QString key);
 
 private:
-    QCoro::Task<bool> upsertStudentFromApiUnlocked(QVariantMap payload, QString centreId);
+    QCoro::Task<StoredLearnerRows> upsertStudentsFromApiUnlocked(QList<QVariantMap> payloads, QString centreId);
     // ISO-8601 date or date-time written back in full; none for blank text; unparsable text as is.
     static std::optional<QString> normalizeDate(const QString &text);
 };

@@ -16,8 +16,13 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QHash>
+#include <QMap>
+#include <QSet>
 
+#include <exception>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -157,123 +162,339 @@ QVariantMap DBHelper::mapApiStudentToLocal(const QVariantMap &payload)
 
 QCoro::Task<bool> DBHelper::upsertStudentFromApi(QVariantMap payload, QString centreId, DbWriteScope scope)
 {
+    QList<QVariantMap> payloads{std::move(payload)};
+    const StoredLearnerRows stored = co_await upsertStudentsFromApi(std::move(payloads), std::move(centreId), scope);
+    co_return stored.stored > 0;
+}
+
+QCoro::Task<DBHelper::StoredLearnerRows> DBHelper::upsertStudentsFromApi(QList<QVariantMap> payloads, QString centreId,
+                                                                         DbWriteScope scope)
+{
     auto upsertTask = withDbWriteLock(
-        [this, payload, centreId](DbWriteScope) -> QCoro::Task<bool> {
-            co_return co_await upsertStudentFromApiUnlocked(payload, centreId);
+        [this, payloads, centreId](DbWriteScope) -> QCoro::Task<StoredLearnerRows> {
+            co_return co_await upsertStudentsFromApiUnlocked(payloads, centreId);
         },
         scope);
     co_return co_await std::move(upsertTask);
 }
 
-QCoro::Task<bool> DBHelper::upsertStudentFromApiUnlocked(QVariantMap payload, QString centreId)
+namespace {
+
+// Keys per statement: far below SQLite's limit on bound values.
+constexpr qsizetype kKeysPerRead = 400;
+
+QList<QStringList> chunksOf(const QStringList &keys)
 {
-    const QVariantMap mapped = mapApiStudentToLocal(payload);
-    if (mapped.isEmpty()) {
-        QString named = QStringLiteral("null");
-        for (const QString &key : {QStringLiteral("student_slug"), QStringLiteral("slug"), QStringLiteral("studentNumber")}) {
-            if (!dbvalues::isNone(payload.value(key))) {
-                named = textOf(payload.value(key));
-                break;
-            }
-        }
-        qCWarning(lcDatabase).noquote() << QStringLiteral("⚠️ upsertStudentFromApi skipped empty payload (slug=%1)").arg(named);
-        co_return false;
+    QList<QStringList> chunks;
+    for (qsizetype start = 0; start < keys.size(); start += kKeysPerRead)
+        chunks.append(keys.mid(start, kKeysPerRead));
+    return chunks;
+}
+
+bool sameStoredValue(const QVariant &stored, const QVariant &incoming)
+{
+    if (dbvalues::isNone(stored) != dbvalues::isNone(incoming))
+        return false;
+    return textOf(stored) == textOf(incoming);
+}
+
+// One learner's write of a batch: a new row, or the changed columns of a stored one.
+struct LearnerWrite
+{
+    bool insert = false;
+    QVariantMap values;
+    // A new row's settings, written after it into the columns it left empty (defaults included):
+    // a refused patch leaves the identity row in place.
+    QVariantMap patch;
+    // What later entries of the same list changed in a new row.
+    QVariantMap later;
+};
+
+// UPDATEs of the same columns share one statement: the column names, and per row the values then the slug.
+using GroupedUpdates = QMap<QStringList, QList<QVariantList>>;
+
+void addUpdate(GroupedUpdates &updates, const QString &slug, const QVariantMap &values)
+{
+    const QStringList columns = values.keys();
+    QVariantList args;
+    for (const QString &column : columns)
+        args.append(values.value(column));
+    args.append(slug);
+    updates[columns].append(args);
+}
+
+QCoro::Task<> runUpdates(SqliteTransaction txn, GroupedUpdates updates)
+{
+    for (auto it = updates.cbegin(); it != updates.cend(); ++it) {
+        QStringList sets;
+        for (const QString &column : it.key())
+            sets.append(quoteSqlIdentifier(column) + QStringLiteral(" = ?"));
+        co_await txn.executeAll(QStringLiteral("UPDATE students SET %1 WHERE slug = ?").arg(sets.join(QStringLiteral(", "))),
+                                it.value());
     }
+}
+
+} // namespace
+
+QCoro::Task<DBHelper::StoredLearnerRows> DBHelper::upsertStudentsFromApiUnlocked(QList<QVariantMap> payloads, QString centreId)
+{
+    struct Incoming
+    {
+        QVariantMap payload;
+        QVariantMap mapped;
+    };
+    QList<Incoming> incoming;
+    QStringList keys;
+    for (QVariantMap &payload : payloads) {
+        QVariantMap mapped = mapApiStudentToLocal(payload);
+        if (mapped.isEmpty()) {
+            QString named = QStringLiteral("null");
+            for (const QString &key : {QStringLiteral("student_slug"), QStringLiteral("slug"), QStringLiteral("studentNumber")}) {
+                if (!dbvalues::isNone(payload.value(key))) {
+                    named = textOf(payload.value(key));
+                    break;
+                }
+            }
+            qCWarning(lcDatabase).noquote() << QStringLiteral("⚠️ upsertStudentFromApi skipped empty payload (slug=%1)").arg(named);
+            continue;
+        }
+        keys.append(mapped.value(QStringLiteral("slug")).toString());
+        keys.append(mapped.value(QStringLiteral("studentNumber")).toString());
+        incoming.append({std::move(payload), std::move(mapped)});
+    }
+    StoredLearnerRows none;
+    if (incoming.isEmpty())
+        co_return none;
+    keys.removeDuplicates();
 
     SqliteDatabase db = co_await database();
     const QString now = localTimestamp();
-    const QString slug = mapped.value(QStringLiteral("slug")).toString();
-    const QString studentNumber = mapped.value(QStringLiteral("studentNumber")).toString();
+    const QString requestedCentre = centreId.trimmed();
 
-    const QList<QVariantMap> found = co_await db.rawQuery(
-        QStringLiteral("SELECT * FROM students WHERE slug = ? OR studentNumber = ? LIMIT 1"), {slug, studentNumber});
-    const std::optional<QVariantMap> stored = found.isEmpty() ? std::nullopt : std::optional<QVariantMap>(found.first());
+    // A new row's refused settings write, rethrown once the rows are committed.
+    auto settingsFailure = std::make_shared<std::exception_ptr>();
+    auto body = [incoming, keys, now, requestedCentre, settingsFailure](SqliteTransaction txn) -> QCoro::Task<StoredLearnerRows> {
+        // Every row the batch can touch, read once: by slug, and the slug of each learner number.
+        QHash<QString, QVariantMap> rows;
+        QHash<QString, QString> slugOfNumber;
+        for (const QStringList &chunk : chunksOf(keys)) {
+            QVariantList args;
+            for (int pass = 0; pass < 2; ++pass)
+                for (const QString &key : chunk)
+                    args.append(key);
+            const QString marks = sqlPlaceholders(chunk.size());
+            const QList<QVariantMap> found = co_await txn.rawQuery(
+                QStringLiteral("SELECT * FROM students WHERE slug IN (%1) OR studentNumber IN (%1) ORDER BY id").arg(marks), args);
+            for (const QVariantMap &row : found) {
+                const QString slug = textOf(row.value(QStringLiteral("slug")));
+                if (!rows.contains(slug))
+                    rows.insert(slug, row);
+                const QString number = textOf(row.value(QStringLiteral("studentNumber")));
+                if (!slugOfNumber.contains(number))
+                    slugOfNumber.insert(number, slug);
+            }
+        }
 
-    // Settings changed on this device and not yet sent make the backend's copy the older one.
-    const QList<QVariantMap> queued = co_await db.rawQuery(
-        QStringLiteral("SELECT 1 FROM sync_queue WHERE entity_type = 'student' AND entity_id = ? "
-                       "AND op = 'SAVE_STUDENT_SETTINGS' AND status IN ('pending', 'failed') LIMIT 1"),
-        {slug});
-    const bool pending = !queued.isEmpty();
+        // Settings changed on this device and not yet sent make the backend's copy the older one.
+        QSet<QString> pending;
+        const QList<QVariantMap> queued = co_await txn.rawQuery(
+            QStringLiteral("SELECT DISTINCT entity_id FROM sync_queue WHERE entity_type = 'student' "
+                           "AND op = 'SAVE_STUDENT_SETTINGS' AND status IN ('pending', 'failed')"));
+        for (const QVariantMap &row : queued)
+            pending.insert(textOf(row.value(QStringLiteral("entity_id"))));
 
-    QVariantMap patch = extractOnlinePatch(payload);
-    if (stored) {
-        try {
-            const QList<QVariantMap> settingsRows = co_await db.rawQuery(
-                QStringLiteral("SELECT json FROM student_settings WHERE student_slug = ? LIMIT 1"), {slug});
-            if (!settingsRows.isEmpty()) {
-                const QVariant json = settingsRows.first().value(QStringLiteral("json"));
+        QStringList storedSlugs;
+        for (const Incoming &learner : incoming) {
+            const QString slug = learner.mapped.value(QStringLiteral("slug")).toString();
+            if (rows.contains(slug))
+                storedSlugs.append(slug);
+        }
+        storedSlugs.removeDuplicates();
+        QHash<QString, QVariantMap> snapshots;
+        for (const QStringList &chunk : chunksOf(storedSlugs)) {
+            QVariantList args;
+            for (const QString &slug : chunk)
+                args.append(slug);
+            QList<QVariantMap> found;
+            try {
+                found = co_await txn.rawQuery(
+                    QStringLiteral("SELECT student_slug, json FROM student_settings WHERE student_slug IN (%1)")
+                        .arg(sqlPlaceholders(chunk.size())),
+                    args);
+            } catch (...) {
+                // Without the snapshots the payloads' settings are all there is.
+                break;
+            }
+            for (const QVariantMap &row : found) {
+                const QString slug = textOf(row.value(QStringLiteral("student_slug")));
+                if (snapshots.contains(slug))
+                    continue;
+                const QVariant json = row.value(QStringLiteral("json"));
                 const QJsonDocument document =
                     QJsonDocument::fromJson(dbvalues::isNone(json) ? QByteArrayLiteral("{}") : textOf(json).toUtf8());
                 if (document.isObject())
-                    patch.insert(extractOnlinePatchFromSettingsSnapshot(document.object().toVariantMap()));
+                    snapshots.insert(slug, extractOnlinePatchFromSettingsSnapshot(document.object().toVariantMap()));
             }
+        }
+
+        // Each learner is compared with the row as the learners before it in the list left it.
+        QStringList order;
+        QHash<QString, LearnerWrite> writes;
+        StoredLearnerRows stored;
+        for (const Incoming &learner : incoming) {
+            const QVariantMap &payload = learner.payload;
+            const QVariantMap &mapped = learner.mapped;
+            const QString slug = mapped.value(QStringLiteral("slug")).toString();
+            const QString studentNumber = mapped.value(QStringLiteral("studentNumber")).toString();
+            ++stored.stored;
+
+            QString storedSlug;
+            if (rows.contains(slug))
+                storedSlug = slug;
+            else if (slugOfNumber.contains(studentNumber))
+                storedSlug = slugOfNumber.value(studentNumber);
+
+            const bool isPending = pending.contains(slug);
+            QVariantMap patch = extractOnlinePatch(payload);
+            if (!storedSlug.isEmpty())
+                patch.insert(snapshots.value(slug));
+
+            const QString chosenCentre =
+                requestedCentre.isEmpty() ? mapped.value(QStringLiteral("franchise_id")).toString() : requestedCentre;
+            const QVariant mappedParent = mapped.value(QStringLiteral("parent_id"));
+            const qint64 incomingParent = dbvalues::isNone(mappedParent) ? -1 : mappedParent.toLongLong();
+
+            if (storedSlug.isEmpty()) {
+                QVariantMap row;
+                for (const QString &key : {QStringLiteral("slug"), QStringLiteral("studentNumber"), QStringLiteral("name"),
+                                           QStringLiteral("school_grade"), QStringLiteral("learning_language"),
+                                           QStringLiteral("birth_date"), QStringLiteral("current_school"), QStringLiteral("avatar"),
+                                           QStringLiteral("status"), QStringLiteral("online_access"), QStringLiteral("guardian_slug"),
+                                           QStringLiteral("parent_slug"), QStringLiteral("unenrolled_at")})
+                    row.insert(key, mapped.value(key));
+                row.insert(QStringLiteral("franchise_id"), chosenCentre);
+                row.insert(QStringLiteral("parent_id"), incomingParent);
+                row.insert(QStringLiteral("created_at"), now);
+                row.insert(QStringLiteral("updated_at"), now);
+                QVariantMap known = row;
+                for (auto it = patch.cbegin(); it != patch.cend(); ++it) {
+                    if (textOf(row.value(it.key())).trimmed().isEmpty())
+                        known.insert(it.key(), it.value());
+                }
+                rows.insert(slug, known);
+                if (!slugOfNumber.contains(studentNumber))
+                    slugOfNumber.insert(studentNumber, slug);
+                if (!writes.contains(slug))
+                    order.append(slug);
+                writes.insert(slug, LearnerWrite{true, row, patch, {}});
+                continue;
+            }
+            // A learner found by number under another slug keeps its row as it is.
+            if (storedSlug != slug)
+                continue;
+
+            QVariantMap &current = rows[slug];
+            QVariantMap changes;
+            const QString name = trimmedTextAt(payload, QStringLiteral("name"));
+            if (!name.isEmpty() && name != trimmedTextAt(current, QStringLiteral("name")))
+                changes.insert(QStringLiteral("name"), name);
+            if (!isPending) {
+                if (chosenCentre != kNoCentre && chosenCentre != trimmedTextAt(current, QStringLiteral("franchise_id")))
+                    changes.insert(QStringLiteral("franchise_id"), chosenCentre);
+                if (incomingParent != -1 && incomingParent != storedIdOf(current.value(QStringLiteral("parent_id"))))
+                    changes.insert(QStringLiteral("parent_id"), incomingParent);
+            }
+            for (const QString &key : {QStringLiteral("guardian_slug"), QStringLiteral("parent_slug"), QStringLiteral("school_grade"),
+                                       QStringLiteral("birth_date"), QStringLiteral("current_school"), QStringLiteral("studentNumber")}) {
+                const QString value = mapped.value(key).toString();
+                const QString was = trimmedTextAt(current, key);
+                if (!value.isEmpty() && value != was && (!isPending || was.isEmpty()))
+                    changes.insert(key, value);
+            }
+            if (!isPending) {
+                const QString avatar = mapped.value(QStringLiteral("avatar")).toString();
+                if (!avatar.isEmpty() && avatar != normalizeAvatar(trimmedTextAt(current, QStringLiteral("avatar"))))
+                    changes.insert(QStringLiteral("avatar"), avatar);
+                if (payload.contains(QStringLiteral("online_access"))) {
+                    const QVariant access = mapped.value(QStringLiteral("online_access"));
+                    const QVariant was = current.value(QStringLiteral("online_access"));
+                    if (dbvalues::isNone(was) || textOf(was) != textOf(access))
+                        changes.insert(QStringLiteral("online_access"), access);
+                }
+            }
+            // While a settings sync is pending only empty columns take the backend's settings.
+            for (auto it = patch.cbegin(); it != patch.cend(); ++it) {
+                if (isPending && !textOf(current.value(it.key())).trimmed().isEmpty())
+                    continue;
+                if (!sameStoredValue(current.value(it.key()), it.value()))
+                    changes.insert(it.key(), it.value());
+            }
+            if (changes.isEmpty())
+                continue;
+            changes.insert(QStringLiteral("updated_at"), now);
+            current.insert(changes);
+            if (!writes.contains(slug)) {
+                order.append(slug);
+                writes.insert(slug, LearnerWrite{false, changes, {}, {}});
+            } else if (writes[slug].insert) {
+                writes[slug].later.insert(changes);
+            } else {
+                writes[slug].values.insert(changes);
+            }
+        }
+
+        QList<QVariantMap> inserts;
+        QStringList inserted;
+        GroupedUpdates updates;
+        for (const QString &slug : std::as_const(order)) {
+            const LearnerWrite &write = writes.value(slug);
+            if (write.insert) {
+                inserts.append(write.values);
+                inserted.append(slug);
+            } else {
+                addUpdate(updates, slug, write.values);
+            }
+            stored.changed.append(slug);
+        }
+        if (!inserts.isEmpty())
+            co_await txn.insertAll(dbvalues::kStudentsTable, inserts, ConflictAlgorithm::Replace);
+        co_await runUpdates(txn, updates);
+
+        // The new rows as the table made them: their settings fill only the columns still empty.
+        GroupedUpdates newRowSettings;
+        for (const QStringList &chunk : chunksOf(inserted)) {
+            QVariantList args;
+            for (const QString &slug : chunk)
+                args.append(slug);
+            const QList<QVariantMap> made = co_await txn.rawQuery(
+                QStringLiteral("SELECT * FROM students WHERE slug IN (%1)").arg(sqlPlaceholders(chunk.size())), args);
+            for (const QVariantMap &row : made) {
+                const QString slug = textOf(row.value(QStringLiteral("slug")));
+                const LearnerWrite &write = writes.value(slug);
+                QVariantMap settings;
+                for (auto it = write.patch.cbegin(); it != write.patch.cend(); ++it) {
+                    if (textOf(row.value(it.key())).trimmed().isEmpty())
+                        settings.insert(it.key(), it.value());
+                }
+                settings.insert(write.later);
+                if (settings.isEmpty())
+                    continue;
+                settings.insert(QStringLiteral("updated_at"), now);
+                addUpdate(newRowSettings, slug, settings);
+            }
+        }
+        try {
+            co_await runUpdates(txn, newRowSettings);
         } catch (...) {
-            // Without the snapshot the payload's settings are all there is.
+            // The new rows stay; the error still reaches the caller once they are committed.
+            *settingsFailure = std::current_exception();
         }
-    }
-
-    const QString requestedCentre = centreId.trimmed();
-    const QString chosenCentre = requestedCentre.isEmpty() ? mapped.value(QStringLiteral("franchise_id")).toString()
-                                                           : requestedCentre;
-    const QVariant mappedParent = mapped.value(QStringLiteral("parent_id"));
-    const qint64 incomingParent = dbvalues::isNone(mappedParent) ? -1 : mappedParent.toLongLong();
-
-    if (!stored) {
-        QVariantMap row;
-        for (const QString &key : {QStringLiteral("slug"), QStringLiteral("studentNumber"), QStringLiteral("name"),
-                                   QStringLiteral("school_grade"), QStringLiteral("learning_language"),
-                                   QStringLiteral("birth_date"), QStringLiteral("current_school"), QStringLiteral("avatar"),
-                                   QStringLiteral("status"), QStringLiteral("online_access"), QStringLiteral("guardian_slug"),
-                                   QStringLiteral("parent_slug"), QStringLiteral("unenrolled_at")})
-            row.insert(key, mapped.value(key));
-        row.insert(QStringLiteral("franchise_id"), chosenCentre);
-        row.insert(QStringLiteral("parent_id"), incomingParent);
-        row.insert(QStringLiteral("created_at"), now);
-        row.insert(QStringLiteral("updated_at"), now);
-        co_await db.insert(dbvalues::kStudentsTable, row, ConflictAlgorithm::Replace);
-        // Separate statements: a failing patch leaves the identity row in place.
-        if (!patch.isEmpty())
-            co_await patchStudentOnlineSettingsUnlocked(true, patch, slug);
-        co_return true;
-    }
-
-    const QVariantMap &current = *stored;
-    QVariantMap changes;
-    const QString name = trimmedTextAt(payload, QStringLiteral("name"));
-    if (!name.isEmpty() && name != trimmedTextAt(current, QStringLiteral("name")))
-        changes.insert(QStringLiteral("name"), name);
-    if (!pending) {
-        if (chosenCentre != kNoCentre && chosenCentre != trimmedTextAt(current, QStringLiteral("franchise_id")))
-            changes.insert(QStringLiteral("franchise_id"), chosenCentre);
-        if (incomingParent != -1 && incomingParent != storedIdOf(current.value(QStringLiteral("parent_id"))))
-            changes.insert(QStringLiteral("parent_id"), incomingParent);
-    }
-    for (const QString &key : {QStringLiteral("guardian_slug"), QStringLiteral("parent_slug"), QStringLiteral("school_grade"),
-                               QStringLiteral("birth_date"), QStringLiteral("current_school"), QStringLiteral("studentNumber")}) {
-        const QString incoming = mapped.value(key).toString();
-        const QString was = trimmedTextAt(current, key);
-        if (!incoming.isEmpty() && incoming != was && (!pending || was.isEmpty()))
-            changes.insert(key, incoming);
-    }
-    if (!pending) {
-        const QString avatar = mapped.value(QStringLiteral("avatar")).toString();
-        if (!avatar.isEmpty() && avatar != normalizeAvatar(trimmedTextAt(current, QStringLiteral("avatar"))))
-            changes.insert(QStringLiteral("avatar"), avatar);
-        if (payload.contains(QStringLiteral("online_access"))) {
-            const QVariant access = mapped.value(QStringLiteral("online_access"));
-            const QVariant was = current.value(QStringLiteral("online_access"));
-            if (dbvalues::isNone(was) || textOf(was) != textOf(access))
-                changes.insert(QStringLiteral("online_access"), access);
-        }
-    }
-    if (!changes.isEmpty()) {
-        changes.insert(QStringLiteral("updated_at"), now);
-        co_await db.update(dbvalues::kStudentsTable, changes, QStringLiteral("slug = ?"), {slug});
-    }
-    if (!patch.isEmpty())
-        co_await patchStudentOnlineSettingsUnlocked(pending, patch, slug);
-    co_return true;
+        co_return stored;
+    };
+    StoredLearnerRows result = co_await db.transaction<StoredLearnerRows>(std::move(body));
+    if (*settingsFailure)
+        std::rethrow_exception(*settingsFailure);
+    co_return result;
 }
 
 QCoro::Task<qint64> DBHelper::createStudent(QVariantMap fields)

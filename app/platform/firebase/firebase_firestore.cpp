@@ -171,7 +171,8 @@ QCoro::Task<std::optional<QString>> signedInIdToken()
 
 // Sends one request and answers with the server's response, whatever its status. Transport
 // failures become FirebaseExceptions here.
-QCoro::Task<HttpResponse> sendToFirestore(QByteArray method, QString url, QVariant body, std::chrono::milliseconds limit)
+QCoro::Task<HttpResponse> sendToFirestore(QByteArray method, QString url, QVariant body, std::chrono::milliseconds limit,
+                                          std::optional<FirestoreBearer> bearer = std::nullopt)
 {
     HttpBaseOptions options;
     options.followRedirects = false;
@@ -184,8 +185,10 @@ QCoro::Task<HttpResponse> sendToFirestore(QByteArray method, QString url, QVaria
     request.path = url;
     request.data = std::move(body);
     request.headers.set(QStringLiteral("Accept"), QStringLiteral("application/json"));
-    if (const std::optional<QString> idToken = co_await signedInIdToken())
-        request.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *idToken);
+    if (!bearer)
+        bearer = FirestoreBearer{co_await signedInIdToken()};
+    if (bearer->idToken)
+        request.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *bearer->idToken);
 
     // One limit for the whole exchange, however slowly the answer trickles in.
     HttpCancelToken deadline;
@@ -380,13 +383,14 @@ QCoro::Task<QString> beginTransaction(std::optional<QString> retrying, std::chro
     co_return id;
 }
 
-QCoro::Task<> commitTransaction(QString id, QJsonArray writes, std::chrono::milliseconds limit)
+QCoro::Task<> commitTransaction(QString id, QJsonArray writes, std::chrono::milliseconds limit,
+                                std::optional<FirestoreBearer> bearer = std::nullopt)
 {
     const QString url = documentsRoot() + QStringLiteral(":commit");
     QJsonObject body{{QStringLiteral("writes"), writes}};
     if (!id.isEmpty())
         body.insert(QStringLiteral("transaction"), id);
-    const HttpResponse response = co_await sendToFirestore("POST", url, body, limit);
+    const HttpResponse response = co_await sendToFirestore("POST", url, body, limit, std::move(bearer));
     if (!isSuccess(response))
         throwRefusal("POST", detail::loggablePath(url), response);
 }
@@ -471,16 +475,26 @@ void FirestoreWriteBatch::set(const QStringList &segments, const QVariantMap &da
                                                                        {QStringLiteral("fields"), fields}}}});
 }
 
+void FirestoreWriteBatch::setMerge(const QStringList &segments, const QVariantMap &data, const QStringList &serverTimeFields)
+{
+    m_writes.append(firestore_rest::mergeWrite(segments, data, serverTimeFields));
+}
+
 void FirestoreWriteBatch::deleteDocument(const QStringList &segments)
 {
     m_writes.append(QJsonObject{{QStringLiteral("delete"), firestore_rest::documentName(segments)}});
 }
 
-QCoro::Task<> FirebaseFirestore::commit(FirestoreWriteBatch batch) const
+QCoro::Task<> FirebaseFirestore::commit(FirestoreWriteBatch batch, std::optional<FirestoreBearer> bearer) const
 {
     if (batch.m_writes.isEmpty())
         co_return;
-    co_await firestore_rest::commitTransaction(QString(), batch.m_writes, firestore_rest::s_requestLimit);
+    co_await firestore_rest::commitTransaction(QString(), batch.m_writes, firestore_rest::s_requestLimit, std::move(bearer));
+}
+
+QCoro::Task<FirestoreBearer> FirebaseFirestore::signedInBearer()
+{
+    co_return FirestoreBearer{co_await firestore_rest::signedInIdToken()};
 }
 
 FirebaseFirestore &FirebaseFirestore::shared()

@@ -43,13 +43,15 @@ private:
     QJsonArray m_writes;
 };
 
-// Writes committed together, all or none, without a transaction: whole-document sets and deletes.
-// Every path is checked when the write is added (FirebaseException invalid-argument).
+// Writes committed together, all or none, without a transaction: whole-document sets, merges and
+// deletes. Every path is checked when the write is added (FirebaseException invalid-argument).
 class FirestoreWriteBatch
 {
 public:
     // Replaces the whole document with `data`, creating it when missing.
     void set(const QStringList &segments, const QVariantMap &data);
+    // Merges `data` as FirebaseFirestore::setMerge does, server time fields included.
+    void setMerge(const QStringList &segments, const QVariantMap &data, const QStringList &serverTimeFields = {});
     // Deleting a missing document succeeds.
     void deleteDocument(const QStringList &segments);
 
@@ -58,6 +60,13 @@ public:
 private:
     friend class FirebaseFirestore;
     QJsonArray m_writes;
+};
+
+// The signed-in user's bearer, read once for a series of requests (a pass over many documents)
+// instead of from secure storage before each; none when nobody is signed in.
+struct FirestoreBearer
+{
+    std::optional<QString> idToken;
 };
 
 // The default Cloud Firestore instance of the default Firebase app, over Firestore's public REST
@@ -106,8 +115,11 @@ public:
     // document path would end with, without sending anything.
     static void checkDocumentPath(const QStringList &segments);
 
-    // Commits the batch's writes together; an empty batch sends nothing.
-    QCoro::Task<> commit(FirestoreWriteBatch batch) const;
+    // Commits the batch's writes together; an empty batch sends nothing. With `bearer`, the
+    // signed-in user is not read again.
+    QCoro::Task<> commit(FirestoreWriteBatch batch, std::optional<FirestoreBearer> bearer = std::nullopt) const;
+    // The signed-in user's bearer as every request reads it (FirebaseException as a request fails).
+    static QCoro::Task<FirestoreBearer> signedInBearer();
 
     // Attempts a read-write transaction may take: the body runs again while the server refuses
     // the commit as contended ("aborted"), up to this many times in all.

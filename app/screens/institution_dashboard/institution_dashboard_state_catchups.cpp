@@ -54,8 +54,8 @@ QCoro::Task<> InstitutionDashboardState::loadCatchups(bool)
                 m_catchupTargets = result.targets;
                 Q_EMIT changed();
                 m_studentsProviders->institutionCatchupTargetsProvider().setValue(m_catchupTargets);
+                // The search is left as it is: a person may have typed it while the catch-ups loaded.
                 invalidateCatchupTabProviders(false);
-                setInstitutionStudentsSearchQuery(QStringLiteral(""));
             }
         } catch (...) {
             if (!self)

@@ -407,7 +407,7 @@ void InstitutionDashboardState::applyRosterRows(const QDateTime &day, const QLis
         else
             student->remove(QStringLiteral("scheduledSlot"));
     }
-    filterStudents(QString());
+    // The Students tab's search stays: a person may have typed it while the roster loaded.
     if (!m_students.isEmpty() && slotAssignmentsContainFallbackNames() && hydrateSlotAssignmentsWithStudents())
         updateStudentScheduledTags();
     cacheCurrentRosterAssignments();

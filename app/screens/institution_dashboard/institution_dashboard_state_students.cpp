@@ -398,6 +398,8 @@ QCoro::Task<> InstitutionDashboardState::loadStudentsByFranchise()
 {
     QPointer<InstitutionDashboardState> self(this);
     const int generation = ++m_studentsLoadGeneration;
+    // Reset as the load starts: a search typed while the learners load stays and filters them.
+    resetStudentsTab();
     m_homeLessonEligibleSlugs.clear();
     m_guardianView = false;
     m_studentsNotice.reset();
@@ -520,7 +522,6 @@ QCoro::Task<> InstitutionDashboardState::loadStudentsByFranchise()
         }
 
         if (isMounted() && generation == m_studentsLoadGeneration) {
-            resetStudentsTab();
             GuardianFields fields;
             fields.guardianView = guardian;
             if (guardian && chosen && !chosen->isEmpty()) {

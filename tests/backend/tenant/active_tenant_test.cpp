@@ -166,6 +166,28 @@ private Q_SLOTS:
         QCOMPARE(m_backend.lastRequest().header("Authorization"), "Bearer " + token.toUtf8());
     }
 
+    // One read serves every caller of the moment and those soon after; clearing forgets it.
+    void serverProfileIsReadOnce()
+    {
+        signIn(identityJwt(QStringLiteral("u1"), QStringLiteral("t1")));
+        m_backend.overrideRoute("GET", QStringLiteral("/api/profile"),
+                                FakeReply::json(QJsonObject{{"tenantId", "t1"}, {"centreId", "c1"}}).after(std::chrono::milliseconds(20)));
+        auto client = std::make_shared<GatewayClient>();
+        QCoro::Task<ActiveTenantContext> first = store().refreshFromMe(client);
+        QCoro::Task<ActiveTenantContext> second = store().recentOrRefresh(client);
+        QCOMPARE(awaitTask(std::move(first)).activeCentreId, std::optional<QString>(QStringLiteral("c1")));
+        QCOMPARE(awaitTask(std::move(second)).activeCentreId, std::optional<QString>(QStringLiteral("c1")));
+        QCOMPARE(awaitTask(store().recentOrRefresh(client)).activeTenantId, std::optional<QString>(QStringLiteral("t1")));
+        QCOMPARE(m_backend.requestCount("GET", QStringLiteral("/api/profile")), 1);
+
+        // An explicit refresh reads again; after clearing, so does the next caller.
+        awaitTask(store().refreshFromMe(client));
+        QCOMPARE(m_backend.requestCount("GET", QStringLiteral("/api/profile")), 2);
+        awaitTask(store().clear());
+        awaitTask(store().recentOrRefresh(client));
+        QCOMPARE(m_backend.requestCount("GET", QStringLiteral("/api/profile")), 3);
+    }
+
     void profileFailures_data()
     {
         QTest::addColumn<QString>("token"); // empty: none stored

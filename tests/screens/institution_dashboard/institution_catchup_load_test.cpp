@@ -83,7 +83,8 @@ private Q_SLOTS:
         QCOMPARE(m_state->studentsProviders().institutionCatchupTargetsProvider().value(), expected);
         QCOMPARE(published.size(), 1);
         QCOMPARE(m_state->catchupBackgroundRefreshCounter(), background + 1);
-        QCOMPARE(m_state->studentsProviders().institutionStudentsSearchQueryProvider().value(), QString());
+        // What was typed in the Students tab meanwhile stays.
+        QCOMPARE(m_state->studentsProviders().institutionStudentsSearchQueryProvider().value(), QStringLiteral("ali"));
     }
 
     void oneLoadAtATimeAndStaleResultsDropped()

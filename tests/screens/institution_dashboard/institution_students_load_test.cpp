@@ -229,6 +229,33 @@ private Q_SLOTS:
         QVERIFY(!state->studentsNotice());
     }
 
+    // What a person types while the learners load filters the list that comes; a new load starts
+    // from an empty search.
+    void searchTypedDuringTheLoadStays()
+    {
+        serveLearners({"kid-a"});
+        InstitutionDashboardState *state = openSettled();
+        QVERIFY(state);
+        InstitutionStudentsProviders &providers = state->studentsProviders();
+        state->setInstitutionStudentsSearchQuery(QStringLiteral("before"), false);
+        fixture().backend().overrideRoute("GET", QStringLiteral("/v1/app/students"),
+                                          FakeReply::json(backendLearners({"kid-a", "kid-b"})).heldUntilReleased());
+        m_roster->slugRows.clear();
+        SharedResult<> loaded;
+        ErrorZone::launch([](InstitutionDashboardState *dashboard, SharedResult<> done) -> QCoro::Task<> {
+            co_await dashboard->loadStudentsByFranchise();
+            done.complete();
+        }(state, loaded));
+        QTRY_COMPARE(fixture().backend().heldCount(), 1);
+        QTRY_COMPARE(providers.institutionStudentsSearchQueryProvider().value(), QString());
+        state->filterStudents(QStringLiteral("kid-b"));
+        QCOMPARE(fixture().backend().releaseHeld(), 1);
+        QTRY_VERIFY(loaded.isDone());
+        QCOMPARE(providers.institutionStudentsSearchQueryProvider().value(), QStringLiteral("kid-b"));
+        QCOMPARE(slugsOf(state->students()), (QStringList{"kid-a", "kid-b"}));
+        QCOMPARE(slugsOf(providers.institutionFilteredStudentsProvider().value()), QStringList{"kid-b"});
+    }
+
     void guardianSelection_data()
     {
         QTest::addColumn<QJsonArray>("learners");

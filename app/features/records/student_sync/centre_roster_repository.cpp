@@ -2,6 +2,7 @@
 
 #include "backend/auth/device_id_service.h"
 #include "core/app_exception.h"
+#include "core/app_config.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
@@ -16,6 +17,9 @@
 #include "backend/session/session_runtime.h"
 #include "core/utils/json_read.h"
 
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 
 #include <algorithm>
@@ -61,10 +65,83 @@ QCoro::Task<std::optional<FirestoreDocument>> readRosterLearnerQuietly(QStringLi
     }
 }
 
-QCoro::Task<> storeRosterRowQuietly(QVariantMap row, QString centreId)
+// What this device last pushed to one cloud roster: a fingerprint per learner. Kept per tree (the
+// backend, its project, the tenant and centre), so a roster never pushed to gets everything.
+struct PushedRoster
+{
+    QHash<QString, QString> learners;
+    bool migrated = false;
+};
+
+QString pushedRosterKey(const CentreRosterScope &scope)
+{
+    const QString tree = AppConfig::firestoreBase() + QLatin1Char('|') + FirebaseApp::app().options().projectId
+        + QLatin1Char('|') + scope.tenantDoc().join(QLatin1Char('/')) + QLatin1Char('|') + scope.centreId;
+    return QStringLiteral("centre_roster_pushed_v1_")
+        + QString::fromLatin1(QCryptographicHash::hash(tree.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+PushedRoster readPushedRoster(const CentreRosterScope &scope)
+{
+    PushedRoster pushed;
+    const QJsonObject stored =
+        QJsonDocument::fromJson(Preferences::instance().getString(pushedRosterKey(scope)).value_or(QString()).toUtf8()).object();
+    const QJsonObject learners = stored.value(QLatin1String("learners")).toObject();
+    for (auto it = learners.begin(); it != learners.end(); ++it)
+        pushed.learners.insert(it.key(), it.value().toString());
+    pushed.migrated = stored.value(QLatin1String("migrated")).toBool();
+    return pushed;
+}
+
+void writePushedRoster(const CentreRosterScope &scope, const PushedRoster &pushed)
+{
+    QJsonObject learners;
+    for (auto it = pushed.learners.cbegin(); it != pushed.learners.cend(); ++it)
+        learners.insert(it.key(), it.value());
+    const QJsonObject stored{{QStringLiteral("learners"), learners}, {QStringLiteral("migrated"), pushed.migrated}};
+    try {
+        Preferences::instance().setString(pushedRosterKey(scope),
+                                          QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+    } catch (const PreferencesException &error) {
+        logCentreRoster(QStringLiteral("pushed roster not kept tenant=%1 centre=%2: %3").arg(scope.tenantId, scope.centreId, error.message()));
+    }
+}
+
+// One learner's documents as one commit: the tenant's change time, the learner, its class and group.
+FirestoreWriteBatch learnerWrites(const QVariantMap &row, const CentreRosterScope &scope, qint64 nowMs)
+{
+    const QString slug = rosterdocs::rowSlug(row);
+    // The slug is the document id: one that is not a single segment sends nothing at all.
+    FirebaseFirestore::checkDocumentPath({QStringLiteral("students"), slug});
+    FirestoreWriteBatch batch;
+    batch.setMerge(scope.tenantDoc(), {{QStringLiteral("updatedAtMs"), nowMs}}, {kRosterServerUpdatedAt});
+    batch.setMerge(scope.studentDoc(slug), rosterdocs::learnerDocument(row, scope, DeviceIdService::getDeviceId(), nowMs),
+                   {kRosterServerUpdatedAt});
+    if (const auto classDoc = rosterdocs::classDocument(row, scope))
+        batch.setMerge(scope.classDoc(classDoc->first), classDoc->second, {kRosterServerUpdatedAt});
+    if (const auto groupDoc = rosterdocs::groupDocument(row, scope))
+        batch.setMerge(scope.groupDoc(groupDoc->first), groupDoc->second, {kRosterServerUpdatedAt});
+    return batch;
+}
+
+// The learner's documents without their change time: equal fingerprints, nothing new to push.
+QString learnerFingerprint(const QVariantMap &row, const CentreRosterScope &scope)
+{
+    QVariantMap learner = rosterdocs::learnerDocument(row, scope, DeviceIdService::getDeviceId(), 0);
+    learner.remove(QStringLiteral("updatedAtMs"));
+    QJsonObject documents{{QStringLiteral("learner"), QJsonObject::fromVariantMap(learner)}};
+    if (const auto classDoc = rosterdocs::classDocument(row, scope))
+        documents.insert(QStringLiteral("class:") + classDoc->first, QJsonObject::fromVariantMap(classDoc->second));
+    if (const auto groupDoc = rosterdocs::groupDocument(row, scope))
+        documents.insert(QStringLiteral("group:") + groupDoc->first, QJsonObject::fromVariantMap(groupDoc->second));
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QJsonDocument(documents).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256).toHex());
+}
+
+QCoro::Task<> storeRosterRowsQuietly(QList<QVariantMap> rows, QString centreId)
 {
     try {
-        co_await DBHelper::instance().upsertStudentFromApi(row, centreId);
+        co_await DBHelper::instance().upsertStudentsFromApi(rows, centreId);
     } catch (...) {
         logCentreRoster(QStringLiteral("background local cache update failed centre=%1: %2")
                       .arg(centreId, describeError(std::current_exception())));
@@ -161,22 +238,110 @@ QCoro::Task<> CentreRosterRepository::syncStudentRow(QVariantMap row, QString fr
         co_return;
     QString error;
     try {
-        // The slug is the document id: one that is not a single segment sends nothing at all.
-        FirebaseFirestore::checkDocumentPath({QStringLiteral("students"), slug});
-        const QVariantMap learner = rosterdocs::learnerDocument(row, *scope, DeviceIdService::getDeviceId(), Clock::nowMs());
-        const FirebaseFirestore &firestore = FirebaseFirestore::instance();
-        co_await firestore.setMerge(scope->tenantDoc(), {{QStringLiteral("updatedAtMs"), Clock::nowMs()}}, {kRosterServerUpdatedAt});
-        co_await firestore.setMerge(scope->studentDoc(slug), learner, {kRosterServerUpdatedAt});
-        if (const auto classDoc = rosterdocs::classDocument(row, *scope))
-            co_await firestore.setMerge(scope->classDoc(classDoc->first), classDoc->second, {kRosterServerUpdatedAt});
-        if (const auto groupDoc = rosterdocs::groupDocument(row, *scope))
-            co_await firestore.setMerge(scope->groupDoc(groupDoc->first), groupDoc->second, {kRosterServerUpdatedAt});
+        co_await FirebaseFirestore::instance().commit(learnerWrites(row, *scope, Clock::nowMs()));
         scheduleCounts(*scope);
         co_return;
     } catch (...) {
         error = describeError(std::current_exception());
     }
     logCentreRoster(QStringLiteral("sync failed tenant=%1 centre=%2 slug=%3: %4").arg(scope->tenantId, scope->centreId, slug, error));
+}
+
+QCoro::Task<> CentreRosterRepository::syncStoredStudents(QStringList studentSlugs, QString franchiseId)
+{
+    studentSlugs.removeAll(QString());
+    if (studentSlugs.isEmpty() || !rosterSession())
+        co_return;
+    const std::optional<CentreRosterScope> scope = co_await resolveScope(franchiseId.trimmed());
+    if (!scope)
+        co_return;
+    try {
+        const QList<QVariantMap> rows = co_await DBHelper::instance().getStudentsBySlugs(studentSlugs);
+        co_await pushRows(*scope, rows);
+    } catch (...) {
+        logCentreRoster(QStringLiteral("sync of stored learners failed tenant=%1 centre=%2: %3")
+                            .arg(scope->tenantId, scope->centreId, describeError(std::current_exception())));
+    }
+}
+
+QCoro::Task<qsizetype> CentreRosterRepository::pushRows(CentreRosterScope scope, QList<QVariantMap> rows)
+{
+    const QString key = scope.key();
+    std::optional<SharedResult<void>> previous;
+    if (const auto found = m_passTails.find(key); found != m_passTails.end())
+        previous = found->second;
+    SharedResult<void> mine;
+    m_passTails[key] = mine;
+    // Completed however the pass ends, so the next pass of the roster never waits for ever.
+    struct PassEnd
+    {
+        std::map<QString, SharedResult<void>> &tails;
+        QString key;
+        SharedResult<void> result;
+        ~PassEnd()
+        {
+            if (const auto found = tails.find(key); found != tails.end() && found->second == result)
+                tails.erase(found);
+            result.complete();
+        }
+    } end{m_passTails, key, mine};
+    if (previous)
+        co_await *previous;
+
+    PushedRoster pushed = readPushedRoster(scope);
+    struct Due
+    {
+        QVariantMap row;
+        QString slug;
+        QString fingerprint;
+    };
+    std::vector<Due> due;
+    for (const QVariantMap &row : std::as_const(rows)) {
+        const QString slug = rosterdocs::rowSlug(row);
+        if (slug.isEmpty())
+            continue;
+        QString fingerprint = learnerFingerprint(row, scope);
+        if (pushed.learners.value(slug) != fingerprint)
+            due.push_back({row, slug, std::move(fingerprint)});
+    }
+    if (due.empty())
+        co_return 0;
+
+    const std::optional<FirestoreBearer> bearer = co_await FirebaseFirestore::signedInBearer();
+    const FirebaseFirestore &firestore = FirebaseFirestore::instance();
+    qsizetype sent = 0;
+    for (std::size_t start = 0; start < due.size(); start += kPushGroup) {
+        const std::size_t stop = std::min(due.size(), start + kPushGroup);
+        // Started together; a learner whose writes cannot be built is left for a later pass.
+        std::vector<std::optional<QCoro::Task<>>> group;
+        for (std::size_t i = start; i < stop; ++i) {
+            try {
+                group.emplace_back(firestore.commit(learnerWrites(due.at(i).row, scope, Clock::nowMs()), bearer));
+            } catch (...) {
+                group.emplace_back(std::nullopt);
+                logCentreRoster(QStringLiteral("sync failed tenant=%1 centre=%2 slug=%3: %4")
+                                    .arg(scope.tenantId, scope.centreId, due.at(i).slug, describeError(std::current_exception())));
+            }
+        }
+        for (std::size_t i = start; i < stop; ++i) {
+            std::optional<QCoro::Task<>> &commit = group.at(i - start);
+            if (!commit)
+                continue;
+            try {
+                co_await std::move(*commit);
+                pushed.learners.insert(due.at(i).slug, due.at(i).fingerprint);
+                ++sent;
+            } catch (...) {
+                logCentreRoster(QStringLiteral("sync failed tenant=%1 centre=%2 slug=%3: %4")
+                                    .arg(scope.tenantId, scope.centreId, due.at(i).slug, describeError(std::current_exception())));
+            }
+        }
+    }
+    if (sent > 0) {
+        writePushedRoster(scope, pushed);
+        scheduleCounts(scope);
+    }
+    co_return sent;
 }
 
 QCoro::Task<> CentreRosterRepository::deactivateStudent(QString studentSlug)
@@ -257,14 +422,14 @@ QCoro::Task<> CentreRosterRepository::pushScope(CentreRosterScope scope)
 {
     try {
         const QList<QVariantMap> rows = co_await DBHelper::instance().getStudentsForFranchise(scope.centreId);
-        for (qsizetype start = 0; start < rows.size(); start += kPushGroup) {
-            std::vector<QCoro::Task<>> group;
-            for (qsizetype i = start; i < std::min(rows.size(), start + kPushGroup); ++i)
-                group.push_back(syncStudentRow(rows.at(i), scope.centreId));
-            for (QCoro::Task<> &push : group)
-                co_await std::move(push);
-        }
+        const qsizetype sent = co_await pushRows(scope, rows);
+        // A roster already marked and given nothing new gets no write at all.
+        if (sent == 0 && readPushedRoster(scope).migrated)
+            co_return;
         co_await markMigration(scope, rows.size());
+        PushedRoster pushed = readPushedRoster(scope);
+        pushed.migrated = true;
+        writePushedRoster(scope, pushed);
     } catch (...) {
         logCentreRoster(QStringLiteral("background reconciliation failed tenant=%1 centre=%2: %3")
                       .arg(scope.tenantId, scope.centreId, describeError(std::current_exception())));
@@ -297,9 +462,11 @@ QCoro::Task<QList<QVariantMap>> CentreRosterRepository::queryRoster(CentreRoster
 QCoro::Task<> CentreRosterRepository::copyLocally(CentreRosterScope scope, QList<QVariantMap> rows)
 {
     try {
-        Preferences::instance().setString(rosterdocs::rosterCopyKey(scope), rosterdocs::rosterCopyText(scope, rows));
-        for (const QVariantMap &row : std::as_const(rows))
-            co_await DBHelper::instance().upsertStudentFromApi(row, scope.centreId);
+        const QString key = rosterdocs::rosterCopyKey(scope);
+        const QString copy = rosterdocs::rosterCopyText(scope, rows);
+        if (Preferences::instance().getString(key) != copy)
+            Preferences::instance().setString(key, copy);
+        co_await DBHelper::instance().upsertStudentsFromApi(rows, scope.centreId);
     } catch (...) {
         logCentreRoster(QStringLiteral("background local cache update failed tenant=%1 centre=%2: %3")
                       .arg(scope.tenantId, scope.centreId, describeError(std::current_exception())));
@@ -443,24 +610,44 @@ QCoro::Task<QList<QVariantMap>> CentreRosterRepository::loadStudentsBySlugs(QStr
             order.append(slug);
         entries.insert(slug, row);
     }
-    for (qsizetype start = 0; start < keys.size(); start += kReadGroup) {
+    QList<QVariantMap> cloudRows;
+    if (keys.size() <= kReadGroup) {
         std::vector<QCoro::Task<std::optional<FirestoreDocument>>> group;
-        for (qsizetype i = start; i < std::min(keys.size(), start + kReadGroup); ++i)
-            group.push_back(readRosterLearnerQuietly(scope->studentDoc(keys.at(i))));
+        for (const QString &key : std::as_const(keys))
+            group.push_back(readRosterLearnerQuietly(scope->studentDoc(key)));
         for (auto &read : group) {
             const std::optional<FirestoreDocument> document = co_await std::move(read);
             if (!document)
                 continue;
-            const std::optional<QVariantMap> row = rosterdocs::mapCloudToLocal(document->data, scope->centreId);
-            if (!row)
-                continue;
-            const QString slug = rosterdocs::rowSlug(*row);
-            if (!entries.contains(slug))
-                order.append(slug);
-            entries.insert(slug, *row);
-            ErrorZone::launch(storeRosterRowQuietly(*row, scope->centreId));
+            if (std::optional<QVariantMap> row = rosterdocs::mapCloudToLocal(document->data, scope->centreId))
+                cloudRows.append(std::move(*row));
+        }
+    } else {
+        // Many learners: the centre's roster in one query rather than a read per learner; a learner
+        // it does not hold keeps its row of this device.
+        const QSet<QString> wanted(keys.begin(), keys.end());
+        try {
+            const QList<FirestoreDocument> documents = co_await FirebaseFirestore::instance().runQuery(
+                scope->queryParent(), QStringLiteral("students"), {{QStringLiteral("centreId"), scope->centreId}});
+            for (const FirestoreDocument &document : documents) {
+                std::optional<QVariantMap> row = rosterdocs::mapCloudToLocal(document.data, scope->centreId);
+                if (row && (wanted.contains(rosterdocs::rowSlug(*row))
+                            || wanted.contains(textOf(row->value(QStringLiteral("studentNumber"))).trimmed())))
+                    cloudRows.append(std::move(*row));
+            }
+        } catch (...) {
+            logCentreRoster(QStringLiteral("roster read failed tenant=%1 centre=%2: %3")
+                                .arg(scope->tenantId, scope->centreId, describeError(std::current_exception())));
         }
     }
+    for (const QVariantMap &row : std::as_const(cloudRows)) {
+        const QString slug = rosterdocs::rowSlug(row);
+        if (!entries.contains(slug))
+            order.append(slug);
+        entries.insert(slug, row);
+    }
+    if (!cloudRows.isEmpty())
+        ErrorZone::launch(storeRosterRowsQuietly(cloudRows, scope->centreId));
     QList<QVariantMap> rows;
     for (const QString &slug : std::as_const(order))
         rows.append(entries.value(slug));

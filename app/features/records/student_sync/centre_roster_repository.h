@@ -49,6 +49,10 @@ public:
     virtual QCoro::Task<> syncStudentBySlug(QString studentSlug, QString franchiseId = {});
     // Writes one local learner row (learner, class and group documents) and schedules the counts.
     virtual QCoro::Task<> syncStudentRow(QVariantMap row, QString franchiseId);
+    // The learners of a list just stored on this device (the slugs of the rows it inserted or
+    // changed): mirrored in one pass, after any pass of the same roster under way. A learner whose
+    // documents equal what this device last pushed to that roster is not sent again.
+    virtual QCoro::Task<> syncStoredStudents(QStringList studentSlugs, QString franchiseId);
     // Marks the learner inactive in the cloud roster.
     virtual QCoro::Task<> deactivateStudent(QString studentSlug);
 
@@ -82,6 +86,9 @@ protected:
 private:
     QCoro::Task<std::optional<CentreRosterScope>> resolveScope(QString centreHint) const;
     QCoro::Task<> pushScope(CentreRosterScope scope);
+    // One pass: every row whose documents differ from what was last pushed to the scope's roster,
+    // one commit per learner with the signed-in user read once. The number of learners pushed.
+    QCoro::Task<qsizetype> pushRows(CentreRosterScope scope, QList<QVariantMap> rows);
     QCoro::Task<> markMigration(CentreRosterScope scope, qsizetype count);
     void scheduleCounts(const CentreRosterScope &scope);
     QCoro::Task<> updateCounts(CentreRosterScope scope);
@@ -94,4 +101,6 @@ private:
     std::chrono::milliseconds m_watchPeriod{5000};
     std::map<QString, TimerHandle> m_countTimers;
     std::map<QString, SingleFlight<void>> m_pushes;
+    // The end of the last pass started per roster: passes of one roster run one after another.
+    std::map<QString, SharedResult<void>> m_passTails;
 };

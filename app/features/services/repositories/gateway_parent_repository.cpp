@@ -89,7 +89,7 @@ QCoro::Task<QList<GatewayParent>> GatewayParentRepository::loadParents(std::shar
         co_return QList<GatewayParent>();
 
     co_await sources->activeTenants().ensureHydrated();
-    const ActiveTenantContext context = co_await sources->activeTenants().refreshFromMe(sources->client);
+    const ActiveTenantContext context = co_await sources->activeTenants().recentOrRefresh(sources->client);
     const QString tenantId = context.activeTenantId.value_or(QString());
     if (tenantId.trimmed().isEmpty())
         co_return QList<GatewayParent>();

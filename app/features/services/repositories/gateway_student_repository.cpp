@@ -12,11 +12,13 @@
 #include "backend/session/session_storage.h"
 #include "backend/tenant/active_tenant_store.h"
 #include "data/database/db_helper.h"
+#include "data/database/sqlite_database.h"
 #include "features/records/student_sync/centre_roster_repository.h"
 #include "platform/http_types.h"
 #include "features/services/repositories/settings_repository.h"
 #include "core/utils/json_read.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -80,6 +82,24 @@ bool isUsableSavedSetting(const QVariant &value)
     return value.typeId() != QMetaType::QString || !value.toString().trimmed().isEmpty();
 }
 
+// Saved programmes read per statement: far below SQLite's limit on bound values.
+constexpr qsizetype kSettingsPerRead = 400;
+
+// The row with the saved programme's lesson fields laid over it.
+QJsonObject overlaid(QJsonObject row, const QVariantMap &saved)
+{
+    for (const SavedSettingPair &pair : kSavedSettingPairs) {
+        const QVariant value = saved.value(QLatin1String(pair.setting));
+        if (!isUsableSavedSetting(value))
+            continue;
+        const QJsonValue json = QJsonValue::fromVariant(value);
+        row.insert(QLatin1String(pair.column), json);
+        if (pair.secondColumn)
+            row.insert(QLatin1String(pair.secondColumn), json);
+    }
+    return row;
+}
+
 QString firstNonBlank(std::initializer_list<QString> candidates)
 {
     for (const QString &candidate : candidates) {
@@ -140,9 +160,9 @@ QJsonValue decodeLinkedStudentsBody(const QByteArray &body)
     return document.array().first();
 }
 
-QCoro::Task<> pushToCentreRoster(QString slug, QString franchiseId)
+QCoro::Task<> pushToCentreRoster(QStringList slugs, QString franchiseId)
 {
-    co_await CentreRosterRepository::instance().syncStudentBySlug(std::move(slug), std::move(franchiseId));
+    co_await CentreRosterRepository::instance().syncStoredStudents(std::move(slugs), std::move(franchiseId));
 }
 
 } // namespace
@@ -179,39 +199,56 @@ QCoro::Task<QJsonObject> GatewayStudentRepository::applySavedSettings(QJsonObjec
                                            .arg(key, error.message());
         unreadable = true;
     }
-    if (unreadable || !saved || saved->data.isEmpty())
+    if (unreadable || !saved)
         co_return row;
-    for (const SavedSettingPair &pair : kSavedSettingPairs) {
-        const QVariant value = saved->data.value(QLatin1String(pair.setting));
-        if (!isUsableSavedSetting(value))
-            continue;
-        const QJsonValue json = QJsonValue::fromVariant(value);
-        row.insert(QLatin1String(pair.column), json);
-        if (pair.secondColumn)
-            row.insert(QLatin1String(pair.secondColumn), json);
-    }
-    co_return row;
+    co_return overlaid(std::move(row), saved->data);
 }
 
 QCoro::Task<QList<StudentDto>> GatewayStudentRepository::overlaidStudents(QList<QJsonObject> rows)
 {
-    std::vector<QCoro::Task<QJsonObject>> overlays;
-    overlays.reserve(rows.size());
-    for (const QJsonObject &row : rows)
-        overlays.push_back(applySavedSettings(row));
-    // Every overlay is awaited before an error goes on, so none outlives this call.
-    QList<StudentDto> students;
-    std::exception_ptr failure;
-    for (QCoro::Task<QJsonObject> &overlay : overlays) {
-        try {
-            students.append(StudentDto::fromJson(co_await std::move(overlay)));
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
+    // Every learner's saved programme in one read of the database.
+    QStringList keys;
+    for (const QJsonObject &row : std::as_const(rows)) {
+        const QString key = studentRowKey(row);
+        if (!key.isEmpty())
+            keys.append(key);
+    }
+    keys.removeDuplicates();
+    QHash<QString, QVariantMap> saved;
+    if (!keys.isEmpty()) {
+        SqliteDatabase db = co_await DBHelper::instance().database();
+        for (qsizetype start = 0; start < keys.size(); start += kSettingsPerRead) {
+            const QStringList chunk = keys.mid(start, kSettingsPerRead);
+            QVariantList args;
+            for (const QString &key : chunk)
+                args.append(key);
+            const QList<QVariantMap> found = co_await db.rawQuery(
+                QStringLiteral("SELECT student_slug, json FROM student_settings WHERE student_slug IN (%1)")
+                    .arg(sqlPlaceholders(chunk.size())),
+                args);
+            for (const QVariantMap &entry : found) {
+                const QString key = textOf(entry.value(QStringLiteral("student_slug")));
+                const QVariant json = entry.value(QStringLiteral("json"));
+                QJsonParseError error;
+                const QJsonDocument document =
+                    QJsonDocument::fromJson(json.isNull() ? QByteArrayLiteral("{}") : json.toString().toUtf8(), &error);
+                if (error.error != QJsonParseError::NoError) {
+                    // One damaged record must not hide the whole list: the server's values stand for it.
+                    qCWarning(lcSync).noquote() << QStringLiteral("[gateway-student] saved settings unreadable for %1: %2")
+                                                       .arg(key, error.errorString());
+                    continue;
+                }
+                if (document.isObject() && !saved.contains(key))
+                    saved.insert(key, SettingsRepository::normalizeSettingsData(document.object().toVariantMap()));
+            }
         }
     }
-    if (failure)
-        std::rethrow_exception(failure);
+    QList<StudentDto> students;
+    students.reserve(rows.size());
+    for (QJsonObject &row : rows) {
+        const QString key = studentRowKey(row);
+        students.append(StudentDto::fromJson(key.isEmpty() ? row : overlaid(std::move(row), saved.value(key))));
+    }
     co_return students;
 }
 
@@ -232,7 +269,7 @@ QCoro::Task<QList<StudentDto>> GatewayStudentRepository::listFromGateway(Setup s
 {
     std::optional<ActiveTenantContext> refreshed;
     try {
-        refreshed = co_await setup.tenants->refreshFromMe(setup.client);
+        refreshed = co_await setup.tenants->recentOrRefresh(setup.client);
     } catch (...) {
         qCInfo(lcSync).noquote() << QStringLiteral("[gateway-student] profile refresh failed: ")
                                         + describeError(std::current_exception());
@@ -266,10 +303,14 @@ QCoro::Task<QList<StudentDto>> GatewayStudentRepository::listFromGateway(Setup s
     QString storageCentre = centreId.isEmpty() ? tenantId : centreId;
     if (storageCentre.isEmpty())
         storageCentre = context.tenantIds.value(0);
-    for (const StudentDto &student : students) {
-        co_await setup.database->upsertStudentFromApi(student.raw.toVariantMap(), storageCentre);
-        ErrorZone::launch(pushToCentreRoster(student.slug, storageCentre));
-    }
+    QList<QVariantMap> payloads;
+    payloads.reserve(students.size());
+    for (const StudentDto &student : students)
+        payloads.append(student.raw.toVariantMap());
+    const DBHelper::StoredLearnerRows stored = co_await setup.database->upsertStudentsFromApi(payloads, storageCentre);
+    // Only the rows this list changed have anything new for the cloud roster.
+    if (!stored.changed.isEmpty())
+        ErrorZone::launch(pushToCentreRoster(stored.changed, storageCentre));
     co_return students;
 }
 

@@ -27,9 +27,9 @@ public:
 
     explicit GatewayStudentRepository(std::shared_ptr<GatewayClient> client = nullptr);
 
-    // Stores the listed learners and pushes each to the centre roster in the background. When the
-    // gateway cannot be used, answers the learners stored on this device; only a failure of that
-    // local read reaches the caller.
+    // Stores the listed learners in one write and pushes those it changed to the centre roster in
+    // the background. When the gateway cannot be used, answers the learners stored on this device;
+    // only a failure of that local read reaches the caller.
     QCoro::Task<QList<StudentDto>> listStudents(std::optional<QString> tenantIdOverride = std::nullopt,
                                                 std::optional<QString> centreIdOverride = std::nullopt);
 

@@ -41,7 +41,17 @@ public:
         setSession(UserRole::institutionStaff, QStringLiteral("t1"));
         roster().setTimerFactory(timers);
         roster().setWatchPeriod(std::chrono::milliseconds(40));
+        forgetRosterPreferences();
+    }
+
+    // The roster copy and what was last pushed to every roster.
+    static void forgetRosterPreferences()
+    {
         Preferences::instance().remove(copyKey());
+        for (const QString &key : Preferences::instance().keys()) {
+            if (key.startsWith(QLatin1String("centre_roster_pushed_")))
+                Preferences::instance().remove(key);
+        }
     }
 
     void stop()
@@ -52,7 +62,7 @@ public:
             return ErrorZone::running() == 0;
         }, 10000));
         roster().setTimerFactory(TimerFactory::system());
-        Preferences::instance().remove(copyKey());
+        forgetRosterPreferences();
         side.reset();
         database.reset();
         cloud.stop();

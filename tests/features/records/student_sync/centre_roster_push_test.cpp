@@ -75,7 +75,9 @@ private Q_SLOTS:
         awaitTask(roster().syncStudentBySlug(QStringLiteral("ANA")));
         QCOMPARE(m_cloud.stored(CentreRosterCase::studentDoc("ana")).value("name").toString(), QStringLiteral("Ana"));
         awaitTask(roster().syncStudentBySlug(QStringLiteral("nobody")));
-        QCOMPARE(m_cloud.writesTo("tenants/t1"), 2);
+        // The learner's documents in one commit.
+        QCOMPARE(m_cloud.writesTo("tenants/t1"), 1);
+        QCOMPARE(m_case.firestoreRequests("POST", ":commit"), 1);
     }
 
     void countsAreDebounced()
@@ -129,10 +131,39 @@ private Q_SLOTS:
         QTRY_VERIFY(firstDone && secondDone);
         QCOMPARE(m_cloud.writesTo("rosterMeta"), 1);
 
+        // Nothing changed since: nothing is sent again.
         m_cloud.backend.reset();
         awaitTask(roster().reconcileCentreRoster(QStringLiteral("c1")));
+        QCOMPARE(m_case.firestoreRequests("POST", ":commit"), 0);
+    }
+
+    // Each pass sends what the roster it writes to was not last given by this device: nothing
+    // after a restart with nothing changed, the changed learner, everything to a roster of
+    // another tenant.
+    void passSendsOnlyWhatTheRosterLacks()
+    {
+        m_case.addLearner("ana", "Ana");
+        m_case.addLearner("ben", "Ben");
+        awaitTask(roster().reconcileCentreRoster(QStringLiteral("c1")));
+        QCOMPARE(m_cloud.writesTo("tenants/t1/students/"), 2);
         QCOMPARE(m_cloud.writesTo("rosterMeta"), 1);
-        QCOMPARE(m_cloud.writesTo("students/ana"), 1);
+
+        m_cloud.backend.reset();
+        awaitTask(roster().reconcileCentreRoster(QStringLiteral("c1")));
+        awaitTask(roster().syncStoredStudents({QStringLiteral("ana"), QStringLiteral("ben")}, QStringLiteral("c1")));
+        m_case.timers.advance(1s);
+        QCOMPARE(m_case.firestoreRequests(), 0);
+
+        QVERIFY(m_case.side->exec(QStringLiteral("UPDATE students SET name = 'Benny' WHERE slug = 'ben'")));
+        awaitTask(roster().syncStoredStudents({QStringLiteral("ana"), QStringLiteral("ben")}, QStringLiteral("c1")));
+        QCOMPARE(m_cloud.writesTo("tenants/t1/students/"), 1);
+        QCOMPARE(m_cloud.stored(CentreRosterCase::studentDoc("ben")).value("name").toString(), QStringLiteral("Benny"));
+
+        m_cloud.backend.reset();
+        m_case.setSession(UserRole::institutionStaff, QStringLiteral("t2"));
+        awaitTask(roster().reconcileCentreRoster(QStringLiteral("c1")));
+        QCOMPARE(m_cloud.writesTo("tenants/t2/students/"), 2);
+        QCOMPARE(m_cloud.writesTo("tenants/t1/"), 0);
     }
 
     void pushRunsInGroupsOfSix()

@@ -144,21 +144,22 @@ private Q_SLOTS:
                      QStringLiteral("Amy"));
     }
 
-    void slugReadsRunInGroupsOfEight()
+    // Many learners are read with one query of the centre's roster rather than a read each; a
+    // learner the roster lacks keeps this device's row.
+    void manyLearnersAreReadInOneQuery()
     {
-        m_cloud.backend.overrideRoute("GET", CentreRosterCase::restPath(QStringLiteral("tenants/t1/students/*")),
-                                      FakeFirestore::error(404, QStringLiteral("NOT_FOUND")).heldUntilReleased());
         QStringList slugs;
         for (int i = 0; i < 10; ++i)
             slugs << QStringLiteral("k%1").arg(i);
-        bool done = false;
-        ErrorZone::launch([](QStringList keys, bool &finished) -> QCoro::Task<> {
-            co_await CentreRosterCase::roster().loadStudentsBySlugs(keys);
-            finished = true;
-        }(slugs, done));
-        // The network layer sends six at a time; the last two of the first group follow, and the
-        // second group waits for both.
-        m_case.releaseInSteps({6, 2, 2}, done);
+        for (int i = 0; i < 9; ++i)
+            m_case.seedLearner(slugs.at(i), {{"displayName", QStringLiteral("Cloud %1").arg(i)}});
+        m_case.addLearner("k9", "Local nine");
+        const QList<QVariantMap> rows = awaitTask(roster().loadStudentsBySlugs(slugs));
+        QCOMPARE(rows.size(), 10);
+        QVERIFY(namesOf(rows).contains(QStringLiteral("Cloud 3")));
+        QVERIFY(namesOf(rows).contains(QStringLiteral("Local nine")));
+        QCOMPARE(m_case.firestoreRequests("POST", ":runQuery"), 1);
+        QCOMPARE(m_case.firestoreRequests("GET", QStringLiteral("/students/")), 0);
     }
 };
 

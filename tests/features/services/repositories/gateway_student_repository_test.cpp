@@ -49,6 +49,12 @@ public:
         pushes << studentSlug + QLatin1Char('@') + franchiseId;
         co_return;
     }
+    QCoro::Task<> syncStoredStudents(QStringList studentSlugs, QString franchiseId) override
+    {
+        for (const QString &slug : studentSlugs)
+            pushes << slug + QLatin1Char('@') + franchiseId;
+        co_return;
+    }
 };
 
 // The query of a learner list request as "tenant|centre"; the three centre keys must agree.
@@ -344,6 +350,48 @@ private Q_SLOTS:
         QCOMPARE(storedLearner("ana").value("franchise_id").toString(), expectedCentre);
         QVERIFY(detail::spinUntil([&] { return m_roster.pushes.size() >= 2; }, 5000));
         QCOMPARE(m_roster.pushes, (QStringList{"zed@" + expectedCentre, "ana@" + expectedCentre}));
+    }
+
+    // A list loaded again: only the learners whose row it changes are written and pushed.
+    void reloadWritesAndPushesOnlyChanges_data()
+    {
+        QTest::addColumn<QJsonArray>("second");
+        QTest::addColumn<QStringList>("pushed");
+        QTest::addColumn<QStringList>("rewritten");
+        const QJsonObject speeds{{"online_reading_speed", 120}, {"online_level", "4"}, {"school_grade", "3"}};
+        QTest::newRow("unchanged")
+            << QJsonArray{gatewayLearner("zed", speeds), gatewayLearner("ana", speeds)} << QStringList{} << QStringList{};
+        QJsonObject renamed = speeds;
+        renamed.insert("name", "Anna");
+        QTest::newRow("one renamed")
+            << QJsonArray{gatewayLearner("zed", speeds), gatewayLearner("ana", renamed)}
+            << QStringList{"ana@c1"} << QStringList{"ana"};
+    }
+    void reloadWritesAndPushesOnlyChanges()
+    {
+        QFETCH(QJsonArray, second);
+        QFETCH(QStringList, pushed);
+        QFETCH(QStringList, rewritten);
+        const QJsonObject speeds{{"online_reading_speed", 120}, {"online_level", "4"}, {"school_grade", "3"}};
+        scriptStudentLists(QJsonObject{{"t1|c1", QJsonArray{gatewayLearner("zed", speeds), gatewayLearner("ana", speeds)}}});
+        GatewayStudentRepository repository;
+        awaitTask(repository.listStudents());
+        QVERIFY(detail::spinUntil([&] { return ErrorZone::running() == 0; }, 5000));
+        QCOMPARE(m_roster.pushes, (QStringList{"zed@c1", "ana@c1"}));
+        QCOMPARE(storedLearner("ana").value("online_reading_speed").toInt(), 120);
+        // A stamp no write of this load can give, so any rewrite shows.
+        QVERIFY(m_side->exec(QStringLiteral("UPDATE students SET updated_at = 'before'")));
+        m_roster.pushes.clear();
+
+        scriptStudentLists(QJsonObject{{"t1|c1", second}});
+        const QList<StudentDto> students = awaitTask(repository.listStudents());
+        QCOMPARE(gatewaySlugsOf(students), (QStringList{"zed", "ana"}));
+        QVERIFY(detail::spinUntil([&] { return ErrorZone::running() == 0; }, 5000));
+        QCOMPARE(m_roster.pushes, pushed);
+        QStringList changed;
+        for (const QVariantMap &row : m_side->rows(QStringLiteral("SELECT slug FROM students WHERE updated_at <> 'before' ORDER BY slug")))
+            changed << row.value("slug").toString();
+        QCOMPARE(changed, rewritten);
     }
 
     // A learner refused by the database (no identity) is still answered; the others are stored.
