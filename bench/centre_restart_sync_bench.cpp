@@ -12,7 +12,7 @@
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
 #include "core/error_zone.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "features/records/student_sync/centre_roster_repository.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
 #include "core/error_zone.h"
-#include "fake_backend.h"
+#include "local/fake_backend.h"
 #include "features/centre/dashboard/views/institution_students_panel.h"
 #include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
