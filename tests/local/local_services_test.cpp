@@ -30,8 +30,22 @@ using namespace Road;
 
 constexpr const char *kPhaseVariable = "KESTROVA_LOCAL_TEST_PHASE";
 constexpr const char *kKeychainVariable = "KESTROVA_LOCAL_TEST_KEYCHAIN";
-// When set, the staff walk saves the dashboard's picture there (the README's picture).
-constexpr const char *kPictureVariable = "KESTROVA_LOCAL_TEST_PICTURE";
+// When set, a folder: the walks save the pictures of the README and the desktop metadata there
+// (centre-dashboard.png, lesson.png, family-home.png; tools/make-screenshots.sh).
+constexpr const char *kPictureVariable = "KESTROVA_LOCAL_TEST_PICTURES";
+
+bool picturesWanted()
+{
+    return qEnvironmentVariableIsSet(kPictureVariable);
+}
+
+// The window as a person sees it once the page's first answers are drawn.
+void savePicture(const char *name)
+{
+    QTest::qWait(3000);
+    const QString path = QDir(qEnvironmentVariable(kPictureVariable)).filePath(QString::fromLatin1(name));
+    QVERIFY2(KestrovaHost::running()->window()->grab().save(path), qPrintable(path));
+}
 
 const QString kStaffEmail = QStringLiteral("thandeka@pretoria-east.test");
 const QString kStaffPassword = QStringLiteral("reading-centre-1");
@@ -76,11 +90,8 @@ void walkStaff()
     // A first sign-in on this device greets with the tour's offer.
     ROAD_CLICK(QStringLiteral("Skip"));
     QVERIFY2(QTest::qWaitFor([] { return !textShown(QStringLiteral("Start Tour")); }, kScreenLimitMs), qPrintable(screenText()));
-    if (qEnvironmentVariableIsSet(kPictureVariable)) {
-        // The roster's first answers drawn, as a person sees the dashboard after a moment.
-        QTest::qWait(3000);
-        QVERIFY(KestrovaHost::running()->window()->grab().save(qEnvironmentVariable(kPictureVariable)));
-    }
+    if (picturesWanted())
+        savePicture("centre-dashboard.png");
     // The first of the centre's learners, in the order of their names, with their levels and stories.
     ROAD_CLICK(QStringLiteral("Students"));
     for (const QString &learner : {QStringLiteral("Anika van Wyk"), QStringLiteral("Kagiso Molefe"), QStringLiteral("Nomsa Dlamini")})
@@ -103,6 +114,8 @@ void walkParent()
         return;
     ROAD_TEXT_SHOWN(QStringLiteral("Sipho Dube"));
     ROAD_TEXT_SHOWN(QStringLiteral("Thandi"));
+    if (picturesWanted())
+        savePicture("family-home.png");
     closeTheWindow();
 }
 
@@ -133,6 +146,13 @@ void walkStaffAgain()
     if (QTest::currentTestFailed())
         return;
     ROAD_TEXT_SHOWN(kWelcome);
+    if (picturesWanted()) {
+        // A learner's lesson, opened from the learner's dashboard.
+        openLearnerDashboard(QStringLiteral("anika"), QStringLiteral("Anika van Wyk"));
+        ROAD_CLICK(QStringLiteral("Join Play Journey"));
+        ROAD_TEXT_SHOWN(QStringLiteral("My lesson"));
+        savePicture("lesson.png");
+    }
     closeTheWindow();
 }
 
