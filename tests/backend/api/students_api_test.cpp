@@ -521,10 +521,8 @@ private Q_SLOTS:
         QVERIFY(provider.error());
         QVERIFY(describeError(provider.error()).contains(QStringLiteral("learner s2 refused")));
         QVERIFY(provider.value().isEmpty());
-        // Learners stored before the failure stay; none after it is tried.
-        QCOMPARE(side.value(QStringLiteral("SELECT franchise_id FROM students WHERE slug = 's1'")).toString(),
-                 QStringLiteral("c1"));
-        QCOMPARE(side.value(QStringLiteral("SELECT COUNT(*) FROM students")).toInt(), 1);
+        // The list is stored in one transaction: a refused learner leaves none of it half stored.
+        QCOMPARE(side.value(QStringLiteral("SELECT COUNT(*) FROM students")).toInt(), 0);
     }
 
     void providerHoldsTheFetchError()
