@@ -308,6 +308,14 @@ FamilyTapTile::FamilyTapTile(const QString &title, const QString &subtitle, cons
     arrange(false);
 }
 
+QWidget *FamilyTapTile::leadingPlace(int side)
+{
+    m_icon->clear();
+    m_icon->setStyleSheet(QString());
+    m_icon->setFixedSize(side, side);
+    return m_icon;
+}
+
 void FamilyTapTile::setTrailing(QLabel *trailing)
 {
     m_trailing = trailing;

@@ -499,6 +499,11 @@ QWidget *ActivityInboxScreen::card(const QVariantMap &item)
     if (lessonCard) {
         auto *play = new QPushButton(QStringLiteral("▶ Play now"));
         play->setObjectName(QStringLiteral("inboxPlayNow"));
+        // The card's style sheet leaves a plain button to the platform's dark default: it names its own face.
+        const QColor onAccent = style.accent.lightnessF() > 0.55 ? QColor(0x10, 0x14, 0x25) : QColor(Qt::white);
+        play->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
+                                           " padding: 8px 16px; font-weight: 600; }")
+                                .arg(style.accent.name(), onAccent.name()));
         connect(play, &QPushButton::clicked, card, [controller, item] {
             if (controller)
                 controller->open(item);

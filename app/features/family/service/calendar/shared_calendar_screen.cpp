@@ -1,5 +1,6 @@
 #include "features/family/service/calendar/shared_calendar_screen.h"
 
+#include "kit/ui/tinted_icon.h"
 #include "core/error_zone.h"
 #include "kit/family/family_picture.h"
 #include "kit/zori/zori_icons.h"
@@ -102,13 +103,17 @@ SharedCalendarScreen::SharedCalendarScreen(FamilyRepository repository, SharedCa
 
     m_refresh = new QToolButton;
     m_refresh->setObjectName(QStringLiteral("refresh"));
-    m_refresh->setIcon(zoriIcon(QStringLiteral("refresh")));
+    m_refresh->setIconSize(QSize(24, 24));
+    m_refresh->setMinimumSize(48, 48);
+    m_refresh->setAutoRaise(true);
+    setTextTintedIcon(m_refresh, zoriIcon(QStringLiteral("refresh")));
     m_refresh->setToolTip(QStringLiteral("Refresh calendar"));
     m_refresh->setAccessibleName(QStringLiteral("Refresh calendar"));
     connect(m_refresh, &QToolButton::clicked, m_state, &SharedCalendarScreenState::reload);
 
     m_area = new QScrollArea;
     m_area->setObjectName(QStringLiteral("calendar-scroll"));
+    m_area->setFrameShape(QFrame::NoFrame);
     auto *page = new QWidget;
     m_column = new QVBoxLayout(page);
     m_column->setContentsMargins(16, 12, 16, 24);
@@ -284,8 +289,10 @@ QWidget *SharedCalendarScreen::buildCard(const QJsonObject &entry)
     card->setProperty("zoriCard", true);
     const QColor outline = QColor::fromRgba(s->isInitialItem(entry) ? kInitialOutline : learningSource ? kLearningOutline : kPlanOutline);
     card->setProperty("outline", outline);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { border: 2px solid %2; border-radius: 20px; }")
-                            .arg(card->objectName(), outline.name(QColor::HexRgb)));
+    // Named by property, not by the object name: a key holds ":", which a selector cannot.
+    card->setProperty("calendarCard", true);
+    card->setStyleSheet(QStringLiteral("QFrame[calendarCard=\"true\"] { border: 2px solid %1; border-radius: 20px; }")
+                            .arg(outline.name(QColor::HexRgb)));
     auto *row = new QHBoxLayout(card);
     row->setSpacing(12);
 
