@@ -300,9 +300,6 @@ public:
     const Options &options() const { return m_options; }
     static QString figure(std::optional<qint64> value);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void refreshTexts();
 

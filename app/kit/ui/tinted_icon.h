@@ -75,6 +75,8 @@ inline void setTextTintedIcon(QAbstractButton *button, const QIcon &icon)
     };
     if (!button)
         return;
+    // A look names the colour of the buttons it finds marked so.
+    button->setProperty("kitTintedIcon", true);
     for (QObject *child : button->children()) {
         if (auto *tint = dynamic_cast<Tint *>(child)) {
             tint->setSource(icon);

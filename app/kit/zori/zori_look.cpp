@@ -85,10 +85,11 @@ ZoriTheme makeTheme()
         " padding: 9px 13px; selection-background-color: %accent%; selection-color: %onAccent%; }"
         "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus,"
         " QDoubleSpinBox:focus, QDateEdit:focus, QTimeEdit:focus { border: 2px solid %accent%; padding: 8px 12px; }"
-        // A widget under a style sheet leaves the palette it inherits aside, so labels, tool buttons
-        // and the windows a page opens (dialogs, menus, lists, tips) take their colours from here; a
-        // colour set with setTextColour names itself in the widget's own sheet and wins over these.
-        "QLabel, QToolButton { color: %text%; }"
+        // A widget under a style sheet leaves the palette it inherits aside, so labels, the symbol
+        // buttons the kit tints (setTextTintedIcon) and the windows a page opens (dialogs, menus,
+        // lists, tips) take their colours from here; a colour set with setTextColour names itself in
+        // the widget's own sheet and wins over these.
+        "QLabel, QToolButton[kitTintedIcon=\"true\"] { color: %text%; }"
         // The language picker's own style sheet draws its outline, so its text leaves the palette too.
         "QToolButton#kestrova-language-picker { color: %text%; }"
         "QDialog { background: %sheet%; color: %text%; }"

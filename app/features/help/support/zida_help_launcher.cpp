@@ -1,6 +1,5 @@
 #include "features/help/support/zida_help_launcher.h"
 
-#include "kit/ui/layout_button.h"
 #include "core/error_zone.h"
 #include "features/help/support/yarla_icons.h"
 #include "features/help/support/zida_avatar.h"
@@ -58,7 +57,7 @@ ZidaHelpLauncher::ZidaHelpLauncher(OnTap onTap, CoachmarkTarget buttonKey, bool 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    m_button = new LayoutButton(this);
+    m_button = new QPushButton(this);
     m_button->setObjectName(QStringLiteral("zida-help-button"));
     m_button->setCursor(Qt::PointingHandCursor);
     m_button->setToolTip(QStringLiteral("How To · Chat with Zode"));

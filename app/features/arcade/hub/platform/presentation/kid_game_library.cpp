@@ -120,15 +120,17 @@ class LibraryChip : public QPushButton
 public:
     LibraryChip(const QString &text, QWidget *parent) : QPushButton(literalAmpersands(text), parent), m_plain(text) {}
 
-    QSize minimumSizeHint() const override
+    // QPushButton's minimum is its size hint: both are the plain hint widened for the bold text
+    // (the base class's own hint is called by name, never through these).
+    QSize sizeHint() const override
     {
         QFont bold = font();
         bold.setWeight(QFont::Bold);
-        const QSize own = QPushButton::minimumSizeHint();
+        const QSize own = QPushButton::sizeHint();
         return {std::max(own.width(), QFontMetrics(bold).horizontalAdvance(m_plain) + 2 * 14 + 2 + 6), own.height()};
     }
 
-    QSize sizeHint() const override { return QPushButton::sizeHint().expandedTo(minimumSizeHint()); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 private:
     QString m_plain;
