@@ -6,7 +6,9 @@ Named, with file and line:
   paints the window's grey over whatever lies behind the area (use setSeeThroughPage);
 - `QColor(0x…)` with eight hex digits: that constructor drops the alpha (use QColor::fromRgba);
 - a literal holding a lone "&" handed to a button, tool button, tick box or tab without
-  literalAmpersands: Qt reads the "&" as a shortcut mark and draws an underline instead.
+  literalAmpersands: Qt reads the "&" as a shortcut mark and draws an underline instead;
+- `QIcon::fromTheme` without a fallback from the program's own resources (":/…"): no desktop icon
+  theme is installed with the program, so the icon draws nothing (use programIcon).
 
 The "&" rule reads one statement at a time: a button made with `new`, a tab added or renamed, or a
 `setText` on a variable this file (or a header it includes) declares as a button.
@@ -35,6 +37,7 @@ NEW_OBJECT = re.compile(r'\bnew\s+(\w+)\s*[({]')
 PAINT_EVENT = re.compile(r'\bvoid\s+(\w+)::paintEvent\s*\([^)]*\)\s*\{')
 # A paintEvent that hands the text to Qt's own painting, which reads "&" as a shortcut mark.
 QT_TEXT_PAINT = re.compile(r'::paintEvent\s*\(|drawControl|QStylePainter|TextShowMnemonic')
+FROM_THEME = re.compile(r'\bQIcon\s*::\s*fromTheme\s*\(')
 SET_TEXT = re.compile(r'(?<![\w.])(\w+)\s*(?:->|\.)\s*setText\s*\(')
 
 
@@ -171,6 +174,12 @@ def check_file(path, text, headers, buttons):
         problems.append(f'{path}:{line_of(code, match.start())}: QColor(0xAARRGGBB) drops the alpha; '
                         f'use QColor::fromRgba(0xAARRGGBB)')
 
+    for match in FROM_THEME.finditer(code):
+        arguments = call_arguments(code, match.end() - 1)
+        if len(arguments) < 2 or '":/' not in arguments[1] and 'programIcon' not in arguments[1]:
+            problems.append(f'{path}:{line_of(code, match.start())}: QIcon::fromTheme draws nothing where no icon theme is '
+                            f'installed; use programIcon (kit/ui/program_icon.h), the program\'s own icons')
+
     starts = [m.start() for m in TAB_CALL.finditer(code)]
     starts += [m.start() for m in NEW_OBJECT.finditer(code) if m.group(1) in buttons]
     set_texts = [m for m in SET_TEXT.finditer(code) if lone_ampersands(code, m.start(), statement_end(code, m.start()))]
@@ -224,7 +233,7 @@ def main():
     if problems:
         print(f'check-screen-kit: {len(problems)} place(s) bypass the screen kit', file=sys.stderr)
         return 1
-    print('check-screen-kit: every scroll page, alpha colour and button "&" goes through the kit')
+    print('check-screen-kit: every scroll page, alpha colour, button "&" and icon goes through the kit')
     return 0
 
 

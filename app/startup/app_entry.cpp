@@ -37,6 +37,7 @@
 #include "startup/my_app.h"
 #include "startup/startup_locked_page.h"
 #include "kit/ui/app_nav.h"
+#include "kit/ui/input_guard.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -453,6 +454,7 @@ KESTROVA_LIBRARY_ENTRY void *kestrova_app_library(int version)
 
 void kestrovaAppMain(QMainWindow *window, MethodChannelBus *channels)
 {
+    InputGuard::install();
     installAppBindings();
     MethodChannelBus::setCurrent(channels);
     ErrorZone::setHandler(&handleGlobalError);

@@ -47,11 +47,15 @@ FamilyTheme FamilyLook::theme()
                        "QPushButton:disabled { background: %7; color: %6; }"
                        "QPushButton[familyOutlined=\"true\"] { background: transparent; color: %3; border: 1px solid %5; }"
                        "QPushButton[flat=\"true\"] { background: transparent; color: %3; min-height: 0; }"
-                       "QLabel { color: %8; }")
+                       // Under a style sheet a label leaves its inherited palette aside: labels and
+                       // the windows a page opens name their colours here (setTextColour wins).
+                       "QLabel { color: %8; }"
+                       "QDialog, QMenu, QToolTip, QComboBox QAbstractItemView { background: %9; color: %8; }"
+                       "QMenu::item:selected { background: %3; color: %4; }")
             .arg(t.minButtonHeight)
             .arg(t.buttonRadius)
             .arg(t.primary.name(), t.onPrimary.name(), t.outline.name(), t.mutedText.name(), QStringLiteral("#E6E0EE"),
-                 t.text.name());
+                 t.text.name(), t.surface.name());
     return t;
 }
 

@@ -1,5 +1,6 @@
 #include "kit/family/family_views.h"
 
+#include "kit/ui/language_reread.h"
 #include "kit/family/family_grid_layout.h"
 #include "kit/family/family_look.h"
 #include "kit/family/family_v3_copy.h"
@@ -308,6 +309,14 @@ FamilyTapTile::FamilyTapTile(const QString &title, const QString &subtitle, cons
     arrange(false);
 }
 
+QWidget *FamilyTapTile::leadingPlace(int side)
+{
+    m_icon->clear();
+    m_icon->setStyleSheet(QString());
+    m_icon->setFixedSize(side, side);
+    return m_icon;
+}
+
 void FamilyTapTile::setTrailing(QLabel *trailing)
 {
     m_trailing = trailing;
@@ -599,6 +608,7 @@ KidWallet::KidWallet(Options options, QWidget *parent) : FamilyTapFrame(options.
     if (tappable)
         setAccessibleName(QStringLiteral("Revez ") + m_options.revez.value_or(QStringLiteral("—")));
     refreshTexts();
+    LanguageReread::watch(this, [this] { refreshTexts(); });
 }
 
 QString KidWallet::figure(std::optional<qint64> value)
@@ -617,12 +627,6 @@ void KidWallet::refreshTexts()
         m_saved->setText(copy.text(QStringLiteral("Last confirmed · connect to refresh")));
 }
 
-void KidWallet::changeEvent(QEvent *event)
-{
-    QFrame::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || KestrovaLanguageScope::changesLanguageOf(event))
-        refreshTexts();
-}
 
 CollectionGallery::CollectionGallery(const QList<QWidget *> &cards, QWidget *parent) : QWidget(parent)
 {

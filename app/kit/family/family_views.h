@@ -172,6 +172,9 @@ public:
     QString subtitle() const;
     // New wording for the same card (a change of language).
     void setTexts(const QString &title, const QString &subtitle);
+    // The leading icon's place emptied and made `side` square, for a picture of the card's own (a
+    // player's portrait): the texts start beside it.
+    QWidget *leadingPlace(int side);
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -296,9 +299,6 @@ public:
 
     const Options &options() const { return m_options; }
     static QString figure(std::optional<qint64> value);
-
-protected:
-    void changeEvent(QEvent *event) override;
 
 private:
     void refreshTexts();

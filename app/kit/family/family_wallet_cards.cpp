@@ -1,5 +1,6 @@
 #include "kit/family/family_wallet_cards.h"
 
+#include "kit/ui/language_reread.h"
 #include "kit/family/family_look.h"
 #include "kit/family/family_v3_copy.h"
 #include "kit/zori/zori_icons.h"
@@ -80,6 +81,7 @@ ZoriWalletCard::ZoriWalletCard(Options options, QWidget *parent) : QFrame(parent
         column->addWidget(m_status);
     }
     refreshTexts();
+    LanguageReread::watch(this, [this] { refreshTexts(); });
 }
 
 void ZoriWalletCard::refreshTexts()
@@ -113,12 +115,6 @@ void ZoriWalletCard::paintEvent(QPaintEvent *event)
     painter.drawPath(shape);
 }
 
-void ZoriWalletCard::changeEvent(QEvent *event)
-{
-    QFrame::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || KestrovaLanguageScope::changesLanguageOf(event))
-        refreshTexts();
-}
 
 ParentZoriBudgetBanner::ParentZoriBudgetBanner(Options options, QWidget *parent)
     : FamilyTapFrame(options.onTap, parent), m_options(std::move(options))
@@ -165,6 +161,7 @@ ParentZoriBudgetBanner::ParentZoriBudgetBanner(Options options, QWidget *parent)
         column->addWidget(m_status);
     }
     refreshTexts();
+    LanguageReread::watch(this, [this] { refreshTexts(); });
 }
 
 void ParentZoriBudgetBanner::refreshTexts()
@@ -183,9 +180,3 @@ void ParentZoriBudgetBanner::refreshTexts()
     setAccessibleName(m_title->text() + QStringLiteral(". ") + m_budget->text());
 }
 
-void ParentZoriBudgetBanner::changeEvent(QEvent *event)
-{
-    QFrame::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || KestrovaLanguageScope::changesLanguageOf(event))
-        refreshTexts();
-}

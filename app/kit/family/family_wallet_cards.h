@@ -28,7 +28,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void refreshTexts();
@@ -59,9 +58,6 @@ public:
     };
 
     explicit ParentZoriBudgetBanner(Options options, QWidget *parent = nullptr);
-
-protected:
-    void changeEvent(QEvent *event) override;
 
 private:
     void refreshTexts();

@@ -1,5 +1,7 @@
 #include "kit/ui/kestrova_shell.h"
 
+#include "kit/ui/program_icon.h"
+#include "kit/ui/tinted_icon.h"
 #include "platform/routing/navigator.h"
 #include "kit/zori/zori_backdrop.h"
 #include "kit/zori/zori_look.h"
@@ -58,8 +60,10 @@ KestrovaShell::KestrovaShell(QString title, QString subtitle, QWidget *body, QLi
 
     m_back = new QToolButton(m_header);
     m_back->setObjectName(QStringLiteral("backButton"));
-    m_back->setArrowType(Qt::LeftArrow);
     m_back->setAutoRaise(true);
+    m_back->setIconSize(QSize(24, 24));
+    // The program's own arrow in the header's text colour: a style's arrow can draw nothing on a dark page.
+    setTextTintedIcon(m_back, programIcon(QStringLiteral("chevron_left")));
     m_back->setToolTip(QStringLiteral("Back"));
     m_back->setAccessibleName(QStringLiteral("Back"));
     m_back->hide();

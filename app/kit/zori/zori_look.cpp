@@ -63,6 +63,8 @@ ZoriTheme makeTheme()
         p.setColor(QPalette::Disabled, role, dimmed);
     }
 
+    QColor bar = t.mutedText;
+    bar.setAlphaF(0.55f);
     QColor disabledAccent = t.accent;
     disabledAccent.setAlphaF(0.35f);
     t.styleSheet = QStringLiteral(
@@ -74,20 +76,37 @@ ZoriTheme makeTheme()
         "QPushButton[flat=\"true\"]:disabled { color: %muted%; }"
         "QPushButton[zoriChip=\"true\"], QToolButton[zoriChip=\"true\"] { min-height: 32px; padding: 4px 12px;"
         " border-radius: 16px; border: 1px solid %chip%; background: transparent; color: %text%; }"
+        // A chosen chip is filled: it must read apart from the others of its group at a glance.
+        "QPushButton[zoriChip=\"true\"]:checked, QToolButton[zoriChip=\"true\"]:checked {"
+        " background: %accent%; border: 1px solid %accent%; color: %onAccent%; font-weight: 700; }"
         "QFrame[zoriCard=\"true\"] { background: %card%; border: 1px solid %cardBorder%; border-radius: 16px; }"
         "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QTimeEdit {"
         " background: %input%; color: %text%; border: 1px solid %inputOutline%; border-radius: 12px;"
         " padding: 9px 13px; selection-background-color: %accent%; selection-color: %onAccent%; }"
         "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, QSpinBox:focus,"
         " QDoubleSpinBox:focus, QDateEdit:focus, QTimeEdit:focus { border: 2px solid %accent%; padding: 8px 12px; }"
-        // Widgets under a style sheet leave the inherited palette aside, so labels and dialogs
-        // opened from a themed page take their colours from here.
-        "QLabel { color: %text%; }"
+        // A widget under a style sheet leaves the palette it inherits aside, so labels, the symbol
+        // buttons the kit tints (setTextTintedIcon) and the windows a page opens (dialogs, menus,
+        // lists, tips) take their colours from here; a colour set with setTextColour names itself in
+        // the widget's own sheet and wins over these.
+        "QLabel, QToolButton[kitTintedIcon=\"true\"] { color: %text%; }"
         // The language picker's own style sheet draws its outline, so its text leaves the palette too.
         "QToolButton#kestrova-language-picker { color: %text%; }"
-        "QDialog { background: %sheet%; }"
-        "QMenu { background: %sheet%; color: %text%; border: 1px solid %cardBorder%; }"
-        "QMenu::item:selected { background: %card%; }");
+        "QDialog { background: %sheet%; color: %text%; }"
+        "QMenu { background: %sheet%; color: %text%; border: 1px solid %cardBorder%; padding: 4px; }"
+        "QMenu::item { padding: 6px 20px; border-radius: 8px; }"
+        "QMenu::item:selected { background: %accent%; color: %onAccent%; }"
+        "QMenu::item:disabled { color: %muted%; }"
+        "QComboBox QAbstractItemView { background: %sheet%; color: %text%; border: 1px solid %cardBorder%;"
+        " selection-background-color: %accent%; selection-color: %onAccent%; outline: 0; }"
+        "QToolTip { background: %sheet%; color: %text%; border: 1px solid %cardBorder%; padding: 6px; }"
+        "QScrollBar:vertical { background: transparent; width: 12px; margin: 2px; }"
+        "QScrollBar:horizontal { background: transparent; height: 12px; margin: 2px; }"
+        "QScrollBar::handle:vertical { background: %bar%; border-radius: 4px; min-height: 32px; }"
+        "QScrollBar::handle:horizontal { background: %bar%; border-radius: 4px; min-width: 32px; }"
+        "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %muted%; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
     const std::pair<const char *, QString> values[] = {
         {"%min%", QString::number(t.minButtonHeight)},
         {"%font%", t.fontFamily},
@@ -97,6 +116,7 @@ ZoriTheme makeTheme()
         {"%onAccent%", rgba(t.onAccent)},
         {"%muted%", rgba(t.mutedText)},
         {"%chip%", rgba(t.chipOutline)},
+        {"%bar%", rgba(bar)},
         {"%text%", rgba(t.text)},
         {"%cardBorder%", rgba(t.cardBorder)},
         {"%card%", rgba(t.card)},

@@ -1,5 +1,7 @@
 #include "kit/zori/zori_sheet.h"
 
+#include "kit/ui/tinted_icon.h"
+
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"
 #include "kit/ui/clamped_label.h"
@@ -68,7 +70,7 @@ ZoriSheet::ZoriSheet(const QList<QWidget *> &children, Options options, QWidget 
     header->addLayout(texts, 1);
     m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("zori-sheet-close"));
-    m_close->setIcon(zoriIcon(QStringLiteral("close")));
+    setTextTintedIcon(m_close, zoriIcon(QStringLiteral("close")));
     m_close->setToolTip(QStringLiteral("Close"));
     m_close->setAccessibleName(QStringLiteral("Close"));
     m_close->setAutoRaise(true);

@@ -71,7 +71,7 @@ QList<FamilyChildSummary> ParentDashboardScreenState::childSummaries()
     const QString worldName = learningWorldName();
     const auto portrait = [self](QVariantMap child, bool linked) -> FamilyViewFactory {
         return [self, child, linked](QWidget *parent) -> QWidget * {
-            return self ? self->teamPortrait(child, linked, 88, parent) : nullptr;
+            return self ? self->teamPortrait(child, linked, 64, parent) : nullptr;
         };
     };
     const auto opener = [self](QVariantMap child, bool linked, QString action) -> FamilyAction {

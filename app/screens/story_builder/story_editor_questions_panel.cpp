@@ -1,4 +1,5 @@
 #include "screens/story_builder/story_editor_questions_panel.h"
+#include "kit/ui/program_icon.h"
 
 #include "core/error_zone.h"
 #include "screens/story_builder/story_editor_question_dialog.h"
@@ -24,7 +25,7 @@ StoryEditorQuestionsPanel::StoryEditorQuestionsPanel(StoryEditorScreenState *sta
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.2);
     heading->setFont(font);
-    auto *add = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Add Question"));
+    auto *add = new QPushButton(programIcon(QStringLiteral("list-add")), QStringLiteral("Add Question"));
     add->setObjectName(QStringLiteral("addQuestionButton"));
     if (add->icon().isNull())
         add->setText(QStringLiteral("+ Add Question"));
@@ -89,7 +90,7 @@ QWidget *StoryEditorQuestionsPanel::makeCard(const CentreStoryQuestion &question
 
     auto *edit = new QToolButton;
     edit->setObjectName(QStringLiteral("editQuestionButton"));
-    edit->setIcon(QIcon::fromTheme(QStringLiteral("document-edit")));
+    edit->setIcon(programIcon(QStringLiteral("document-edit")));
     if (edit->icon().isNull())
         edit->setText(QStringLiteral("\u270E"));
     edit->setToolTip(QStringLiteral("Edit"));

@@ -1,10 +1,16 @@
 #include "look_measure.h"
 
+#include "kit/family/family_v3_copy.h"
 #include "kit/ui/colour_contrast.h"
+#include "kit/ui/kestrova_copy.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QHash>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -367,6 +373,276 @@ QStringList underlinedAmpersands(QWidget *root)
         }
     }
     return underlined;
+}
+
+QImage windowPicture(QWidget *window)
+{
+    return settledPicture(window);
+}
+
+namespace {
+QColor medianOf(const QImage &image, const QRect &area)
+{
+    QList<int> reds, greens, blues;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            reds.append(qRed(pixel));
+            greens.append(qGreen(pixel));
+            blues.append(qBlue(pixel));
+        }
+    }
+    if (reds.isEmpty())
+        return Qt::black;
+    const auto median = [](QList<int> &values) {
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values.at(values.size() / 2);
+    };
+    return QColor(median(reds), median(greens), median(blues));
+}
+
+// The colour in `area` that stands out most from `ground`.
+QColor strongestOn(const QImage &image, const QRect &area, const QColor &ground)
+{
+    QColor best = ground;
+    double most = 1;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel(image.pixel(x, y));
+            const double ratio = contrastRatio(pixel, ground);
+            if (ratio > most) {
+                most = ratio;
+                best = pixel;
+            }
+        }
+    }
+    return best;
+}
+
+bool inWindowOf(const QWidget *widget, const QWidget *window)
+{
+    return widget == window || window->isAncestorOf(widget);
+}
+
+// The part of `widget` shown in `window`'s picture, or empty when any of it is hidden.
+QRect shownBox(const QWidget *widget, const QWidget *window)
+{
+    if (!widget->isVisible() || widget->size().isEmpty() || !inWindowOf(widget, window))
+        return {};
+    if (!QRegion(widget->rect()).subtracted(widget->visibleRegion()).isEmpty())
+        return {};
+    return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+}
+} // namespace
+
+QStringList alikeChips(QWidget *root, QWidget *window, const QImage &image)
+{
+    QStringList alike;
+    QHash<QWidget *, QList<QAbstractButton *>> groups;
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        if (button->isCheckable() && !qobject_cast<QCheckBox *>(button) && button->isEnabled() && !shownBox(button, window).isEmpty())
+            groups[button->parentWidget()].append(button);
+    }
+    for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
+        QAbstractButton *on = nullptr;
+        QAbstractButton *off = nullptr;
+        for (QAbstractButton *button : group.value()) {
+            if (button->isChecked()) {
+                if (!on)
+                    on = button;
+            } else if (!off) {
+                off = button;
+            }
+        }
+        if (!on || !off)
+            continue;
+        const QRect onBox = shownBox(on, window).adjusted(3, 3, -3, -3);
+        const QRect offBox = shownBox(off, window).adjusted(3, 3, -3, -3);
+        const QColor onFill = medianOf(image, onBox);
+        const QColor offFill = medianOf(image, offBox);
+        const double fill = contrastRatio(onFill, offFill);
+        const double text = contrastRatio(strongestOn(image, onBox, onFill), strongestOn(image, offBox, offFill));
+        if (std::max(fill, text) < 3.0)
+            alike.append(QStringLiteral("\"%1\" (%2) checked looks like \"%3\" unchecked: fill %4 : 1, text %5 : 1, needs 3")
+                             .arg(buttonText(on->text()).simplified().left(32), describe(on), buttonText(off->text()).simplified().left(32))
+                             .arg(fill, 0, 'f', 2)
+                             .arg(text, 0, 'f', 2));
+    }
+    return alike;
+}
+
+QStringList blankButtons(QWidget *root, QWidget *window, const QImage &image)
+{
+    QStringList blank;
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        if (hasWords(button->text()) || !button->isEnabled() || !button->findChildren<QWidget *>().isEmpty())
+            continue;
+        const QRect box = shownBox(button, window);
+        if (box.width() < 4 || box.height() < 4)
+            continue;
+        const QColor ground = backdropAround(image, box);
+        int drawn = 0;
+        for (int y = box.top(); y <= box.bottom() && drawn < 12; ++y) {
+            for (int x = box.left(); x <= box.right() && drawn < 12; ++x)
+                drawn += contrastRatio(QColor(image.pixel(x, y)), ground) >= 1.5 ? 1 : 0;
+        }
+        if (drawn < 12)
+            blank.append(QStringLiteral("\"%1\" (%2): a button without words that draws nothing (%3×%4 px)")
+                             .arg(button->accessibleName().isEmpty() ? button->toolTip() : button->accessibleName(), describe(button))
+                             .arg(box.width())
+                             .arg(box.height()));
+    }
+    return blank;
+}
+
+QStringList squeezedControls(QWidget *root)
+{
+    // A container folded to nothing on purpose (a closed expandable card) takes its widgets with it.
+    const auto folded = [root](const QWidget *widget) {
+        for (const QWidget *at = widget->parentWidget(); at && at != root; at = at->parentWidget()) {
+            if (at->width() <= 0 || at->height() <= 0)
+                return true;
+        }
+        return false;
+    };
+    QStringList squeezed;
+    const auto zero = [&](QWidget *widget, const QString &text) {
+        squeezed.append(QStringLiteral("\"%1\" (%2): drawn at %3×%4").arg(text.simplified().left(48), describe(widget)).arg(widget->width()).arg(widget->height()));
+    };
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        if (label->isVisible() && hasWords(label->text()) && (label->width() <= 0 || label->height() <= 0) && !folded(label))
+            zero(label, labelText(label));
+    }
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        // A line edit's own buttons (clear, an action) are sized by the field.
+        if (!button->isVisible() || folded(button) || qobject_cast<QLineEdit *>(button->parentWidget()))
+            continue;
+        const QString name = hasWords(button->text()) ? buttonText(button->text()) : button->accessibleName();
+        if (button->width() <= 0 || button->height() <= 0) {
+            zero(button, name);
+            continue;
+        }
+        const QSize least = button->minimumSizeHint();
+        // A button held under the size it needs cuts its face; two pixels are rounding.
+        if (least.isValid() && (button->width() + 2 < least.width() || button->height() + 2 < least.height())
+            && button->minimumWidth() == 0 && button->minimumHeight() == 0)
+            squeezed.append(QStringLiteral("\"%1\" (%2): squeezed to %3×%4, needs %5×%6")
+                                .arg(name.simplified().left(48), describe(button))
+                                .arg(button->width()).arg(button->height()).arg(least.width()).arg(least.height()));
+    }
+    for (QScrollArea *area : root->findChildren<QScrollArea *>()) {
+        QWidget *page = area->widget();
+        if (!area->isVisible() || !page || area->viewport()->size().isEmpty())
+            continue;
+        const bool holds = std::any_of(page->children().cbegin(), page->children().cend(), [](QObject *child) {
+            auto *widget = qobject_cast<QWidget *>(child);
+            return widget && !widget->isHidden();
+        });
+        if (holds && (page->width() <= 0 || page->height() <= 0))
+            squeezed.append(QStringLiteral("(%1): its page is laid out at %2×%3 while it holds widgets")
+                                .arg(describe(area)).arg(page->width()).arg(page->height()));
+    }
+    squeezed.removeDuplicates();
+    return squeezed;
+}
+
+QStringList widePages(QWidget *root)
+{
+    QStringList wide;
+    for (QScrollArea *area : root->findChildren<QScrollArea *>()) {
+        QWidget *page = area->widget();
+        // An area that scrolls sideways only is a strip: wider than it shows on purpose.
+        if (!area->isVisible() || !page || area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+            || area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+            continue;
+        if (page->width() > area->viewport()->width() + 2)
+            wide.append(QStringLiteral("(%1): its page is %2 px wide in a view of %3 px")
+                            .arg(describe(area)).arg(page->width()).arg(area->viewport()->width()));
+    }
+    return wide;
+}
+
+QStringList faintDropDownLists(QWidget *root, const QString &tag, int &measured, double &lowest)
+{
+    QStringList faint;
+    int opened = 0;
+    for (QComboBox *choice : root->findChildren<QComboBox *>()) {
+        // Every drop-down of a page shares its look: the first few stand for the rest.
+        if (!choice->isVisible() || !choice->isEnabled() || choice->count() == 0 || opened >= 3)
+            continue;
+        ++opened;
+        choice->showPopup();
+        QAbstractItemView *view = choice->view();
+        QWidget *list = view->window();
+        if (!QTest::qWaitForWindowExposed(list, 3000)) {
+            choice->hidePopup();
+            continue;
+        }
+        QTest::qWait(30);
+        const QImage image = settledPicture(list);
+        if (const QString folder = qEnvironmentVariable("KESTROVA_CONTRAST_SHOTS"); !folder.isEmpty())
+            image.save(QStringLiteral("%1/%2-list-%3.png").arg(folder, QString(tag).replace(QRegularExpression(QStringLiteral("[^\\w-]+")), QStringLiteral("_"))).arg(opened));
+        for (int row = 0; row < std::min(choice->count(), 8); ++row) {
+            const QModelIndex index = choice->model()->index(row, choice->modelColumn(), choice->rootModelIndex());
+            const QString text = index.data().toString();
+            if (!hasWords(text) || !(choice->model()->flags(index) & Qt::ItemIsEnabled))
+                continue;
+            const QRect item = view->visualRect(index);
+            if (item.isEmpty())
+                continue;
+            // A list may draw its rows itself (a picture, two lines): a row's text is what stands
+            // out most from the row's own fill.
+            const QRect placed = QRect(view->viewport()->mapTo(list, item.topLeft()), item.size()).adjusted(2, 2, -2, -2);
+            if (placed.isEmpty())
+                continue;
+            const QColor fill = medianOf(image, placed);
+            ++measured;
+            const double ratio = contrastRatio(strongestOn(image, placed, fill), fill);
+            lowest = std::min(lowest, ratio);
+            if (ratio < 4.5)
+                faint.append(QStringLiteral("%1: drop-down list of %2: \"%3\": %4 : 1, needs 4.5")
+                                 .arg(tag, describe(choice), text.simplified().left(40))
+                                 .arg(ratio, 0, 'f', 2));
+        }
+        choice->hidePopup();
+        QCoreApplication::processEvents();
+    }
+    return faint;
+}
+
+QStringList englishTexts(QWidget *root, QWidget *window)
+{
+    static const QSet<QString> english = [] {
+        QSet<QString> texts;
+        QHash<QString, QString> afrikaans;
+        for (const auto &[key, text] : KestrovaCopy::afrikaansTable())
+            afrikaans.insert(key, text);
+        for (const auto &[key, text] : KestrovaCopy::englishTable()) {
+            if (afrikaans.contains(key) && afrikaans.value(key) != text)
+                texts.insert(text.simplified());
+        }
+        for (const FamilyV3Copy::Row &row : FamilyV3Copy::rows()) {
+            if (!row.afrikaans.isEmpty() && row.afrikaans != row.english)
+                texts.insert(row.english.simplified());
+        }
+        // A placeholder's text is no shown wording, and one word alike in both languages is no slip.
+        QSet<QString> kept;
+        for (const QString &text : std::as_const(texts)) {
+            if (!text.contains(u'{') && text.contains(u' '))
+                kept.insert(text);
+        }
+        return kept;
+    }();
+    QStringList found;
+    for (const ShownText &shown : shownTexts(root, window)) {
+        const QString text = buttonText(shown.text).simplified();
+        if (english.contains(text))
+            found.append(QStringLiteral("\"%1\" (%2): English on an Afrikaans screen").arg(text.left(48), shown.widget));
+    }
+    found.removeDuplicates();
+    return found;
 }
 
 } // namespace LookMeasure

@@ -52,4 +52,30 @@ QStringList cutTexts(QWidget *root);
 // The visible buttons under `root` that draw a "&" of their text as a shortcut underline.
 QStringList underlinedAmpersands(QWidget *root);
 
+// Checkable buttons of one group (one parent) under `root` whose checked and unchecked members, as
+// drawn in `image` (the picture of `window`), differ by less than 3 : 1 in their fill and in their text.
+QStringList alikeChips(QWidget *root, QWidget *window, const QImage &image);
+
+// Buttons without words under `root` that draw nothing in `image` (no pixel 1.5 : 1 off the ground
+// around them): a symbol missing or drawn in the colour behind it.
+QStringList blankButtons(QWidget *root, QWidget *window, const QImage &image);
+
+// Controls and texts under `root` laid out at 0 × 0 or squeezed under their minimum size, and scroll
+// pages laid out empty while they hold widgets.
+QStringList squeezedControls(QWidget *root);
+
+// Scroll areas under `root` that scroll up and down but whose page is wider than what they show.
+QStringList widePages(QWidget *root);
+
+// Each drop-down shown under `root` opened in turn: the texts of its list under 4.5 : 1 against the
+// list's own drawing; `measured` and `lowest` grow with every text measured.
+QStringList faintDropDownLists(QWidget *root, const QString &tag, int &measured, double &lowest);
+
+// The texts shown under `root` (in `window`) that are the English wording of a copy table row whose
+// Afrikaans differs: read on an Afrikaans screen, each is a text left untranslated.
+QStringList englishTexts(QWidget *root, QWidget *window);
+
+// The picture of `window` as measured (settled when asked).
+QImage windowPicture(QWidget *window);
+
 } // namespace LookMeasure

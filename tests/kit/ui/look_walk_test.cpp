@@ -54,12 +54,20 @@
 #include "startup/app_routes.h"
 #include "features/help/support/learning_world_guide.h"
 #include "features/help/support/parent_bug_report_screen.h"
+#include "kit/ui/input_guard.h"
 #include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/literal_ampersands.h"
+#include "kit/ui/program_icon.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/tinted_icon.h"
+#include "kit/zori/zori_look.h"
+#include "core/kestrova_application.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -76,7 +84,93 @@
 #include <memory>
 #include <tuple>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
+
+// The walk draws on a real X server, as a person's desktop does: an Xvfb of its own, started before
+// the application and ended after it; the other tests stay on the offscreen platform.
+class XvfbDisplay
+{
+public:
+    XvfbDisplay()
+    {
+        if (qEnvironmentVariable("KESTROVA_LOOK_WALK_PLATFORM", QStringLiteral("xcb")) != QLatin1String("xcb"))
+            return;
+        int pipe[2];
+        if (::pipe(pipe) != 0)
+            return;
+        m_server = ::fork();
+        if (m_server == 0) {
+            ::close(pipe[0]);
+            const QByteArray fd = QByteArray::number(pipe[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1440x900x24", "-nolisten", "tcp",
+                     "-noreset", static_cast<char *>(nullptr));
+            std::_Exit(127);
+        }
+        ::close(pipe[1]);
+        QByteArray number;
+        char c = 0;
+        while (m_server > 0 && ::read(pipe[0], &c, 1) == 1 && c != '\n')
+            number.append(c);
+        ::close(pipe[0]);
+        if (number.isEmpty()) {
+            std::fprintf(stderr, "look walk: Xvfb did not start (is it installed?)\n");
+            std::_Exit(1);
+        }
+        qputenv("DISPLAY", ":" + number);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        // No desktop's settings (themes, scaling) reach the program on this server.
+        qunsetenv("QT_QPA_PLATFORMTHEME");
+        qunsetenv("QT_SCALE_FACTOR");
+    }
+    ~XvfbDisplay()
+    {
+        if (m_server > 0) {
+            ::kill(m_server, SIGTERM);
+            ::waitpid(m_server, nullptr, 0);
+        }
+    }
+    XvfbDisplay(const XvfbDisplay &) = delete;
+    XvfbDisplay &operator=(const XvfbDisplay &) = delete;
+
+private:
+    pid_t m_server = -1;
+};
+
+// The application of the walk: its X server first, then the program's application object on it.
+class WalkApplication : private XvfbDisplay, public KestrovaApplication
+{
+public:
+    WalkApplication(int &argc, char **argv) : XvfbDisplay(), KestrovaApplication(argc, argv) {}
+};
+
+// The parts of the walk that run as CTest entries of their own (named on the command line); a run
+// that names no function runs the fixtures and the smaller pages.
+bool namedOnCommandLine(const char *function)
+{
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    return std::any_of(arguments.cbegin(), arguments.cend(), [function](const QString &argument) {
+        return argument.section(QLatin1Char(':'), 0, 0) == QLatin1String(function);
+    });
+}
+// A larger part may run in shares, side by side: KESTROVA_LOOK_WALK_SHARE "i/n" keeps every n-th
+// row of its table, starting at row i.
+bool inShare(int row)
+{
+    const QStringList share = qEnvironmentVariable("KESTROVA_LOOK_WALK_SHARE").split(QLatin1Char('/'));
+    bool ok = share.size() == 2;
+    const int at = ok ? share.at(0).toInt(&ok) : 0;
+    const int of = ok ? share.at(1).toInt(&ok) : 1;
+    return !ok || of <= 1 || row % of == at;
+}
+
+const char *const kOwnEntries[] = {"everyRouteCanBeRead", "familyPagesCanBeRead", "gameLaunchPagesCanBeRead",
+                                   "arcadeHubPagesCanBeRead"};
 
 constexpr QSize kWalkWindow(1280, 800);
 
@@ -90,7 +184,45 @@ struct KnownFault
     // False for a fault shown only on some runs.
     bool everyRun = true;
 };
-const QList<KnownFault> kKnownFaults = {};
+const QList<KnownFault> kKnownFaults = {
+    // Texts of the family copy table that these screens write in English only.
+    {"parent invoices af", "english: \"Try again\""},
+    {"parent reports af", "english: \"Try again\""},
+    {"support chat af", "english: \"Report a problem\""},
+    {"help popup chat af", "english: \"Report a problem\""},
+    {"/arcade af", "english: \"Choose your adventure\""},
+    {"/arcade af", "english: \"Skill Packs\""},
+    {"/arcade af", "english: \"Visual Skills\""},
+    {"arcade home af", "english: \"Skill Packs\""},
+    {"arcade home af", "english: \"Visual Skills\""},
+    {"arcade home af", "english: \"Explore this skill at your own step\""},
+    {"/family/centre-schedule af", "english: \"Try again\""},
+    {"/family/centre-schedule af", "english: \"Your centre\""},
+    {"family hub More af", "english: \"Activity history\""},
+    {"family hub Rewards af", "english: \"My Team’s shop\""},
+    {"family learning plan", "english: \"Skill Packs\""},
+    {"family practice workspace", "english: \"Skill Packs\""},
+    {"family practice workspace 2 af", "english: \"Try again\""},
+    {"kid hub Do af", "english: \"My learning galaxy\""},
+    {"kid hub Do af", "english: \"See what you practised"},
+    {"kid hub Home af", "english: \"My learning galaxy\""},
+    {"kid hub Home af", "english: \"Tap a colour."},
+    // English on the child's wallet by its own wording.
+    {"kid hub", "english: \"Connect to check\" (kid-wallet"},
+    // Checked and unchecked alike: the student's arcade navigation, the week chips of the centre
+    // schedule, the roster's day/session toggle.
+    {"/arcade", "chip: \"Play\" (zori-shell/hub-student-navigation"},
+    {"/family/centre-schedule", "chip: \"This week\""},
+    {"/institutionDashboard", "chip: \"Day\""},
+    {"arcade ", "(hub-content/hub-navigation/hub-nav-"},
+    {"arcade play", "(hub-play/hub-play-chips/hub-play-chip) checked looks like"},
+    // Lists of drop-downs outside the family look (the space panels, the learner form): their
+    // chosen row reads 3.69 : 1.
+    {"/createStudent", "drop-down list of"},
+    {"/spelling-bee", "drop-down list of"},
+    // The report card's back arrow (a style's arrow drawn in the page's colour), left to its owner.
+    {"/reportCard", "blank: \"Back\""},
+};
 
 bool isKnown(const QString &line, QSet<int> &seen)
 {
@@ -217,6 +349,74 @@ QWidget *faultPage(const QString &fault, bool kit)
         lines->addWidget(whiteLabel(QStringLiteral("Ava"), card));
         lines->addWidget(whiteLabel(QStringLiteral("Home Player"), card));
         column->addWidget(card);
+    } else if (fault == QLatin1String("white card")) {
+        // A card of a dark page: the page's light text needs the look's dark card behind it.
+        ZoriLook::applyTo(backdrop);
+        auto *card = new QFrame(backdrop);
+        if (kit)
+            card->setProperty("zoriCard", true);
+        else
+            card->setStyleSheet(QStringLiteral("QFrame { background: white; border-radius: 16px; }"));
+        (new QVBoxLayout(card))->addWidget(new QLabel(QStringLiteral("Your account"), card));
+        column->addWidget(card);
+    } else if (fault == QLatin1String("drop-down list")) {
+        auto *choice = new QComboBox(backdrop);
+        choice->addItems({QStringLiteral("Term 1"), QStringLiteral("Term 2"), QStringLiteral("No labelled term")});
+        column->addWidget(choice, 0, Qt::AlignLeft);
+        if (kit) {
+            ZoriLook::applyTo(backdrop);
+        } else {
+            // The look as it was: its drop-down styled, the list the drop-down opens left as it comes.
+            backdrop->setPalette(ZoriLook::theme().palette);
+            backdrop->setStyleSheet(QStringLiteral("QComboBox { background: #20283D; color: #F5F6FF; border: 1px solid #64738D;"
+                                                   " border-radius: 12px; padding: 9px 13px; }"));
+        }
+    } else if (fault == QLatin1String("checked chip")) {
+        auto *chips = new QWidget(backdrop);
+        auto *row = new QHBoxLayout(chips);
+        for (const char *text : {"7 days", "30 days", "Recent 50"}) {
+            auto *chip = new QPushButton(QString::fromLatin1(text), chips);
+            chip->setCheckable(true);
+            chip->setChecked(text == QLatin1String("30 days"));
+            chip->setProperty("zoriChip", true);
+            row->addWidget(chip);
+        }
+        column->addWidget(chips, 0, Qt::AlignLeft);
+        if (kit) {
+            ZoriLook::applyTo(backdrop);
+        } else {
+            backdrop->setPalette(ZoriLook::theme().palette);
+            backdrop->setStyleSheet(QStringLiteral("QPushButton[zoriChip=\"true\"] { min-height: 32px; padding: 4px 12px;"
+                                                   " border-radius: 16px; border: 1px solid rgba(188, 198, 217, 153);"
+                                                   " background: transparent; color: #F5F6FF; }"));
+        }
+    } else if (fault == QLatin1String("missing icon")) {
+        ZoriLook::applyTo(backdrop);
+        auto *print = new QToolButton(backdrop);
+        print->setToolTip(QStringLiteral("Print"));
+        print->setAutoRaise(true);
+        print->setIconSize(QSize(22, 22));
+        print->setMinimumSize(40, 40);
+        if (kit)
+            setTextTintedIcon(print, programIcon(QStringLiteral("document-print")));
+        else
+            print->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+        column->addWidget(print, 0, Qt::AlignLeft);
+    } else if (fault == QLatin1String("empty scroll page")) {
+        // A page placed while empty and filled once its data arrives.
+        auto *scroll = new QScrollArea(backdrop);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto *page = new QWidget;
+        auto *rows = new QVBoxLayout(page);
+        rows->setContentsMargins(0, 0, 0, 0);
+        if (kit)
+            setSeeThroughPage(scroll, page);
+        else
+            scroll->setWidget(page);
+        auto *content = new QWidget(page);
+        (new QVBoxLayout(content))->addWidget(whiteLabel(QStringLiteral("Tidy your room"), content));
+        rows->addWidget(content);
+        column->addWidget(scroll);
     } else if (fault == QLatin1String("cut text")) {
         auto *chip = new QPushButton(literalAmpersands(QStringLiteral("Reading & Languages")), backdrop);
         chip->setFixedWidth(kit ? chip->sizeHint().width() : 60);
@@ -256,14 +456,33 @@ class LookWalkTest : public QObject
         // The measure lets the page settle, and a page may build its scroll area anew meanwhile:
         // the walk then ends with what it measured.
         QPointer<QScrollArea> scroll = mainScroll(root);
+        const bool afrikaans = screen.split(QLatin1Char(' ')).contains(QLatin1String("af"));
         for (int at = 0;; at += scroll ? scroll->viewport()->height() / 2 : 0) {
             if (scroll)
                 scroll->verticalScrollBar()->setValue(at);
             for (const QString &line : LookMeasure::faintTexts(root, window, screen, measured, lowest))
                 faults.append(QStringLiteral("%1: too faint: %2").arg(screen, line));
+            if (afrikaans) {
+                for (const QString &line : LookMeasure::englishTexts(root, window))
+                    faults.append(QStringLiteral("%1: english: %2").arg(screen, line));
+            }
             if (!scroll || scroll->verticalScrollBar()->value() >= scroll->verticalScrollBar()->maximum())
                 break;
         }
+        if (scroll)
+            scroll->verticalScrollBar()->setValue(0);
+        // The picture at the top of the page: chips and symbols are read where they first show.
+        const QImage picture = LookMeasure::windowPicture(window);
+        for (const QString &line : LookMeasure::alikeChips(root, window, picture))
+            faults.append(QStringLiteral("%1: chip: %2").arg(screen, line));
+        for (const QString &line : LookMeasure::blankButtons(root, window, picture))
+            faults.append(QStringLiteral("%1: blank: %2").arg(screen, line));
+        for (const QString &line : LookMeasure::squeezedControls(root))
+            faults.append(QStringLiteral("%1: squeezed: %2").arg(screen, line));
+        for (const QString &line : LookMeasure::widePages(root))
+            faults.append(QStringLiteral("%1: wide: %2").arg(screen, line));
+        for (const QString &line : LookMeasure::faintDropDownLists(root, screen, measured, lowest))
+            faults.append(QStringLiteral("%1: too faint: %2").arg(screen, line));
         for (const QString &line : LookMeasure::cutTexts(root))
             faults.append(QStringLiteral("%1: cut: %2").arg(screen, line));
         for (const QString &line : LookMeasure::underlinedAmpersands(root))
@@ -292,7 +511,22 @@ class LookWalkTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { ReducedMotion::setForTesting(true); }
+    void initTestCase()
+    {
+        ReducedMotion::setForTesting(true);
+        // The program's own rules for input, as its entry installs them.
+        InputGuard::install();
+        qInfo().noquote() << "look walk on the" << QGuiApplication::platformName() << "platform";
+    }
+
+    void init()
+    {
+        const QString function = QString::fromLatin1(QTest::currentTestFunction());
+        for (const char *own : kOwnEntries) {
+            if (function == QLatin1String(own) && !namedOnCommandLine(own))
+                QSKIP("runs as a CTest entry of its own (look_walk_* names it)");
+        }
+    }
 
     void cleanupTestCase()
     {
@@ -315,7 +549,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("kit");
-        for (const char *fault : {"scroll area", "alpha colour", "ampersand", "cut text", "squeezed text"}) {
+        for (const char *fault : {"scroll area", "alpha colour", "ampersand", "cut text", "squeezed text", "white card",
+                                  "drop-down list", "checked chip", "missing icon", "empty scroll page"}) {
             QTest::addRow("%s, plain Qt", fault) << QString::fromLatin1(fault) << false;
             QTest::addRow("%s, the kit", fault) << QString::fromLatin1(fault) << true;
         }
@@ -338,6 +573,56 @@ private Q_SLOTS:
             QVERIFY(!faults.isEmpty());
     }
 
+    // A drop-down the pointer passes while the page scrolls keeps its value; the page scrolls on.
+    void wheelLeavesUnfocusedDropDowns_data()
+    {
+        QTest::addColumn<bool>("kit");
+        QTest::addRow("plain Qt") << false;
+        QTest::addRow("the kit") << true;
+    }
+
+    void wheelLeavesUnfocusedDropDowns()
+    {
+        QFETCH(bool, kit);
+        if (!kit)
+            InputGuard::uninstallForTesting();
+        const auto restore = qScopeGuard([] { InputGuard::install(); });
+        QScrollArea area;
+        area.resize(480, 400);
+        auto *form = new QWidget;
+        auto *rows = new QVBoxLayout(form);
+        rows->addSpacing(500);
+        auto *kind = new QComboBox(form);
+        kind->addItems({QStringLiteral("Percentage"), QStringLiteral("Mark out of a total"), QStringLiteral("Symbol")});
+        rows->addWidget(kind);
+        auto *name = new QLineEdit(form);
+        rows->addWidget(name);
+        rows->addSpacing(500);
+        setSeeThroughPage(&area, form);
+        area.show();
+        area.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&area));
+        area.ensureWidgetVisible(kind);
+        name->setFocus();
+        QVERIFY(QTest::qWaitFor([name] { return name->hasFocus(); }, 2000));
+        const int scrolled = area.verticalScrollBar()->value();
+        const QPoint at = kind->rect().center();
+        QWheelEvent wheel(at, kind->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(kind, &wheel);
+        if (!kit) {
+            QVERIFY2(kind->currentIndex() != 0, "without the kit's rule the wheel changes the drop-down");
+            return;
+        }
+        QCOMPARE(kind->currentIndex(), 0);
+        QVERIFY2(area.verticalScrollBar()->value() > scrolled, "the page scrolls instead");
+        // Given focus (a click or Tab), the drop-down takes the wheel.
+        kind->setFocus();
+        QVERIFY(QTest::qWaitFor([kind] { return kind->hasFocus(); }, 2000));
+        QCoreApplication::sendEvent(kind, &wheel);
+        QCOMPARE(kind->currentIndex(), 1);
+    }
+
     void everyRouteCanBeRead_data()
     {
         QTest::addColumn<QString>("route");
@@ -347,10 +632,14 @@ private Q_SLOTS:
         routes.sort();
         // Both languages in the default look, and the other look in English: a look changes colours,
         // a language the length of texts.
+        int row = 0;
         for (const QString &route : std::as_const(routes)) {
-            for (const char *language : kLanguages)
-                QTest::addRow("%s %s %s", qPrintable(route), language, kLooks[0].name) << route << QString::fromLatin1(language) << int(kLooks[0].mode);
-            QTest::addRow("%s en %s", qPrintable(route), kLooks[1].name) << route << QStringLiteral("en") << int(kLooks[1].mode);
+            for (const char *language : kLanguages) {
+                if (inShare(row++))
+                    QTest::addRow("%s %s %s", qPrintable(route), language, kLooks[0].name) << route << QString::fromLatin1(language) << int(kLooks[0].mode);
+            }
+            if (inShare(row++))
+                QTest::addRow("%s en %s", qPrintable(route), kLooks[1].name) << route << QStringLiteral("en") << int(kLooks[1].mode);
         }
     }
 
@@ -1121,5 +1410,5 @@ private Q_SLOTS:
     }
 };
 
-KESTROVA_WIDGET_TEST_MAIN(LookWalkTest)
+KESTROVA_TEST_MAIN_IMPL(WalkApplication, LookWalkTest)
 #include "look_walk_test.moc"

@@ -1,4 +1,5 @@
 #include "features/arcade/spelling_bee/bee_views.h"
+#include "kit/ui/program_icon.h"
 
 #include "features/arcade/hub/platform/space_theme.h"
 #include "features/arcade/hub/revez/revez_amount.h"
@@ -619,7 +620,7 @@ QWidget *bee_views::result(const BeeViewContext &context)
         const QString detail = right ? t(QStringLiteral("Spelled correctly"), QStringLiteral("Korrek gespel"))
                                : answer && answer->revealed ? t(QStringLiteral("A word to practise"), QStringLiteral("’n Woord om te oefen"))
                                                             : t(QStringLiteral("You wrote: "), QStringLiteral("Jy het geskryf: ")) + (answer ? answer->input : QString());
-        auto *hear = new SpaceIconButton(QIcon::fromTheme(QStringLiteral("audio-volume-high")), t(QStringLiteral("Hear word"), QStringLiteral("Hoor woord")),
+        auto *hear = new SpaceIconButton(programIcon(QStringLiteral("audio-volume-high")), t(QStringLiteral("Hear word"), QStringLiteral("Hoor woord")),
                                          game.voice().speaking() ? std::function<void()>() : [controller, word] {
                                              const QString language = controller->round() ? controller->round()->selection.language : QString();
                                              ErrorZone::launch(controller->voice().speakWord(word, language), controller);

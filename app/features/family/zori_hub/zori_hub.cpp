@@ -1,5 +1,6 @@
 #include "features/family/zori_hub/zori_hub.h"
 
+#include "kit/ui/tinted_icon.h"
 #include "core/error_zone.h"
 #include "features/family/service/presentation/family_player_avatar.h"
 #include "kit/family/family_navigation.h"
@@ -358,13 +359,17 @@ QWidget *ZoriHub::parentBar()
         item->setObjectName(QStringLiteral("hub-nav-") + page);
         item->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         item->setText(copy.text(page));
-        item->setIcon(zoriIcon(icons.at(i)));
         item->setCheckable(true);
         item->setChecked(selected);
         item->setMinimumHeight(56);
         item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        item->setStyleSheet(QStringLiteral("QToolButton { border: none; font-weight: 700; color: %1; }")
-                                .arg(selected ? QColor::fromRgba(kZhLime).name() : QStringLiteral("#9AA3C7")));
+        // The page shown is a filled pill: it reads apart from the others at a glance.
+        item->setStyleSheet(selected ? QStringLiteral("QToolButton { border: none; border-radius: 16px; font-weight: 700;"
+                                                      " padding: 4px 10px; background: %1; color: #101425; }")
+                                           .arg(QColor::fromRgba(kZhLime).name())
+                                     : QStringLiteral("QToolButton { border: none; font-weight: 700; color: #9AA3C7; }"));
+        // Its symbol is drawn in its text colour, on the dark bar and on the pill alike.
+        setTextTintedIcon(item, zoriIcon(icons.at(i)));
         const QPointer<ZoriHubState> state(m_state);
         connect(item, &QToolButton::clicked, m_state, [state, page] {
             if (state)

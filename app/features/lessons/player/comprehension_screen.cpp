@@ -127,7 +127,7 @@ ComprehensionScreen::ComprehensionScreen(QWidget *parent)
     m_pageArea->viewport()->setAutoFillBackground(false);
     m_pageStrip = new QWidget;
     m_pageStrip->setAutoFillBackground(false);
-    setSeeThroughPage(m_pageArea, m_pageStrip);
+    setSeeThroughPage(m_pageArea, m_pageStrip, SeeThroughSize::ownSize);
     m_pageAnimation = new QPropertyAnimation(m_pageArea->horizontalScrollBar(), "value", this);
     m_pageAnimation->setDuration(kComprehensionPageMs);
     m_pageAnimation->setEasingCurve(QEasingCurve::OutCubic);

@@ -1,4 +1,5 @@
 #include "features/reports/report_cards/parent_document_preview.h"
+#include "kit/ui/program_icon.h"
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
@@ -31,8 +32,8 @@ constexpr auto kUntilDismissed = std::chrono::hours(24);
 
 QIcon themedIcon(const char *name, const char *fallback)
 {
-    QIcon icon = QIcon::fromTheme(QLatin1String(name));
-    return icon.isNull() ? QIcon::fromTheme(QLatin1String(fallback)) : icon;
+    QIcon icon = programIcon(QLatin1String(name));
+    return icon.isNull() ? programIcon(QLatin1String(fallback)) : icon;
 }
 
 QPushButton *actionButton(const QString &text, const char *objectName, QWidget *parent)

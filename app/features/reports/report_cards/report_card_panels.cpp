@@ -1,4 +1,5 @@
 #include "features/reports/report_cards/report_card_panels.h"
+#include "kit/ui/program_icon.h"
 
 #include "kit/shared/dashboard/action_wrap_layout.h"
 #include "features/reports/report_cards/report_card_labels.h"
@@ -135,7 +136,7 @@ void ReportGlyph::redraw()
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QIcon icon = QIcon::fromTheme(m_iconName);
+    const QIcon icon = programIcon(m_iconName);
     if (icon.isNull()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_color);
@@ -329,7 +330,7 @@ NavigationCard::NavigationCard(const QString &segmentKey, std::function<void(con
     m_dropDown->setObjectName(QStringLiteral("reportNavigationDropDown"));
     for (const NavigationEntry &entry : kNavigationEntries) {
         const QString key = QLatin1String(entry.key);
-        auto *chip = new QPushButton(QIcon::fromTheme(QLatin1String(entry.icon)), QLatin1String(entry.label), m_chips);
+        auto *chip = new QPushButton(programIcon(QLatin1String(entry.icon)), QLatin1String(entry.label), m_chips);
         chip->setObjectName(QStringLiteral("segment_") + key);
         chip->setProperty("selected", key == segmentKey);
         connect(chip, &QPushButton::clicked, this, [onChange, key]() {
@@ -337,7 +338,7 @@ NavigationCard::NavigationCard(const QString &segmentKey, std::function<void(con
                 onChange(key);
         });
         chipRow->addWidget(chip);
-        m_dropDown->addItem(QIcon::fromTheme(QLatin1String(entry.icon)), QLatin1String(entry.label), key);
+        m_dropDown->addItem(programIcon(QLatin1String(entry.icon)), QLatin1String(entry.label), key);
     }
     m_dropDown->setCurrentIndex(m_dropDown->findData(segmentKey));
     connect(m_dropDown, &QComboBox::activated, this, [this, onChange](int index) {
@@ -527,7 +528,7 @@ void TypeFilterPill::applyLook()
     const QColor fill = blend(idleFill, withAlpha(kHighlight, 0.22), m_selection);
     const QColor border = blend(idleBorder, kHighlight, m_selection);
     const QColor text = palette.isClassic() ? main : blend(main, kHighlight, m_selection);
-    setIcon(m_selection >= 0.5 ? QIcon::fromTheme(QStringLiteral("object-select")) : QIcon());
+    setIcon(m_selection >= 0.5 ? programIcon(QStringLiteral("object-select")) : QIcon());
     setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 15px;"
                                  " padding: 5px 12px; font-weight: 700; }")
                       .arg(rgba(fill), rgba(text), rgba(border)));

@@ -1,4 +1,6 @@
 #include "features/reports/report_cards/report_card_pdf_preview.h"
+#include "kit/ui/program_icon.h"
+#include "kit/ui/tinted_icon.h"
 
 #include "core/app_exception.h"
 #include "core/async.h"
@@ -35,8 +37,9 @@ QToolButton *previewAction(const QString &tooltip, const QIcon &icon, const char
     button->setObjectName(QLatin1String(objectName));
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);
-    button->setIcon(icon);
     button->setIconSize(QSize(22, 22));
+    // The preview stands on light and on dark pages: its symbols take the bar's text colour.
+    setTextTintedIcon(button, icon);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     return button;
@@ -44,8 +47,8 @@ QToolButton *previewAction(const QString &tooltip, const QIcon &icon, const char
 
 QIcon themedIcon(const char *name, const char *fallback)
 {
-    QIcon icon = QIcon::fromTheme(QLatin1String(name));
-    return icon.isNull() ? QIcon::fromTheme(QLatin1String(fallback)) : icon;
+    QIcon icon = programIcon(QLatin1String(name));
+    return icon.isNull() ? programIcon(QLatin1String(fallback)) : icon;
 }
 
 // One line of text cut with an ellipsis at the end when it does not fit.

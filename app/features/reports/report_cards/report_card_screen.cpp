@@ -1,4 +1,5 @@
 #include "features/reports/report_cards/report_card_screen.h"
+#include "kit/ui/program_icon.h"
 
 #include "platform/routing/navigator.h"
 
@@ -181,7 +182,7 @@ void ReportCardScreen::setUpBody()
     barRow->addStretch(1);
     m_refresh = new QToolButton(bar);
     m_refresh->setObjectName(QStringLiteral("reportCardRefresh"));
-    m_refresh->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh")));
+    m_refresh->setIcon(programIcon(QStringLiteral("view-refresh")));
     m_refresh->setText(QStringLiteral("Refresh"));
     m_refresh->setToolTip(QStringLiteral("Refresh report card"));
     m_refresh->setAutoRaise(true);
@@ -217,7 +218,7 @@ void ReportCardScreen::setUpBody()
     YarlaAreaSummary summary;
     summary.title = QStringLiteral("Report Card");
     summary.description = QStringLiteral("This is the student report area for evaluations, reading reports, and parent sharing.");
-    summary.icon = QIcon::fromTheme(QStringLiteral("x-office-document"));
+    summary.icon = programIcon(QStringLiteral("x-office-document"));
     YarlaButtonOffsets offsets;
     offsets.right = 20;
     offsets.bottom = 24;
@@ -419,14 +420,14 @@ void ReportCardScreen::addSessionsSection(QVBoxLayout *column, const ReportCardV
     chips->setObjectName(QStringLiteral("playSessionChips"));
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
-    auto *selectAll = new HeaderActionChip(QIcon::fromTheme(QStringLiteral("edit-select-all")), QStringLiteral("Select all"),
+    auto *selectAll = new HeaderActionChip(programIcon(QStringLiteral("edit-select-all")), QStringLiteral("Select all"),
                                            QColor(0x38BDF8),
                                            sessions.isEmpty() ? std::function<void()>() : [state, sessions]() {
                                                if (state)
                                                    state->selectAllPlaySessions(sessions);
                                            });
     selectAll->setObjectName(QStringLiteral("sessionsSelectAll"));
-    auto *clear = new HeaderActionChip(QIcon::fromTheme(QStringLiteral("edit-clear")), QStringLiteral("Clear"), QColor(0xCBD5E1),
+    auto *clear = new HeaderActionChip(programIcon(QStringLiteral("edit-clear")), QStringLiteral("Clear"), QColor(0xCBD5E1),
                                        selected == 0 ? std::function<void()>() : [state]() {
                                            if (state)
                                                state->clearPlaySessions();
@@ -434,7 +435,7 @@ void ReportCardScreen::addSessionsSection(QVBoxLayout *column, const ReportCardV
     clear->setObjectName(QStringLiteral("sessionsClear"));
     const QString deleteLabel = selected == 0 ? QStringLiteral("Delete selected")
                                               : QStringLiteral("Delete selected (%1)").arg(selected);
-    auto *remove = new HeaderActionChip(QIcon::fromTheme(QStringLiteral("edit-delete")), deleteLabel, QColor(0xDC2626),
+    auto *remove = new HeaderActionChip(programIcon(QStringLiteral("edit-delete")), deleteLabel, QColor(0xDC2626),
                                         selected == 0 ? std::function<void()>() : [state, sessions]() {
                                             if (state)
                                                 ErrorZone::launch(state->deleteSelectedPlaySessions(sessions), state);
@@ -575,7 +576,7 @@ QWidget *ReportCardScreen::resultRow(const QVariantMap &row, bool wide)
         line->addWidget(new ValueBadge(resultTrailingLabel(row), std::nullopt, std::nullopt, panel), 0, Qt::AlignVCenter);
     auto *bin = new QToolButton(panel);
     bin->setObjectName(QStringLiteral("resultRowDelete"));
-    bin->setIcon(QIcon::fromTheme(QStringLiteral("user-trash")));
+    bin->setIcon(programIcon(QStringLiteral("user-trash")));
     bin->setText(QStringLiteral("Delete"));
     bin->setToolTip(QStringLiteral("Delete result"));
     bin->setAutoRaise(true);

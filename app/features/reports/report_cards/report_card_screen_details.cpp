@@ -1,5 +1,6 @@
 // The report card screen's activity details sheet and its guided tours.
 #include "features/reports/report_cards/report_card_screen.h"
+#include "kit/ui/program_icon.h"
 
 #include "features/reports/report_cards/report_card_panels.h"
 #include "features/reports/report_cards/report_card_rows.h"
@@ -79,12 +80,12 @@ void ReportCardScreen::showTypeDetails(const QString &title, const QList<QVarian
         column->addWidget(scroll, 1);
     }
     auto *buttons = new QHBoxLayout();
-    auto *open = new QPushButton(QIcon::fromTheme(QStringLiteral("document-open")), QStringLiteral("Open in All Results"), content);
+    auto *open = new QPushButton(programIcon(QStringLiteral("document-open")), QStringLiteral("Open in All Results"), content);
     open->setObjectName(QStringLiteral("typeDetailsOpen"));
     buttons->addWidget(open);
     QPushButton *clear = nullptr;
     if (m_state->filterKey()) {
-        clear = new QPushButton(QIcon::fromTheme(QStringLiteral("edit-clear")), QStringLiteral("Clear Filter"), content);
+        clear = new QPushButton(programIcon(QStringLiteral("edit-clear")), QStringLiteral("Clear Filter"), content);
         clear->setObjectName(QStringLiteral("typeDetailsClearFilter"));
         buttons->addWidget(clear);
     }
@@ -169,7 +170,7 @@ QList<YarlaScreenHelpAction> ReportCardScreen::reportCardHelpActions()
         YarlaScreenHelpAction action;
         action.title = QString::fromUtf8(guide.title);
         action.description = QString::fromUtf8(guide.description);
-        action.icon = QIcon::fromTheme(QLatin1String(guide.icon));
+        action.icon = programIcon(QLatin1String(guide.icon));
         action.onSelected = [self, step](QWidget *) {
             return self ? self->runReportCardCoachmarks({step}) : noReportCardGuide();
         };

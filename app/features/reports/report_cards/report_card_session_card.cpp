@@ -1,4 +1,5 @@
 #include "features/reports/report_cards/report_card_session_card.h"
+#include "kit/ui/program_icon.h"
 
 #include "kit/shared/dashboard/action_wrap_layout.h"
 #include "features/reports/report_cards/report_card_header_panels.h"
@@ -288,14 +289,14 @@ PlaySessionCard::PlaySessionCard(bool selected, std::function<void()> onToggle, 
     m_circle->setFixedSize(30, 30);
     m_circle->setAutoRaise(true);
     if (m_homeTask) {
-        m_circle->setIcon(QIcon::fromTheme(QStringLiteral("weather-overcast")));
+        m_circle->setIcon(programIcon(QStringLiteral("weather-overcast")));
         m_circle->setToolTip(QStringLiteral("Home task"));
         m_circle->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_circle->setFocusPolicy(Qt::NoFocus);
     } else {
         m_circle->setCheckable(true);
         m_circle->setChecked(selected);
-        m_circle->setIcon(QIcon::fromTheme(selected ? QStringLiteral("object-select") : QStringLiteral("media-record")));
+        m_circle->setIcon(programIcon(selected ? QStringLiteral("object-select") : QStringLiteral("media-record")));
         connect(m_circle, &QToolButton::clicked, this, [this, onToggle]() {
             // The screen's state owns the selection; the circle shows it as given.
             m_circle->setChecked(m_selected);
@@ -316,7 +317,7 @@ PlaySessionCard::PlaySessionCard(bool selected, std::function<void()> onToggle, 
     header->addLayout(titles, 1);
     m_actions = new QToolButton(this);
     m_actions->setObjectName(QStringLiteral("playSessionActions"));
-    m_actions->setIcon(QIcon::fromTheme(QStringLiteral("overflow-menu")));
+    m_actions->setIcon(programIcon(QStringLiteral("overflow-menu")));
     m_actions->setText(QStringLiteral("⋮"));
     m_actions->setToolTip(QStringLiteral("Session actions"));
     m_actions->setPopupMode(QToolButton::InstantPopup);
@@ -326,7 +327,7 @@ PlaySessionCard::PlaySessionCard(bool selected, std::function<void()> onToggle, 
     if (m_homeTask) {
         m_actions->setEnabled(false);
     } else {
-        QAction *remove = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-delete")), QStringLiteral("Delete Lesson"));
+        QAction *remove = menu->addAction(programIcon(QStringLiteral("edit-delete")), QStringLiteral("Delete Lesson"));
         remove->setObjectName(QStringLiteral("playSessionDelete"));
         remove->setEnabled(bool(onDelete));
         connect(remove, &QAction::triggered, this, [onDelete]() {

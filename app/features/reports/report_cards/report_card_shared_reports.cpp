@@ -1,4 +1,5 @@
 #include "features/reports/report_cards/report_card_shared_reports.h"
+#include "kit/ui/program_icon.h"
 
 #include "features/arcade/hub/players/institution_student_action_pill.h"
 #include "features/reports/report_cards/report_card_labels.h"
@@ -139,13 +140,13 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
         buttons->addWidget(button);
     };
     const bool hasFile = card.hasFile();
-    addAction(reportActionOrb(QColor(0x2563EB), QIcon::fromTheme(QStringLiteral("document-preview")),
+    addAction(reportActionOrb(QColor(0x2563EB), programIcon(QStringLiteral("document-preview")),
                                        bound(actions.open, card, hasFile), QStringLiteral("View report")));
-    addAction(reportActionOrb(QColor(0x0EA5E9), QIcon::fromTheme(QStringLiteral("document-save")),
+    addAction(reportActionOrb(QColor(0x0EA5E9), programIcon(QStringLiteral("document-save")),
                                        bound(actions.download, card, hasFile), QStringLiteral("Download report")));
     if (canManage) {
         if (card.reviewManaged) {
-            auto *review = new QPushButton(QIcon::fromTheme(QStringLiteral("checkbox")), QStringLiteral("Review / approve"), this);
+            auto *review = new QPushButton(programIcon(QStringLiteral("checkbox")), QStringLiteral("Review / approve"), this);
             review->setObjectName(QStringLiteral("sharedReportReview"));
             review->setFlat(true);
             const std::function<void()> run = bound(actions.review, card);
@@ -160,24 +161,24 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
         const QString publishLabel = published ? QStringLiteral("Published to parent app") : QStringLiteral("Publish to parent app");
         QAbstractButton *publish = reportActionOrb(
             publishTone,
-            QIcon::fromTheme(card.visibleToParents ? QStringLiteral("emblem-default") : QStringLiteral("phone")),
+            programIcon(card.visibleToParents ? QStringLiteral("emblem-default") : QStringLiteral("phone")),
             statusAction(actions, card, QStringLiteral("published"), true, !published), publishLabel);
         publish->setProperty("tone", publishTone);
         addAction(publish);
-        addAction(reportActionOrb(QColor(0x7C3AED), QIcon::fromTheme(QStringLiteral("mail-send")),
+        addAction(reportActionOrb(QColor(0x7C3AED), programIcon(QStringLiteral("mail-send")),
                                            bound(actions.share, card, hasFile), QStringLiteral("Email report")));
         if (!card.isDraft())
-            addAction(reportActionOrb(QColor(0x92400E), QIcon::fromTheme(QStringLiteral("document-edit")),
+            addAction(reportActionOrb(QColor(0x92400E), programIcon(QStringLiteral("document-edit")),
                                                statusAction(actions, card, QStringLiteral("draft"), false),
                                                QStringLiteral("Move back to draft")));
         if (!card.isArchived())
-            addAction(reportActionOrb(QColor(0x6B7280), QIcon::fromTheme(QStringLiteral("archive-insert")),
+            addAction(reportActionOrb(QColor(0x6B7280), programIcon(QStringLiteral("archive-insert")),
                                                statusAction(actions, card, QStringLiteral("archived"), false),
                                                QStringLiteral("Archive report")));
-        addAction(reportActionOrb(QColor(0xDC2626), QIcon::fromTheme(QStringLiteral("edit-delete")),
+        addAction(reportActionOrb(QColor(0xDC2626), programIcon(QStringLiteral("edit-delete")),
                                            bound(actions.remove, card), QStringLiteral("Delete report")));
     } else {
-        addAction(reportActionOrb(QColor(0x7C3AED), QIcon::fromTheme(QStringLiteral("document-share")),
+        addAction(reportActionOrb(QColor(0x7C3AED), programIcon(QStringLiteral("document-share")),
                                            bound(actions.share, card, hasFile), QStringLiteral("Share report")));
     }
     buttons->addStretch(1);
@@ -212,7 +213,7 @@ SharedReportsSection::SharedReportsSection(bool canManage, const QList<ReportCar
         auto *generation = new QHBoxLayout();
         const auto addChip = [this, generation](const char *icon, const char *label, const char *name,
                                                 const QColor &tone, std::function<void()> action) {
-            auto *chip = new HeaderActionChip(QIcon::fromTheme(QLatin1String(icon)), QLatin1String(label), tone, std::move(action), this);
+            auto *chip = new HeaderActionChip(programIcon(QLatin1String(icon)), QLatin1String(label), tone, std::move(action), this);
             chip->setObjectName(QLatin1String(name));
             generation->addWidget(chip);
         };
@@ -227,7 +228,7 @@ SharedReportsSection::SharedReportsSection(bool canManage, const QList<ReportCar
         const bool any = !reports.isEmpty();
         const auto addSelectionChip = [this, selection](const char *icon, const QString &label, const char *name,
                                                         const QColor &tone, std::function<void()> action) {
-            auto *chip = new HeaderActionChip(QIcon::fromTheme(QLatin1String(icon)), label, tone, std::move(action), this);
+            auto *chip = new HeaderActionChip(programIcon(QLatin1String(icon)), label, tone, std::move(action), this);
             chip->setObjectName(QLatin1String(name));
             selection->addWidget(chip);
         };

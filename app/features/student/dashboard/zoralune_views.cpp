@@ -564,20 +564,26 @@ ZoraluneArcadeLaunchpad::ZoraluneArcadeLaunchpad(std::function<void()> onPlay, s
                                                  std::function<void()> onWallet, QWidget *parent)
     : QWidget(parent)
 {
-    const DashboardPalette &palette = DashboardViewScope::paletteOf(parent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(8);
     auto *eyebrow = new ZoraluneEyebrow(QStringLiteral("EXPLORER LAUNCHPAD"), this);
-    setTextColour(eyebrow, zoraluneTextAccent(parent, kViewsTeal));
     column->addWidget(eyebrow);
     auto *title = viewsLabel(QStringLiteral("Play, collect and make the Zoralune yours."), this, 30, false,
                              QStringLiteral("Kids"));
-    setTextColour(title, palette.textStrong);
     column->addWidget(title);
     auto *line = viewsLabel(QStringLiteral("Choose where your next adventure begins."), this);
-    setTextColour(line, palette.textMuted);
     column->addWidget(line);
+    // The heading follows the look: a switch to the classic view recolours it at once.
+    const auto colour = [this, eyebrow, title, line] {
+        const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
+        setTextColour(eyebrow, zoraluneTextAccent(this, kViewsTeal));
+        setTextColour(title, palette.textStrong);
+        setTextColour(line, palette.textMuted);
+    };
+    colour();
+    if (DashboardViewScope *scope = DashboardViewScope::nearest(this))
+        connect(scope, &DashboardViewScope::modeChanged, this, colour);
     column->addSpacing(8);
 
     struct Card

@@ -1,5 +1,7 @@
 #include "features/centre/dashboard/views/institution_catchup_board.h"
 
+#include "kit/ui/tinted_icon.h"
+#include "kit/ui/colour_contrast.h"
 #include "features/arcade/hub/players/institution_student_action_pill.h"
 #include "features/arcade/hub/revez/revez_wallet.h"
 #include "features/centre/dashboard/institution_student_texts.h"
@@ -76,6 +78,8 @@ InstitutionRowAction::InstitutionRowAction(const QString &label, const QIcon &ic
     else
         setEnabled(false);
     restyle();
+    if (primary)
+        setTextTintedIcon(this, icon);
 }
 
 QColor InstitutionRowAction::labelColour() const
@@ -83,7 +87,10 @@ QColor InstitutionRowAction::labelColour() const
     const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
     if (m_destructive)
         return palette.isClassic() ? QColor(0xB9, 0x1C, 0x1C) : QColor(0xFD, 0xA4, 0xAF);
-    return m_primary ? palette.accent : palette.text;
+    if (m_primary)
+        return contrastRatio(palette.accent, Qt::black) >= contrastRatio(palette.accent, Qt::white) ? QColor(0x10, 0x10, 0x18)
+                                                                                                    : QColor(Qt::white);
+    return palette.text;
 }
 
 bool InstitutionRowAction::event(QEvent *event)
@@ -97,7 +104,8 @@ bool InstitutionRowAction::event(QEvent *event)
 void InstitutionRowAction::restyle()
 {
     const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
-    const QColor background = m_primary ? palette.surfaceFor(palette.accent) : palette.surface;
+    // The main action is filled with the accent and written in whichever of black or white reads on it.
+    const QColor background = m_primary ? palette.accent : palette.surface;
     setStyleSheet(QStringLiteral("QPushButton { border-radius: 10px; padding: 6px 10px; color: %1; background: %2; }")
                       .arg(labelColour().name(QColor::HexArgb), background.name(QColor::HexArgb)));
 }

@@ -1,5 +1,6 @@
 #include "features/family/service/calendar/shared_calendar_screen.h"
 
+#include "kit/ui/tinted_icon.h"
 #include "core/error_zone.h"
 #include "kit/family/family_picture.h"
 #include "kit/zori/zori_icons.h"
@@ -102,13 +103,17 @@ SharedCalendarScreen::SharedCalendarScreen(FamilyRepository repository, SharedCa
 
     m_refresh = new QToolButton;
     m_refresh->setObjectName(QStringLiteral("refresh"));
-    m_refresh->setIcon(zoriIcon(QStringLiteral("refresh")));
+    m_refresh->setIconSize(QSize(24, 24));
+    m_refresh->setMinimumSize(48, 48);
+    m_refresh->setAutoRaise(true);
+    setTextTintedIcon(m_refresh, zoriIcon(QStringLiteral("refresh")));
     m_refresh->setToolTip(QStringLiteral("Refresh calendar"));
     m_refresh->setAccessibleName(QStringLiteral("Refresh calendar"));
     connect(m_refresh, &QToolButton::clicked, m_state, &SharedCalendarScreenState::reload);
 
     m_area = new QScrollArea;
     m_area->setObjectName(QStringLiteral("calendar-scroll"));
+    m_area->setFrameShape(QFrame::NoFrame);
     auto *page = new QWidget;
     m_column = new QVBoxLayout(page);
     m_column->setContentsMargins(16, 12, 16, 24);

@@ -61,6 +61,8 @@ ParentArcadeInsights::ParentArcadeInsights(Options options, QWidget *parent)
     auto *group = new QButtonGroup(chips);
     for (QPushButton *chip : {m_deviceChip, m_syncedChip}) {
         chip->setCheckable(true);
+        // The look's chip, whose chosen state is filled.
+        chip->setProperty("zoriChip", true);
         group->addButton(chip);
         row->addWidget(chip);
     }

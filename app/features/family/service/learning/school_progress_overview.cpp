@@ -49,7 +49,7 @@ public:
         setWidgetResizable(false);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSeeThroughPage(this, plot);
+        setSeeThroughPage(this, plot, SeeThroughSize::ownSize);
         fit();
     }
 

@@ -2,6 +2,7 @@
 
 #include "features/family/service/learning/card_icon.h"
 #include "features/family/service/learning/long_words.h"
+#include "kit/ui/language_reread.h"
 #include "core/error_zone.h"
 #include "features/family/service/learning/school_progress_overview.h"
 #include "features/family/service/learning/school_progress_timeline.h"
@@ -81,6 +82,11 @@ SchoolProgressScreen::SchoolProgressScreen(QString childName, QString recordsPat
     options.maxWidth = 1000;
     auto *shell = new ZoriShell(QString(), m_scroll, options);
     shell->setTitle(t(QStringLiteral("School / preschool progress")));
+    // Built before it is placed: the title and the page read the language again once shown.
+    LanguageReread::watch(this, [this, shell] {
+        shell->setTitle(t(QStringLiteral("School / preschool progress")));
+        scheduleRebuild();
+    });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new SessionScopedContent(records->revision(), shell, this));

@@ -1,5 +1,6 @@
 #include "features/family/service/learning/school_record_editor.h"
 
+#include "kit/ui/language_reread.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "features/family/service/learning/school_record_editor_internal.h"
@@ -44,15 +45,19 @@ SchoolRecordEditor::SchoolRecordEditor(SchoolReportReader *reader, SchoolRecords
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(16, 12, 16, 24);
     column->setSpacing(8);
+    // The form is built before it is placed: every text reads the language again once it is shown.
     const auto heading = [&](const QString &text) {
-        auto *label = plainLabel(t(text), m_content);
+        auto *label = plainLabel(QString(), m_content);
+        LanguageReread::text(label, [this, text] { return t(text); });
         QFont bold = label->font();
         bold.setBold(true);
         label->setFont(bold);
         column->addWidget(label);
     };
-    const auto note = [&](const QString &text, const QString &name = QString()) {
-        QLabel *label = plainLabel(text, m_content, name);
+    const auto note = [&](const QString &english, const QString &name = QString()) {
+        QLabel *label = plainLabel(QString(), m_content, name);
+        if (!english.isEmpty())
+            LanguageReread::text(label, [this, english] { return t(english); });
         setTextColour(label, ZoriLook::theme().mutedText);
         column->addWidget(label);
         return label;
@@ -82,7 +87,7 @@ SchoolRecordEditor::SchoolRecordEditor(SchoolReportReader *reader, SchoolRecords
                             false, false));
 
     heading(QStringLiteral("2 · Attach the original report"));
-    note(t(QStringLiteral("PDF or photo · up to 10 MB. On this computer, marks are read automatically. Review them, then save "
+    note((QStringLiteral("PDF or photo · up to 10 MB. On this computer, marks are read automatically. Review them, then save "
                           "to update progress graphs.")));
     m_pick = new QPushButton(m_content);
     m_pick->setObjectName(QStringLiteral("pick-report"));
@@ -103,8 +108,6 @@ SchoolRecordEditor::SchoolRecordEditor(SchoolReportReader *reader, SchoolRecords
     m_fileName = plainLabel(QString(), m_fileRow, QStringLiteral("attached-file"));
     m_removeFile = new QPushButton(QStringLiteral("\u2715"), m_fileRow);
     m_removeFile->setObjectName(QStringLiteral("remove-file"));
-    m_removeFile->setToolTip(t(QStringLiteral("Remove file")));
-    m_removeFile->setAccessibleName(t(QStringLiteral("Remove file")));
     connect(m_removeFile, &QPushButton::clicked, this, [this] {
         m_attachedFile.reset();
         ++m_fileGeneration;
@@ -117,16 +120,16 @@ SchoolRecordEditor::SchoolRecordEditor(SchoolReportReader *reader, SchoolRecords
     keepTextColour(m_messageLabel, ZoriLook::theme().rewards);
     column->addWidget(m_messageLabel);
     if (m_record && m_record->data().value(QStringLiteral("hasFile")).toBool()) {
-        note(t(QStringLiteral("The original report remains with the earlier record. Attach a file here if this correction has "
+        note((QStringLiteral("The original report remains with the earlier record. Attach a file here if this correction has "
                               "its own report.")),
              QStringLiteral("has-file-note"));
     }
 
     heading(QStringLiteral("3 · Add marks, symbols or observations"));
-    note(t(QStringLiteral("Use the school’s scale. Preschool observations can describe progress without a mark.")));
+    note((QStringLiteral("Use the school’s scale. Preschool observations can describe progress without a mark.")));
     m_entryList = new QVBoxLayout;
     column->addLayout(m_entryList);
-    m_addEntry = new QPushButton(t(QStringLiteral("Add subject or observation")), m_content);
+    m_addEntry = new QPushButton(m_content);
     m_addEntry->setObjectName(QStringLiteral("add-entry"));
     connect(m_addEntry, &QPushButton::clicked, this, [this] {
         if (m_entries.size() < kMaximumEntries)
@@ -135,7 +138,7 @@ SchoolRecordEditor::SchoolRecordEditor(SchoolReportReader *reader, SchoolRecords
     });
     column->addWidget(m_addEntry, 0, Qt::AlignLeft);
     column->addWidget(field(QStringLiteral("notes"), QStringLiteral("Overall notes / next steps (optional)"), 3, 2000, false, false));
-    note(t(QStringLiteral("Saved records are visible to currently authorised staff at linked Vuvivovo Dereds. Independent "
+    note((QStringLiteral("Saved records are visible to currently authorised staff at linked Vuvivovo Dereds. Independent "
                           "children can keep records too. No XP or Revez is changed.")));
     m_saveMessageLabel = plainLabel(QString(), m_content, QStringLiteral("editor-save-message"));
     keepTextColour(m_saveMessageLabel, ZoriLook::theme().rewards);
@@ -168,9 +171,15 @@ SchoolRecordEditor::SchoolRecordEditor(SchoolReportReader *reader, SchoolRecords
     setSeeThroughPage(scroll, m_content);
     ZoriShell::Options options;
     options.maxWidth = 760;
-    auto *shell = new ZoriShell(t(m_record ? QStringLiteral("Correct school / preschool record")
-                                           : QStringLiteral("Add school / preschool record")),
-                                scroll, options, this);
+    auto *shell = new ZoriShell(QString(), scroll, options, this);
+    const auto title = [this, shell] {
+        shell->setTitle(t(m_record ? QStringLiteral("Correct school / preschool record") : QStringLiteral("Add school / preschool record")));
+    };
+    title();
+    LanguageReread::watch(this, [this, title] {
+        title();
+        refresh();
+    });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(shell);
@@ -222,7 +231,9 @@ QWidget *SchoolRecordEditor::field(const QString &key, const QString &label, int
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    column->addWidget(plainLabel(t(label), box));
+    QLabel *caption = plainLabel(QString(), box);
+    LanguageReread::text(caption, [this, label] { return t(label); });
+    column->addWidget(caption);
     QWidget *input = nullptr;
     if (lines > 1) {
         auto *plain = new QPlainTextEdit(box);
@@ -238,8 +249,10 @@ QWidget *SchoolRecordEditor::field(const QString &key, const QString &label, int
     }
     input->setObjectName(QStringLiteral("field-") + key);
     input->setAccessibleName(t(label));
+    LanguageReread::watch(input, [this, input, label] { input->setAccessibleName(t(label)); });
     column->addWidget(input);
-    QLabel *error = plainLabel(t(QStringLiteral("Required")), box, QStringLiteral("field-required"));
+    QLabel *error = plainLabel(QString(), box, QStringLiteral("field-required"));
+    LanguageReread::text(error, [this] { return t(QStringLiteral("Required")); });
     setTextColour(error, ZoriLook::theme().error);
     error->hide();
     column->addWidget(error);
@@ -251,12 +264,19 @@ QComboBox *SchoolRecordEditor::select(const QString &label, const QList<std::pai
                                       const QString &value, std::function<void(const QString &)> onChanged)
 {
     auto *layout = qobject_cast<QVBoxLayout *>(m_content->layout());
-    layout->addWidget(plainLabel(t(label), m_content));
+    QLabel *caption = plainLabel(QString(), m_content);
+    LanguageReread::text(caption, [this, label] { return t(label); });
+    layout->addWidget(caption);
     auto *choice = new QComboBox(m_content);
     choice->setAccessibleName(t(label));
+    LanguageReread::watch(choice, [this, choice, label] { choice->setAccessibleName(t(label)); });
     choice->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    for (const auto &[item, text] : choices)
-        choice->addItem(t(text), item);
+    QStringList texts;
+    for (const auto &[item, text] : choices) {
+        choice->addItem(text, item);
+        texts << text;
+    }
+    LanguageReread::items(choice, texts, [this](const QString &english) { return t(english); });
     choice->setCurrentIndex(std::max(0, choice->findData(value)));
     connect(choice, &QComboBox::activated, this, [choice, onChanged](int index) { onChanged(choice->itemData(index).toString()); });
     return choice;
@@ -351,6 +371,9 @@ void SchoolRecordEditor::refresh()
         m_fileName->setText(m_attachedFile->fileName() + QStringLiteral(", ") + QString::number(kilobytes) + QStringLiteral(" KB"));
     }
     m_removeFile->setEnabled(!m_picking && !m_reading);
+    m_removeFile->setToolTip(t(QStringLiteral("Remove file")));
+    m_removeFile->setAccessibleName(t(QStringLiteral("Remove file")));
+    m_addEntry->setText(t(QStringLiteral("Add subject or observation")));
     for (EntryFields *entry : std::as_const(m_entries))
         entry->sync();
     m_addEntry->setVisible(m_entries.size() < kMaximumEntries);

@@ -1,5 +1,6 @@
 #include "features/family/service/learning/school_record_editor.h"
 
+#include "kit/ui/language_reread.h"
 #include "features/family/service/learning/school_record_editor_internal.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_views.h"
@@ -43,21 +44,40 @@ SchoolRecordEditor::EntryFields::EntryFields(SchoolRecordEditor *editor, const Q
     subject->setText(entry.value(QStringLiteral("subject")).toString());
     column->addWidget(subject);
 
-    column->addWidget(plainLabel(editor->t(QStringLiteral("Record type")), inner));
+    // The card is built before it is placed: its texts read the language again once shown.
+    const auto translated = [editor](const QString &english) { return editor->t(english); };
+    const auto caption = [&](const QString &english, const QString &name = QString()) {
+        QLabel *label = plainLabel(QString(), inner, name);
+        LanguageReread::text(label, [translated, english] { return translated(english); });
+        return label;
+    };
+    const auto named = [&](QWidget *widget, const QString &english) {
+        widget->setAccessibleName(translated(english));
+        LanguageReread::watch(widget, [widget, translated, english] { widget->setAccessibleName(translated(english)); });
+    };
+    column->addWidget(caption(QStringLiteral("Record type")));
     kindChoice = new QComboBox(inner);
     kindChoice->setObjectName(QStringLiteral("entry-kind"));
-    kindChoice->setAccessibleName(editor->t(QStringLiteral("Record type")));
-    for (const auto &[value, label] : kKinds)
-        kindChoice->addItem(editor->t(label), value);
+    named(kindChoice, QStringLiteral("Record type"));
+    QStringList kindTexts;
+    for (const auto &[value, label] : kKinds) {
+        kindChoice->addItem(label, value);
+        kindTexts << label;
+    }
+    LanguageReread::items(kindChoice, kindTexts, translated);
     column->addWidget(kindChoice);
 
-    observationLabel = plainLabel(editor->t(QStringLiteral("Observation")), inner);
+    observationLabel = caption(QStringLiteral("Observation"));
     column->addWidget(observationLabel);
     observation = new QComboBox(inner);
     observation->setObjectName(QStringLiteral("entry-observation"));
-    observation->setAccessibleName(editor->t(QStringLiteral("Observation")));
-    for (const auto &[value, label] : kObservations)
-        observation->addItem(editor->t(label), value);
+    named(observation, QStringLiteral("Observation"));
+    QStringList observationTexts;
+    for (const auto &[value, label] : kObservations) {
+        observation->addItem(label, value);
+        observationTexts << label;
+    }
+    LanguageReread::items(observation, observationTexts, translated);
     column->addWidget(observation);
 
     valueLabel = plainLabel(QString(), inner);
@@ -66,24 +86,24 @@ SchoolRecordEditor::EntryFields::EntryFields(SchoolRecordEditor *editor, const Q
     value->setText(numberText(kind == QLatin1String("score") ? measure.value(QStringLiteral("earned"))
                                                                : measure.value(QStringLiteral("value"))));
     column->addWidget(value);
-    outOfLabel = plainLabel(editor->t(QStringLiteral("Out of")), inner);
+    outOfLabel = caption(QStringLiteral("Out of"));
     column->addWidget(outOfLabel);
     outOf = lineEdit(inner, QStringLiteral("entry-out-of"), 10);
     outOf->setText(numberText(measure.value(QStringLiteral("outOf"))));
     column->addWidget(outOf);
-    scaleLabel = plainLabel(editor->t(QStringLiteral("Scale / what these labels mean")), inner);
+    scaleLabel = caption(QStringLiteral("Scale / what these labels mean"));
     column->addWidget(scaleLabel);
     scale = lineEdit(inner, QStringLiteral("entry-scale"), 100);
     scale->setText(measure.value(QStringLiteral("scale")).toString());
     column->addWidget(scale);
-    scaleError = plainLabel(editor->t(QStringLiteral("Required")), inner, QStringLiteral("field-required"));
+    scaleError = caption(QStringLiteral("Required"), QStringLiteral("field-required"));
     setTextColour(scaleError, ZoriLook::theme().error);
     column->addWidget(scaleError);
 
-    column->addWidget(plainLabel(editor->t(QStringLiteral("Teacher / parent notes (optional)")), inner));
+    column->addWidget(caption(QStringLiteral("Teacher / parent notes (optional)")));
     notes = new QPlainTextEdit(inner);
     notes->setObjectName(QStringLiteral("entry-notes"));
-    notes->setAccessibleName(editor->t(QStringLiteral("Teacher / parent notes (optional)")));
+    named(notes, QStringLiteral("Teacher / parent notes (optional)"));
     setLines(notes, 2);
     limitPlainText(notes, 1000);
     notes->setPlainText(entry.value(QStringLiteral("notes")).toString());
@@ -91,6 +111,7 @@ SchoolRecordEditor::EntryFields::EntryFields(SchoolRecordEditor *editor, const Q
 
     remove = new QPushButton(editor->t(QStringLiteral("Remove entry")), inner);
     remove->setObjectName(QStringLiteral("entry-remove"));
+    LanguageReread::watch(remove, [this, translated] { remove->setText(translated(QStringLiteral("Remove entry"))); });
     column->addWidget(remove, 0, Qt::AlignLeft);
 
     QObject::connect(kindChoice, &QComboBox::activated, editor, [this](int index) {

@@ -416,10 +416,12 @@ QWidget *ParentFamilyHome::childCard(const FamilyChildSummary &child)
     card->setObjectName(QStringLiteral("family-child-") + child.key);
     if (child.portrait)
     {
-        QWidget *portrait = child.portrait(card);
+        // The portrait takes the card's leading place, so the name starts beside it, never under it.
+        QWidget *slot = card->leadingPlace(64);
+        QWidget *portrait = child.portrait(slot);
         portrait->setFixedSize(64, 64);
         portrait->setAttribute(Qt::WA_TransparentForMouseEvents);
-        portrait->move(12, 12);
+        portrait->move(0, 0);
         if (child.world && child.world->provider)
         {
             auto *mark = new LearningProviderMark(*child.world->provider, 25, kAccent, child.homeLessonStartable, portrait);

@@ -1,4 +1,5 @@
 #include "features/lessons/player/presentation/lesson_step_card.h"
+#include "kit/ui/literal_ampersands.h"
 #include "features/lessons/player/presentation/lesson_text_label.h"
 
 #include "kit/shared/lesson/lesson_fonts.h"
@@ -82,7 +83,7 @@ LessonStepCard::LessonStepCard(const QString &title, const QString &description,
     m_description = lessonTextLabel(description, LessonFonts::font(LessonLook::textFamily(), 15, QFont::Normal, this),
                                   QColor(255, 255, 255, 200), this);
 
-    m_start = new QPushButton(completed ? QStringLiteral("Play again") : primaryLabel, this);
+    m_start = new QPushButton(completed ? QStringLiteral("Play again") : literalAmpersands(primaryLabel), this);
     const QColor buttonText = completed ? QColor(Qt::white) : LessonLook::ink();
     const QColor buttonFill = completed ? slate() : m_accent;
     m_start->setIcon(completed ? LessonIcons::replay(buttonText) : LessonIcons::play(buttonText));

@@ -1,4 +1,5 @@
 #include "features/reports/report_cards/lesson_history/lesson_history_action.h"
+#include "kit/ui/program_icon.h"
 
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
@@ -8,7 +9,7 @@
 
 LessonHistoryAction::LessonHistoryAction(QString slug, QString name, bool enabled, std::function<void()> action,
                                          QWidget *parent)
-    : QPushButton(QIcon::fromTheme(QStringLiteral("document-open-recent")), QStringLiteral("Lesson history && results"),
+    : QPushButton(programIcon(QStringLiteral("document-open-recent")), QStringLiteral("Lesson history && results"),
                   parent),
       m_slug(std::move(slug)),
       m_name(std::move(name)),

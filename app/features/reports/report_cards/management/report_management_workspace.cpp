@@ -1,5 +1,6 @@
 #include "features/reports/report_cards/management/report_management_workspace.h"
 
+#include "kit/ui/literal_ampersands.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "features/family/service/learning/school_progress_screen.h"
@@ -354,7 +355,7 @@ void ReportManagementWorkspace::buildSelectionRow()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     const auto button = [row, layout](const QString &text, const char *name, bool enabled) {
-        auto *pressable = new QPushButton(text, row);
+        auto *pressable = new QPushButton(literalAmpersands(text), row);
         pressable->setObjectName(QLatin1String(name));
         pressable->setEnabled(enabled);
         layout->addWidget(pressable);

@@ -1,5 +1,6 @@
 #include "features/reports/report_cards/management/report_review_dialog.h"
 
+#include "kit/ui/literal_ampersands.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "features/reports/report_cards/management/reading_report_editor.h"
@@ -197,7 +198,7 @@ ReportReviewDialog::ReportReviewDialog(ReportStudent student, ManagedReportType 
         {"reviewShare", ReportSubmission::kGenerateShare},
         {"reviewPrint", ReportSubmission::kGeneratePrint}};
     for (const auto &[name, label] : actions) {
-        auto *button = new QPushButton(label, this);
+        auto *button = new QPushButton(literalAmpersands(label), this);
         button->setObjectName(QLatin1String(name));
         const QString action = label == ReportSubmission::kSubmitMarkReady ? ReportSubmission::kSubmit : label;
         connect(button, &QPushButton::clicked, this, [this, action] { ErrorZone::launch(runAction(action)); });

@@ -80,8 +80,11 @@ QColor ReportStatusButton::border() const
 
 QSize ReportStatusButton::sizeHint() const
 {
+    // The title is painted bold: it is measured bold.
+    QFont bold = font();
+    bold.setBold(true);
     const QFontMetrics metrics(font());
-    const int width = std::max(metrics.horizontalAdvance(text()), metrics.horizontalAdvance(stateText()));
+    const int width = std::max(QFontMetrics(bold).horizontalAdvance(text()), metrics.horizontalAdvance(stateText()));
     return {width + 52, metrics.height() * 2 + 16};
 }
 

@@ -113,9 +113,32 @@ void KidGameGrid::place()
 
 namespace {
 
+// A chosen chip's text is bold and wider: the chip keeps room for that, measured in the font the
+// look gives it (known only once it is polished, so read whenever the layout asks).
+class LibraryChip : public QPushButton
+{
+public:
+    LibraryChip(const QString &text, QWidget *parent) : QPushButton(literalAmpersands(text), parent), m_plain(text) {}
+
+    // QPushButton's minimum is its size hint: both are the plain hint widened for the bold text
+    // (the base class's own hint is called by name, never through these).
+    QSize sizeHint() const override
+    {
+        QFont bold = font();
+        bold.setWeight(QFont::Bold);
+        const QSize own = QPushButton::sizeHint();
+        return {std::max(own.width(), QFontMetrics(bold).horizontalAdvance(m_plain) + 2 * 14 + 2 + 6), own.height()};
+    }
+
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    QString m_plain;
+};
+
 QPushButton *libraryChip(const QString &text, bool selected, const QString &objectName, QWidget *parent)
 {
-    auto *chip = new QPushButton(literalAmpersands(text), parent);
+    auto *chip = new LibraryChip(text, parent);
     chip->setObjectName(objectName);
     chip->setCheckable(true);
     chip->setChecked(selected);
@@ -124,10 +147,6 @@ QPushButton *libraryChip(const QString &text, bool selected, const QString &obje
         "QPushButton { color: white; background: #2C2F55; border: 1px solid #494363; border-radius: 16px;"
         " padding: 6px 14px; }"
         "QPushButton:checked { color: #1B1A33; background: #9BDCFF; border-color: #9BDCFF; font-weight: 700; }"));
-    // The chip is laid out in its plain weight; chosen, its text is bold and wider: room for that.
-    QFont bold = chip->font();
-    bold.setWeight(QFont::Bold);
-    chip->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(text) + 2 * 14 + 2 + 6);
     return chip;
 }
 
