@@ -8,7 +8,9 @@
 #include "features/arcade/hub/platform/views/arcade_assessment_history.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
 
+#include <QLabel>
 #include <QPointer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 ArcadeChecksPage::ArcadeChecksPage(ArcadePlatformScreenState &state, QWidget *parent)

@@ -12,6 +12,8 @@
 #include "kit/ui/wrap_layout.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
