@@ -2,6 +2,8 @@
 
 #include "screens/family_sign_in_flows.h"
 
+#include <QWidget>
+
 #include <memory>
 
 // The family account flows of the sign-in screen. The controller keeps the screen's state and

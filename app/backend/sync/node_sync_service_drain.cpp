@@ -151,7 +151,7 @@ QCoro::Task<> NodeSyncService::drainLoop(int limit, std::optional<QString> scope
         std::optional<RowReadAhead> ahead;
         if (next && next->id == id)
             ahead = std::move(next);
-        next.reset();
+        next = std::nullopt;
         QCoro::Task<DrainResult> task = m_sendChain.run(
             [this, credential = *credential, id, drainScope = *scope, revision, ahead] {
                 return drainRowTask(credential, id, drainScope, revision, ahead);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -15,8 +16,6 @@
 #include <chrono>
 #include <exception>
 #include <optional>
-
-class ArcadeCloudService;
 
 // Whose board the leaderboard screen shows. Centre mode is for centre staff (no learner of its own).
 struct ArcadeLeaderboardSettings

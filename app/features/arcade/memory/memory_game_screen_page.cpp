@@ -6,6 +6,7 @@
 #include "features/arcade/memory/memory_phase_progress.h"
 #include "features/arcade/memory/memory_results_overlay.h"
 #include "features/arcade/memory/memory_theme.h"
+#include "features/services/game_kit/common/game_audio_controller.h"
 #include "features/services/game_kit/engine/game_loop_widget.h"
 #include "platform/routing/navigator.h"
 #include "kit/ui/text_colour.h"

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kMaxWidth = 700;
-const QColor kProfileAccent(0x7D, 0xE2, 0xC3);
 
 QLabel *profileText(const QString &text, QWidget *parent, const QString &objectName, qreal scale = 1.0,
                     bool bold = false)

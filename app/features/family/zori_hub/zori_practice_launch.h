@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/arcade/hub/platform/arcade_platform_screen.h"
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
 #include "features/family/zori_hub/zori_practice_target.h"
 
@@ -8,7 +9,6 @@
 
 #include <functional>
 
-class ArcadePlatformScreen;
 class IssuedRewardSession;
 
 // A practice mission opened from the family hub: the Arcade hub of the mission's learner, straight

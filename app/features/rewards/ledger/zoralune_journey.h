@@ -5,6 +5,7 @@
 #include "features/rewards/ledger/zoralune_progress.h"
 #include "features/rewards/ledger/zoralune_source_collection.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -14,7 +15,6 @@
 #include <optional>
 
 class Navigator;
-class QDialog;
 class QVBoxLayout;
 class ZoraluneJourneyController;
 

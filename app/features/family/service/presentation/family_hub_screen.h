@@ -3,6 +3,7 @@
 #include "features/family/service/family_records.h"
 #include "features/family/service/presentation/family_hub_controller.h"
 
+#include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -12,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-class QDialog;
 class QVBoxLayout;
 
 // The members of the parent's family: find or create the family, link a child the parent already

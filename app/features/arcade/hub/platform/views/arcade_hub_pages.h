@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QToolButton>
 
 #include <qcoro/qcorotask.h>
 
@@ -23,7 +24,6 @@ class ArcadeDetailedStats;
 class ArcadePlatformScreenState;
 class OverlaySheet;
 class QAction;
-class QToolButton;
 class QWidget;
 
 // The hub's frame and its own-record pages: the header with its menu, the title block, the
