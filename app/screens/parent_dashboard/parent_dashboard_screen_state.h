@@ -115,6 +115,8 @@ public:
     // Asks the family's centre to enrol an own player: the enrolment form with the player's name,
     // language and avatar.
     QCoro::Task<> applyArcadePlayerForAffiliation(QVariantMap player);
+    // The parent record's id, else none after saying it is missing.
+    std::optional<qint64> parentIdOrSayMissing();
     QCoro::Task<> saveGuardianAvatar(QString assetPath);
     QCoro::Task<> openParentProfile();
     QCoro::Task<> showRewardsGuide();

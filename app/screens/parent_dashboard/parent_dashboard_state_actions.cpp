@@ -148,23 +148,29 @@ QCoro::Task<> ParentDashboardScreenState::showPlayerModeSelection()
     co_await dismissalOf(sheet);
 }
 
-QCoro::Task<> ParentDashboardScreenState::openArcadePlayerCreate(std::optional<QVariantMap> player)
+std::optional<qint64> ParentDashboardScreenState::parentIdOrSayMissing()
 {
-    QPointer<ParentDashboardScreenState> self(this);
     const QVariant id = m_parent ? m_parent->value(QStringLiteral("id")) : QVariant();
     bool ok = false;
     const qint64 parentId = id.toLongLong(&ok);
-    if (!m_parent || !id.isValid() || id.isNull() || !ok) {
-        showSnack(dashboardText(m_host, QStringLiteral("Missing parent ID. Please log in again.")),
-                  m_options.missingParentMessage);
+    if (m_parent && id.isValid() && !id.isNull() && ok)
+        return parentId;
+    showSnack(dashboardText(m_host, QStringLiteral("Missing parent ID. Please log in again.")), m_options.missingParentMessage);
+    return std::nullopt;
+}
+
+QCoro::Task<> ParentDashboardScreenState::openArcadePlayerCreate(std::optional<QVariantMap> player)
+{
+    QPointer<ParentDashboardScreenState> self(this);
+    const std::optional<qint64> parentId = parentIdOrSayMissing();
+    if (!parentId)
         co_return;
-    }
     Navigator *navigator = m_host ? Navigator::of(m_host) : nullptr;
     if (!navigator)
         co_return;
     QVariant created;
     try {
-        created = co_await navigator->push(new ArcadePlayerCreateScreen(parentId, std::move(player)));
+        created = co_await navigator->push(new ArcadePlayerCreateScreen(*parentId, std::move(player)));
     } catch (...) {
         if (self && mounted())
             showSnack(dashboardText(m_host, QStringLiteral("Create failed: ")) + describeError(std::current_exception()));
@@ -177,14 +183,9 @@ QCoro::Task<> ParentDashboardScreenState::openArcadePlayerCreate(std::optional<Q
 QCoro::Task<> ParentDashboardScreenState::applyArcadePlayerForAffiliation(QVariantMap player)
 {
     QPointer<ParentDashboardScreenState> self(this);
-    const QVariant id = m_parent ? m_parent->value(QStringLiteral("id")) : QVariant();
-    bool ok = false;
-    const qint64 parentId = id.toLongLong(&ok);
-    if (!m_parent || !id.isValid() || id.isNull() || !ok) {
-        showSnack(dashboardText(m_host, QStringLiteral("Missing parent ID. Please log in again.")),
-                  m_options.missingParentMessage);
+    const std::optional<qint64> parentId = parentIdOrSayMissing();
+    if (!parentId)
         co_return;
-    }
     QString centreId = m_franchiseId.value_or(QString());
     if (centreId.isEmpty() && m_franchise) {
         for (const char *key : {"slug", "franchise_id", "id"}) {
@@ -210,7 +211,7 @@ QCoro::Task<> ParentDashboardScreenState::applyArcadePlayerForAffiliation(QVaria
         return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
     };
     const QVariant created = co_await navigator->push(new CreateStudentScreen(
-        centreId, parentId, false, player.value(QStringLiteral("screen_name")).toString(), present("language"), present("avatar")));
+        centreId, *parentId, false, player.value(QStringLiteral("screen_name")).toString(), present("language"), present("avatar")));
     if (self && mounted() && created.isValid() && !created.isNull())
         co_await load();
 }

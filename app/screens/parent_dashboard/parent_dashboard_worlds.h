@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QWidget>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
@@ -19,7 +20,6 @@
 #include <optional>
 
 class KestrovaCopy;
-class QWidget;
 
 // The parent dashboard's learning provider as the family side shows it: the provider's identity,
 // key, name and modules, the provider's world on the home and each linked learner's world. The

@@ -153,7 +153,7 @@ void ZoriHub::legacyProgressDetail()
         return;
     }
     const QPointer<ZoriHub> self(this);
-    detail(QStringLiteral("Kestrova progress"), [self](QWidget *parent) {
+    detail(FamilyV3Copy::of(this).text(QStringLiteral("Kestrova progress")), [self](QWidget *parent) {
         QList<QWidget *> views;
         if (!self)
             return views;

@@ -236,8 +236,9 @@ private Q_SLOTS:
                                                 QStringLiteral("Practice Spelling")}));
         QCOMPARE(losTexts(badges), QStringList({QStringLiteral("ACTIVITY 1"), QStringLiteral("ACTIVITY 2"),
                                                 QStringLiteral("ACTIVITY 3")}));
+        // "&&" is a literal ampersand on a button, never a keyboard mnemonic.
         QCOMPARE(labels, QStringList({QStringLiteral("Let’s go"), QStringLiteral("Let’s go"),
-                                      QStringLiteral("Adjust & Start")}));
+                                      QStringLiteral("Adjust && Start")}));
 
         QVERIFY(!view->finishButton()->isEnabled());
         QCOMPARE(view->finishButton()->text(), QStringLiteral("Complete and submit my lesson"));

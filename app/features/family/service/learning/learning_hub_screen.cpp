@@ -135,16 +135,17 @@ LearningHubScreen::~LearningHubScreen()
 
 QString LearningHubScreen::title() const
 {
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
     if (m_options.kidMode)
-        return FamilyV3Copy::of(this).text(QStringLiteral("My learning galaxy"));
+        return copy.text(QStringLiteral("My learning galaxy"));
     const QString &view = m_options.view;
     if (view == QLatin1String("checks"))
-        return QStringLiteral("My Checks");
+        return copy.text(QStringLiteral("My Checks"));
     if (view == QLatin1String("insights"))
-        return m_options.centreMode ? QStringLiteral("Learning guidance") : QStringLiteral("Learning progress");
+        return copy.text(m_options.centreMode ? QStringLiteral("Learning guidance") : QStringLiteral("Learning progress"));
     if (view == QLatin1String("leaderboard"))
-        return QStringLiteral("Leaderboard");
-    return m_options.manageMode ? QStringLiteral("Learning packs") : QStringLiteral("My Skill Packs");
+        return copy.text(QStringLiteral("Leaderboard"));
+    return copy.text(m_options.manageMode ? QStringLiteral("Learning packs") : QStringLiteral("My Skill Packs"));
 }
 
 QString LearningHubScreen::cacheKey() const

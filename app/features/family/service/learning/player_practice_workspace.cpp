@@ -5,6 +5,7 @@
 #include "core/error_zone.h"
 #include "features/family/service/learning/learning_hub_screen.h"
 #include "features/family/service/learning/parent_arcade_insights.h"
+#include "kit/family/family_v3_copy.h"
 #include "kit/family/player_sections.h"
 #include "features/family/service/session_scoped_content.h"
 #include "kit/zori/zori_icons.h"
@@ -512,7 +513,7 @@ QWidget *PlayerPracticeWorkspace::overviewPage(QWidget *parent)
     auto *progress = new QWidget;
     auto *progressColumn = new QVBoxLayout(progress);
     progressColumn->setContentsMargins(0, 0, 0, 0);
-    progressColumn->addWidget(line(QStringLiteral("Kestrova progress"), progress, QStringLiteral("overview-progress-title"), false, 17, true));
+    progressColumn->addWidget(line(FamilyV3Copy::of(this).text(QStringLiteral("Kestrova progress")), progress, QStringLiteral("overview-progress-title"), false, 17, true));
     const QJsonObject figures = m_state->workspace() ? m_state->workspace()->value(QStringLiteral("progress")).toObject() : QJsonObject();
     const std::optional<qint64> units = ppwInteger(figures.value(QStringLiteral("balanceRevezUnits")));
     progressColumn->addWidget(line(figures.value(QStringLiteral("source")) == QJsonValue(QStringLiteral("rewards_account")) && units

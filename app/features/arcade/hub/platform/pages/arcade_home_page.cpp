@@ -116,7 +116,7 @@ void ArcadeHomePage::build(QVBoxLayout *column)
         column->addWidget(recent);
     }
     QPointer<ArcadeHomePage> self(this);
-    column->addWidget(ArcadeHubElements::sectionTitle(QStringLiteral("Picked for you"), QStringLiteral("Your profile"),
+    column->addWidget(ArcadeHubElements::sectionTitle(copy.text(QStringLiteral("home.picked")), QStringLiteral("Your profile"),
                                                       [self] {
                                                           if (self)
                                                               ArcadeProfileDialog::edit(self->m_state, self->window());

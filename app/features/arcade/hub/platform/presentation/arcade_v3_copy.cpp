@@ -275,6 +275,7 @@ constexpr detail::CopyRow kArcadeCopyRows[] = {
     {"set.maths_booster.summary",
      "Practise numbers and everyday maths problems.",
      "Oefen getalle en alledaagse wiskundeprobleme."},
+    {"home.picked", "Picked for you", "Vir jou gekies"},
 };
 
 // Afrikaans names of the skill packs' skill labels.
