@@ -15,10 +15,13 @@ inline void setTextColour(QWidget *widget, const QColor &colour)
 {
     if (!widget)
         return;
+    // Only a change is applied: setting a style sheet polishes the widget and its children again.
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::ButtonText, colour);
-    widget->setPalette(palette);
+    if (palette.color(QPalette::WindowText) != colour || palette.color(QPalette::ButtonText) != colour) {
+        palette.setColor(QPalette::WindowText, colour);
+        palette.setColor(QPalette::ButtonText, colour);
+        widget->setPalette(palette);
+    }
     if (widget->foregroundRole() != QPalette::WindowText)
         widget->setForegroundRole(QPalette::WindowText);
     const QString named = QStringLiteral("color: rgba(%1, %2, %3, %4);")
@@ -34,14 +37,17 @@ inline void setTextColour(QWidget *widget, const QColor &colour)
         sheet = sheet.trimmed();
         if (!sheet.isEmpty() && !sheet.endsWith(QLatin1Char(';')))
             sheet.append(QLatin1Char(';'));
-        widget->setStyleSheet(sheet + named);
+        if (widget->styleSheet() != sheet + named)
+            widget->setStyleSheet(sheet + named);
         return;
     }
     // Rules of its own: one more, for the widget itself (it holds no "#" rule for a name it may lack).
     static const QRegularExpression kitRule(QStringLiteral("\\n\\[kitTextColour=\"true\"\\] \\{[^}]*\\}"));
     sheet.remove(kitRule);
     widget->setProperty("kitTextColour", true);
-    widget->setStyleSheet(sheet + QStringLiteral("\n[kitTextColour=\"true\"] { ") + named + QStringLiteral(" }"));
+    const QString withOwn = sheet + QStringLiteral("\n[kitTextColour=\"true\"] { ") + named + QStringLiteral(" }");
+    if (widget->styleSheet() != withOwn)
+        widget->setStyleSheet(withOwn);
 }
 
 // The same as setTextColour (which now wins over every look by itself); kept for the screens that name it.

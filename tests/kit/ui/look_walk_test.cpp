@@ -39,6 +39,7 @@
 #include "features/family/service/learning/school_report_review.h"
 #include "features/family/service/presentation/family_hub_screen.h"
 #include "features/family/zori_hub/zori_catalogue_sheet.h"
+#include "kit/family/family_v3_copy.h"
 #include "kit/zori/zori_sheet.h"
 #include "kit/zori/zori_shell.h"
 #include "kit/shared/dashboard/dashboard_view_mode_controller.h"
@@ -1182,7 +1183,8 @@ private Q_SLOTS:
             scroll->setWidgetResizable(true);
             scroll->setFrameShape(QFrame::NoFrame);
             setSeeThroughPage(scroll, content);
-            QWidget *shown = new ZoriShell(QStringLiteral("Learning progress"), scroll);
+            // The shell's title as the learning hub gives it, in the walk's language.
+            QWidget *shown = new ZoriShell(FamilyV3Copy(language == QLatin1String("af")).text(QStringLiteral("Learning progress")), scroll);
             navigator.replaceAll(shown);
             walkSettle();
             if (view == QLatin1String("explore")) {
