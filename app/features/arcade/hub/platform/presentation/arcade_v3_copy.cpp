@@ -272,10 +272,10 @@ constexpr detail::CopyRow kArcadeCopyRows[] = {
      "Build words and connect spelling with meaning.",
      "Bou woorde en verbind spelling met betekenis."},
     {"set.maths_booster", "Maths Booster", "Wiskundeversterker"},
+    {"home.picked", "Picked for you", "Vir jou gekies"},
     {"set.maths_booster.summary",
      "Practise numbers and everyday maths problems.",
      "Oefen getalle en alledaagse wiskundeprobleme."},
-    {"home.picked", "Picked for you", "Vir jou gekies"},
 };
 
 // Afrikaans names of the skill packs' skill labels.
