@@ -14,20 +14,4 @@ fi
 program="$(cd "$build_dir" && pwd)/bench/$1"
 shift
 [ -x "$program" ] || { echo "run-bench: $program is not built (cmake --build $build_dir --target $(basename "$program"))" >&2; exit 2; }
-for tool in dbus-run-session gnome-keyring-daemon; do
-  command -v "$tool" >/dev/null || { echo "run-bench: '$tool' is missing (run tools/dev.sh build to install it)" >&2; exit 2; }
-done
-
-export KESTROVA_BENCH_PROGRAM="$program"
-exec dbus-run-session -- bash -c '
-  set -euo pipefail
-  scratch=$(mktemp -d)
-  trap "rm -rf \"$scratch\"" EXIT
-  export HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/run"
-  mkdir -p "$HOME/.local/share/keyrings" "$XDG_RUNTIME_DIR"
-  chmod 700 "$XDG_RUNTIME_DIR"
-  unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
-  eval "$(printf "bench\n" | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
-  export QT_QPA_PLATFORM=offscreen
-  "$KESTROVA_BENCH_PROGRAM" "$@"
-' bench "$@"
+QT_QPA_PLATFORM=offscreen exec "$(dirname "$0")/../tools/private-session.sh" "$program" "$@"

@@ -34,21 +34,10 @@ files=$(dpkg-query -L kestrova)
 exec_line=$(sed -n 's/^Exec=//p' "/usr/share/applications/$id.desktop" | sed 's/ *%[fFuUdDnNickvm]//g')
 result="$unpacked/start-result"
 status=0
-KESTROVA_EXEC="$exec_line" KESTROVA_PROBE="$probe" KESTROVA_RESULT="$result" \
-  timeout 120 dbus-run-session -- bash -c '
-    set -euo pipefail
-    scratch=$(mktemp -d)
-    trap "rm -rf \"$scratch\"" EXIT
-    export HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/run"
-    mkdir -p "$HOME/.local/share/keyrings" "$XDG_RUNTIME_DIR"
-    chmod 700 "$XDG_RUNTIME_DIR"
-    unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
-    eval "$(printf "ci\n" | gnome-keyring-daemon --unlock --components=secrets)"
-    cd "$HOME"
-    # shellcheck disable=SC2086
-    QT_QPA_PLATFORM=offscreen LD_PRELOAD="$KESTROVA_PROBE" KESTROVA_BENCH_RESULT="$KESTROVA_RESULT" \
-      KESTROVA_BENCH_FRAME_OF=host-waiting-page,AuthScreen KESTROVA_BENCH_INPUT_FIELD=login-email \
-      $KESTROVA_EXEC' || status=$?
+# shellcheck disable=SC2086
+QT_QPA_PLATFORM=offscreen KESTROVA_BENCH_RESULT="$result" \
+  KESTROVA_BENCH_FRAME_OF=host-waiting-page,AuthScreen KESTROVA_BENCH_INPUT_FIELD=login-email \
+  timeout 120 tools/private-session.sh --in-home env LD_PRELOAD="$probe" $exec_line || status=$?
 if [ "$status" -ne 0 ] || ! grep -q '^ready ' "$result" 2>/dev/null; then
   echo "check-package: the installed program did not reach its sign-in form (status $status)" >&2
   apt-get remove -y -qq --purge kestrova >/dev/null || true
