@@ -1,9 +1,11 @@
 """App's compile command, read from a build folder, for the checks that compile app/ files on their own."""
+import concurrent.futures
 import json
 import os
 import shlex
 import subprocess
 import sys
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 APP = os.path.join(ROOT, "app")
@@ -58,3 +60,38 @@ def changed_files(ref, suffixes):
     out = subprocess.run(["git", "-C", ROOT, "diff", "--name-only", "--diff-filter=d", ref, "--", "app"],
                          check=True, capture_output=True, text=True).stdout.split()
     return sorted(os.path.relpath(os.path.join(ROOT, p), APP) for p in out if p.endswith(suffixes))
+
+
+def selected_files(parser, args, everything, since):
+    """The files a check names: those given, `everything()` with --all, `since(REF)` with --since REF."""
+    if args.files:
+        return [os.path.relpath(os.path.abspath(f), APP) if os.path.exists(f) else f for f in args.files]
+    if args.all:
+        return everything()
+    if args.since:
+        return since(args.since)
+    parser.error("name files, --since REF or --all")
+
+
+def add_selection_arguments(parser):
+    parser.add_argument("files", nargs="*")
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--since", metavar="REF")
+    parser.add_argument("--all", action="store_true")
+    parser.add_argument("-j", type=int, default=os.cpu_count())
+
+
+def check_each(name, files, check, jobs, what="files", failure="{file}:"):
+    """Runs `check(file)` -> (returncode, output) over `files` on `jobs` threads, writes each failing
+    file's output, prints a summary line and answers the exit status (1 when any failed)."""
+    started = time.monotonic()
+    failed = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        for relative, (code, output) in zip(files, pool.map(check, files)):
+            if code != 0:
+                failed.append(relative)
+                sys.stderr.write(f"--- {failure.format(file='app/' + relative)}\n{output}\n")
+    print(f"{name}: {len(files)} {what}, {len(failed)} failing, {time.monotonic() - started:.0f} s")
+    for relative in failed:
+        print(f"  app/{relative}")
+    return 1 if failed else 0

@@ -13,15 +13,13 @@ Files are given relative to the top folder or to app/. The build folder (default
 compile flags and the generated headers; build it first.
 """
 import argparse
-import concurrent.futures
 import os
 import re
 import subprocess
 import sys
 import tempfile
-import time
 
-from app_flags import APP, ROOT, AppFlags, changed_files
+from app_flags import APP, AppFlags, add_selection_arguments, changed_files, check_each, selected_files
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
@@ -66,41 +64,20 @@ def check(flags, scratch, relative):
     else:
         source = os.path.join(APP, relative)
     run = subprocess.run([compiler, *arguments, "-fsyntax-only", source], capture_output=True, text=True)
-    return relative, run.returncode, run.stderr
+    return run.returncode, run.stderr
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("files", nargs="*")
-    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
-    parser.add_argument("--since", metavar="REF")
-    parser.add_argument("--all", action="store_true")
-    parser.add_argument("-j", type=int, default=os.cpu_count())
+    add_selection_arguments(parser)
     args = parser.parse_args()
-
     headers = app_files(".h")
-    if args.files:
-        files = [os.path.relpath(os.path.abspath(f), APP) if os.path.exists(f) else f for f in args.files]
-    elif args.all:
-        files = headers + app_files(".cpp")
-    elif args.since:
-        files = with_includers(changed_files(args.since, (".h",)), headers) + changed_files(args.since, (".cpp",))
-    else:
-        parser.error("name files, --since REF or --all")
+    files = selected_files(parser, args, lambda: headers + app_files(".cpp"),
+                           lambda ref: with_includers(changed_files(ref, (".h",)), headers) + changed_files(ref, (".cpp",)))
     flags = AppFlags(args.build)
-    started = time.monotonic()
-    failed = []
-    with tempfile.TemporaryDirectory(prefix="kestrova-alone-") as scratch, \
-            concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.j)) as pool:
-        for relative, code, errors in pool.map(lambda f: check(flags, scratch, f), files):
-            if code != 0:
-                failed.append(relative)
-                sys.stderr.write(f"--- app/{relative} does not compile on its own:\n{errors}\n")
-    print(f"check-compiles-alone: {len(files)} files, {len(failed)} failing, {time.monotonic() - started:.0f} s")
-    for relative in failed:
-        print(f"  app/{relative}")
-    return 1 if failed else 0
-
+    with tempfile.TemporaryDirectory(prefix="kestrova-alone-") as scratch:
+        return check_each("check-compiles-alone", files, lambda f: check(flags, scratch, f), args.j,
+                          failure="{file} does not compile on its own:")
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -8,14 +8,12 @@
 generated headers (and the moc output the sources include); build it first.
 """
 import argparse
-import concurrent.futures
 import os
 import shutil
 import subprocess
 import sys
-import time
 
-from app_flags import APP, ROOT, AppFlags, changed_files
+from app_flags import APP, ROOT, AppFlags, add_selection_arguments, changed_files, check_each, selected_files
 
 
 def tidy_program():
@@ -27,22 +25,11 @@ def tidy_program():
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("files", nargs="*")
-    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
-    parser.add_argument("--since", metavar="REF")
-    parser.add_argument("--all", action="store_true")
-    parser.add_argument("-j", type=int, default=os.cpu_count())
+    add_selection_arguments(parser)
     args = parser.parse_args()
-
-    if args.files:
-        files = [os.path.relpath(os.path.abspath(f), APP) if os.path.exists(f) else f for f in args.files]
-    elif args.all:
-        files = sorted(os.path.relpath(os.path.join(d, n), APP)
-                       for d, _, names in os.walk(APP) for n in names if n.endswith(".cpp"))
-    elif args.since:
-        files = changed_files(args.since, (".cpp",))
-    else:
-        parser.error("name files, --since REF or --all")
+    files = selected_files(parser, args, lambda: sorted(
+        os.path.relpath(os.path.join(d, n), APP) for d, _, names in os.walk(APP) for n in names if n.endswith(".cpp")),
+        lambda ref: changed_files(ref, (".cpp",)))
     tidy = tidy_program()
     flags = AppFlags(args.build)
 
@@ -51,20 +38,9 @@ def main():
         done = subprocess.run([tidy, "--quiet", f"--config-file={os.path.join(ROOT, '.clang-tidy')}",
                                os.path.join(APP, relative), "--", *arguments],
                               capture_output=True, text=True)
-        return relative, done.returncode, done.stdout + done.stderr
+        return done.returncode, done.stdout + done.stderr
 
-    started = time.monotonic()
-    failed = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.j)) as pool:
-        for relative, code, output in pool.map(run, files):
-            if code != 0:
-                failed.append(relative)
-                sys.stderr.write(f"--- app/{relative}:\n{output}\n")
-    print(f"check-tidy: {len(files)} sources, {len(failed)} with findings, {time.monotonic() - started:.0f} s")
-    for relative in failed:
-        print(f"  app/{relative}")
-    return 1 if failed else 0
-
+    return check_each("check-tidy", files, run, args.j, what="sources")
 
 if __name__ == "__main__":
     sys.exit(main())
