@@ -1,5 +1,6 @@
 #include "local/services/local_world.h"
 
+#include "local/centre_docs.h"
 #include "local/reward_docs.h"
 #include "local/sample_pdf.h"
 #include "local/unsigned_jwt.h"
@@ -48,21 +49,6 @@ constexpr SeedLearner kSeedLearners[] = {
     {"lerato", "Lerato Sithole", "English", 2, "2"},     {"marnus", "Marnus Venter", "Afrikaans", 5, "6"},
     {"ayanda", "Ayanda Zulu", "English", 1, "R"},        {"karabo", "Karabo Nkosi", "English", 3, "4"},
 };
-
-QJsonObject invoice(const QString &slug, const QString &number, const QString &status, const QString &date, bool fresh)
-{
-    QJsonObject json{{"slug", slug},
-                     {"number", number},
-                     {"status", status},
-                     {"total", "R 450.00"},
-                     {"balance", status == QLatin1String("paid") ? "R 0.00" : "R 450.00"},
-                     {"invoice_date", date},
-                     {"isUnread", fresh},
-                     {"line_items", QJsonArray{QJsonObject{{"description", "Reading lessons"}, {"amount", "R 450.00"}}}}};
-    if (fresh)
-        json.insert("shareVersion", 1);
-    return json;
-}
 
 QJsonObject reportCard(const QString &id, const QString &slug, const QString &name, const QString &title, bool shared)
 {
@@ -430,8 +416,8 @@ void LocalWorld::seedFamily()
     // Sipho's centre documents: invoices (one new, one paid) and the inbox naming the new one.
     m_backend.overrideRoute("GET", sipho + QStringLiteral("/invoices"), [](const FakeRequest &) {
         return FakeReply::json(QJsonObject{{"student_slug", kLinkedSlug},
-                                           {"invoices", QJsonArray{invoice("inv-7", "INV-7", "approved", "2026-12-14", true),
-                                                                   invoice("inv-6", "INV-6", "paid", "2026-11-14", false)}}});
+                                           {"invoices", QJsonArray{CentreDocs::invoice("inv-7", "INV-7", "approved", "2026-12-14", 1),
+                                                                   CentreDocs::invoice("inv-6", "INV-6", "paid", "2026-11-14", std::nullopt)}}});
     });
     for (const char *id : {"inv-7", "inv-6"})
         m_backend.overrideRoute("GET", sipho + QStringLiteral("/invoices/%1/download").arg(QLatin1String(id)),

@@ -5,6 +5,7 @@
 #include "road_screen.h"
 #include "road_walks.h"
 
+#include "local/centre_docs.h"
 #include "local/sample_pdf.h"
 
 #include "features/records/schedule/parent_centre_lesson.h"
@@ -31,21 +32,6 @@ const QString kReportItem = QStringLiteral("Term 2 report shared");
 // The name of the centre's worlds (the provider's and a learner's) where the bootstrap names neither
 // the centre nor the provider.
 const QString kLearningWorld = QStringLiteral("Your learning provider");
-
-QJsonObject invoiceJson(const QString &slug, const QString &number, const QString &status, const QString &date, bool fresh)
-{
-    QJsonObject json{{"slug", slug},
-                     {"number", number},
-                     {"status", status},
-                     {"total", "R 450.00"},
-                     {"balance", status == QLatin1String("paid") ? "R 0.00" : "R 450.00"},
-                     {"invoice_date", date},
-                     {"isUnread", fresh},
-                     {"line_items", QJsonArray{QJsonObject{{"description", "Reading lessons"}, {"amount", "R 450.00"}}}}};
-    if (fresh)
-        json.insert("shareVersion", CentreDocuments::kShareVersion.toInt());
-    return json;
-}
 
 QJsonObject reportJson(const QString &id, const QString &title, bool fresh)
 {
@@ -94,10 +80,12 @@ CentreDocuments::CentreDocuments(FamilyBackends &backends) : m_backends(backends
     backend.overrideRoute("GET", kStudentPath + QStringLiteral("/invoices"), [this](const FakeRequest &) {
         return FakeReply::json(QJsonObject{
             {"student_slug", kLinkedSlug},
-            {"invoices", QJsonArray{invoiceJson(kNewInvoice, QStringLiteral("INV-7"), QStringLiteral("approved"),
-                                                QStringLiteral("2026-12-14"), invoiceUnread),
-                                    invoiceJson(kPaidInvoice, QStringLiteral("INV-6"), QStringLiteral("paid"),
-                                                QStringLiteral("2026-11-14"), false)}}});
+            {"invoices", QJsonArray{CentreDocs::invoice(kNewInvoice, QStringLiteral("INV-7"), QStringLiteral("approved"),
+                                                        QStringLiteral("2026-12-14"),
+                                                        invoiceUnread ? std::optional(CentreDocuments::kShareVersion.toInt())
+                                                                      : std::nullopt),
+                                    CentreDocs::invoice(kPaidInvoice, QStringLiteral("INV-6"), QStringLiteral("paid"),
+                                                        QStringLiteral("2026-11-14"), std::nullopt)}}});
     });
     for (const QString &invoice : {kNewInvoice, kPaidInvoice})
         backend.overrideRoute("GET", invoicePath(invoice, "download"), FakeReply::raw(onePagePdf(), "application/pdf"));
