@@ -346,31 +346,31 @@ private Q_SLOTS:
         }
         QCOMPARE(screen->findChildren<QTextEdit *>(QStringLiteral("support-bubble-text")), bubbles);
 
+        // Two messages sent elsewhere reach the list by the next poll, which grows.
+        const auto pollTwoMore = [&](int expectedMessages) {
+            try {
+                addFromElsewhere(2);
+            } catch (const AppException &error) {
+                QFAIL(qPrintable(error.toString()));
+            }
+            const int maximumBefore = bar->maximum();
+            m_clock->advance(SupportChatScreen::kPollInterval);
+            QTRY_COMPARE(screen->conversation()->messages.size(), expectedMessages);
+            QTRY_VERIFY(bar->maximum() > maximumBefore);
+            QTest::qWait(20);
+        };
+
         // New messages while reading the middle: the view stays.
-        try {
-            addFromElsewhere(2);
-        } catch (const AppException &error) {
-            QFAIL(qPrintable(error.toString()));
-        }
-        const int maximumBefore = bar->maximum();
-        m_clock->advance(SupportChatScreen::kPollInterval);
-        QTRY_COMPARE(screen->conversation()->messages.size(), 21);
-        QTRY_VERIFY(bar->maximum() > maximumBefore);
-        QTest::qWait(20);
+        pollTwoMore(21);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(bar->value(), middle);
 
         // At the end, the list follows what arrives.
         bar->setValue(bar->maximum());
-        try {
-            addFromElsewhere(2);
-        } catch (const AppException &error) {
-            QFAIL(qPrintable(error.toString()));
-        }
-        const int endBefore = bar->maximum();
-        m_clock->advance(SupportChatScreen::kPollInterval);
-        QTRY_COMPARE(screen->conversation()->messages.size(), 25);
-        QTRY_VERIFY(bar->maximum() > endBefore);
-        QTest::qWait(20);
+        pollTwoMore(25);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(bar->value(), bar->maximum());
 
         // A reply of one's own is shown at its end, also from the top.

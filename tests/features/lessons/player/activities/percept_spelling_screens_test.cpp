@@ -1,6 +1,7 @@
 #include "await_task.h"
 #include "database_fixture.h"
 #include "log_capture.h"
+#include "shown_texts.h"
 #include "manual_clock.h"
 #include "test_environment.h"
 #include "local/unsigned_jwt.h"
@@ -177,24 +178,6 @@ private:
     {
         return m_side->rows(QStringLiteral("SELECT student_slug, type, story, total_questions, correct_answers, score, "
                                            "session_id FROM results ORDER BY id"));
-    }
-
-    // Every text the screen shows now: labels, buttons and the field's placeholder.
-    static QStringList shownTexts(QWidget *root)
-    {
-        QStringList texts;
-        for (const QWidget *widget : root->findChildren<QWidget *>()) {
-            if (!widget->isVisibleTo(root))
-                continue;
-            if (const auto *label = qobject_cast<const QLabel *>(widget))
-                texts << label->text();
-            else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
-                texts << button->text();
-            else if (const auto *field = qobject_cast<const QLineEdit *>(widget))
-                texts << field->placeholderText();
-        }
-        texts.removeAll(QString());
-        return texts;
     }
 
     static QList<bool> pattern(int count, int right)

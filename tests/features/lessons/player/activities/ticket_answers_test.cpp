@@ -1,6 +1,7 @@
 #include "database_fixture.h"
 #include "log_capture.h"
 #include "reward_test_session.h"
+#include "shown_texts.h"
 #include "test_environment.h"
 #include "ticket_harness.h"
 
@@ -309,20 +310,7 @@ private slots:
         arguments.insert(QStringLiteral("language"), language);
         TicketScreen *screen = m_h->open(arguments);
         QVERIFY(screen);
-        const auto shown = [screen] {
-            QStringList texts;
-            for (const QWidget *widget : screen->findChildren<QWidget *>()) {
-                if (!widget->isVisibleTo(screen))
-                    continue;
-                if (const auto *label = qobject_cast<const QLabel *>(widget))
-                    texts << label->text();
-                else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
-                    texts << button->text();
-                else if (const auto *field = qobject_cast<const QLineEdit *>(widget))
-                    texts << field->placeholderText();
-            }
-            return texts;
-        };
+        const auto shown = [screen] { return shownTexts(screen); };
         const auto showsAll = [&shown](const QStringList &expected) {
             const QStringList texts = shown();
             for (const QString &text : expected)
