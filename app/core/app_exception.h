@@ -29,12 +29,22 @@ private:
     QByteArray m_utf8;
 };
 
-// A rule was broken: callers compare the fixed sentence ("Your account changed.").
+// A rule was broken. The text is for logs and for the screen that has no text of its own; a caller
+// that must react to one condition catches a type of its own (SessionChangedError), never the text.
 class StateError : public AppException
 {
 public:
     using AppException::AppException;
     QString toString() const override { return QStringLiteral("Bad state: ") + message(); }
+};
+
+// The signed-in session (its account, tenant, learner or child) changed while the work ran, so the
+// work stopped and kept nothing. Every layer throws it and catches it by type; a screen shows its
+// own text for it, from its copy table, and the message is only the fallback for logs.
+class SessionChangedError : public StateError
+{
+public:
+    SessionChangedError() : StateError(QStringLiteral("Your account changed.")) {}
 };
 
 // A caller passed a value the operation cannot work with (for example a row without its learner).
@@ -45,8 +55,7 @@ public:
     QString toString() const override { return QStringLiteral("Invalid argument(s): ") + message(); }
 };
 
-// Text or a file did not have the expected form; callers compare the fixed sentence
-// ("Invalid spelling file content.").
+// Text or a file did not have the expected form ("Invalid spelling file content.").
 class FormatException : public AppException
 {
 public:
@@ -85,5 +94,9 @@ private:
 
 // The text form of any caught error, for logs.
 QString describeError(const std::exception_ptr &error);
+// The text of an error from outside the program (a std::exception that is no AppException: Qt, the
+// system, a library), for the few places that must recognise such a failure by what it says; empty
+// for the program's own errors, which callers tell apart by their types.
+QString foreignErrorText(const std::exception_ptr &error);
 // The (demangled) type name of a caught error, "unknown" for a non-standard one.
 QString errorTypeName(const std::exception_ptr &error);

@@ -30,6 +30,21 @@ QString describeError(const std::exception_ptr &error)
     }
 }
 
+QString foreignErrorText(const std::exception_ptr &error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException &) {
+        return {};
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return {};
+    }
+}
+
 QString errorTypeName(const std::exception_ptr &error)
 {
     try {

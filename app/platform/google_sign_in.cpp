@@ -12,8 +12,6 @@ GoogleSignIn::BrowserOpener &browserOpener()
 }
 } // namespace
 
-const QString GoogleSignIn::kCallbackTimeoutMessage = QStringLiteral("GOOGLE_CALLBACK_TIMEOUT");
-
 GoogleSignInSettings GoogleSignInSettings::fromConfig()
 {
     return GoogleSignInSettings{AppConfig::googleClientId(), AppConfig::googleClientSecret(),

@@ -26,6 +26,20 @@ public:
     QString toString() const override { return QStringLiteral("GoogleSignInException: ") + message(); }
 };
 
+// Google's token endpoint could not be reached.
+class GoogleSignInNetworkException : public GoogleSignInException
+{
+public:
+    using GoogleSignInException::GoogleSignInException;
+};
+
+// The browser did not come back with the consent in time.
+class GoogleCallbackTimeoutException : public AppException
+{
+public:
+    GoogleCallbackTimeoutException() : AppException(QStringLiteral("GOOGLE_CALLBACK_TIMEOUT")) {}
+};
+
 // This installation cannot sign in with Google: the part of the program that does it is missing.
 // The message is for the person.
 class GoogleSignInUnavailableException : public GoogleSignInException
@@ -63,15 +77,13 @@ public:
     using BrowserOpener = std::function<bool(const QUrl &)>;
 
     static constexpr std::chrono::milliseconds kDefaultCallbackLimit{45000};
-    // The error text when the browser does not come back in time.
-    static const QString kCallbackTimeoutMessage;
 
     explicit GoogleSignIn(GoogleSignInSettings settings = GoogleSignInSettings::fromConfig(),
                           std::chrono::milliseconds callbackLimit = kDefaultCallbackLimit);
 
     // Opens the consent page and waits (at most the callback limit) for the browser's return and the
-    // token exchange. Fails with GoogleCancelledException when the user refuses, with a plain
-    // AppException kCallbackTimeoutMessage when the limit passes, else with GoogleSignInException.
+    // token exchange. Fails with GoogleCancelledException when the user refuses, with
+    // GoogleCallbackTimeoutException when the limit passes, else with GoogleSignInException.
     QCoro::Task<GoogleSignInAccount> signIn() const;
 
     // How the consent page is opened (QDesktopServices by default; null restores it). Tests drive

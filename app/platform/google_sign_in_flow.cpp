@@ -101,7 +101,7 @@ public:
         m_limit.setInterval(limit);
         connect(&m_limit, &QTimer::timeout, this, [this] {
             qCWarning(lcStartup).noquote() << "⚠️ [google] the browser did not return in time";
-            fail(std::make_exception_ptr(AppException(GoogleSignIn::kCallbackTimeoutMessage)));
+            fail(std::make_exception_ptr(GoogleCallbackTimeoutException()));
         });
     }
 
@@ -191,7 +191,7 @@ private:
         }
         if (status == 0) {
             qCWarning(lcStartup).noquote() << "⚠️ [google] the token endpoint could not be reached";
-            fail(std::make_exception_ptr(GoogleSignInException(QStringLiteral("network_error: the Google token endpoint could not be reached."))));
+            fail(std::make_exception_ptr(GoogleSignInNetworkException(QStringLiteral("network_error: the Google token endpoint could not be reached."))));
             return;
         }
         // Only Google's error code: the rest of the answer is not for logs or screens.

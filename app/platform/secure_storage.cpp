@@ -385,13 +385,15 @@ QString errorName(QKeychain::Error error)
 SecureStorageException platformError(const QString &operation, const QString &key, const JobOutcome &outcome)
 {
     return SecureStorageException(QStringLiteral("Secure storage %1 of \"%2\" failed: %3 (%4)")
-                                      .arg(operation, key, errorName(outcome.error), outcome.errorString));
+                                      .arg(operation, key, errorName(outcome.error), outcome.errorString),
+                                  errorName(outcome.error));
 }
 
 SecureStorageException closedError(const QString &operation, const QString &key)
 {
     return SecureStorageException(QStringLiteral("Secure storage %1 of \"%2\" failed: NoBackendAvailable (the program is quitting)")
-                                      .arg(operation, key));
+                                      .arg(operation, key),
+                                  QStringLiteral("NoBackendAvailable"));
 }
 
 // The outcome of the single call of a batch, or the error it reads as.

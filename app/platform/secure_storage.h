@@ -11,12 +11,23 @@
 #include <optional>
 #include <vector>
 
-// A secure value could not be written or deleted.
+// A secure value could not be read, written or deleted. `code` is the platform's name for the error
+// ("AccessDenied", "NoBackendAvailable"), empty when the platform gave none.
 class SecureStorageException : public AppException
 {
 public:
-    using AppException::AppException;
+    explicit SecureStorageException(QString message, QString code = {})
+        : AppException(std::move(message)), m_code(std::move(code)) {}
+    const QString &code() const { return m_code; }
+    // No keychain serves this program (none running, none offered, or the program is quitting).
+    bool unavailable() const
+    {
+        return m_code == QLatin1String("NoBackendAvailable") || m_code == QLatin1String("NotImplemented");
+    }
     QString toString() const override { return QStringLiteral("SecureStorageException: ") + message(); }
+
+private:
+    QString m_code;
 };
 
 // Where secure values really live; the platform keychain in the app, a fake in some tests.

@@ -24,6 +24,8 @@ QString playerCreateFailureText(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const SessionChangedError &) {
+        return QStringLiteral("Your account changed. Reopen your players.");
     } catch (const AppException &appError) {
         return appError.message();
     } catch (const std::exception &other) {

@@ -88,11 +88,12 @@ QString FamilySignInFeedback::friendlyIdentityError(const std::exception_ptr &er
         default:
             return QStringLiteral("Could not complete this request. Please try again.");
         }
+    } catch (const IdentityNotSignedInException &) {
+        return QStringLiteral("Session expired. Please log in again.");
     } catch (...) {
     }
-    const QString text = describeError(error);
-    if (text.contains(QLatin1String("IDENTITY_NOT_LOGGED_IN")))
-        return QStringLiteral("Session expired. Please log in again.");
+    // A failure from outside the program says what it is only in its text.
+    const QString text = foreignErrorText(error);
     if (text.toLower().contains(QLatin1String("timed out")))
         return kRequestTimedOut;
     if (isConnectionFailure(error)
@@ -120,6 +121,10 @@ QString FamilySignInFeedback::friendlyGoogleError(const std::exception_ptr &erro
         std::rethrow_exception(error);
     } catch (const GoogleCancelledException &) {
         return kGoogleCancelled;
+    } catch (const GoogleCallbackTimeoutException &) {
+        return QStringLiteral("Google sign-in did not return to Kestrova. Please reopen the app and try again.");
+    } catch (const GoogleSignInNetworkException &) {
+        return kGoogleNoNetwork;
     } catch (const IdentityApiException &) {
         return friendlyIdentityError(error);
     } catch (const FirebaseException &e) {
@@ -134,12 +139,11 @@ QString FamilySignInFeedback::friendlyGoogleError(const std::exception_ptr &erro
         }
     } catch (...) {
     }
-    const QString text = describeError(error);
+    // A failure from outside the program says what it is only in its text.
+    const QString text = foreignErrorText(error);
     const QString lower = text.toLower();
     if (lower.contains(QLatin1String("canceled")))
         return kGoogleCancelled;
-    if (text.contains(QLatin1String("GOOGLE_CALLBACK_TIMEOUT")))
-        return QStringLiteral("Google sign-in did not return to Kestrova. Please reopen the app and try again.");
     if (text.contains(QLatin1String("not supported on the MacOS platform")))
         return QStringLiteral("Google sign-in is not yet supported on this macOS build.");
     if (isConnectionFailure(error)

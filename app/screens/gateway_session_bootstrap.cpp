@@ -255,7 +255,7 @@ QCoro::Task<> GatewaySessionBootstrap::persistFirebaseProfile(QJsonObject profil
     const bool firebase = profile.value(QLatin1String("loginMode")).toString() == QLatin1String("firebase");
     const std::optional<QString> stored = co_await TokenStore().readToken();
     if (!firebase || !uid.isString() || uid.toString().isEmpty() || stored != token)
-        throw StateError(QStringLiteral("Account changed before profile persistence."));
+        throw SessionChangedError();
 
     AuthSession record;
     record.token = token;

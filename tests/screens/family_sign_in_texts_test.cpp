@@ -112,7 +112,7 @@ private Q_SLOTS:
                              << "Sign-in is temporarily unavailable. Please try again or contact support.";
         QTest::newRow("409") << error(IdentityApiException(409, QStringLiteral("x"))) << kRegistered;
         QTest::newRow("500") << error(IdentityApiException(500, QStringLiteral("timed out"))) << "Could not complete this request. Please try again.";
-        QTest::newRow("not logged in") << error(AppException(QStringLiteral("IDENTITY_NOT_LOGGED_IN")))
+        QTest::newRow("not logged in") << error(IdentityNotSignedInException())
                                        << "Session expired. Please log in again.";
         QTest::newRow("text says timed out") << plain("Operation TIMED OUT") << kRequestTimedOut;
         QTest::newRow("connection refused") << plain("Connection refused") << kCannotConnectToServer;
@@ -143,11 +143,15 @@ private Q_SLOTS:
         QTest::newRow("firebase other") << firebaseAuthError("invalid-credential", "GOOGLE_CALLBACK_TIMEOUT")
                                         << "Could not sign in with Google. Please try again.";
         QTest::newRow("text canceled") << plain("Sign in CANCELED by user") << kGoogleCancelled;
-        QTest::newRow("callback timeout") << error(AppException(GoogleSignIn::kCallbackTimeoutMessage))
+        QTest::newRow("callback timeout") << error(GoogleCallbackTimeoutException())
                                           << "Google sign-in did not return to Kestrova. Please reopen the app and try again.";
         QTest::newRow("macOS") << plain("signIn is not supported on the MacOS platform")
                                << "Google sign-in is not yet supported on this macOS build.";
-        QTest::newRow("network_error") << error(GoogleSignInException(QStringLiteral("network_error: unreachable"))) << kGoogleNoNetwork;
+        QTest::newRow("token endpoint unreachable") << error(GoogleSignInNetworkException(QStringLiteral("network_error: unreachable")))
+                                                    << kGoogleNoNetwork;
+        // The program's own errors are known by type: their text decides nothing.
+        QTest::newRow("own error that reads as cancelled")
+            << error(GoogleSignInException(QStringLiteral("Google refused: canceled"))) << "Google sign-in failed. Please try again.";
         QTest::newRow("socket") << plain("SocketException: reset") << kGoogleNoNetwork;
         QTest::newRow("transport could not connect") << transport(HttpErrorKind::connectionError) << kGoogleNoNetwork;
         QTest::newRow("text timed out") << plain("request timed out") << kGoogleTimedOut;

@@ -27,7 +27,6 @@ struct GatewayClient::Setup
 };
 
 namespace {
-const QString kProfileAccountChanged = QStringLiteral("Account changed while loading the Kestrova profile.");
 const QString kProfileMismatch = QStringLiteral("The verified profile did not match the signed-in account.");
 
 QString trimmedTokenText(const std::optional<QString> &value)
@@ -243,7 +242,7 @@ QCoro::Task<QJsonObject> GatewayClient::loadProfile(std::shared_ptr<const Setup>
     // Checked on both roads: a profile loaded for the previous account must not be applied to the
     // one signed in meanwhile.
     if (trimmedTokenText(co_await resolveToken(setup)) != token)
-        throw StateError(kProfileAccountChanged);
+        throw SessionChangedError();
     if (!firebase)
         co_return answer;
 

@@ -8,7 +8,6 @@
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
 
-#include <QRegularExpression>
 
 const QString TokenStorage::kAccessTokenKey = QStringLiteral("jwt_access_token");
 const QString TokenStorage::kRefreshTokenKey = QStringLiteral("jwt_refresh_token");
@@ -61,13 +60,11 @@ TokenStorage::Failure TokenStorage::classify(const std::exception_ptr &error, QS
     try {
         std::rethrow_exception(error);
     } catch (const SecureStorageException &e) {
-        if (e.message().contains(QLatin1String("NoBackendAvailable")) || e.message().contains(QLatin1String("NotImplemented"))) {
+        if (e.unavailable()) {
             *detail = e.toString();
             return Failure::unavailable;
         }
-        static const QRegularExpression codePattern(QStringLiteral("failed: (\\w+)"));
-        const QRegularExpressionMatch match = codePattern.match(e.message());
-        *detail = match.hasMatch() ? match.captured(1) : QStringLiteral("unknown");
+        *detail = e.code().isEmpty() ? QStringLiteral("unknown") : e.code();
         return Failure::refused;
     } catch (...) {
         return Failure::none;

@@ -87,7 +87,7 @@ QCoro::Task<HttpResponse> IdentityApiClient::send(Setup setup, QString method, Q
         const std::optional<QString> stored = co_await setup.authStore.readToken();
         sentToken = stored ? withoutBearerPrefix(*stored) : QString();
         if (sentToken.isEmpty())
-            throw AppException(QStringLiteral("IDENTITY_NOT_LOGGED_IN"));
+            throw IdentityNotSignedInException();
         request.headers.set(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + sentToken);
     }
 

@@ -14,6 +14,13 @@ enum class IdentityMode { parent, institution };
 
 QString identityModeWord(IdentityMode mode);
 
+// An identity call that needs the parent's sign-in found no stored credential.
+class IdentityNotSignedInException : public AppException
+{
+public:
+    IdentityNotSignedInException() : AppException(QStringLiteral("IDENTITY_NOT_LOGGED_IN")) {}
+};
+
 // A refused identity request: the status and the error text.
 class IdentityApiException : public AppException
 {

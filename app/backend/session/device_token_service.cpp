@@ -288,7 +288,7 @@ QCoro::Task<QVariantMap> DeviceTokenService::preferences(std::optional<QVariantM
         body.insert(QStringLiteral("preferences"), QJsonObject::fromVariantMap(*changes));
     const QJsonObject answer = co_await post(*credential, QStringLiteral("/app/device-token/preferences"), body, limit);
     if (co_await resolveCurrentSyncScope() != scope)
-        throw StateError(QStringLiteral("Account changed"));
+        throw SessionChangedError();
     const QJsonValue topics = answer.value(QStringLiteral("preferences"));
     if (!topics.isObject())
         throw StateError(QStringLiteral("Malformed notification preferences"));

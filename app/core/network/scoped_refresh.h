@@ -20,7 +20,7 @@
 // One value loaded from a backend for the account that is signed in. Concurrent reads share one
 // load, a value younger than `maxAge` is served from memory, and a value loaded for one account is
 // never handed to another: a new scope key drops the cached state, and a load that finishes after
-// its scope was left fails with "Account changed" and stores nothing.
+// its scope was left fails with SessionChangedError and stores nothing.
 template<typename T>
 class ScopedRefresh
 {
@@ -146,7 +146,7 @@ private:
                 }
                 const std::optional<QString> current = co_await state->readScope();
                 if (!stillCurrent(*state, current, key, epoch)) {
-                    outcomeError = std::make_exception_ptr(StateError(QStringLiteral("Account changed")));
+                    outcomeError = std::make_exception_ptr(SessionChangedError());
                     break;
                 }
             } catch (...) {

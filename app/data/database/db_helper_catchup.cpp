@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/logging.h"
 #include "data/database/database_hooks.h"
+#include "data/database/sqlite_worker.h"
 #include "core/utils/json_read.h"
 
 #include <QJsonDocument>
@@ -70,8 +71,8 @@ QCoro::Task<> DBHelper::addCatchupRequest(QString franchiseId, QString day, QStr
     try {
         auto first = writeBoth();
         co_await std::move(first);
-    } catch (...) {
-        if (!describeError(std::current_exception()).contains(QStringLiteral("no such table: catchup_requests")))
+    } catch (const SqliteException &e) {
+        if (!e.isMissingTable(QStringLiteral("catchup_requests")))
             throw;
         missingTable = true;
     }

@@ -45,6 +45,11 @@ public:
     int nativeCode() const { return m_nativeCode; }
     const QString &sqliteMessage() const { return m_sqliteMessage; }
     const QString &sql() const { return m_sql; }
+    // The statement named `table` and SQLite has no such table; SQLite says so only in its text.
+    bool isMissingTable(const QString &table) const
+    {
+        return m_sqliteMessage.contains(QLatin1String("no such table: ") + table);
+    }
     QString toString() const override { return QStringLiteral("SqliteException: ") + message(); }
 
 private:

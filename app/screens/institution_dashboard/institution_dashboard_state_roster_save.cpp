@@ -151,7 +151,7 @@ QCoro::Task<bool> InstitutionDashboardState::saveSlotAssignmentsCaptured(RosterS
         // save is dropped, as its row could never be sent.
         const std::optional<QString> stamp = save.syncCloud ? co_await resolveCurrentSyncScope() : std::nullopt;
         if (save.syncCloud && currentSyncScope() != save.scope)
-            throw StateError(QStringLiteral("The account changed while the roster was being saved."));
+            throw SessionChangedError();
         const SqliteDatabase database = co_await save.facade->database();
         co_await ensureScheduleWriteSchema(database);
         const QStringList ids = co_await resolveScheduleFranchiseIds(database, save.fallbacks);
@@ -166,7 +166,7 @@ QCoro::Task<bool> InstitutionDashboardState::saveSlotAssignmentsCaptured(RosterS
             // Checked again where the write begins: a sign-out while the save waited for its turn
             // leaves nothing stored.
             if (save.syncCloud && currentSyncScope() != save.scope)
-                throw StateError(QStringLiteral("The account changed while the roster was being saved."));
+                throw SessionChangedError();
             co_await writeRosterSlot(transaction, ids, save.canonicalId, day, weekDay, save.slot, save.space, keys,
                                      sessionSlug);
             if (!save.syncCloud)

@@ -291,7 +291,7 @@ QCoro::Task<> InstitutionDashboardState::saveGeneratedWeekImpl(InstitutionTimeta
     const std::optional<QString> askedScope = currentSyncScope();
     const std::optional<QString> stamp = co_await resolveCurrentSyncScope();
     if (currentSyncScope() != askedScope)
-        throw StateError(QStringLiteral("The account changed while the roster was being saved."));
+        throw SessionChangedError();
 
     const bool online = co_await storeGeneratedWeek(facade, m_scheduleDaySync, centreId, canonicalId, fallbacks, space,
                                                     stamp, previews);

@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "session_change.h"
 #include "local/fake_backend.h"
 #include "recording_session_reports.h"
 #include "test_environment.h"
@@ -367,7 +368,7 @@ private Q_SLOTS:
                                          << QJsonObject{{"tenantId", 7}} << false << mismatch;
         QTest::newRow("claims without uid") << firebaseJwt("", "t1") << QJsonObject{{"tenantId", "t1"}} << false << mismatch;
         QTest::newRow("account changed") << firebaseJwt("u1", "t1") << QJsonObject{{"uid", "u1"}, {"tenantId", "t1"}} << true
-                                         << "Account changed while loading the Kestrova profile.";
+                                         << kSessionChangedOutcome;
     }
 
     void profileFailures()
@@ -383,8 +384,15 @@ private Q_SLOTS:
             connect(&m_cloud, &FakeBackend::requestReceived, this,
                     [this] { put(TokenStore::kMainTokenKey, firebaseJwt(QStringLiteral("u2"), QStringLiteral("t1"))); },
                     Qt::SingleShotConnection);
-        const StateError failure = failureOf<StateError>(GatewayClient().getProfile());
-        QCOMPARE(failure.message(), error);
+        QString failure;
+        try {
+            awaitTask(GatewayClient().getProfile());
+        } catch (const SessionChangedError &) {
+            failure = kSessionChangedOutcome;
+        } catch (const StateError &e) {
+            failure = e.message();
+        }
+        QCOMPARE(failure, error);
         QCOMPARE(m_cloud.requests().size(), token.isEmpty() ? 0 : 1);
     }
 

@@ -36,7 +36,7 @@ public:
     QString error = QStringLiteral("AccessDenied");
     QCoro::Task<std::optional<QString>> read(QString, QString key) override
     {
-        throw SecureStorageException(QStringLiteral("Secure storage read of \"%1\" failed: %2 (refused)").arg(key, error));
+        throw SecureStorageException(QStringLiteral("Secure storage read of \"%1\" failed: %2 (refused)").arg(key, error), error);
         co_return std::nullopt;
     }
     QCoro::Task<> write(QString service, QString key, QString value) override
@@ -83,7 +83,8 @@ public:
     QCoro::Task<> write(QString service, QString key, QString value) override
     {
         if (++writes == refuseWrite)
-            throw SecureStorageException(QStringLiteral("Secure storage write of \"%1\" failed: AccessDenied (refused)").arg(key));
+            throw SecureStorageException(QStringLiteral("Secure storage write of \"%1\" failed: AccessDenied (refused)").arg(key),
+                                         QStringLiteral("AccessDenied"));
         co_await SecureStorage::defaultBackend()->write(service, key, value);
     }
     QCoro::Task<> remove(QString service, QString key) override

@@ -155,8 +155,7 @@ private Q_SLOTS:
         try {
             awaitTask(DeviceTokenService::instance().preferences());
             QFAIL("expected a failure");
-        } catch (const StateError &e) {
-            QCOMPARE(e.message(), QStringLiteral("Account changed"));
+        } catch (const SessionChangedError &) {
         }
     }
 

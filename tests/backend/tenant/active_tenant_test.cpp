@@ -1,4 +1,5 @@
 #include "app_config_override.h"
+#include "session_change.h"
 #include "await_task.h"
 #include "local/fake_backend.h"
 #include "test_environment.h"
@@ -203,7 +204,7 @@ private Q_SLOTS:
         QTest::newRow("other tenant") << firebase << "/v1/app/bootstrap" << QJsonObject{{"uid", "u1"}, {"tenantId", "t9"}} << false
                                       << "The verified profile did not match the signed-in account.";
         QTest::newRow("account changed") << centre << "/api/profile" << QJsonObject{{"tenantId", "t1"}} << true
-                                         << "Account changed while loading the Kestrova profile.";
+                                         << kSessionChangedOutcome;
     }
 
     void profileFailures()
@@ -225,7 +226,7 @@ private Q_SLOTS:
             awaitTask(store().refreshFromMe(std::make_shared<GatewayClient>()));
             QFAIL("expected a failure");
         } catch (const StateError &e) {
-            QCOMPARE(e.message(), error);
+            QCOMPARE(isSessionChange(std::current_exception()) ? kSessionChangedOutcome : e.message(), error);
         }
         QCOMPARE(store().current(), before);
     }

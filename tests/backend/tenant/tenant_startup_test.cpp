@@ -51,7 +51,7 @@ public:
     int reads = 0;
     int answeredAtQuit = 0;
 
-    void quit() { m_quit.fail(std::make_exception_ptr(SecureStorageException(QStringLiteral("NoBackendAvailable")))); }
+    void quit() { m_quit.fail(std::make_exception_ptr(SecureStorageException(QStringLiteral("NoBackendAvailable"), QStringLiteral("NoBackendAvailable")))); }
     int expiryAnswers = 0;
     QStringList otherReads;
     QStringList readsBeforeTheGate;

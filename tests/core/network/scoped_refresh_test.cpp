@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "session_change.h"
 #include "test_environment.h"
 
 #include "core/app_exception.h"
@@ -58,6 +59,8 @@ struct PendingRead
     {
         try {
             result.get();
+        } catch (const SessionChangedError &) {
+            return kSessionChangedOutcome;
         } catch (const StateError &error) {
             return error.message();
         } catch (...) {
@@ -241,14 +244,14 @@ private Q_SLOTS:
             QCOMPARE(loadCount(), later.size() + 1);
         }
         completeLoad(0, QStringLiteral("loaded for the old scope"));
-        QCOMPARE(first.error(), QStringLiteral("Account changed"));
-        QCOMPARE(joined.error(), QStringLiteral("Account changed"));
+        QCOMPARE(first.error(), kSessionChangedOutcome);
+        QCOMPARE(joined.error(), kSessionChangedOutcome);
 
         const int current = loadCount() - 1;
         if (later.size() > 1) {
             // The read of the scope that was left fails too, once its load ends.
             completeLoad(1, QStringLiteral("loaded for b"));
-            QCOMPARE(later.first().error(), QStringLiteral("Account changed"));
+            QCOMPARE(later.first().error(), kSessionChangedOutcome);
         }
         QVERIFY(!later.last().done());
         completeLoad(current, QStringLiteral("current"));

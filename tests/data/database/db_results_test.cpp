@@ -259,7 +259,8 @@ private Q_SLOTS:
         try {
             awaitTask(db().insertResult(without(resultRow(QStringLiteral("reading")), QStringLiteral("story"))));
         } catch (const SqliteException &error) {
-            sqliteError = error.message().contains(QStringLiteral("NOT NULL"));
+            QVERIFY2(error.message().contains(QStringLiteral("NOT NULL")), qPrintable(error.message()));
+            sqliteError = true;
         }
         QVERIFY(sqliteError);
         QVERIFY(log.contains(QStringLiteral("❌ insertResult failed: ")));

@@ -358,7 +358,8 @@ private Q_SLOTS:
         try {
             awaitTask(db().updateStudentBySlug(QStringLiteral("ana"), {{"name", QVariant()}}));
         } catch (const SqliteException &e) {
-            failed = e.message().contains(QStringLiteral("NOT NULL"));
+            QVERIFY2(e.message().contains(QStringLiteral("NOT NULL")), qPrintable(e.message()));
+            failed = true;
         }
         QVERIFY(failed);
         // The lock was released: the next locked call runs.

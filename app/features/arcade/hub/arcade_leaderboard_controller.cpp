@@ -191,6 +191,8 @@ QString ArcadeLeaderboardScreenController::failureTextOf(std::exception_ptr fail
 {
     try {
         std::rethrow_exception(failure);
+    } catch (const SessionChangedError &) {
+        return QStringLiteral("Your centre session changed. Reopen the leaderboard.");
     } catch (const ArcadeCloudException &error) {
         return error.message();
     } catch (...) {

@@ -15,7 +15,6 @@
 
 const QString ZentaroStudentApi::kSignInAgain = QStringLiteral("Sign in again to continue.");
 const QString ZentaroStudentApi::kSessionMissing = QStringLiteral("Your app session is missing. Please sign in again.");
-const QString ZentaroStudentApi::kAccountChanged = QStringLiteral("The active account changed.");
 const QString ZentaroStudentApi::kUnreachable =
     QStringLiteral("Evaluations could not be reached. Your saved Kestrova history is still available.");
 const QString ZentaroStudentApi::kSaveUnconfirmed =
@@ -94,7 +93,7 @@ QCoro::Task<QJsonObject> ZentaroStudentApi::exchange(Setup setup, QString slug, 
     if (!token || token->isEmpty())
         throw StudentApiFailure(kSessionMissing, 401);
     if (!zentaroSessionCurrent(revision))
-        throw StudentApiFailure(kAccountChanged);
+        throw SessionChangedError();
 
     HttpRequestOptions options;
     options.method = method;
@@ -133,7 +132,7 @@ QCoro::Task<QJsonObject> ZentaroStudentApi::exchange(Setup setup, QString slug, 
                                 method == "POST" ? std::optional<QString>(kCreateUnconfirmedCode) : std::nullopt);
     }
     if (!zentaroSessionCurrent(revision))
-        throw StudentApiFailure(kAccountChanged);
+        throw SessionChangedError();
 
     const std::optional<QJsonObject> answer =
         zentaroAnswerObject(response.body, response.headers.value(QStringLiteral("Content-Type")));

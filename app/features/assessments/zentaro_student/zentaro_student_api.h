@@ -19,9 +19,9 @@ class PlainHttpClient;
 
 // The client of a learner's evaluations in the school-management service, reached through the
 // node API. It caches nothing and reads the node token on every call; an answer that arrives
-// after a sign-out or an account change fails instead of being delivered. Every failure is a
-// StudentApiFailure, except answers of the wrong shape (FormatException) and slugs that cannot be
-// one path segment (ArgumentError, before any request). Nothing is retried.
+// after a sign-out or an account change fails with SessionChangedError instead of being delivered.
+// Every other failure is a StudentApiFailure, except answers of the wrong shape (FormatException)
+// and slugs that cannot be one path segment (ArgumentError, before any request). Nothing is retried.
 class ZentaroStudentApi
 {
 public:
@@ -29,7 +29,6 @@ public:
 
     static const QString kSignInAgain;
     static const QString kSessionMissing;
-    static const QString kAccountChanged;
     static const QString kUnreachable;
     static const QString kSaveUnconfirmed;
     static const QString kUnreadable;

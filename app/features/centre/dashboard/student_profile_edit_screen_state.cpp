@@ -49,7 +49,7 @@ std::function<void()> currentCheck(int revision, std::optional<QString> scope)
 {
     return [revision, scope] {
         if (!SessionScopeChanges::steady() || SessionScopeChanges::revision() != revision || currentSyncScope() != scope)
-            throw StateError(StudentProfileEditScreenState::kAccountChanged);
+            throw SessionChangedError();
     };
 }
 

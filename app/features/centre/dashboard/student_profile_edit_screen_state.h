@@ -28,7 +28,6 @@ class StudentProfileEditScreenState : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QString kAccountChanged = QStringLiteral("Your account changed. Reopen the student profile.");
     static inline const QString kMissingStudent = QStringLiteral("Missing student.");
 
     explicit StudentProfileEditScreenState(const QVariantMap &row, QObject *parent = nullptr);
@@ -53,7 +52,7 @@ public:
     QString gradeError() const;
     QString languageError() const;
 
-    // Throws StateError(kAccountChanged) unless the session is steady and its revision and sync
+    // Throws SessionChangedError unless the session is steady and its revision and sync
     // scope are those of the opening.
     void requireCurrent() const;
 

@@ -114,6 +114,8 @@ QCoro::Task<> ChildLessonPreparation::prepare()
     QString failure;
     try {
         co_await steps(attempt);
+    } catch (const SessionChangedError &) {
+        failure = kChildSessionChanged;
     } catch (const AppException &error) {
         failure = error.message();
     } catch (const std::exception &error) {
@@ -134,10 +136,10 @@ QCoro::Task<> ChildLessonPreparation::stillCurrent(int attempt, QString key)
     const QPointer<ChildLessonPreparation> self(this);
     const auto live = [&] { return self && self->current() && self->m_attempt == attempt; };
     if (!live())
-        throw FormatException(kChildSessionChanged);
+        throw SessionChangedError();
     const std::optional<QString> now = co_await RewardAccountStore::currentScopeKey();
     if (!live() || now != key)
-        throw FormatException(kChildSessionChanged);
+        throw SessionChangedError();
 }
 
 QCoro::Task<> ChildLessonPreparation::steps(int attempt)
@@ -147,7 +149,7 @@ QCoro::Task<> ChildLessonPreparation::steps(int attempt)
     if (const ChildLessonLaunch::Prepare replaced = ChildLessonLaunch::preparationForTesting()) {
         co_await replaced(learner);
         if (!self || !current() || m_attempt != attempt)
-            throw FormatException(kChildSessionChanged);
+            throw SessionChangedError();
         m_ready = true;
         co_return;
     }
@@ -157,7 +159,7 @@ QCoro::Task<> ChildLessonPreparation::steps(int attempt)
     if (!m_scopeKey)
         m_scopeKey = key;
     else if (*m_scopeKey != *key)
-        throw FormatException(kChildSessionChanged);
+        throw SessionChangedError();
 
     RewardAccountStore &store = RewardAccountStore::instance();
     const std::optional<RewardAccountState> cached = co_await store.read(learner, *key);

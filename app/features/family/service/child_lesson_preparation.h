@@ -54,7 +54,7 @@ protected:
 
 private:
     QCoro::Task<> steps(int attempt);
-    // Fails with kChildSessionChanged unless the page, the attempt and the scope key are as they were.
+    // Fails with SessionChangedError unless the page, the attempt and the scope key are as they were.
     QCoro::Task<> stillCurrent(int attempt, QString key);
     ChildRewardsRepository &api();
     void sessionChanged();

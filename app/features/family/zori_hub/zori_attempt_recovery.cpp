@@ -19,7 +19,6 @@
 const QString ZoriAttemptRecovery::kReopenMessage = QStringLiteral("Reopen your Family mission.");
 const QString ZoriAttemptRecovery::kInvalidMessage =
     QStringLiteral("This Family mission attempt could not be saved. Retry preparing it.");
-const QString ZoriAttemptRecovery::kAccountChangedMessage = QStringLiteral("Your account changed.");
 const QString ZoriAttemptRecovery::kWriteFailedMessage =
     QStringLiteral("Your mission attempt could not be saved. Retry preparing it.");
 
@@ -302,7 +301,7 @@ QCoro::Task<> ZoriAttemptRecovery::bind(QVariantMap activity, QString learnerId,
 
         const QString key = ZoriAttemptRecords::journalKey(*owner, playerId);
         if (!state->active(revision))
-            throw StateError(kAccountChangedMessage);
+            throw SessionChangedError();
         state->touchedKeys.insert(key);
         try {
             state->pruneExpired();
@@ -311,7 +310,7 @@ QCoro::Task<> ZoriAttemptRecovery::bind(QVariantMap activity, QString learnerId,
             throw StateError(kWriteFailedMessage);
         }
         if (!co_await state->same(*owner, revision))
-            throw StateError(kAccountChangedMessage);
+            throw SessionChangedError();
 
         const QString source = missions ? QStringLiteral("mission") : QStringLiteral("word");
         QList<QVariantMap> records = ZoriAttemptRecords::recordsOf(state->prefs().getString(key), Clock::nowMs());
@@ -339,7 +338,7 @@ QCoro::Task<> ZoriAttemptRecovery::bind(QVariantMap activity, QString learnerId,
                 state->prefs().remove(key);
             } catch (const PreferencesException &) {
             }
-            throw StateError(kAccountChangedMessage);
+            throw SessionChangedError();
         }
         if (refused) {
             qCWarning(lcZori) << "attempt journal: bind: the preferences store refused the write";

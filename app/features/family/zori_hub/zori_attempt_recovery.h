@@ -50,7 +50,6 @@ class ZoriAttemptRecovery : public QObject
 public:
     static const QString kReopenMessage;
     static const QString kInvalidMessage;
-    static const QString kAccountChangedMessage;
     static const QString kWriteFailedMessage;
 
     // `preferences` (tests) must outlive the object; by default the app's preferences.

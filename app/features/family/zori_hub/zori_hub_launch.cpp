@@ -23,7 +23,6 @@
 
 const QString ZoriHubState::kStartSaved = QStringLiteral("Your mission start is saved. Tap Open mission to continue.");
 const QString ZoriHubState::kLearningSaved = QStringLiteral("Your learning stays saved. Connect to check the mission result.");
-const QString ZoriHubState::kSessionChanged = QStringLiteral("Your session changed.");
 
 namespace {
 
@@ -270,12 +269,12 @@ QCoro::Task<> ZoriHubState::_bindAttempt(QVariantMap activity, QString learnerId
                                          QString playerId, int revision, ZoriBoundSession session)
 {
     if (!_sameIdentity(playerId, revision) || !c->attempts)
-        throw StateError(kSessionChanged);
+        throw SessionChangedError();
     const QPointer<ZoriHubState> self(this);
     co_await c->attempts->bind(std::move(activity), std::move(learnerId), std::move(missionId), occurrence, playerId,
                                std::move(session));
     if (!self || !self->_sameIdentity(playerId, revision))
-        throw StateError(kSessionChanged);
+        throw SessionChangedError();
     ErrorZone::launch(self->_reloadSavedAttempts(), self);
 }
 

@@ -248,7 +248,7 @@ public:
     // `_openAcceptedMission` opens the activity of an accepted start for the identity read before it.
     QCoro::Task<> _start(QVariantMap mission);
     QCoro::Task<> _openAcceptedMission(QVariantMap mission, QVariantMap answer, QString playerId, int revision);
-    // Ties a game's issued reward round to the mission attempt; StateError kSessionChanged when the
+    // Ties a game's issued reward round to the mission attempt; SessionChangedError when the
     // session, account or child is no longer the one that started it.
     QCoro::Task<> _bindAttempt(QVariantMap activity, QString learnerId, QString missionId, qint64 occurrence,
                                QString playerId, int revision, ZoriBoundSession session);
@@ -257,7 +257,6 @@ public:
     QCoro::Task<> resumeAccepted();
     static const QString kStartSaved;      // "Your mission start is saved. Tap Open mission to continue."
     static const QString kLearningSaved;   // "Your learning stays saved. Connect to check the mission result."
-    static const QString kSessionChanged;  // "Your session changed."
     static const QString kResultSaved;     // "Your result stays saved on this device. Connect and check again."
     static constexpr std::chrono::milliseconds kSyncLimit{15000};
 

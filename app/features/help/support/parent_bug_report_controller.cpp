@@ -83,7 +83,7 @@ bool ParentBugReportController::valid() const
 void ParentBugReportController::check() const
 {
     if (!valid())
-        throw StateError(QStringLiteral("Account changed"));
+        throw SessionChangedError();
 }
 
 void ParentBugReportController::announce()

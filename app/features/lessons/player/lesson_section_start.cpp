@@ -90,7 +90,7 @@ std::optional<QVariantMap> lssSectionRow(const QList<QVariantMap> &rows, const Q
 QCoro::Task<> lssRequireScope(QString owner)
 {
     if (co_await RewardAccountStore::currentScopeKey() != owner)
-        throw StateError(LessonRewardCoordinator::kAccountChanged);
+        throw SessionChangedError();
 }
 
 } // namespace

@@ -62,7 +62,7 @@ ActivityInboxRepository::ActivityInboxRepository(bool institution, std::chrono::
         [weak]() -> QCoro::Task<QVariantList> {
             const auto state = weak.lock();
             if (!state)
-                throw StateError(QStringLiteral("Account changed"));
+                throw SessionChangedError();
             co_return co_await readInbox(state, state->key(), SessionScopeChanges::revision());
         },
         freshFor);
@@ -107,7 +107,7 @@ QCoro::Task<> ActivityInboxRepository::restoreReceipts(std::shared_ptr<State> st
         co_return;
     Preferences &preferences = Preferences::instance();
     if (!stillCurrent(*state, key, revision))
-        throw StateError(QStringLiteral("Account changed"));
+        throw SessionChangedError();
     if (state->receiptsStamp == stamp)
         co_return;
     state->receipts.clear();
@@ -153,7 +153,7 @@ QCoro::Task<QVariantList> ActivityInboxRepository::readInbox(std::shared_ptr<Sta
     co_await restoreReceipts(state, key, revision);
     const HttpResponse response = co_await state->client.getJson(state->path());
     if (!stillCurrent(*state, key, revision))
-        throw StateError(QStringLiteral("Account changed"));
+        throw SessionChangedError();
 
     QVariantList items;
     const QJsonArray raw = response.json().toObject().value(QStringLiteral("items")).toArray();
@@ -178,7 +178,7 @@ QCoro::Task<QVariantList> ActivityInboxRepository::readInbox(std::shared_ptr<Sta
         }
     }
     if (!stillCurrent(*state, key, revision))
-        throw StateError(QStringLiteral("Account changed"));
+        throw SessionChangedError();
     std::weak_ptr<State> weak = state;
     ErrorZone::launch(DeliveredNotificationCleanup::clearRead(
         projected, currentSyncScope(), [weak, key, revision](const QVariantMap &) {
@@ -289,7 +289,7 @@ QCoro::Task<QVariantMap> ActivityInboxRepository::getById(QString id)
     const HttpResponse response = co_await state->client.getJson(state->path() + QLatin1Char('/') + segment);
     const std::optional<QString> now = co_await resolveCurrentSyncScope();
     if (!scope || now != scope)
-        throw StateError(QStringLiteral("Account changed"));
+        throw SessionChangedError();
     const QVariantMap item = response.json().toObject().toVariantMap();
     state->itemsById.insert(textOf(item.value(QStringLiteral("id"), id)), item);
     co_return item;

@@ -58,12 +58,12 @@ public:
     std::optional<QString> inboxKey() const;
     static std::optional<QString> inboxKeyFor(bool institution);
 
-    // StateError "Account unavailable" while the session is not steady, "Account changed" when the
+    // StateError "Account unavailable" while the session is not steady, SessionChangedError when the
     // account or the session moved during the read; the node API's errors unchanged.
     virtual QCoro::Task<QVariantList> load(bool force = false);
     // The saved list of the current account with its receipts applied; empty on any problem.
     virtual QCoro::Task<QVariantList> cached();
-    // One item from the service; StateError "Account changed" when the account moved meanwhile.
+    // One item from the service; SessionChangedError when the account moved meanwhile.
     virtual QCoro::Task<QVariantMap> getById(QString id);
     // Records a pending receipt, announces `opened`, saves and sends the read. A failed send keeps
     // the receipt pending; the next read that still sees the item sends it again.

@@ -33,8 +33,6 @@ struct KidCentreScheduleRepository::State
 namespace {
 using StatePtr = std::shared_ptr<KidCentreScheduleRepository::State>;
 
-const QString kSessionChanged = QStringLiteral("Schedule session changed");
-const QString kAccountChanged = QStringLiteral("Account changed");
 
 QCoro::Task<QString> keyOf(StatePtr state, QString learner, QDate from, QDate to)
 {
@@ -49,7 +47,7 @@ QCoro::Task<QString> keyOf(StatePtr state, QString learner, QDate from, QDate to
     }
     // One repository serves one session: once it has gone, it stays gone.
     state->broken = true;
-    throw StateError(kSessionChanged);
+    throw SessionChangedError();
 }
 
 // Day, then the slot padded to "HH:mm", so 9:00 comes before 10:00.
@@ -146,7 +144,7 @@ QCoro::Task<ParentCentreSchedule> KidCentreScheduleRepository::load(QString lear
         const QString path = cursor ? query + QStringLiteral("&after=") + encodeUriComponent(*cursor) : query;
         const QJsonObject page = co_await state->read(path, left);
         if (co_await keyOf(state, learner, from, to) != key)
-            throw StateError(kAccountChanged);
+            throw SessionChangedError();
         if (page.value(QStringLiteral("scheduleUnavailable")).toBool(false))
             throw StateError(QStringLiteral("Centre schedule unavailable"));
         for (const QJsonValue &entry : page.value(QStringLiteral("entries")).toArray()) {
@@ -170,7 +168,7 @@ QCoro::Task<ParentCentreSchedule> KidCentreScheduleRepository::load(QString lear
         schedule.items.append(ParentCentreLesson::fromJson(lesson.toObject()));
     sortLessons(schedule.items);
     if (co_await keyOf(state, learner, from, to) != key)
-        throw StateError(kAccountChanged);
+        throw SessionChangedError();
     Preferences::instance().setString(key, QString::fromUtf8(QJsonDocument(kept).toJson(QJsonDocument::Compact)));
     state->lastLoads.insert(key, Clock::now());
     co_return schedule;

@@ -75,7 +75,7 @@ QCoro::Task<ParentCentreSchedule> networkLoad(SharedPtr shared, QString learner,
     const int generation = shared->generation;
     const std::optional<QString> scope = co_await resolveCurrentSyncScope();
     if (SessionScopeChanges::revision() != revision)
-        throw StateError(QStringLiteral("Schedule session changed"));
+        throw SessionChangedError();
     const QString fromDay = ParentCentreLesson::dayIso(from);
     const QString toDay = ParentCentreLesson::dayIso(to);
     const QString path = QStringLiteral("/students/%1/%2?fromDay=%3&toDay=%4")
@@ -88,7 +88,7 @@ QCoro::Task<ParentCentreSchedule> networkLoad(SharedPtr shared, QString learner,
         return SessionScopeChanges::revision() != revision || (scope && currentSyncScope() != scope);
     };
     if (changed())
-        throw StateError(QStringLiteral("Schedule session changed"));
+        throw SessionChangedError();
     if (shared->generation != generation)
         throw StateError(QStringLiteral("Attendance changed while loading"));
 
@@ -202,7 +202,7 @@ QCoro::Task<ParentCentreSchedule> ParentCentreScheduleRepository::load(QString l
     const int revision = SessionScopeChanges::revision();
     const std::optional<QString> scope = co_await resolveCurrentSyncScope();
     if (SessionScopeChanges::revision() != revision)
-        throw StateError(QStringLiteral("Schedule session changed"));
+        throw SessionChangedError();
     const QJsonArray parts{scope ? QJsonValue(*scope) : QJsonValue(QJsonValue::Null), revision, shared->generation,
                            learner, ParentCentreLesson::dayIso(from), ParentCentreLesson::dayIso(to)};
     const QString key = QString::fromUtf8(QJsonDocument(parts).toJson(QJsonDocument::Compact));
@@ -272,7 +272,7 @@ QCoro::Task<> ParentCentreScheduleRepository::respond(ParentCentreLesson lesson,
     const int revision = SessionScopeChanges::revision();
     const std::optional<QString> scope = co_await resolveCurrentSyncScope();
     if (SessionScopeChanges::revision() != revision)
-        throw StateError(QStringLiteral("Schedule session changed"));
+        throw SessionChangedError();
     if (const std::function<void()> &invalidate = sharedCalendarInvalidation())
         invalidate();
     QByteArray body = "{";

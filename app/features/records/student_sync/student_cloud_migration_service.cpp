@@ -102,14 +102,14 @@ QCoro::Task<> StudentCloudMigrationService::migrateStudent(QList<QVariantMap> ro
                                                            int revision, std::chrono::milliseconds limit)
 {
     if (!migrationStillCurrent(revision))
-        throw StateError(QStringLiteral("Session changed"));
+        throw SessionChangedError();
     StudentReportCardSyncRepository &reportCards = StudentReportCardSyncRepository::instance();
     if (!rows.isEmpty())
         co_await withTimeLimit(reportCards.refreshSnapshotFromRows(rows, slug, true), limit, QStringLiteral("report card from rows"));
     else
         co_await withTimeLimit(reportCards.refreshSnapshotFromRemote(slug, true), limit, QStringLiteral("report card from the cloud"));
     if (!migrationStillCurrent(revision))
-        throw StateError(QStringLiteral("Session changed"));
+        throw SessionChangedError();
     const QVariantMap marker{
         {QStringLiteral("localToFirestoreMigrationComplete"), true},
         {QStringLiteral("migrationVersion"), 1},

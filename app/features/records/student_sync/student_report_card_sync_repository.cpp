@@ -222,7 +222,7 @@ QCoro::Task<bool> writeEducationalSummary(const FirebaseFirestore &firestore, QS
         written = false;
         const std::optional<FirestoreDocument> stored = co_await transaction.get(document);
         if (!SessionScopeChanges::steady() || SessionScopeChanges::revision() != revision)
-            throw StateError(QStringLiteral("Account changed during summary refresh."));
+            throw SessionChangedError();
         if (stored && foreign(stored->data.keys()))
             co_return;
         transaction.setMerge(document, data, serverTimeFields);

@@ -346,7 +346,7 @@ QCoro::Task<> ReportCardScreenState::reviewOriginalReport(ReportCardRecord card)
     options.report = card;
     options.checkScope = [self]() {
         if (!self)
-            throw StateError(QStringLiteral("The active account changed. Reopen reports from the current Centre."));
+            throw SessionChangedError();
         self->checkGeneratorScope();
     };
     options.onSaved = [self](ReportCardRecord) {
@@ -367,7 +367,7 @@ QCoro::Task<> ReportCardScreenState::reviewOriginalReport(ReportCardRecord card)
 void ReportCardScreenState::checkGeneratorScope() const
 {
     if (!isShown() || SessionScopeChanges::revision() != m_sessionRevision || !SessionScopeChanges::steady())
-        throw StateError(QStringLiteral("The active account changed. Reopen reports from the current Centre."));
+        throw SessionChangedError();
 }
 
 ReportStudent ReportCardScreenState::generatorStudent() const

@@ -26,7 +26,6 @@
 #include <algorithm>
 
 namespace {
-const QString kGeneratorAccountChanged = QStringLiteral("The active account changed. Reopen reports from the current Centre.");
 const QString kGeneratorStudentChanged = QStringLiteral("The selected student changed. Reopen the report.");
 const QString kNoEvaluations =
     QStringLiteral("No evaluations available. Sync a Zentaro evaluation or save a Kestrova assessment first.");
@@ -35,7 +34,7 @@ const QString kNoEvaluations =
 void checkGeneratorStateScope(const QPointer<ReportCardScreenState> &state)
 {
     if (!state)
-        throw StateError(kGeneratorAccountChanged);
+        throw SessionChangedError();
     state->checkGeneratorScope();
 }
 

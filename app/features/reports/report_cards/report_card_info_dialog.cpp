@@ -436,7 +436,7 @@ QCoro::Task<std::optional<EvaluationSession>> ReportCardScreenState::updateRepor
     if (!texts)
         co_return std::nullopt;
     if (!self)
-        throw StateError(QStringLiteral("The active account changed. Reopen reports from the current Centre."));
+        throw SessionChangedError();
     const EvaluationSession copy = applyReportCardInfo(info, *texts, Clock::now());
 
     const std::optional<ReportSource> source = self->m_sources.value(copy.id);

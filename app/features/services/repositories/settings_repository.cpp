@@ -9,6 +9,7 @@
 #include "data/database/db_helper.h"
 #include "data/database/db_values.h"
 #include "data/database/sqlite_database.h"
+#include "data/database/sqlite_worker.h"
 #include "data/database/story_slugs.h"
 #include "data/models/lesson_settings.h"
 #include "features/records/student_sync/student_cloud_migration_service.h"
@@ -153,7 +154,13 @@ const QList<LegacyKeyCopy> &legacyKeyCopies()
 
 bool isMissingSettingsTable(const std::exception_ptr &error)
 {
-    return describeError(error).contains(QLatin1String("no such table: student_settings"));
+    try {
+        std::rethrow_exception(error);
+    } catch (const SqliteException &e) {
+        return e.isMissingTable(QStringLiteral("student_settings"));
+    } catch (...) {
+        return false;
+    }
 }
 
 // A background send of a queued row: a failure leaves it to later drains.

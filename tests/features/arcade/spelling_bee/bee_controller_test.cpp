@@ -448,13 +448,7 @@ private Q_SLOTS:
         m_clock->advance(BeeController::kDraftSaveDelay);
         QVERIFY(detail::spinUntil([] { return ErrorZone::running() == 0; }, 5000));
         QCOMPARE(bee->error(), kProgressNeedsSaving);
-        QString refusal;
-        try {
-            awaitTask(bee->saveProgress());
-        } catch (const AppException &error) {
-            refusal = error.message();
-        }
-        QCOMPARE(refusal, QStringLiteral("Your account changed."));
+        QVERIFY_THROWS_EXCEPTION(SessionChangedError, awaitTask(bee->saveProgress()));
         awaitTask(bee->submit());
         QVERIFY(bee->round()->answers.isEmpty());
         QCOMPARE(journalledMoves(*bee->round()), 0);

@@ -175,7 +175,7 @@ private Q_SLOTS:
         for (const bool signOut : {true, false}) {
             QMetaObject::Connection during = connect(&m_cloud, &FakeBackend::requestReceived, this,
                                                      [signOut] { SessionScopeChanges::sessionChanged(!signOut); });
-            QVERIFY(sameFailure(failureOf(api.show("kid-1", "ev-1")), {ZentaroStudentApi::kAccountChanged}));
+            QVERIFY_THROWS_EXCEPTION(SessionChangedError, awaitTask(api.show("kid-1", "ev-1")));
             disconnect(during);
             SessionScopeChanges::sessionChanged(true);
         }

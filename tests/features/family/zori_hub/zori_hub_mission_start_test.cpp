@@ -1,4 +1,5 @@
 #include "database_fixture.h"
+#include "session_change.h"
 #include "manual_clock.h"
 #include "zori_hub_fixture.h"
 
@@ -38,6 +39,8 @@ QString zmsFailure(QCoro::Task<> task)
 {
     try {
         awaitTask(std::move(task));
+    } catch (const SessionChangedError &) {
+        return kSessionChangedOutcome;
     } catch (const AppException &error) {
         return error.message();
     }
@@ -192,7 +195,7 @@ private Q_SLOTS:
         QVERIFY(state->c->locked);
         QCOMPARE(zmsFailure(state->_bindAttempt(zmsPractice().toVariantMap(), "amy", "m6", 0, "p1", revision,
                                                 ZoriBoundSession{"session-1", "owner", {}})),
-                 ZoriHubState::kSessionChanged);
+                 kSessionChangedOutcome);
         inputs.onExit();
         QVERIFY(detail::spinUntil([&] { return m_fx.navigator->topPage() == m_fx.hub; }, 10000));
         QCoreApplication::processEvents();

@@ -222,7 +222,8 @@ private Q_SLOTS:
         try {
             awaitTask(launcher.open());
         } catch (const StateError &error) {
-            failed = error.message() == QStringLiteral("guide broke");
+            QCOMPARE(error.message(), QStringLiteral("guide broke"));
+            failed = true;
         }
         QVERIFY(failed);
         QVERIFY(!launcher.busy());

@@ -1,4 +1,5 @@
 #include "app_config_override.h"
+#include "session_change.h"
 #include "await_task.h"
 #include "local/fake_backend.h"
 #include "inbox_test_session.h"
@@ -23,6 +24,8 @@ QString failureOf(QCoro::Task<QVariantList> task)
 {
     try {
         awaitTask(std::move(task));
+    } catch (const SessionChangedError &) {
+        return kSessionChangedOutcome;
     } catch (const StateError &e) {
         return e.message();
     }
@@ -196,7 +199,7 @@ private Q_SLOTS:
             return FakeReply::json(inboxAnswer({inboxItem("n1")}));
         });
         ActivityInboxRepository inbox(true);
-        QCOMPARE(failureOf(inbox.load()), "Account changed");
+        QCOMPARE(failureOf(inbox.load()), kSessionChangedOutcome);
         QVERIFY(awaitTask(inbox.cached()).isEmpty());
         QVERIFY(Preferences::instance().keys().filter("activity_inbox").isEmpty());
 

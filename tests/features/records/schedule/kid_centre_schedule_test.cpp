@@ -1,4 +1,5 @@
 #include "../../family/service/calendar/calendar_fixture.h"
+#include "session_change.h"
 #include "test_environment.h"
 
 #include "core/async.h"
@@ -44,6 +45,8 @@ QString kidFailure(QCoro::Task<T> task)
 {
     try {
         awaitTask(std::move(task));
+    } catch (const SessionChangedError &) {
+        return kSessionChangedOutcome;
     } catch (const AppException &error) {
         return error.message();
     }
@@ -219,7 +222,7 @@ private Q_SLOTS:
         // One repository serves one session.
         QVERIFY(!kid->current());
         QVERIFY(!awaitTask(kid->loadCached(QStringLiteral("kid-1"), kKidFrom, kKidTo)));
-        QCOMPARE(kidFailure(kid->load(QStringLiteral("kid-1"), kKidFrom, kKidTo)), QStringLiteral("Schedule session changed"));
+        QCOMPARE(kidFailure(kid->load(QStringLiteral("kid-1"), kKidFrom, kKidTo)), kSessionChangedOutcome);
     }
 
     void anotherChildWithoutASessionChangeIsRefused()
@@ -231,7 +234,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f.service.backend().heldCount(), 1);
         awaitTask(f.secure.write(TokenStore::kMainTokenKey, calendarToken(QStringLiteral("player"), QStringLiteral("u2"))));
         f.service.backend().releaseHeld();
-        QCOMPARE(kidFailure(std::move(loading)), QStringLiteral("Account changed"));
+        QCOMPARE(kidFailure(std::move(loading)), kSessionChangedOutcome);
         QVERIFY(nothingSaved());
     }
 
@@ -239,7 +242,7 @@ private Q_SLOTS:
     {
         awaitTask(f.secure.write(TokenStore::kMainTokenKey, calendarToken(QStringLiteral("parent"))));
         const auto kid = repository();
-        QCOMPARE(kidFailure(kid->load(QStringLiteral("kid-1"), kKidFrom, kKidTo)), QStringLiteral("Schedule session changed"));
+        QCOMPARE(kidFailure(kid->load(QStringLiteral("kid-1"), kKidFrom, kKidTo)), kSessionChangedOutcome);
         QCOMPARE(calendarPaths().size(), 0);
     }
 

@@ -1,4 +1,5 @@
 #include "app_config_override.h"
+#include "session_change.h"
 #include "await_task.h"
 #include "local/fake_backend.h"
 #include "quiet_session_reports.h"
@@ -57,6 +58,8 @@ QString failureOf(const std::function<void()> &run)
 {
     try {
         run();
+    } catch (const SessionChangedError &) {
+        return kSessionChangedOutcome;
     } catch (const AppException &error) {
         return error.message();
     } catch (const std::exception &error) {
@@ -297,7 +300,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("answer");
         QTest::addColumn<QString>("message");
-        QTest::newRow("session") << false << "Schedule session changed";
+        QTest::newRow("session") << false << kSessionChangedOutcome;
         QTest::newRow("answer") << true << "Attendance changed while loading";
     }
     void changesDuringARead()

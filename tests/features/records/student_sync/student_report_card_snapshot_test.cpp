@@ -184,8 +184,7 @@ private Q_SLOTS:
         try {
             awaitTask(repository().refreshSnapshotFromRows(dailyResults(2), "kid", true));
             QFAIL("no error");
-        } catch (const StateError &error) {
-            QCOMPARE(error.message(), "Account changed during summary refresh.");
+        } catch (const SessionChangedError &) {
         }
         disconnect(connection);
         QVERIFY(!m_firestore.hasDocument(kSnapshotDoc));

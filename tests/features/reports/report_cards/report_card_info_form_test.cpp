@@ -1,4 +1,5 @@
 #include "report_card_screen_support.h"
+#include "session_change.h"
 #include "test_environment.h"
 
 #include "backend/session/session_scope_changes.h"
@@ -247,7 +248,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("student");
         QTest::addColumn<QString>("error");
         QTest::addRow("signed out") << true << "kid-a"
-                                    << "The active account changed. Reopen reports from the current Centre.";
+                                    << kSessionChangedOutcome;
         QTest::addRow("another learner") << false << "kid-b" << "The selected student changed. Reopen the report.";
     }
 
@@ -265,6 +266,8 @@ private Q_SLOTS:
         try {
             awaitTask(std::move(run));
             QFAIL("the form saved");
+        } catch (const SessionChangedError &) {
+            QCOMPARE(kSessionChangedOutcome, error);
         } catch (const StateError &failure) {
             QCOMPARE(failure.message(), error);
         }

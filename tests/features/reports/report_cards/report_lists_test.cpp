@@ -369,8 +369,8 @@ private Q_SLOTS:
     void peekingDuringAnAccountChange()
     {
         SessionScopeChanges::beginCredentialChange();
-        QVERIFY_THROWS_EXCEPTION(ParentDocumentScopeChanged, awaitTask(ParentDocumentLists::savedReports("k1")));
-        QVERIFY_THROWS_EXCEPTION(ParentDocumentScopeChanged, awaitTask(ParentDocumentLists::forgetInvoices("k1")));
+        QVERIFY_THROWS_EXCEPTION(SessionChangedError, awaitTask(ParentDocumentLists::savedReports("k1")));
+        QVERIFY_THROWS_EXCEPTION(SessionChangedError, awaitTask(ParentDocumentLists::forgetInvoices("k1")));
         SessionScopeChanges::endCredentialChange();
     }
 };

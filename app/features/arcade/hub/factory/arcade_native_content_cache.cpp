@@ -99,7 +99,7 @@ QCoro::Task<std::optional<ArcadeNativeContent>> ArcadeNativeContentCache::loadIn
                 record.insert(QStringLiteral("item"), content->item());
             co_await journal.saveFactoryCheckpoint(name, record);
             co_return content;
-        } catch (const ArcadePlatformScopeChanged &) {
+        } catch (const SessionChangedError &) {
             throw;
         } catch (const AppException &) {
             // The cache could not keep the answer: fall back as for any other failure.

@@ -31,7 +31,7 @@ public:
 
     // Fresh content from the server, else the cached content re-checked against this selection,
     // else none. Access refusals (401, 403, 410) clear the cache and fail; a changed account fails
-    // with ArcadePlatformScopeChanged and caches nothing.
+    // with SessionChangedError and caches nothing.
     QCoro::Task<std::optional<ArcadeNativeContent>> load(QVariantMap selection) const;
 
 private:

@@ -52,21 +52,21 @@ QCoro::Task<qint64> saveThrough(QPointer<ArcadePlatformScreenState> hub, std::sh
                                 ArcadeGameSession game)
 {
     if (!hub)
-        throw ArcadePlatformScopeChanged();
+        throw SessionChangedError();
     co_return co_await hub->save(launch, game);
 }
 
 QCoro::Task<> saveCheckThrough(QPointer<ArcadePlatformScreenState> hub, QuickReadingCheckResult check, int generation)
 {
     if (!hub)
-        throw ArcadePlatformScopeChanged();
+        throw SessionChangedError();
     co_await hub->saveReadingCheck(check, generation);
 }
 
 QCoro::Task<> saveBatteryThrough(QPointer<ArcadePlatformScreenState> hub, ArcadeAssessmentResult check, int generation)
 {
     if (!hub)
-        throw ArcadePlatformScopeChanged();
+        throw SessionChangedError();
     co_await hub->saveBattery(check, generation);
 }
 
@@ -220,12 +220,12 @@ QCoro::Task<> ArcadePlatformScreenState::launch(ArcadeGameDefinition game, int l
         }
         const std::shared_ptr<DevelopmentalProgressStore> developmental = self->m_developmentalStore;
         if (!developmental)
-            throw ArcadePlatformScopeChanged();
+            throw SessionChangedError();
         if (!options.assignedPractice && !options.launchStage)
             co_await developmental->select(game.id, launch->language, launch->level);
         const QList<DevelopmentalProgress> rows = co_await developmental->load();
         if (!shown())
-            throw ArcadePlatformScopeChanged();
+            throw SessionChangedError();
         self->m_progress = rows;
         emit self->changed();
 
@@ -247,7 +247,7 @@ QCoro::Task<> ArcadePlatformScreenState::launch(ArcadeGameDefinition game, int l
                 co_await launch->grades->availability(game.id, launch->language, *grade, available);
             }
             if (!shown())
-                throw ArcadePlatformScopeChanged();
+                throw SessionChangedError();
         }
         if (grade && !launch->practiceOnly) {
             const std::optional<int> earning = co_await launch->grades->earningGrade(game.id);
@@ -260,12 +260,12 @@ QCoro::Task<> ArcadePlatformScreenState::launch(ArcadeGameDefinition game, int l
                 launch->stage->contentSelectionGrade = selected.toLongLong();
         }
         if (!shown())
-            throw ArcadePlatformScopeChanged();
+            throw SessionChangedError();
 
         QWidget *page = co_await self->launchPage(launch);
         if (!shown() || !self->pushPage) {
             delete page;
-            throw ArcadePlatformScopeChanged();
+            throw SessionChangedError();
         }
         RouteSettings settings;
         if (game.ownRewards) {
@@ -524,7 +524,7 @@ QCoro::Task<> ArcadePlatformScreenState::syncStages(QPointer<ArcadePlatformScree
 QCoro::Task<> ArcadePlatformScreenState::changeLanguageThrough(QPointer<ArcadePlatformScreenState> self, QString code)
 {
     if (!self)
-        throw ArcadePlatformScopeChanged();
+        throw SessionChangedError();
     co_await self->changeArcadeLanguage(code);
 }
 

@@ -41,11 +41,11 @@ QCoro::Task<qint64> ArcadePlatformScreenState::save(std::shared_ptr<ArcadePlatfo
     const int generation = launch->generation;
     const auto inScope = [&self, generation] { return self && self->current(generation) && self->m_snapshot; };
     if (!inScope() || !launch->journal)
-        throw ArcadePlatformScopeChanged();
+        throw SessionChangedError();
     const ArcadePlatformStore journal = *launch->journal;
     co_await journal.checkOwner()();
     if (!inScope())
-        throw ArcadePlatformScopeChanged();
+        throw SessionChangedError();
 
     const bool packGame = launch->pack && (!launch->packGameId || *launch->packGameId == game.sessionId());
     if (packGame)
@@ -76,7 +76,7 @@ QCoro::Task<qint64> ArcadePlatformScreenState::save(std::shared_ptr<ArcadePlatfo
             }
         }
         if (!self || !self->current(generation))
-            throw ArcadePlatformScopeChanged();
+            throw SessionChangedError();
         if (launch->active && launch->completion) {
             launch->completion->setValue(
                 arcade_game_save::completion(journal.scope(), self->stampSession(game), launch->stage->stage,
@@ -95,11 +95,11 @@ QCoro::Task<qint64> ArcadePlatformScreenState::saveProgress(ArcadeGameSession ga
     QPointer<ArcadePlatformScreenState> self(this);
     const auto inScope = [&self, generation] { return self && self->current(generation); };
     if (!inScope())
-        throw ArcadePlatformScopeChanged();
+        throw SessionChangedError();
     const qint64 before = m_snapshot ? m_snapshot->practiceXp() : 0;
     const ArcadePlatformSnapshot saved = co_await journal.saveSession(stampSession(game));
     if (!inScope())
-        throw ArcadePlatformScopeChanged();
+        throw SessionChangedError();
 
     if (beforeDevelopmentalImport())
         beforeDevelopmentalImport()();
@@ -114,7 +114,7 @@ QCoro::Task<qint64> ArcadePlatformScreenState::saveProgress(ArcadeGameSession ga
         rows = co_await developmental->load();
     }
     if (!inScope())
-        throw ArcadePlatformScopeChanged();
+        throw SessionChangedError();
 
     self->m_snapshot = saved;
     self->m_progress = rows;
@@ -126,13 +126,13 @@ QCoro::Task<> ArcadePlatformScreenState::saveReadingCheck(QuickReadingCheckResul
 {
     QPointer<ArcadePlatformScreenState> self(this);
     if (!current(generation) || !m_store)
-        throw ArcadePlatformScopeChanged();
+        throw SessionChangedError();
     const std::shared_ptr<ArcadePlatformStore> store = m_store;
     const QuickReadingCheckResult stamped(stampSession(check.session()), check.passage(), check.readingDuration(),
                                           check.answers());
     const ArcadePlatformSnapshot saved = co_await store->saveAssessment(stamped);
     if (!self || !self->current(generation) || self->m_store != store)
-        throw ArcadePlatformScopeChanged();
+        throw SessionChangedError();
     self->m_snapshot = saved;
     emit self->changed();
 }
@@ -141,11 +141,11 @@ QCoro::Task<> ArcadePlatformScreenState::saveBattery(ArcadeAssessmentResult chec
 {
     QPointer<ArcadePlatformScreenState> self(this);
     if (!current(generation) || !m_store)
-        throw ArcadePlatformScopeChanged();
+        throw SessionChangedError();
     const std::shared_ptr<ArcadePlatformStore> store = m_store;
     const ArcadePlatformSnapshot saved = co_await store->saveBatteryAssessment(check);
     if (!self || !self->current(generation) || self->m_store != store)
-        throw ArcadePlatformScopeChanged();
+        throw SessionChangedError();
     self->m_snapshot = saved;
     emit self->changed();
 }

@@ -542,7 +542,7 @@ void ArcadePlatformScreen::updateLibrary()
         QPointer<ArcadePlatformScreenState> state(m_state);
         language = [state](QString code) -> QCoro::Task<> {
             if (!state)
-                throw ArcadePlatformScopeChanged();
+                throw SessionChangedError();
             co_await state->changeArcadeLanguage(code);
         };
     }

@@ -387,13 +387,13 @@ QCoro::Task<> ArcadePlatformScreenState::changeArcadeLanguage(QString code)
 {
     if (!m_store || !m_snapshot || m_locked || m_disposed ||
         (code != QLatin1String("en") && code != QLatin1String("af")))
-        throw ArcadePlatformScopeChanged();
+        throw SessionChangedError();
     const int generation = m_generation;
     const std::shared_ptr<ArcadePlatformStore> store = m_store;
     QPointer<ArcadePlatformScreenState> self(this);
     const ArcadePlatformSnapshot saved = co_await store->saveProfile(hubProfileWithLanguage(m_snapshot->profile(), code));
     if (!self || !self->current(generation) || self->m_store != store)
-        throw ArcadePlatformScopeChanged();
+        throw SessionChangedError();
     self->m_snapshot = saved;
     emit self->changed();
 }

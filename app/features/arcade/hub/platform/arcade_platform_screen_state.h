@@ -103,7 +103,7 @@ public:
 
     QCoro::Task<> load();
     QCoro::Task<> refreshRewardDisplay();
-    // Saves a new Arcade language; ArcadePlatformScopeChanged when it cannot be applied.
+    // Saves a new Arcade language; SessionChangedError when it cannot be applied.
     QCoro::Task<> changeArcadeLanguage(QString code);
     // changeArcadeLanguage with the failure shown through `showMessage` in the hub's language.
     void selectArcadeLanguage(const QString &code);
@@ -169,7 +169,7 @@ public:
     // Equips an owned store item or buys any other with Revez, one at a time under busy.
     QCoro::Task<> purchase(ArcadeCosmetic item);
     // The checks' own saves: the reading check with its round stamped, the battery as given; the
-    // returned snapshot shows in the hub. ArcadePlatformScopeChanged once the hub moved on.
+    // returned snapshot shows in the hub. SessionChangedError once the hub moved on.
     QCoro::Task<> saveReadingCheck(QuickReadingCheckResult check, int generation);
     QCoro::Task<> saveBattery(ArcadeAssessmentResult check, int generation);
     // Opens a game or check: refusals stop silently; a launch game without a stage, pack or

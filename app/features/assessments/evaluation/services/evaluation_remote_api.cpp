@@ -80,7 +80,7 @@ bool isCurrent(int revision)
 
 [[noreturn]] void failAccountChanged()
 {
-    throw EvaluationSyncException(EvaluationRemoteApi::kAccountChanged);
+    throw SessionChangedError();
 }
 
 // A blank body, a body that is not JSON, or JSON that is not an object all read as {}.
@@ -124,7 +124,6 @@ std::optional<QString> nonEmptyText(const QJsonObject &object, const QString &ke
 
 } // namespace
 
-const QString EvaluationRemoteApi::kAccountChanged = QStringLiteral("The active account changed. Reopen this assessment.");
 const QString EvaluationRemoteApi::kMissingToken =
     QStringLiteral("Missing app session token. Sign in again before downloading reports.");
 const QString EvaluationRemoteApi::kPublishUnconfirmed =
@@ -332,7 +331,7 @@ QCoro::Task<EvaluationSyncResult> EvaluationRemoteApi::publishWith(Setup setup, 
     if (status >= 200 && status <= 299) {
         const std::optional<QString> remoteSlug = nonEmptyText(answer, QStringLiteral("remoteEvaluationSlug"));
         if (!remoteSlug || textField(answer, QStringLiteral("syncStatus")) != QStringLiteral("fully_synced"))
-            throw EvaluationSyncException(kPublishUnconfirmed);
+            throw EvaluationPublishUnconfirmed(kPublishUnconfirmed);
         EvaluationSyncResult result;
         result.remoteEvaluationSlug = *remoteSlug;
         result.syncStatus = QStringLiteral("fully_synced");

@@ -76,6 +76,13 @@ private:
     std::optional<QJsonValue> m_details;
 };
 
+// A publish was answered without the confirmation that it landed (no remote slug, not fully synced).
+class EvaluationPublishUnconfirmed : public EvaluationSyncException
+{
+public:
+    using EvaluationSyncException::EvaluationSyncException;
+};
+
 // A report of Zentaro could not be downloaded, or the app session needed for it is missing.
 class EvaluationReportDownloadException : public AppException
 {
@@ -94,7 +101,6 @@ class EvaluationRemoteApi
 {
 public:
     static constexpr std::chrono::milliseconds kPublishLimit{90000};
-    static const QString kAccountChanged;
     static const QString kMissingToken;
     // A 2xx publish answer the app cannot read: the service may hold the evaluation.
     static const QString kPublishUnconfirmed;

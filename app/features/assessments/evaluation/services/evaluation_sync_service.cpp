@@ -117,10 +117,10 @@ QString evaluationSyncFailureMessage(std::exception_ptr error, bool af)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const EvaluationPublishUnconfirmed &) {
+        return af ? QStringLiteral("Publisering kon nie bevestig word nie. Verfris voordat jy weer probeer.")
+                  : EvaluationRemoteApi::kPublishUnconfirmed;
     } catch (const EvaluationSyncException &failure) {
-        if (!failure.statusCode() && failure.message() == EvaluationRemoteApi::kPublishUnconfirmed)
-            return af ? QStringLiteral("Publisering kon nie bevestig word nie. Verfris voordat jy weer probeer.")
-                      : EvaluationRemoteApi::kPublishUnconfirmed;
         QStringList lines{evaluationActionMessage(failure.statusCode(), failure.code(), af)};
         const std::optional<QJsonValue> &details = failure.details();
         if (details && details->isObject()) {

@@ -152,10 +152,10 @@ QCoro::Task<> CatchupWorkflow::merge(QPointer<CatchupWorkflow> self, bool quiet)
         const CatchupSection sources =
             co_await loadCentreCatchupSources([reader] { return reader->all(); }, *self->m_homeResults, self->m_options.sourceLimit);
         if (!self || !self->isCurrent())
-            throw StateError(QStringLiteral("Account changed"));
+            throw SessionChangedError();
         const QList<QVariantMap> device = co_await workflowDeviceRows(centreId, firstDevice);
         if (!self || !self->isCurrent())
-            throw StateError(QStringLiteral("Account changed"));
+            throw SessionChangedError();
         QHash<qint64, QVariantMap> deviceById;
         for (const QVariantMap &row : device)
             deviceById.insert(row.value(QStringLiteral("id")).toLongLong(), row);
@@ -169,7 +169,7 @@ QCoro::Task<> CatchupWorkflow::merge(QPointer<CatchupWorkflow> self, bool quiet)
 
         for (const QVariantMap &row : std::as_const(rows)) {
             if (!self || !self->isCurrent())
-                throw StateError(QStringLiteral("Account changed"));
+                throw SessionChangedError();
             const QVariant localId = row.value(QStringLiteral("local_id"));
             if (!isWorkflowLocalId(localId))
                 continue;
@@ -188,7 +188,7 @@ QCoro::Task<> CatchupWorkflow::merge(QPointer<CatchupWorkflow> self, bool quiet)
             }
         }
         if (!self || !self->isCurrent())
-            throw StateError(QStringLiteral("Account changed"));
+            throw SessionChangedError();
         self->m_cache->write(kCacheSection, workflowJsonRows(rows));
         self->emitSection({rows, false, sources.refreshFailed, false});
     } catch (...) {

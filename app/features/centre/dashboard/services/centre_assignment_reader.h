@@ -32,7 +32,7 @@ public:
 
     CentreAssignmentReader(Fetch fetch, AccountKey accountKey, std::chrono::milliseconds lifetime = kLifetime);
 
-    // Fails with "Account unavailable" without an account key, with "Account changed" when the
+    // Fails with "Account unavailable" without an account key, with SessionChangedError when the
     // key moved during the load, or as the fetch fails.
     QCoro::Task<QList<QVariantMap>> all();
     // Below kActiveByStatusFrom rows `all` unchanged (every status); else the "assigned",

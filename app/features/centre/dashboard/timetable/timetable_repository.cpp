@@ -70,7 +70,7 @@ QCoro::Task<> checkOwner(ImplPtr impl)
     if (impl->owner.isEmpty())
         impl->owner = *scope;
     if (*scope != impl->owner)
-        throw StateError(QStringLiteral("Timetable session changed"));
+        throw SessionChangedError();
 }
 
 QString prefixOf(const Impl &impl)

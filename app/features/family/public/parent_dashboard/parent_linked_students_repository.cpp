@@ -16,7 +16,6 @@ namespace {
 
 const QString kReopen = QStringLiteral("Reopen your parent account to refresh your players.");
 const QString kMissingScope = QStringLiteral("Missing parent account scope.");
-const QString kAccountChanged = QStringLiteral("Your account changed. Reopen your players.");
 
 bool sessionUnsettled()
 {
@@ -119,10 +118,10 @@ QCoro::Task<StudentFetchResult> ParentLinkedStudentsRepository::fetchWith(Setup 
 
     const auto stillCurrent = [&]() -> QCoro::Task<> {
         if (sessionUnsettled() || SessionScopeChanges::revision() != revision)
-            throw StateError(kAccountChanged);
+            throw SessionChangedError();
         const std::optional<QString> now = co_await setup.resolveScope();
         if (sessionUnsettled() || SessionScopeChanges::revision() != revision || now != scope)
-            throw StateError(kAccountChanged);
+            throw SessionChangedError();
     };
     co_await stillCurrent();
 
@@ -157,9 +156,8 @@ QCoro::Task<StudentFetchResult> ParentLinkedStudentsRepository::fetchWith(Setup 
         co_await stillCurrent();
         try {
             std::rethrow_exception(failure);
-        } catch (const StateError &error) {
-            if (error.message() == kAccountChanged)
-                throw;
+        } catch (const SessionChangedError &) {
+            throw;
         } catch (const GatewayHttpException &error) {
             if (error.statusCode() == 401 || error.statusCode() == 403) {
                 if (earlyList)

@@ -90,7 +90,6 @@ namespace {
 
 const QString kSignInFirst = QStringLiteral("Sign in to Kestrova before connecting a Vuvivovo Dered.");
 const QString kIncomplete = QStringLiteral("The tenant returned an incomplete sign-in. Your current login was kept.");
-const QString kChanged = QStringLiteral("Account changed while connecting. Please try again.");
 
 bool unsettled()
 {
@@ -156,7 +155,7 @@ QCoro::Task<> ParentTenantService::connect(QString tenantId, QString email, QStr
 
     const std::optional<QString> credentialNow = co_await tokens->readToken();
     if (unsettled() || SessionScopeChanges::revision() != revision || credentialNow != credential)
-        throw StateError(kChanged);
+        throw SessionChangedError();
 
     AuthSession next;
     next.token = token;

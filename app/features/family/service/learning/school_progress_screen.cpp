@@ -483,7 +483,7 @@ QCoro::Task<> SchoolProgressScreen::file(SchoolRecord record)
         const QByteArray bytes =
             co_await api.schoolFile(m_recordsPath + QLatin1Char('/') + encodePathSegment(record.id()) + QStringLiteral("/file"));
         if (!guard)
-            throw StateError(QStringLiteral("Your account changed."));
+            throw SessionChangedError();
         co_await guard->check();
         const QJsonObject attachment = record.data().value(QStringLiteral("attachment")).toObject();
         const QString digest = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());

@@ -88,7 +88,7 @@ QCoro::Task<> SchoolRecordEditor::pick()
             SchoolFile file(picked->name, type, *bytes);
             file.validate();
             if (!controller)
-                throw StateError(QStringLiteral("Your account changed."));
+                throw SessionChangedError();
             co_await controller->check();
             if (self) {
                 self->m_attachedFile = file;
@@ -122,11 +122,11 @@ QCoro::Task<> SchoolRecordEditor::readReport()
     setMessage(std::nullopt);
     try {
         if (!controller)
-            throw StateError(QStringLiteral("Your account changed."));
+            throw SessionChangedError();
         co_await controller->check();
         const SchoolReportDraft draft = co_await reader->read(file);
         if (!controller)
-            throw StateError(QStringLiteral("Your account changed."));
+            throw SessionChangedError();
         co_await controller->check();
         Navigator *navigator = self ? Navigator::of(self) : nullptr;
         if (self && navigator && self->m_fileGeneration == generation) {
@@ -142,7 +142,7 @@ QCoro::Task<> SchoolRecordEditor::readReport()
                 co_await SchoolReportReview::open(navigator, controller->revision(), file, draft, kMaximumEntries - filled,
                                                   subjects, recordPeriod, self->m_language == QLatin1String("af"));
             if (!controller)
-                throw StateError(QStringLiteral("Your account changed."));
+                throw SessionChangedError();
             co_await controller->check();
             if (self && answer && self->m_fileGeneration == generation) {
                 const QList<EntryFields *> shown = self->m_entries;

@@ -755,6 +755,8 @@ QCoro::Task<> TeamShopScreenState::buyRevez(ArcadeCosmetic item)
         if (!m_inputs.arcadeId || m_inputs.arcadeId->isEmpty())
             throw ArcadeCloudException(kNoLearner);
         co_await ArcadeCloudService::instance().selectRewardCosmetic(*m_inputs.arcadeId, item.id, false, item.price * 1000);
+    } catch (const SessionChangedError &) {
+        failure = kAccountChanged;
     } catch (const ArcadeCloudException &error) {
         failure = error.message();
     } catch (const FamilyRequestException &error) {

@@ -267,7 +267,7 @@ QCoro::Task<> LessonHistoryScreenController::print(QList<LessonHistorySession> s
         try {
             // The document is handed over only while this page is shown for the same account.
             if (!self->current())
-                throw StateError(kAccountChanged);
+                throw SessionChangedError();
             document = co_await readPdfDocument(bytes, QStringLiteral("The lesson history document could not be read."));
             co_await printer->print(QPointer<QPdfDocument>(document.get()), kJobName,
                                     self ? QPointer<QWidget>(self->m_host) : QPointer<QWidget>());

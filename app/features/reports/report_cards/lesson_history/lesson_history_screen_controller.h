@@ -34,7 +34,6 @@ class LessonHistoryScreenController : public QObject
     Q_OBJECT
 public:
     static inline const QString kCouldNotPrepare = QStringLiteral("Could not prepare the report. Please try again.");
-    static inline const QString kAccountChanged = QStringLiteral("Account changed. Reopen lesson history.");
     static inline const QString kJobName = QStringLiteral("Zentaro lesson history");
 
     // The dialog that picks a range between `first` and `last`, starting on `current`; none when

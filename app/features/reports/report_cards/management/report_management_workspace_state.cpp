@@ -74,7 +74,7 @@ bool ReportManagementWorkspaceState::current() const
 void ReportManagementWorkspaceState::check() const
 {
     if (!current())
-        throw StateError(kAccountChanged);
+        throw SessionChangedError();
 }
 
 void ReportManagementWorkspaceState::setStudents(QList<ReportStudent> students)
@@ -269,7 +269,7 @@ QCoro::Task<QList<ReportSource>> ReportManagementWorkspaceState::sources(ReportS
     const std::shared_ptr<ReportManagementService> keep = sharedService();
     QList<ReportSource> listed = co_await keep->sources(learner);
     if (!self)
-        throw StateError(kAccountChanged);
+        throw SessionChangedError();
     check();
     m_sources.insert(learner.key, listed);
     co_return listed;
@@ -364,7 +364,7 @@ QCoro::Task<> ReportManagementWorkspaceState::selectReady()
         [self, failed](ReportStudent &learner) -> QCoro::Task<> {
             try {
                 if (!self)
-                    throw StateError(kAccountChanged);
+                    throw SessionChangedError();
                 co_await self->sources(learner);
             } catch (...) {
                 failed->insert(learner.key);
@@ -434,7 +434,7 @@ void ReportManagementWorkspaceState::scopeChanged()
     m_canManage = false;
     m_loading = false;
     m_busy = false;
-    m_message = kAccountChangedNotice;
+    m_message = kReportsSessionChangedText;
     Q_EMIT changed();
 }
 

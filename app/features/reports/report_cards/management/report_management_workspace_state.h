@@ -31,9 +31,6 @@ class ReportManagementWorkspaceState : public QObject
     Q_OBJECT
 public:
     static constexpr int kPageSize = 25;
-    static inline const QString kAccountChanged = QStringLiteral("The active account changed. Reopen reports.");
-    static inline const QString kAccountChangedNotice =
-        QStringLiteral("The active account changed. Reopen reports from the current Centre.");
     static inline const QString kLoadFailed = QStringLiteral("Reports could not be refreshed. Retry when connected.");
     static inline const QString kChecking = QStringLiteral("Checking synced Zentaro evaluations\u2026");
     static inline const QString kGenerate = QStringLiteral("Generate");

@@ -85,7 +85,7 @@ QCoro::Task<> ReportManagementWorkspaceState::batch(QString action)
         learners,
         [self, action, type, readyOnly, jobs](ReportStudent &learner) -> QCoro::Task<> {
             if (!self)
-                throw StateError(kAccountChanged);
+                throw SessionChangedError();
             co_await self->prepareJob(learner, action, type, readyOnly, jobs);
         },
         [type, action](const ReportStudent &learner) {
@@ -105,7 +105,7 @@ QCoro::Task<> ReportManagementWorkspaceState::batch(QString action)
         *jobs,
         [self, action, printCancelled](ReportBatchJob &job) -> QCoro::Task<> {
             if (!self)
-                throw StateError(kAccountChanged);
+                throw SessionChangedError();
             co_await self->runJob(job, action, printCancelled);
         },
         [action](const ReportBatchJob &job) { return job.identity(action); },

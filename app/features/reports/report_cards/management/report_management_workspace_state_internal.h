@@ -18,7 +18,7 @@ inline ReportCheck rmwsCheckOf(QPointer<ReportManagementWorkspaceState> self)
 {
     return [self] {
         if (!self)
-            throw StateError(ReportManagementWorkspaceState::kAccountChanged);
+            throw SessionChangedError();
         self->check();
     };
 }

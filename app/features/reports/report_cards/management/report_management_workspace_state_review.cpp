@@ -61,7 +61,7 @@ QCoro::Task<bool> ReportManagementWorkspaceState::open(ReportStudent learner, Ma
     options.report = report(learner, type);
     options.queue = [self](const ReportSubmission &submission) {
         if (!self)
-            throw StateError(kAccountChanged);
+            throw SessionChangedError();
         self->enqueue(submission);
     };
     options.queued = storedSubmission(learner.key, type);

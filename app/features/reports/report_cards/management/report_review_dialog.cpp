@@ -242,7 +242,7 @@ void ReportReviewDialog::check() const
     if (m_options.checkScope)
         m_options.checkScope();
     if (!current())
-        throw StateError(kAccountChanged);
+        throw SessionChangedError();
 }
 
 std::optional<ReportSource> ReportReviewDialog::selectedSource() const

@@ -94,7 +94,7 @@ QCoro::Task<> ReportReviewDialog::runAction(QString action)
     const std::shared_ptr<ReportPrinter> printer = m_printer ? m_printer : std::make_shared<SystemReportPrinter>();
     const auto guard = [self] {
         if (!self)
-            throw StateError(kAccountChanged);
+            throw SessionChangedError();
         self->check();
     };
     try {

@@ -303,6 +303,8 @@ ReportActionFailure reportFailure(const std::exception_ptr &error, const std::op
         std::rethrow_exception(error);
     } catch (const ReportActionFailure &failure) {
         return failure;
+    } catch (const SessionChangedError &) {
+        return ReportActionFailure(QStringLiteral("REPORT_ACTION_FAILED"), prefix + kReportsSessionChangedText);
     } catch (const StateError &state) {
         return ReportActionFailure(QStringLiteral("REPORT_ACTION_FAILED"), prefix + state.message());
     } catch (const StudentApiFailure &api) {

@@ -105,6 +105,10 @@ private:
 // The review fields of a report generated from the assessment.
 QMap<QString, QString> reportFields(const EvaluationSession &session);
 
+// What the reports tell a person when the signed-in session changed under an action.
+inline const QString kReportsSessionChangedText =
+    QStringLiteral("The active account changed. Reopen reports from the current Centre.");
+
 // The failure value of any error a report action raised; never throws. `stage` names the step
 // in the caller's words ("Generate PDF").
 ReportActionFailure reportFailure(const std::exception_ptr &error, const std::optional<QString> &stage = std::nullopt);

@@ -45,7 +45,7 @@ QCoro::Task<ParentDocumentListCache::Identity> ParentDocumentListCache::identity
     const int revision = m_revision;
     std::optional<QString> owner = co_await resolveCurrentSyncScope();
     if (!SessionScopeChanges::steady() || SessionScopeChanges::revision() != revision)
-        throw ParentDocumentScopeChanged();
+        throw SessionChangedError();
     co_return Identity{std::move(owner), revision};
 }
 
@@ -85,7 +85,7 @@ bool ParentDocumentListCache::dropsSavedList(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
-    } catch (const ParentDocumentScopeChanged &) {
+    } catch (const SessionChangedError &) {
         return true;
     } catch (...) {
     }

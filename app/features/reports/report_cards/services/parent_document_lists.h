@@ -19,14 +19,6 @@
 #include <functional>
 #include <optional>
 
-// A document list load that the signed-in identity or session left while it waited.
-class ParentDocumentScopeChanged : public AppException
-{
-public:
-    ParentDocumentScopeChanged() : AppException(QStringLiteral("The signed-in account changed.")) {}
-    QString toString() const override { return QStringLiteral("ParentDocumentScopeChanged"); }
-};
-
 // The parents' document lists kept in memory for a short while: a list loaded less than 30 s ago
 // is served again, concurrent requests of one list share one load, at most 24 lists are kept, and
 // every entry belongs to the identity (sync scope and session revision) it was loaded under.
@@ -38,12 +30,12 @@ public:
     static constexpr qint64 kPeekMaxAgeMs = 300000;
 
     // `listKey` from ParentDocumentLists::key. Loader failures reach the caller unchanged; a load
-    // that outlives its identity fails with ParentDocumentScopeChanged and saves nothing.
+    // that outlives its identity fails with SessionChangedError and saves nothing.
     template<typename T>
     QCoro::Task<T> load(QString listKey, std::function<QCoro::Task<T>()> loader, bool force);
 
     // A list saved less than 5 minutes ago under the current owner; never loads, never removes.
-    // Fails with ParentDocumentScopeChanged during an account change.
+    // Fails with SessionChangedError during an account change.
     template<typename T>
     QCoro::Task<std::optional<T>> peek(QString listKey);
     // Drops the saved list and the load of it in flight, so the next load fetches again; that load
@@ -135,7 +127,7 @@ QCoro::Task<T> ParentDocumentListCache::load(QString listKey, std::function<QCor
     try {
         T value = co_await loader();
         if (co_await identity() != before)
-            throw ParentDocumentScopeChanged();
+            throw SessionChangedError();
         if (before.owner && isCurrentLoad(fullKey, id))
             save(fullKey, value);
         endLoad(fullKey, id);

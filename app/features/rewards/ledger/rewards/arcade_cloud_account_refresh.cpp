@@ -66,7 +66,7 @@ bool acrUnreachable(std::exception_ptr failure)
 QCoro::Task<> acrRequireSignedIn(QPointer<ArcadeCloudService> service, ArcadeCloudSession account)
 {
     if (!co_await ArcadeCloudService::stillSignedIn(service, account))
-        throw ArcadeCloudException(arcade_cloud_rules::accountChangedText());
+        throw SessionChangedError();
 }
 
 // The reward scope key while `account` stays signed in (and, when given, the session revision
@@ -119,7 +119,7 @@ QCoro::Task<QString> ArcadeCloudService::syncRewardAccount(ArcadeCloudSession se
     if (!failure)
         co_return accountId;
     if (!co_await ArcadeCloudService::stillSignedIn(self, session))
-        throw ArcadeCloudException(kAccountChangedRefresh);
+        throw SessionChangedError();
     // Offline is not a move to the new scheme: the caller reports it as the ordinary failure.
     if (acrUnreachable(failure))
         std::rethrow_exception(failure);
@@ -148,7 +148,7 @@ QCoro::Task<QString> ArcadeCloudService::syncRewardAccountSteps(ArcadeCloudSessi
         options.scope = acrScopeFunction(self, session, scopeKey, std::nullopt);
         co_await ArcadeRewardService(learner, std::move(options)).recover();
         if (!self)
-            throw ArcadeCloudException(arcade_cloud_rules::accountChangedText());
+            throw SessionChangedError();
         co_await recoverPendingGames(learner);
     }
     co_await acrRequireSignedIn(self, session);
@@ -235,6 +235,8 @@ QCoro::Task<std::optional<QString>> ArcadeCloudService::refreshRewardAccountOf(Q
         text = error.message();
         next = ArcadeSyncStatus::upgradeRequired;
         answeredUpgrade = true;
+    } catch (const SessionChangedError &) {
+        text = kAccountChangedRefresh;
     } catch (const ArcadeCloudException &error) {
         text = error.message();
         if (error.code() == kAcrUpgradeCode)

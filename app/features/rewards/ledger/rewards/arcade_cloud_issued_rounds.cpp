@@ -25,7 +25,7 @@ QCoro::Task<ArcadeCloudService::IssuedRound> ArcadeCloudService::startIssuedRoun
     // A journalled round is finished even when the account can no longer earn.
     if (!account || (!start.saved && !account->canEarn()))
         throw ArcadeCloudException(QStringLiteral("Reward boards are not enabled for this learner."));
-    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
+    co_await checkAccount(*cloud);
 
     QVariantMap document;
     if (start.saved) {
@@ -40,7 +40,7 @@ QCoro::Task<ArcadeCloudService::IssuedRound> ArcadeCloudService::startIssuedRoun
         body.insert(QStringLiteral("policyFingerprint"), account->policyFingerprint().value_or(QString()));
         document = co_await request(*cloud, rewardPlayerPath(start.player) + start.path, body);
     }
-    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
+    co_await checkAccount(*cloud);
 
     if (!arcade_cloud_rules::sameMap(arcade_cloud_rules::echoedMap(document, QStringLiteral("arcadeStage")), start.arcadeStage))
         throw ArcadeCloudException(QStringLiteral("This reward session belongs to another Arcade stage."));
@@ -57,12 +57,12 @@ QCoro::Task<> ArcadeCloudService::claimIssuedRound(IssuedRoundClaim claim)
         throw ArcadeCloudException(claim.offlineText);
     const QString scopeKey = arcade_cloud_rules::scopeKeyOf(*cloud);
     if (scopeKey != claim.ownerScope)
-        throw ArcadeCloudException(arcade_cloud_rules::accountChangedText());
+        throw SessionChangedError();
     const std::optional<RewardAccountSnapshot> account
         = arcade_cloud_rules::usableAccount(co_await RewardAccountStore::instance().read(claim.player, scopeKey));
     if (!account || !arcade_cloud_rules::matchesIssuedDocument(*account, claim.document, claim.policyFingerprint))
         throw ArcadeCloudException(QStringLiteral("Refresh this learner’s rewards account before retrying."));
-    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
+    co_await checkAccount(*cloud);
 
     QVariantMap body = claim.body;
     body.insert(QStringLiteral("sessionId"), claim.sessionId);
@@ -98,10 +98,10 @@ QCoro::Task<> ArcadeCloudService::claimIssuedRound(IssuedRoundClaim claim)
     if (failure)
         std::rethrow_exception(failure);
     if (!self)
-        throw ArcadeCloudException(arcade_cloud_rules::accountChangedText());
+        throw SessionChangedError();
 
     const RewardAccountSnapshot fresh = claim.verify(answer, *account);
-    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
+    co_await checkAccount(*cloud);
     co_await RewardAccountStore::instance().save(claim.player, scopeKey, fresh);
-    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
+    co_await checkAccount(*cloud);
 }

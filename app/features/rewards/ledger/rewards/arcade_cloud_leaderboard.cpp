@@ -39,7 +39,6 @@ QCoro::Task<QVariantMap> ArcadeCloudService::leaderboard(QString scope, QString 
 
 QCoro::Task<QVariantMap> ArcadeCloudService::rewardsLeaderboard(QString scope, std::optional<QString> studentSlug)
 {
-    const QString changed = QStringLiteral("Your centre session changed. Reopen the leaderboard.");
     const std::optional<ArcadeCloudSession> cloud = co_await session();
     if (!cloud)
         throw ArcadeCloudException(QStringLiteral("Sign in to view your centre leaderboard."));
@@ -55,9 +54,9 @@ QCoro::Task<QVariantMap> ArcadeCloudService::rewardsLeaderboard(QString scope, s
         failure = std::current_exception();
     }
     if (!self)
-        throw ArcadeCloudException(changed);
+        throw SessionChangedError();
     // A switch while the board loaded is told as such, whatever else went wrong.
-    co_await checkAccount(*cloud, changed);
+    co_await checkAccount(*cloud);
     if (failure)
         std::rethrow_exception(failure);
     co_return answer;

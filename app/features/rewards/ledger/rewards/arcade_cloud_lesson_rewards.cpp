@@ -29,7 +29,7 @@ QCoro::Task<LessonRewardSession> ArcadeCloudService::startLessonRewards(QString 
     // A saved session is restored even when the account can no longer earn.
     if (!account || (!saved && !account->canEarn()))
         throw ArcadeCloudException(QStringLiteral("Reward lessons are not enabled for this learner."));
-    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
+    co_await checkAccount(*cloud);
 
     QVariantMap document;
     if (saved) {
@@ -42,7 +42,7 @@ QCoro::Task<LessonRewardSession> ArcadeCloudService::startLessonRewards(QString 
                                {QStringLiteral("assessmentCatalogVersion"), qint64(3)}};
         document = co_await request(*cloud, rewardPlayerPath(learner) + QStringLiteral("/rewards/lessons/start"), body);
     }
-    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
+    co_await checkAccount(*cloud);
     co_return LessonRewardSession::parse(document, *account, assignmentId, expected, scopeKey, requestId);
 }
 
@@ -55,7 +55,7 @@ QCoro::Task<LessonRewardSession> ArcadeCloudService::prepareLocalLessonRewards(Q
     if (!cloud)
         throw ArcadeCloudException(QStringLiteral("Sign in before preparing lesson rewards."));
     if (arcade_cloud_rules::scopeKeyOf(*cloud) != scopeKey)
-        throw StateError(arcade_cloud_rules::accountChangedText());
+        throw SessionChangedError();
     const std::optional<RewardAccountSnapshot> account
         = arcade_cloud_rules::usableAccount(co_await RewardAccountStore::instance().read(learner, scopeKey));
     if (!account || !account->canEarn())
@@ -64,7 +64,7 @@ QCoro::Task<LessonRewardSession> ArcadeCloudService::prepareLocalLessonRewards(Q
         = co_await localLessonRewardFactory().prepare(*account, assignmentId, expected, scopeKey, requestId);
     const std::optional<ArcadeCloudSession> after = co_await session();
     if (!cloud->sameAccount(after))
-        throw StateError(arcade_cloud_rules::accountChangedText());
+        throw SessionChangedError();
     co_return prepared;
 }
 
@@ -77,13 +77,13 @@ QCoro::Task<LessonRewardResult> ArcadeCloudService::finishLessonRewards(QString 
     if (!cloud)
         throw ArcadeCloudException(QStringLiteral("Connect to confirm your lesson reward."));
     if (arcade_cloud_rules::scopeKeyOf(*cloud) != session.ownerScope())
-        throw ArcadeCloudException(arcade_cloud_rules::accountChangedText());
+        throw SessionChangedError();
     const QVariantMap &document = session.document();
     const std::optional<RewardAccountSnapshot> account
         = arcade_cloud_rules::usableAccount(co_await RewardAccountStore::instance().read(learner, session.ownerScope()));
     if (!account || !arcade_cloud_rules::matchesIssuedDocument(*account, document, session.policyFingerprint()))
         throw ArcadeCloudException(QStringLiteral("Refresh this learner’s rewards account before retrying."));
-    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
+    co_await checkAccount(*cloud);
 
     QString suffix;
     QVariantMap body;
@@ -111,8 +111,8 @@ QCoro::Task<LessonRewardResult> ArcadeCloudService::finishLessonRewards(QString 
     const QVariantMap answer = co_await claimRequest(*cloud, rewardPlayerPath(learner) + suffix, body);
 
     LessonRewardResult result = LessonRewardResult::parse(answer, *account, section, session, learner);
-    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
+    co_await checkAccount(*cloud);
     co_await RewardAccountStore::instance().save(learner, session.ownerScope(), result.rewardAccount());
-    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
+    co_await checkAccount(*cloud);
     co_return result;
 }

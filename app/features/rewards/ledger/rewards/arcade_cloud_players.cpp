@@ -13,7 +13,6 @@
 const QString ArcadeCloudService::kSignInToAddText = QStringLiteral("Connect and sign in to add a player.");
 const QString ArcadeCloudService::kUnverifiedPlayerText
     = QStringLiteral("The new player could not be verified. Refresh your players and try again.");
-const QString ArcadeCloudService::kAccountChangedPlayersText = QStringLiteral("Your account changed. Reopen your players.");
 const QString ArcadeCloudService::kConnectToDeleteText
     = QStringLiteral("Connect to the internet to delete this online player.");
 
@@ -90,7 +89,7 @@ QCoro::Task<qint64> ArcadeCloudService::createPersonalPlayer(QString localId, qi
                 QStringLiteral("SELECT id FROM arcade_players WHERE cloud_id = ? AND cloud_owner_uid = ? ORDER BY id"),
                 {localId, account.uid});
             if (!co_await stillSignedIn(self, account))
-                throw ArcadeCloudException(kAccountChangedPlayersText);
+                throw SessionChangedError();
             if (!rows.isEmpty())
                 co_return rows.first().value(QStringLiteral("id")).toLongLong();
             const QString now = DBHelper::localTimestamp();
@@ -111,7 +110,7 @@ QCoro::Task<qint64> ArcadeCloudService::createPersonalPlayer(QString localId, qi
                                  {QStringLiteral("owner_key"), QStringLiteral("parent:") + account.uid},
                                  {QStringLiteral("remote_id"), remoteId}});
             if (!co_await stillSignedIn(self, account))
-                throw ArcadeCloudException(kAccountChangedPlayersText);
+                throw SessionChangedError();
             co_return rowId;
         });
     });

@@ -12,12 +12,6 @@
 
 namespace arcade_cloud_rules {
 
-inline const QString &accountChangedText()
-{
-    static const QString text = QStringLiteral("Your account changed.");
-    return text;
-}
-
 // The account store's scope key of the signed-in session.
 inline QString scopeKeyOf(const ArcadeCloudSession &session)
 {

@@ -24,8 +24,6 @@
 namespace {
 ArcadeCloudService *s_instance = nullptr;
 
-const QString kAccountChangedReopen = QStringLiteral("Your account changed. Reopen this player to sync.");
-const QString kAccountChangedSignIn = QStringLiteral("Your account changed. Sign in again.");
 const QString kOfflineAuthoritative
     = QStringLiteral("Connect and sign in to sync rewards. Your progress is saved on this device.");
 const QString kCouldNotConnect
@@ -161,11 +159,11 @@ QCoro::Task<std::optional<ArcadeCloudSession>> ArcadeCloudService::session()
     co_return current;
 }
 
-QCoro::Task<> ArcadeCloudService::checkAccount(ArcadeCloudSession session, QString message)
+QCoro::Task<> ArcadeCloudService::checkAccount(ArcadeCloudSession session)
 {
     const std::optional<ArcadeCloudSession> current = co_await this->session();
     if (!session.sameAccount(current))
-        throw ArcadeCloudException(message);
+        throw SessionChangedError();
 }
 
 QCoro::Task<QVariantMap> ArcadeCloudService::claimRequest(ArcadeCloudSession session, QString path, QVariantMap body)
@@ -176,7 +174,7 @@ QCoro::Task<QVariantMap> ArcadeCloudService::claimRequest(ArcadeCloudSession ses
     } catch (...) {
         failure = std::current_exception();
     }
-    co_await checkAccount(session, arcade_cloud_rules::accountChangedText());
+    co_await checkAccount(session);
     std::rethrow_exception(failure);
 }
 
@@ -184,15 +182,15 @@ QCoro::Task<QVariantMap> ArcadeCloudService::request(ArcadeCloudSession session,
                                                      std::optional<QVariantMap> body)
 {
     QPointer<ArcadeCloudService> self(this);
-    co_await checkAccount(session, kAccountChangedReopen);
+    co_await checkAccount(session);
     if (body) {
         const bool allowed = co_await KestrovaSessionAuth::instance().allowAuthoritativeWork(session.token);
         if (!allowed)
             throw ArcadeCloudException(kOfflineAuthoritative, std::nullopt, QStringLiteral("OFFLINE_AUTHORITATIVE"));
     }
     if (!self)
-        throw ArcadeCloudException(kAccountChangedSignIn);
-    co_await checkAccount(session, kAccountChangedSignIn);
+        throw SessionChangedError();
+    co_await checkAccount(session);
 
     const HttpHeaders headers{{QStringLiteral("Authorization"), QStringLiteral("Bearer ") + session.token},
                               {QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
@@ -212,8 +210,8 @@ QCoro::Task<QVariantMap> ArcadeCloudService::request(ArcadeCloudSession session,
     const std::optional<QVariant> decoded = ExactJson::parse(answer.body);
     const QVariantMap map = decoded && decoded->typeId() == QMetaType::QVariantMap ? decoded->toMap() : QVariantMap();
     if (!self)
-        throw ArcadeCloudException(kAccountChangedReopen);
-    co_await checkAccount(session, kAccountChangedReopen);
+        throw SessionChangedError();
+    co_await checkAccount(session);
     if (answer.statusCode >= 200 && answer.statusCode <= 299)
         co_return map;
     const QString message = arcadeClaimPresent(map, QStringLiteral("error")) ? textOf(map.value(QStringLiteral("error")))

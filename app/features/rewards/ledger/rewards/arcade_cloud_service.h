@@ -113,7 +113,6 @@ public:
     QCoro::Task<std::function<void()>> watchPlayer(QString playerKey);
     static const QString kSignInToAddText;
     static const QString kUnverifiedPlayerText;
-    static const QString kAccountChangedPlayersText;
     static const QString kConnectToDeleteText;
 
     // The cloud profile of a personal player's arcade_players row.
@@ -215,9 +214,9 @@ public:
 
     // Brings the learner's verified reward account onto the device under `session` and sets the
     // learner's sync status; with `recoverPending` the learner's unsettled game rounds are sent
-    // again first. Gives the account id. Every failure becomes an ArcadeCloudException: the
-    // moved-scheme refusal (426, "REWARDS_UPGRADE_REQUIRED") while the account is unchanged, else
-    // "Your account changed. Reopen this learner to refresh rewards.".
+    // again first. Gives the account id. Every failure becomes the moved-scheme refusal (an
+    // ArcadeCloudException, 426, "REWARDS_UPGRADE_REQUIRED") while the account is unchanged, else
+    // SessionChangedError.
     QCoro::Task<QString> syncRewardAccount(ArcadeCloudSession session, QString learner, bool recoverPending = true);
     // Sends again the learner's complete, unconfirmed word rounds, then its memory boards, while
     // the signed-in account stays the same. A failed word pass is passed on and skips the boards.
@@ -290,8 +289,8 @@ private:
                                                 bool recoverPending);
     QCoro::Task<std::optional<QString>> refreshRewardAccountOf(QString learner);
 
-    // Fails with `message` unless `session` is still the signed-in account.
-    QCoro::Task<> checkAccount(ArcadeCloudSession session, QString message);
+    // Fails with SessionChangedError unless `session` is still the signed-in account.
+    QCoro::Task<> checkAccount(ArcadeCloudSession session);
     // A claim's POST: a failure while another account signed in meanwhile is told as the account
     // change, any other failure passes unchanged.
     QCoro::Task<QVariantMap> claimRequest(ArcadeCloudSession session, QString path, QVariantMap body);

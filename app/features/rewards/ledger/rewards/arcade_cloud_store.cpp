@@ -11,7 +11,6 @@
 #include <algorithm>
 
 namespace {
-const QString kStoreAccountChanged = QStringLiteral("Your account changed. Open the store again.");
 const QString kJourneyNeedsLearner = QStringLiteral("Connect a learner to discover Zoralune.");
 
 QVariantList journeySeenList(const QStringList &seen)
@@ -55,7 +54,7 @@ QCoro::Task<StoreCatalogue> ArcadeCloudService::storeCatalogue(QString learner)
     if (!cloud)
         throw ArcadeCloudException(QStringLiteral("Sign in to refresh the store."));
     const QVariantMap answer = co_await request(*cloud, rewardPlayerPath(learner) + QStringLiteral("/store?realRewardsVersion=1"));
-    co_await checkAccount(*cloud, kStoreAccountChanged);
+    co_await checkAccount(*cloud);
     const StoreCatalogue catalogue = readStoreCatalogue(answer);
 
     const std::optional<RewardAccountState> state = co_await RewardAccountStore::instance().read(learner, arcade_cloud_rules::scopeKeyOf(*cloud));
@@ -76,7 +75,7 @@ QCoro::Task<StoreCatalogue> ArcadeCloudService::storeCatalogue(QString learner)
             }
         }
     }
-    co_await checkAccount(*cloud, kStoreAccountChanged);
+    co_await checkAccount(*cloud);
     co_return catalogue;
 }
 
@@ -89,7 +88,7 @@ QCoro::Task<QVariantList> ArcadeCloudService::syncZoralune(QString learner, QStr
                                                 QVariantMap{{QStringLiteral("seen"), journeySeenList(seen)}});
     const RewardAccountSnapshot account = RewardAccountSnapshot::fromJson(
         answer.value(QStringLiteral("rewardAccount")).toMap(), learner, cloud->tenantId);
-    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
+    co_await checkAccount(*cloud);
     co_await RewardAccountStore::instance().save(learner, arcade_cloud_rules::scopeKeyOf(*cloud), account);
     const QVariant rules = answer.value(QStringLiteral("rules"));
     co_return rules.typeId() == QMetaType::QVariantList ? rules.toList() : QVariantList();
@@ -105,7 +104,7 @@ QCoro::Task<SourceAchievements> ArcadeCloudService::syncAchievementsV2(QString l
     const RewardAccountSnapshot account = RewardAccountSnapshot::fromJson(
         answer.value(QStringLiteral("rewardAccount")).toMap(), learner, cloud->tenantId);
     SourceAchievements achievements = SourceAchievements::parse(answer, account);
-    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
+    co_await checkAccount(*cloud);
     co_await RewardAccountStore::instance().save(learner, arcade_cloud_rules::scopeKeyOf(*cloud), account);
     co_return achievements;
 }

@@ -65,10 +65,10 @@ QCoro::Task<RewardCommandResult> ArcadeCloudService::selectRewardCosmetic(QStrin
     if (!account || !(equip ? account->canEquip() : account->canPurchase()))
         throw ArcadeCloudException(kStoreNotReadyText, 426, kStoreUpgradeCode);
     if (!self)
-        throw ArcadeCloudException(arcade_cloud_rules::accountChangedText());
-    co_await checkAccount(*cloud, arcade_cloud_rules::accountChangedText());
+        throw SessionChangedError();
+    co_await checkAccount(*cloud);
     if (!self)
-        throw ArcadeCloudException(arcade_cloud_rules::accountChangedText());
+        throw SessionChangedError();
 
     const QString ownerKey = RewardCommandStore::ownerKey(scopeKey, *account);
     const QString choice = (equip ? QStringLiteral("equip:") : QStringLiteral("purchase:")) + itemId;
@@ -109,15 +109,14 @@ QCoro::Task<RewardCommandResult> ArcadeCloudService::runRewardCommand(ArcadeClou
                                                                       qint64 expectedPriceUnits)
 {
     QPointer<ArcadeCloudService> self(this);
-    const QString changed = arcade_cloud_rules::accountChangedText();
     const QString kind = equip ? QStringLiteral("equip") : QStringLiteral("purchase");
     RewardCommandStore &journal = *m_rewardCommands;
     const PendingRewardCommand command = co_await journal.prepare(
         expectedPriceUnits, itemId, kind, ownerKey, account.policyFingerprint().value_or(QString()),
         account.requestedStudentId());
     if (!self)
-        throw ArcadeCloudException(changed);
-    co_await checkAccount(session, changed);
+        throw SessionChangedError();
+    co_await checkAccount(session);
 
     QVariantMap answer;
     if (command.answer) {
@@ -145,13 +144,13 @@ QCoro::Task<RewardCommandResult> ArcadeCloudService::runRewardCommand(ArcadeClou
     const RewardCommandResult result = RewardCommandResult::fromJson(answer, command, account);
     co_await journal.received(command, result.toJson());
     if (!self)
-        throw ArcadeCloudException(changed);
-    co_await checkAccount(session, changed);
+        throw SessionChangedError();
+    co_await checkAccount(session);
     // An older account than the stored one is not stored; the command is still complete.
     co_await RewardAccountStore::instance().save(command.learnerKey, scopeKey, result.rewardAccount());
     if (!self)
-        throw ArcadeCloudException(changed);
-    co_await checkAccount(session, changed);
+        throw SessionChangedError();
+    co_await checkAccount(session);
     co_await journal.acknowledge(command);
     if (self) {
         m_failureTexts.remove(command.learnerKey);

@@ -60,6 +60,8 @@ AcsFailure acsFailureOf(std::exception_ptr failure, const QString &fallback)
 {
     try {
         std::rethrow_exception(failure);
+    } catch (const SessionChangedError &) {
+        return {QStringLiteral("Your account changed. Reopen this player to sync."), std::nullopt, std::nullopt};
     } catch (const ArcadeCloudException &error) {
         return {error.message(), error.statusCode(), error.code()};
     } catch (...) {
@@ -409,7 +411,7 @@ QCoro::Task<ArcadeCloudService::PlayerSyncOutcome> ArcadeCloudService::runPlayer
         for (const QVariant &id : answer.value(QStringLiteral("acknowledged")).toList())
             acknowledged.append(textOf(id));
         if (!self || !co_await stillSignedIn(self, session))
-            throw ArcadeCloudException(arcade_cloud_rules::accountChangedText());
+            throw SessionChangedError();
         if (co_await ArcadeCloudDatabase::acceptArcadeCloud(playerKey, *player, acknowledged))
             break;
     }

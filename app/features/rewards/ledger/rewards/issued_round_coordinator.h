@@ -70,7 +70,7 @@ struct IssuedRoundCalls;
 // journals every move before it counts, sends the journalled evidence at the end and later sends
 // again the rounds whose confirmation was lost. Without a reward the round is practice and a notice
 // says why. Every step belongs to the owner scope taken by prepare(); an account change stops it
-// with StateError "Your account changed.". Copies share one state, and running calls keep it alive.
+// with SessionChangedError. Copies share one state, and running calls keep it alive.
 template<class Session, class Result>
 class IssuedRoundCoordinator
 {
@@ -79,7 +79,6 @@ public:
     using SessionIssued = std::function<QCoro::Task<>(const Session &)>;
 
     static inline const QString kGuestPlayer = QStringLiteral("arcade_guest");
-    static inline const QString kAccountChanged = QStringLiteral("Your account changed.");
     static inline const QString kPendingNotice = QStringLiteral("Reward confirmation pending. Connect to retry.");
     static inline const QString kExpiredNotice = QStringLiteral("Practice result saved: reward session expired.");
 

@@ -47,7 +47,7 @@ QCoro::Task<> IssuedRoundCoordinator<Session, Result>::checkOf(std::shared_ptr<S
         co_return;
     const std::optional<QString> scope = co_await d->scope();
     if (scope != d->ownerScope)
-        throw StateError(kAccountChanged);
+        throw SessionChangedError();
 }
 
 template<class Session, class Result>
@@ -134,7 +134,7 @@ QCoro::Task<> IssuedRoundCoordinator<Session, Result>::prepareOf(std::shared_ptr
 
     d->session = *issued;
     if (co_await d->scope() != std::optional<QString>(d->ownerScope))
-        throw StateError(kAccountChanged);
+        throw SessionChangedError();
     co_await d->journal->save(d->player, *issued);
     if (d->onRewardSessionIssued)
         co_await d->onRewardSessionIssued(*issued);

@@ -31,17 +31,14 @@ const FinishStageText &finishStageText(LessonFinishStage stage)
     return kFinishStageTexts[index < kFinishStageTexts.size() ? index : kFinishStageTexts.size() - 1];
 }
 
-// Rule violations of the reward journal and the account scope checks, recognised by their
-// sentence; the texts carry no stage because the fault is the same wherever it surfaces.
+// Rule violations of the reward journal, recognised by their sentence; the texts carry no stage
+// because the fault is the same wherever it surfaces.
 QString ruleViolationText(const QString &message)
 {
-    static const std::array<std::pair<const char *, const char *>, 5> kRows{{
+    static const std::array<std::pair<const char *, const char *>, 4> kRows{{
         {"Complete every original assessment before claiming rewards.",
          "The activities are marked finished, but some original reward answers are missing. Keep this lesson "
          "and contact support. No reward has been confirmed. (LESSON_REWARD_EVIDENCE_MISSING)"},
-        {"Your account changed.",
-         "The signed-in account changed during submission. Return to the original account before retrying. "
-         "(LESSON_ACCOUNT_CHANGED)"},
         {"The reward lesson has not been saved.",
          "The saved reward session is unavailable. Keep this lesson and contact support. "
          "(LESSON_REWARD_SESSION_MISSING)"},
@@ -73,6 +70,9 @@ FinishFailureKind classifyFinishFailure(const std::exception_ptr &error, QString
         return FinishFailureKind::other;
     try {
         std::rethrow_exception(error);
+    } catch (const SessionChangedError &) {
+        ruleText = QStringLiteral("The signed-in account changed during submission. Return to the original account "
+                                  "before retrying. (LESSON_ACCOUNT_CHANGED)");
     } catch (const StateError &e) {
         ruleText = ruleViolationText(e.message());
     } catch (const SqliteException &) {

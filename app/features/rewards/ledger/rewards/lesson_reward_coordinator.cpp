@@ -11,7 +11,6 @@
 
 #include <algorithm>
 
-const QString LessonRewardCoordinator::kAccountChanged = QStringLiteral("Your account changed.");
 const QString LessonRewardCoordinator::kDeclinedStatus
     = QStringLiteral("Practice results saved. This reward session expired or its assignment changed.");
 
@@ -54,7 +53,7 @@ LessonRewardJournal &lrcJournal()
 QCoro::Task<> lrcRequireScope(QString scope)
 {
     if (co_await RewardAccountStore::currentScopeKey() != std::optional<QString>(scope))
-        throw StateError(LessonRewardCoordinator::kAccountChanged);
+        throw SessionChangedError();
 }
 
 QCoro::Task<bool> lrcScopeChanged(QString scope)

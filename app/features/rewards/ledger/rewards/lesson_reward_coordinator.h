@@ -41,7 +41,6 @@ struct LessonRewardTotals
 class LessonRewardCoordinator
 {
 public:
-    static const QString kAccountChanged;   // "Your account changed."
     static const QString kDeclinedStatus;   // the whole-lesson decline message
 
     explicit LessonRewardCoordinator(bool preparesLocally = false);

@@ -17,7 +17,6 @@
 #include <QObject>
 #include <QPointer>
 
-const QString MemoryRewardCoordinator::kAccountChanged = QStringLiteral("Your account changed.");
 const QString MemoryRewardCoordinator::kUnfinishedBoard = QStringLiteral("Finish every pair.");
 
 namespace {
@@ -86,10 +85,10 @@ QCoro::Task<> MemoryRewardCoordinator::check(QString ownerScope, int revision) c
 {
     const std::shared_ptr<State> state = m_state;
     if (!SessionScopeChanges::steady() || SessionScopeChanges::revision() != revision)
-        throw StateError(kAccountChanged);
+        throw SessionChangedError();
     const std::optional<QString> scope = co_await state->scope();
     if (!SessionScopeChanges::steady() || SessionScopeChanges::revision() != revision || scope != ownerScope)
-        throw StateError(kAccountChanged);
+        throw SessionChangedError();
 }
 
 QCoro::Task<> MemoryRewardCoordinator::record(MemoryRewardSession session, QVariantList turns)

@@ -20,7 +20,7 @@ class WordRewardJournal;
 // confirmation was lost. A board is finished once at a time per service, from its claim until its
 // journal row is settled: a recovery pass meeting a board's finish, or a retry meeting a pass,
 // waits for that finish and takes its outcome. Every step belongs to one reward scope and stops
-// with "Your account changed." when the account changes under it. Copies share their collaborators.
+// with SessionChangedError when the account changes under it. Copies share their collaborators.
 class MemoryRewardCoordinator
 {
 public:
@@ -36,7 +36,6 @@ public:
         ScopeFunction scope;
     };
 
-    static const QString kAccountChanged;   // "Your account changed."
     static const QString kUnfinishedBoard;  // "Finish every pair."
 
     explicit MemoryRewardCoordinator(QString player);
@@ -64,7 +63,7 @@ private:
         ScopeFunction scope;
     };
 
-    // StateError kAccountChanged unless the sign-in is steady, the revision is `revision` and the
+    // SessionChangedError unless the sign-in is steady, the revision is `revision` and the
     // scope function yields `ownerScope`.
     QCoro::Task<> check(QString ownerScope, int revision) const;
     // Runs the board's finish unless one is under way, then takes that one's outcome. With

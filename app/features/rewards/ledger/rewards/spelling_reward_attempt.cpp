@@ -17,7 +17,6 @@
 
 const QString SpellingRewardAttempt::kLegacyAssetsKey = QStringLiteral("assets/rewards/spelling_legacy_assets.json");
 const QString SpellingRewardAttempt::kLegacyAssetsFormat = QStringLiteral("spelling-legacy-assets-v1");
-const QString SpellingRewardAttempt::kAccountChanged = QStringLiteral("Your account changed.");
 const QString SpellingRewardAttempt::kFileDiffers =
     QStringLiteral("This spelling file differs from the issued assessment. Refresh the lesson before continuing.");
 
@@ -158,7 +157,7 @@ QCoro::Task<> SpellingRewardAttempt::checkScope(std::shared_ptr<State> state)
 {
     const std::optional<QString> current = co_await RewardAccountStore::currentScopeKey();
     if (current != state->owner())
-        throw StateError(kAccountChanged);
+        throw SessionChangedError();
 }
 
 QCoro::Task<> SpellingRewardAttempt::submit(std::shared_ptr<State> state)

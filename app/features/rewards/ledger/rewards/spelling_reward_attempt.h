@@ -24,7 +24,7 @@ using SectionSubmitAction = std::function<QCoro::Task<SectionRewardFeedback>()>;
 // gets its content only through the attempt, which proves the built-in file is the one the
 // assessment was issued for; it journals every first answer before the answer counts, and submits
 // the section once, as soon as the last answer is stored (also after a crash or a failed
-// submission, through restore()). Every step stops with "Your account changed." once the
+// submission, through restore()). Every step stops with SessionChangedError once the
 // signed-in reward scope is no longer the session's owner.
 //
 // Copies share one attempt; work still running when the last copy goes finishes on its own.
@@ -36,7 +36,6 @@ public:
 
     static const QString kLegacyAssetsKey; // "assets/rewards/spelling_legacy_assets.json"
     static const QString kLegacyAssetsFormat; // "spelling-legacy-assets-v1"
-    static const QString kAccountChanged;
     static const QString kFileDiffers;
 
     // The session must hold an issued assessment for `module`. Nothing is read here. `journal`

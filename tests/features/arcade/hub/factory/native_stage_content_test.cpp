@@ -1,3 +1,4 @@
+#include "session_change.h"
 #include "app_config_override.h"
 #include "local/fake_backend.h"
 #include "test_environment.h"
@@ -425,7 +426,7 @@ private Q_SLOTS:
             m_device->signOut();
             return FakeReply::json(answerWith(item));
         });
-        QCOMPARE(failureOf(ArcadeNativeContentCache(journal).load(request)), ArcadePlatformScopeChanged().message());
+        QCOMPARE(failureOf(ArcadeNativeContentCache(journal).load(request)), kSessionChangedOutcome);
         m_device->signIn();
         QVERIFY(!awaitTask(Device::open().factoryCheckpoint(ArcadeNativeContentCache::recordName(request))).has_value());
     }

@@ -284,7 +284,7 @@ private Q_SLOTS:
     {
         m_device->signOut();
         QCOMPARE(failureOf(ArcadePlatformStore::forPlayer(arcade_journal::kPlayer)),
-                 QStringLiteral("Your account changed. Reopen the Arcade for this player."));
+                 kSessionChangedOutcome);
         const ArcadePlatformStore guest = Device::open(QStringLiteral("arcade_guest"));
         const QString installation = Preferences::instance().getString(QStringLiteral("arcade_platform_installation_v1")).value_or(QString());
         QVERIFY(QRegularExpression(QStringLiteral("^[a-f0-9]{32}$")).match(installation).hasMatch());
@@ -312,7 +312,7 @@ private Q_SLOTS:
         awaitTask(SecureStorage().write(TokenStore::kNodeTokenKey,
                                         identityJwt(QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("c1"))));
         QCOMPARE(SessionScopeChanges::revision(), revision);
-        QCOMPARE(failureOf(other.load()), QStringLiteral("Your account changed. Reopen the Arcade for this player."));
+        QCOMPARE(failureOf(other.load()), kSessionChangedOutcome);
     }
 
     void refusesEverythingAfterASessionChange()
@@ -326,7 +326,7 @@ private Q_SLOTS:
         // Signed out and back in as the same account.
         SessionScopeChanges::sessionChanged(false);
         SessionScopeChanges::sessionChanged(true);
-        const QString changed = QStringLiteral("Your account changed. Reopen the Arcade for this player.");
+        const QString changed = kSessionChangedOutcome;
         QCOMPARE(failureOf(store.load()), changed);
         QCOMPARE(failureOf(store.saveSession(Round().id(QStringLiteral("after")))), changed);
         QCOMPARE(failureOf(store.saveProfile(ArcadeProfile())), changed);
@@ -689,12 +689,11 @@ private Q_SLOTS:
         try {
             waiting.get();
             QFAIL("the waiting save was not refused");
-        } catch (const ArcadePlatformScopeChanged &error) {
-            QCOMPARE(error.message(), QStringLiteral("Your account changed. Reopen the Arcade for this player."));
+        } catch (const SessionChangedError &) {
         }
         QCOMPARE(Device::stored(store.key()), text);
         QCOMPARE(failureOf(store.saveSession(fullMarks(QStringLiteral("second")))),
-                 QStringLiteral("Your account changed. Reopen the Arcade for this player."));
+                 kSessionChangedOutcome);
 
         // Reopened, the journal holds the first round only, and the refused one pays once.
         const ArcadePlatformStore reopened = Device::open();

@@ -466,13 +466,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([guard] { return guard->replaced(); }, 15000));
         const ArcadeGameSession late =
             practice_rounds::Round().id("late").player(m_player).game("story_detective").level(arguments.level);
-        QString failure;
-        try {
-            awaitTask(arguments.onComplete(late));
-        } catch (const AppException &error) {
-            failure = error.message();
-        }
-        QCOMPARE(failure, ArcadePlatformScopeChanged().message());
+        QVERIFY_THROWS_EXCEPTION(SessionChangedError, awaitTask(arguments.onComplete(late)));
         QCOMPARE(hub.navigator->snackBarMessage(), QString());
         hub.navigator->pop();
         awaitTask(std::move(launching));

@@ -1,3 +1,4 @@
+#include "session_change.h"
 #include "../../../rewards/ledger/journey_test_case.h"
 #include "arcade_practice_rounds.h"
 #include "await_task.h"
@@ -27,6 +28,8 @@ QString saveFailure(QCoro::Task<T> task)
     try {
         awaitTask(std::move(task));
         return QString();
+    } catch (const SessionChangedError &) {
+        return kSessionChangedOutcome;
     } catch (const AppException &error) {
         return error.message();
     }
@@ -241,7 +244,7 @@ private Q_SLOTS:
     {
         auto stale = launch();
         m_hub->scopeChanged();
-        QCOMPARE(saveFailure(m_hub->save(stale, round("stale"))), ArcadePlatformScopeChanged().message());
+        QCOMPARE(saveFailure(m_hub->save(stale, round("stale"))), kSessionChangedOutcome);
         QVERIFY(!m_hub->snapshot() || !savedRound(*m_hub, "stale"));
     }
 
@@ -283,7 +286,7 @@ private Q_SLOTS:
                                                                             : check.session().appVersion());
         const int stale = m_hub->generation();
         m_hub->scopeChanged();
-        QCOMPARE(saveFailure(m_hub->saveReadingCheck(check, stale)), ArcadePlatformScopeChanged().message());
+        QCOMPARE(saveFailure(m_hub->saveReadingCheck(check, stale)), kSessionChangedOutcome);
     }
 
     void gainedXpStaysWithinItsBounds()

@@ -247,7 +247,7 @@ private Q_SLOTS:
         ArcadePlatformScreenState state(hubInputsFor(m_learner));
         state.start();
         QVERIFY(hubSettled(state));
-        QVERIFY_THROWS_EXCEPTION(ArcadePlatformScopeChanged, awaitTask(state.changeArcadeLanguage("fr")));
+        QVERIFY_THROWS_EXCEPTION(SessionChangedError, awaitTask(state.changeArcadeLanguage("fr")));
         const ArcadePlatformStore store = awaitTask(ArcadePlatformStore::forPlayer(m_learner));
         QVERIFY(!awaitTask(store.hasSavedProfile()));
         awaitTask(state.changeArcadeLanguage("af"));

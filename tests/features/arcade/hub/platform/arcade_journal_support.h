@@ -4,6 +4,7 @@
 // the stores that share its owner.
 
 #include "arcade_json_fixture.h"
+#include "session_change.h"
 #include "arcade_practice_rounds.h"
 #include "await_task.h"
 #include "reward_test_session.h"
@@ -137,13 +138,15 @@ private:
     std::unique_ptr<SessionManager> m_manager;
 };
 
-// The message of the error `task` fails with; empty when it succeeds.
+// The message of the error `task` fails with (the mark of a session change); empty when it succeeds.
 template<typename T>
 QString failureOf(QCoro::Task<T> task)
 {
     try {
         awaitTask(std::move(task));
         return QString();
+    } catch (const SessionChangedError &) {
+        return kSessionChangedOutcome;
     } catch (const AppException &error) {
         return error.message();
     }

@@ -157,8 +157,7 @@ private Q_SLOTS:
         try {
             read.get();
             QFAIL("no error");
-        } catch (const StateError &error) {
-            QCOMPARE(error.message(), "Account changed");
+        } catch (const SessionChangedError &) {
         }
         // Nothing of that load was kept: the next read asks again.
         m_backend.overrideRoute("GET", kAssignments, FakeReply::json(assignments(1)));

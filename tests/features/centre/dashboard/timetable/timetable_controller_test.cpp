@@ -362,8 +362,7 @@ private slots:
         try {
             awaitTask(first->hasPendingSaves());
             QFAIL("the old controller answered");
-        } catch (const StateError &error) {
-            QCOMPARE(error.message(), QStringLiteral("Timetable session changed"));
+        } catch (const SessionChangedError &) {
         }
 
         // The last handle goes: the controller and the identity watch go with it.

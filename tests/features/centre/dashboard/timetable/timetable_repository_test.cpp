@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "session_change.h"
 #include "local/fake_backend.h"
 #include "reward_test_session.h"
 #include "test_environment.h"
@@ -45,6 +46,8 @@ QString repoMessageOf(const std::function<void()> &call)
 {
     try {
         call();
+    } catch (const SessionChangedError &) {
+        return kSessionChangedOutcome;
     } catch (const AppException &error) {
         return error.message();
     }
@@ -326,7 +329,7 @@ private slots:
 
         awaitTask(m_secure.write(TokenStore::kNodeTokenKey, identityJwt(QStringLiteral("u2"), QStringLiteral("t1"),
                                                                         QStringLiteral("c1"))));
-        const QString changed = QStringLiteral("Timetable session changed");
+        const QString changed = kSessionChangedOutcome;
         QCOMPARE(repoMessageOf([&] { awaitTask(repo.loadCachedProfiles(kRepoFranchise)); }), changed);
         QCOMPARE(repoMessageOf([&] { awaitTask(repo.loadProfiles(kRepoFranchise)); }), changed);
         QCOMPARE(repoMessageOf([&] { awaitTask(repo.loadClassSessions(QString())); }), changed);

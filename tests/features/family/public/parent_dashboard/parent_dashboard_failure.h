@@ -1,6 +1,7 @@
 #pragma once
 
 #include "await_task.h"
+#include "session_change.h"
 
 #include "core/app_exception.h"
 #include "platform/secure_storage.h"
@@ -14,6 +15,8 @@ QString dashboardFailureOf(QCoro::Task<T> task)
     try {
         awaitTask(std::move(task));
         return {};
+    } catch (const SessionChangedError &) {
+        return kSessionChangedOutcome;
     } catch (const AppException &error) {
         return error.message();
     }

@@ -1,4 +1,5 @@
 #include "app_config_override.h"
+#include "session_change.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "local/fake_backend.h"
@@ -81,6 +82,8 @@ QString failureOf(QCoro::Task<StudentFetchResult> task, StudentFetchResult *resu
         return {};
     } catch (const GatewayHttpException &error) {
         return QStringLiteral("http %1").arg(error.statusCode());
+    } catch (const SessionChangedError &) {
+        return kSessionChangedOutcome;
     } catch (const AppException &error) {
         return error.message();
     }
@@ -278,7 +281,7 @@ private Q_SLOTS:
         m_backend.releaseHeld();
         QVERIFY(detail::spinUntil([&] { return result.isDone(); }, 10000));
         QCOMPARE(failureOf([](SharedResult<StudentFetchResult> r) -> QCoro::Task<StudentFetchResult> { co_return co_await r; }(result)),
-                 QStringLiteral("Your account changed. Reopen your players."));
+                 kSessionChangedOutcome);
         QCOMPARE(Preferences::instance().getString(savedKey()).value_or(QString()), QStringLiteral(R"([{"slug":"old"}])"));
     }
 

@@ -135,8 +135,7 @@ private Q_SLOTS:
         SessionScopeChanges::sessionChanged(true);
         m_backend.releaseHeld();
         QVERIFY(detail::spinUntil([&] { return result.isDone(); }, 10000));
-        QCOMPARE(dashboardFailureOf([](SharedResult<> r) -> QCoro::Task<> { co_await r; }(result)),
-                 QStringLiteral("Account changed while connecting. Please try again."));
+        QCOMPARE(dashboardFailureOf([](SharedResult<> r) -> QCoro::Task<> { co_await r; }(result)), kSessionChangedOutcome);
         verifyUnchanged();
     }
 

@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "session_change.h"
 #include "database_fixture.h"
 #include "manual_clock.h"
 #include "test_environment.h"
@@ -65,6 +66,8 @@ QString sessionErrorOf(const std::function<void()> &step)
 {
     try {
         step();
+    } catch (const SessionChangedError &) {
+        return kSessionChangedOutcome;
     } catch (const AppException &error) {
         return error.message();
     }
@@ -505,7 +508,7 @@ private Q_SLOTS:
         const SpellingSessionState before = controller->state();
         signIn(QStringLiteral("u2"));
         for (int attemptNumber = 0; attemptNumber < 2; ++attemptNumber) {
-            QCOMPARE(sessionErrorOf([&] { awaitTask(controller->submitAnswer()); }), SpellingRewardAttempt::kAccountChanged);
+            QCOMPARE(sessionErrorOf([&] { awaitTask(controller->submitAnswer()); }), kSessionChangedOutcome);
             QCOMPARE(controller->state(), before);
         }
         QVERIFY(controller->originalRewardAnswers().isEmpty());

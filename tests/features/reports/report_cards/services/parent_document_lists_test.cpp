@@ -45,7 +45,7 @@ QString failureType(QCoro::Task<T> task)
 {
     try {
         awaitTask(std::move(task));
-    } catch (const ParentDocumentScopeChanged &) {
+    } catch (const SessionChangedError &) {
         return QStringLiteral("scope changed");
     } catch (const FormatException &error) {
         return QStringLiteral("format: ") + error.message();

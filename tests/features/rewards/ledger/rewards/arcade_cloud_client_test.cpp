@@ -444,9 +444,7 @@ private Q_SLOTS:
         try {
             result.get();
             QFAIL("the answer of another account must not be handed on");
-        } catch (const ArcadeCloudException &error) {
-            QCOMPARE(error.message(), QStringLiteral("Your account changed. Reopen this player to sync."));
-            QVERIFY(!error.statusCode());
+        } catch (const SessionChangedError &) {
         }
     }
 
@@ -454,9 +452,7 @@ private Q_SLOTS:
     {
         const ArcadeCloudSession session = signIn();
         storeTokens(identityJwt(QStringLiteral("u5"), QStringLiteral("t1")), std::nullopt);
-        const auto failure = failureOf<ArcadeCloudException>(service().request(session, QStringLiteral("/players")));
-        QVERIFY(failure);
-        QCOMPARE(failure->message(), QStringLiteral("Your account changed. Reopen this player to sync."));
+        QVERIFY_THROWS_EXCEPTION(SessionChangedError, awaitTask(service().request(session, QStringLiteral("/players"))));
         QCOMPARE(arcadeRequests(), 0);
     }
 

@@ -1,4 +1,5 @@
 #include "app_config_override.h"
+#include "session_change.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "local/fake_rewards_service.h"
@@ -48,6 +49,8 @@ QString apOutcome(QCoro::Task<T> task)
 {
     try {
         awaitTask(std::move(task));
+    } catch (const SessionChangedError &) {
+        return kSessionChangedOutcome;
     } catch (const AppException &error) {
         return error.message();
     } catch (const std::exception &error) {
@@ -198,8 +201,7 @@ private Q_SLOTS:
         m_fake.beforeAnswer([](const FakeRequest &) {
             awaitTask(TokenStore().saveToken(identityJwt(QStringLiteral("u2"), RewardDocs::kTenant, RewardDocs::kCentre)));
         });
-        QCOMPARE(apOutcome(cloud().createPersonalPlayer(kApLocalId, 1, apProfile())),
-                 QStringLiteral("Your account changed. Reopen this player to sync."));
+        QCOMPARE(apOutcome(cloud().createPersonalPlayer(kApLocalId, 1, apProfile())), kSessionChangedOutcome);
         m_fake.beforeAnswer(nullptr);
 
         // A switch after the answer, while another task holds the write lock.
@@ -214,7 +216,7 @@ private Q_SLOTS:
         setDbWriteLockWarnAfter(std::chrono::milliseconds(5000));
         awaitTask(TokenStore().saveToken(identityJwt(QStringLiteral("u2"), RewardDocs::kTenant, RewardDocs::kCentre)));
         release.complete();
-        QCOMPARE(apOutcome(std::move(create)), ArcadeCloudService::kAccountChangedPlayersText);
+        QCOMPARE(apOutcome(std::move(create)), kSessionChangedOutcome);
         QCOMPARE(players(), 0);
         QCOMPARE(bindings(), 0);
     }

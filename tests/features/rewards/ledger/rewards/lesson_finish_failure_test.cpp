@@ -39,9 +39,6 @@ void LessonFinishFailureTest::failureText_data()
         {"Complete every original assessment before claiming rewards.",
          QStringLiteral("The activities are marked finished, but some original reward answers are missing. Keep this "
                         "lesson and contact support. No reward has been confirmed. (LESSON_REWARD_EVIDENCE_MISSING)")},
-        {"Your account changed.",
-         QStringLiteral("The signed-in account changed during submission. Return to the original account before "
-                        "retrying. (LESSON_ACCOUNT_CHANGED)")},
         {"The reward lesson has not been saved.", missing},
         {"Missing reward session.", missing},
         {"The completed activities changed.",
@@ -59,6 +56,17 @@ void LessonFinishFailureTest::failureText_data()
         << std::make_exception_ptr(StateError(QStringLiteral("Missing assigned section."))) << LessonFinishStage::rewards
         << QStringLiteral("Lesson submission stopped while checking reward evidence. Keep the app data and give "
                           "support this code: LESSON_FINISH_REWARDS.");
+    const QString accountChanged = QStringLiteral("The signed-in account changed during submission. Return to the "
+                                                  "original account before retrying. (LESSON_ACCOUNT_CHANGED)");
+    for (const LessonFinishStage stage : {LessonFinishStage::account, LessonFinishStage::summary}) {
+        QTest::addRow("session changed in %s", qPrintable(lessonFinishStageName(stage)))
+            << std::make_exception_ptr(SessionChangedError()) << stage << accountChanged;
+    }
+    // A session change is known by its type: a plain rule error with the same sentence is not one.
+    QTest::newRow("session change's sentence in a plain rule error")
+        << std::make_exception_ptr(StateError(QStringLiteral("Your account changed."))) << LessonFinishStage::account
+        << QStringLiteral("Lesson submission stopped while checking the learner account. Keep the app data and give "
+                          "support this code: LESSON_FINISH_ACCOUNT.");
     QTest::newRow("near-miss message is not a rule row")
         << std::make_exception_ptr(StateError(QStringLiteral("Your account changed"))) << LessonFinishStage::account
         << QStringLiteral("Lesson submission stopped while checking the learner account. Keep the app data and give "

@@ -271,8 +271,7 @@ private Q_SLOTS:
         try {
             prepared(coordinator, {QStringLiteral("eye_kinetics")});
             QFAIL("the session was given");
-        } catch (const AppException &error) {
-            QVERIFY2(error.message().startsWith(LessonRewardCoordinator::kAccountChanged), qPrintable(error.message()));
+        } catch (const SessionChangedError &) {
         }
         QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM rewards_lesson_journal")).toInt(), 0);
 
@@ -495,8 +494,7 @@ private Q_SLOTS:
         try {
             awaitTask(coordinator.completeSection(kLrcLearner, session, QStringLiteral("eye_kinetics")));
             QFAIL("the claim ended without an error");
-        } catch (const AppException &error) {
-            QCOMPARE(error.message(), LessonRewardCoordinator::kAccountChanged);
+        } catch (const SessionChangedError &) {
         }
         QCOMPARE(settled(QStringLiteral("eye_kinetics")).toInt(), 0);
         QCOMPARE(storedRevision(), 5);

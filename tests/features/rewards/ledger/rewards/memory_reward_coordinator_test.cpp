@@ -1,4 +1,5 @@
 #include "app_config_override.h"
+#include "session_change.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "local/fake_rewards_service.h"
@@ -132,6 +133,8 @@ private:
     {
         try {
             awaitTask(std::move(task));
+        } catch (const SessionChangedError &) {
+            return kSessionChangedOutcome;
         } catch (const AppException &error) {
             return error.message();
         }
@@ -472,7 +475,7 @@ private Q_SLOTS:
             if (request.path.endsWith(QLatin1String("/finish")))
                 signIn(QStringLiteral("u2"));
         });
-        QCOMPARE(failureOf(coordinator.finish(session, mrcTurns(kMrcSolved))), MemoryRewardCoordinator::kAccountChanged);
+        QCOMPARE(failureOf(coordinator.finish(session, mrcTurns(kMrcSolved))), kSessionChangedOutcome);
         QCOMPARE(row().value(QStringLiteral("settled")).toInt(), 0);
         QCOMPARE(m_fake.awardCount(QStringLiteral("memory_board-1")), 1);
         QCOMPARE(storedRevision(), 5);
@@ -488,7 +491,7 @@ private Q_SLOTS:
             if (request.path.endsWith(QLatin1String("/finish")))
                 signIn(QStringLiteral("u2"));
         });
-        QCOMPARE(failureOf(coordinator.finish(session, mrcTurns(kMrcSolved))), MemoryRewardCoordinator::kAccountChanged);
+        QCOMPARE(failureOf(coordinator.finish(session, mrcTurns(kMrcSolved))), kSessionChangedOutcome);
         QCOMPARE(row().value(QStringLiteral("settled")).toInt(), 0);
     }
 

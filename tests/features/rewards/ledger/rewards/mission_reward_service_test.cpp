@@ -558,7 +558,7 @@ private Q_SLOTS:
             if (request.path.endsWith(QLatin1String("/finish")))
                 SessionScopeChanges::beginCredentialChange();
         });
-        QCOMPARE(rewardErrorMessage([&] { awaitTask(mission.finish()); }), ArcadeRewardService::kAccountChanged);
+        QCOMPARE(rewardErrorMessage([&] { awaitTask(mission.finish()); }), kSessionChangedOutcome);
         SessionScopeChanges::endCredentialChange();
         QCOMPARE(m_rig.fake.totalAwards(), 1);
         const std::optional<RewardAccountState> stored = awaitTask(RewardAccountStore::instance().read(kMrsLearner, RewardSessionRig::scope()));

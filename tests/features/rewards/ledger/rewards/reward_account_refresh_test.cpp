@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "session_change.h"
 #include "database_fixture.h"
 #include "local/fake_backend.h"
 #include "local/fake_rewards_service.h"
@@ -42,12 +43,15 @@ ArcadeCloudSession rarSession()
     return *awaitTask(ArcadeCloudService::instance().session());
 }
 
-// "message|status|code" of the ArcadeCloudException `task` ends with; "ok" when it succeeds.
+// "message|status|code" of the ArcadeCloudException `task` ends with (the mark of a session
+// change); "ok" when it succeeds.
 template<typename T>
 QString rarOutcome(QCoro::Task<T> task)
 {
     try {
         awaitTask(std::move(task));
+    } catch (const SessionChangedError &) {
+        return kSessionChangedOutcome;
     } catch (const ArcadeCloudException &error) {
         return error.message() + QLatin1Char('|') + (error.statusCode() ? QString::number(*error.statusCode()) : QString())
             + QLatin1Char('|') + error.code().value_or(QString());
@@ -64,7 +68,7 @@ QString rarMovedOutcome()
 
 QString rarChangedOutcome()
 {
-    return ArcadeCloudService::kAccountChangedRefresh + QStringLiteral("||");
+    return kSessionChangedOutcome;
 }
 
 } // namespace

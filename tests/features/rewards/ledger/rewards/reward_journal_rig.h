@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database_fixture.h"
+#include "session_change.h"
 #include "reward_session_rig.h"
 
 #include "core/app_exception.h"
@@ -42,11 +43,14 @@ public:
     }
 };
 
-// The message of the AppException `action` throws; empty when it throws none.
+// The message of the AppException `action` throws (the mark of a session change); empty when it
+// throws none.
 inline QString rewardErrorMessage(const std::function<void()> &action)
 {
     try {
         action();
+    } catch (const SessionChangedError &) {
+        return kSessionChangedOutcome;
     } catch (const AppException &error) {
         return error.message();
     }

@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "session_change.h"
 #include "crash_child.h"
 #include "database_fixture.h"
 #include "spelling_attempt_docs.h"
@@ -56,6 +57,8 @@ QString attemptErrorOf(const std::function<void()> &step)
 {
     try {
         step();
+    } catch (const SessionChangedError &) {
+        return kSessionChangedOutcome;
     } catch (const AppException &error) {
         return error.message();
     }
@@ -167,9 +170,9 @@ private Q_SLOTS:
     {
         SpellingRewardAttempt subject = attempt({});
         signIn(QStringLiteral("u2"));
-        QCOMPARE(attemptErrorOf([&] { awaitTask(subject.submitOriginal()); }), SpellingRewardAttempt::kAccountChanged);
+        QCOMPARE(attemptErrorOf([&] { awaitTask(subject.submitOriginal()); }), kSessionChangedOutcome);
         signIn(QStringLiteral("u1"));
-        QCOMPARE(attemptErrorOf([&] { awaitTask(subject.submitOriginal()); }), SpellingRewardAttempt::kAccountChanged);
+        QCOMPARE(attemptErrorOf([&] { awaitTask(subject.submitOriginal()); }), kSessionChangedOutcome);
         QCOMPARE(m_action.runs, 0);
     }
 
@@ -179,7 +182,7 @@ private Q_SLOTS:
         awaitTask(subject.record(0, QStringLiteral("cat")));
         signIn(QStringLiteral("u2"));
         QCOMPARE(attemptErrorOf([&] { awaitTask(subject.record(1, QStringLiteral("dog"))); }),
-                 SpellingRewardAttempt::kAccountChanged);
+                 kSessionChangedOutcome);
         signIn(QStringLiteral("u1"));
         QCOMPARE(storedAnswers(), QStringList({"cat"}));
     }

@@ -1,4 +1,5 @@
 #include "app_config_override.h"
+#include "session_change.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "local/fake_rewards_service.h"
@@ -102,6 +103,8 @@ private:
     {
         try {
             awaitTask(std::move(task));
+        } catch (const SessionChangedError &) {
+            return kSessionChangedOutcome;
         } catch (const AppException &error) {
             return error.message();
         }
@@ -256,7 +259,7 @@ private Q_SLOTS:
             if (request.path.endsWith(QLatin1String("/zoralune")))
                 signIn(QStringLiteral("u2"));
         });
-        QCOMPARE(failureOf(service().storeCatalogue(kScsLearner)), QStringLiteral("Your account changed. Open the store again."));
+        QCOMPARE(failureOf(service().storeCatalogue(kScsLearner)), kSessionChangedOutcome);
         QCOMPARE(journeyCalls(), 1);
         m_fake.beforeAnswer(nullptr);
         QCOMPARE(storedRevision(), 5);
@@ -331,8 +334,8 @@ private Q_SLOTS:
         QTest::newRow("bad source document") << true << QStringLiteral("source") << source;
         QTest::newRow("bad account, achievements") << true << QStringLiteral("account") << account;
         QTest::newRow("bad account, journey") << false << QStringLiteral("account") << account;
-        QTest::newRow("switch, achievements") << true << QStringLiteral("switch") << QStringLiteral("Your account changed.");
-        QTest::newRow("switch, journey") << false << QStringLiteral("switch") << QStringLiteral("Your account changed.");
+        QTest::newRow("switch, achievements") << true << QStringLiteral("switch") << kSessionChangedOutcome;
+        QTest::newRow("switch, journey") << false << QStringLiteral("switch") << kSessionChangedOutcome;
     }
     void nothingSaved()
     {

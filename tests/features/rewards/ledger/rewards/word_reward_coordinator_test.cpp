@@ -455,7 +455,7 @@ private Q_SLOTS:
             if (request.path.endsWith(QLatin1String("/finish")))
                 SessionScopeChanges::beginCredentialChange();
         });
-        QCOMPARE(rewardErrorMessage([&] { awaitTask(round.finish()); }), WordRewardCoordinator::kAccountChanged);
+        QCOMPARE(rewardErrorMessage([&] { awaitTask(round.finish()); }), kSessionChangedOutcome);
         SessionScopeChanges::endCredentialChange();
         QCOMPARE(m_rig.fake.totalAwards(), 1);
         const std::optional<RewardAccountState> stored = awaitTask(RewardAccountStore::instance().read(kWrcLearner, RewardSessionRig::scope()));

@@ -80,7 +80,7 @@ void ArcadeLaunchProgressStore::checkRecordable(const ArcadeStage &stage, const 
     if (!sameGradeAndTier(game))
         throw FormatException(kOtherGrade);
     if (game.playerId() != m_journal.playerKey() || !stage.valid())
-        throw ArcadePlatformScopeChanged();
+        throw SessionChangedError();
     if (game.gameId() == QLatin1String("memory_match") && game.contentVersion() == MemoryTimedChallenge::kVersion3) {
         const std::optional<qint64> phase = storeMetric(game, QStringLiteral("memoryTimedPhase"));
         const std::optional<qint64> step = storeMetric(game, QStringLiteral("memoryTimedStep"));

@@ -141,7 +141,7 @@ QCoro::Task<ArcadePlatformStore> ArcadePlatformStore::forPlayer(QString playerKe
     std::optional<QString> scope = co_await resolveCurrentSyncScope();
     if (!scope) {
         if (playerKey != arcade_store_detail::kGuestPlayer)
-            throw ArcadePlatformScopeChanged();
+            throw SessionChangedError();
         scope = QStringLiteral("guest:") + co_await arcade_store_detail::installationIdentifier();
     }
     auto owner = std::make_shared<Owner>();

@@ -18,16 +18,6 @@
 #include <memory>
 #include <optional>
 
-// Every arcade access refused because the account, the session revision or the player changed.
-class ArcadePlatformScopeChanged : public AppException
-{
-public:
-    ArcadePlatformScopeChanged()
-        : AppException(QStringLiteral("Your account changed. Reopen the Arcade for this player."))
-    {
-    }
-};
-
 // Sends the player key after a journal write that queued new learning observations.
 class ArcadeLearningChanges : public QObject
 {
@@ -102,7 +92,7 @@ public:
     QCoro::Task<QVariantMap> updateFactoryCheckpoint(QString name, CheckpointUpdate update) const;
 
     // This journal's owner check, for stores that keep data of the same owner: finishes while the
-    // journal may still be used, else fails with ArcadePlatformScopeChanged.
+    // journal may still be used, else fails with SessionChangedError.
     std::function<QCoro::Task<>()> checkOwner() const;
 
     // Tests: runs once everything of a round save is decided and before its write.

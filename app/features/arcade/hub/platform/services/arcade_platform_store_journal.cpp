@@ -47,17 +47,17 @@ bool sessionUnchanged(const Owner &owner)
 QCoro::Task<std::optional<QString>> readScope(OwnerPtr owner)
 {
     if (!sessionUnchanged(*owner))
-        throw ArcadePlatformScopeChanged();
+        throw SessionChangedError();
     co_return co_await resolveCurrentSyncScope();
 }
 
 void requireScope(const Owner &owner, const std::optional<QString> &scope)
 {
     if (!sessionUnchanged(owner))
-        throw ArcadePlatformScopeChanged();
+        throw SessionChangedError();
     if (scope ? *scope == owner.scope : owner.isGuest())
         return;
-    throw ArcadePlatformScopeChanged();
+    throw SessionChangedError();
 }
 
 QCoro::Task<> checkScope(OwnerPtr owner)

@@ -1,3 +1,4 @@
+#include "session_change.h"
 #include "../arcade_journal_support.h"
 #include "arcade_launch_ladder_json.h"
 #include "../arcade_practice_rounds.h"
@@ -279,8 +280,8 @@ private Q_SLOTS:
         QCOMPARE(failureOf(store.record(ArcadeStage(1, 2), stageRound("f", 1, 2, 10).metric("challengeTier", qlonglong(2)))),
                  QStringLiteral("Attempt belongs to another content grade"));
         QCOMPARE(failureOf(store.record(ArcadeStage(1, 2), stageRound("g", 1, 2, 10).player("arcade_player:8"))),
-                 ArcadePlatformScopeChanged().message());
-        QCOMPARE(failureOf(store.record(ArcadeStage(0, 2), stageRound("h", 1, 2, 10))), ArcadePlatformScopeChanged().message());
+                 kSessionChangedOutcome);
+        QCOMPARE(failureOf(store.record(ArcadeStage(0, 2), stageRound("h", 1, 2, 10))), kSessionChangedOutcome);
         QCOMPARE(failureOf(ArcadeLaunchProgressStore(Device::open(), 11, 1, "en").load(kLaunchLadderGame)),
                  QStringLiteral("Invalid progress content grade"));
 

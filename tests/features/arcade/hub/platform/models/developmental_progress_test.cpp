@@ -371,10 +371,10 @@ private Q_SLOTS:
         awaitTask(store.importSessions(roundsOf(QStringLiteral("hangman"), 1)));
         const QString text = Device::stored(store.storageKey());
         QCOMPARE(failureOf(store.importSessions(roundsOf(QStringLiteral("hangman"), 2, "late"))),
-                 QStringLiteral("Your account changed. Reopen the Arcade for this player."));
+                 kSessionChangedOutcome);
         QCOMPARE(*checks, 5);
         QCOMPARE(Device::stored(store.storageKey()), text);
-        QCOMPARE(failureOf(store.load()), QStringLiteral("Your account changed. Reopen the Arcade for this player."));
+        QCOMPARE(failureOf(store.load()), kSessionChangedOutcome);
     }
 
     void refusedWriteAndOtherModels()
