@@ -8,12 +8,19 @@ Named, with file and line:
 - a literal holding a lone "&" handed to a button, tool button, tick box or tab without
   literalAmpersands: Qt reads the "&" as a shortcut mark and draws an underline instead;
 - `QIcon::fromTheme` without a fallback from the program's own resources (":/…"): no desktop icon
-  theme is installed with the program, so the icon draws nothing (use programIcon).
+  theme is installed with the program, so the icon draws nothing (use programIcon);
+- a colour literal in a screen file (kit/, features/, screens/, startup/): "#rrggbb" or rgb()/rgba()
+  in a string, a QColor or QRgb made of numbers. Colours come from the looks' token tables
+  (COLOUR_TABLES), which widgets read as ZoriColour::role and style sheets as "%look.role%" through
+  lookSheet (kit/ui/look_sheet.h); a "%look.role%" naming no role of a table is named too. Files
+  holding their own pictures (game art) are COLOUR_EXCEPTIONS; the files not moved to the tables yet
+  are listed with their count in tools/colour-literals-left.txt, which may only shrink.
 
 The "&" rule reads one statement at a time: a button made with `new`, a tab added or renamed, or a
 `setText` on a variable this file (or a header it includes) declares as a button.
 
-Usage: check-screen-kit.py [--root APP_DIR]   (default: app/)
+Usage: check-screen-kit.py [--root APP_DIR]   (default: app/; the list of files still to move is
+       APP_DIR/../tools/colour-literals-left.txt)
 Exit status: 0 when every screen uses the kit, 1 otherwise.
 """
 
@@ -39,6 +46,49 @@ PAINT_EVENT = re.compile(r'\bvoid\s+(\w+)::paintEvent\s*\([^)]*\)\s*\{')
 QT_TEXT_PAINT = re.compile(r'::paintEvent\s*\(|drawControl|QStylePainter|TextShowMnemonic')
 FROM_THEME = re.compile(r'\bQIcon\s*::\s*fromTheme\s*\(')
 SET_TEXT = re.compile(r'(?<![\w.])(\w+)\s*(?:->|\.)\s*setText\s*\(')
+
+# The looks' token tables: one X(role, 0xAARRGGBB) line per colour role (the dashboard's two palettes are
+# built in their own source).
+COLOUR_TABLES = {
+    'kit/zori/zori_colours.h': 'zori',
+    'kit/shared/arcade/arcade_colours.h': 'arcade',
+    'kit/family/family_colours.h': 'family',
+    'kit/shared/lesson/lesson_look.h': 'lesson',
+    'kit/shared/dashboard/dashboard_colours.h': 'dashboard',
+    'kit/shared/help/help_colours.h': 'help',
+    'kit/shared/dashboard/dashboard_palette.cpp': None,
+}
+# Files that draw their own pictures, whose colours belong to the picture and to no look.
+COLOUR_EXCEPTIONS = {
+    'features/arcade/memory/memory_card.cpp': 'the memory cards\' painted faces',
+    'features/arcade/memory/memory_theme.h': 'the memory game\'s own palette of its painted board',
+    'features/arcade/diraziru/zaz_kit.h': 'the word mystery\'s own palette of its painted scenes',
+    'features/arcade/spelling_bee/bee_decorations.h': 'the spelling bee\'s painted hexagons and stars',
+    'features/arcade/rocket_mission/rocket_view.cpp': 'the painted rocket and its flight',
+    'features/arcade/rocket_run/rr_rocket_view.cpp': 'the painted rocket of rocket run',
+    'features/arcade/hub/zoralune/zoralune_sky_painter.cpp': 'the painted night sky of the missions',
+    'features/rewards/ledger/zoralune_journey_map.cpp': 'the painted journey map',
+    'features/family/service/kid_launch_overlay.cpp': 'the painted launch animation',
+    'features/centre/dashboard/views/big_franchise_avatar.cpp': 'the painted centre avatar',
+    # Colours a person picks for a space or session: the record keeps the text as written.
+    'features/centre/dashboard/timetable/timetable_models.h': 'the timetable records\' stored colour defaults',
+    'features/centre/dashboard/roster/roster_slot_sheets.h': 'the roster records\' stored colour defaults',
+    'screens/institution_dashboard/institution_dashboard_state_roster_board.cpp': 'a roster slot\'s stored colour default',
+    'screens/institution_dashboard/institution_dashboard_state_roster_slots.cpp': 'a class session\'s stored colour default',
+    'screens/institution_dashboard/institution_dashboard_state_roster_tab.cpp': 'a teaching space\'s stored colour default',
+    'screens/institution_dashboard/institution_dashboard_state_timetable_delete.cpp': 'the timetable\'s stored colour defaults',
+    'screens/institution_dashboard/institution_dashboard_state_timetable_sheets.cpp': 'the timetable forms\' colour defaults',
+}
+SCREEN_LAYERS = ('kit/', 'features/', 'screens/', 'startup/')
+TABLE_ROLE = re.compile(r'\bX\((\w+),\s*0x[0-9a-fA-F]{8}\)')
+NUMBER = r'(?:0x[0-9a-fA-F]+|\d+)[uU]?'
+COLOUR_IN_CODE = re.compile(r'\bQColor\s*(?:\w+\s*)?[({]\s*' + NUMBER + r'\s*[,)}]'
+                            r'|\bQColor::fromRgba?\s*\(\s*' + NUMBER + r'\s*\)'
+                            r'|\bqRgba?\s*\(\s*' + NUMBER + r'\s*,'
+                            r'|\bQRgb\s+\w+\s*(?:=|\{)\s*0x[0-9a-fA-F]+')
+COLOUR_IN_STRING = re.compile(r'#(?:[0-9a-fA-F]{8}|[0-9a-fA-F]{6}|[0-9a-fA-F]{3})(?![0-9a-zA-Z_-])'
+                              r'|\brgba?\s*\(\s*\d[^)"]*\)?')
+LOOK_ROLE = re.compile(r'%(\w+)\.(\w+)(?:/[\d.]+)?%')
 
 
 def sources(root):
@@ -201,8 +251,71 @@ def check_file(path, text, headers, buttons):
     return problems
 
 
+def token_roles(root):
+    """{look: set of its roles} read from the token tables."""
+    roles = {}
+    for path, look in COLOUR_TABLES.items():
+        full = os.path.join(root, path)
+        if look and os.path.isfile(full):
+            with open(full, encoding='utf-8', errors='replace') as handle:
+                roles.setdefault(look, set()).update(TABLE_ROLE.findall(handle.read()))
+    return roles
+
+
+def colour_literals(code):
+    """[(offset, literal)] of the colour literals in `code` (comments blanked), in order."""
+    found = []
+    for m in COLOUR_IN_CODE.finditer(code):
+        literal = m.group(0)
+        if not literal.startswith('QRgb'):
+            close = code.find(')', m.end() - 1)
+            literal = code[m.start():close + 1] if 0 <= close - m.start() < 80 else literal
+        found.append((m.start(), literal))
+    for string in STRING.finditer(code):
+        found += [(string.start() + m.start(), m.group(0)) for m in COLOUR_IN_STRING.finditer(string.group(0))]
+    return sorted(found)
+
+
+def colour_problems(path, code, roles, allowed):
+    """The colour literals of a screen file beyond what the list of files still to move allows, and the
+    look roles its style sheets name that no table holds."""
+    problems = []
+    for string in STRING.finditer(code):
+        for m in LOOK_ROLE.finditer(string.group(0)):
+            look, role = m.group(1), m.group(2)
+            if role not in roles.get(look, ()):
+                problems.append(f'{path}:{line_of(code, string.start() + m.start())}: "{m.group(0)}" names no role of '
+                                f'the looks\' token tables (kit/ui/look_sheet.h)')
+    if not path.startswith(SCREEN_LAYERS) or path in COLOUR_TABLES or path in COLOUR_EXCEPTIONS:
+        return problems
+    literals = colour_literals(code)
+    if len(literals) <= allowed:
+        return problems
+    limit = f' (the file holds {len(literals)}, the list of files still to move allows {allowed})' if allowed else ''
+    for offset, literal in literals:
+        problems.append(f'{path}:{line_of(code, offset)}: colour literal {" ".join(literal.split())} outside the looks\' '
+                        f'token tables; name a look\'s role (ZoriColour, ArcadeColour, FamilyColour, LessonColour, '
+                        f'DashboardColour, HelpColour or DashboardPalette; "%look.role%" in a style sheet through lookSheet){limit}')
+    return problems
+
+
+def colours_left(root):
+    """{path: count} from the list of files whose colour literals are not moved to the tables yet."""
+    left = {}
+    listing = os.path.join(root, '..', 'tools', 'colour-literals-left.txt')
+    if os.path.isfile(listing):
+        with open(listing, encoding='utf-8') as handle:
+            for line in handle:
+                fields = line.split('#', 1)[0].split()
+                if len(fields) == 2:
+                    left[fields[1]] = int(fields[0])
+    return left
+
+
 def check(root):
     buttons = button_classes(root)
+    roles = token_roles(root)
+    left = colours_left(root)
     problems = []
     for path in sources(root):
         with open(os.path.join(root, path), encoding='utf-8', errors='replace') as handle:
@@ -217,6 +330,7 @@ def check(root):
                         found += handle.read()
             return found
         problems += check_file(path, text, headers, buttons)
+        problems += colour_problems(path, without_comments(text), roles, left.get(path, 0))
     return problems
 
 
@@ -233,7 +347,7 @@ def main():
     if problems:
         print(f'check-screen-kit: {len(problems)} place(s) bypass the screen kit', file=sys.stderr)
         return 1
-    print('check-screen-kit: every scroll page, alpha colour, button "&" and icon goes through the kit')
+    print('check-screen-kit: every scroll page, alpha colour, button "&", icon and colour goes through the kit')
     return 0
 
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/zori/zori_colours.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -21,7 +23,7 @@ class ParentDocumentPage : public QWidget
 public:
     static constexpr int kListWidth = 820;
     static inline const QColor kLime = QColor(0xC6, 0xF0, 0x6A);
-    static inline const QColor kViolet = QColor(0xB6, 0xA0, 0xFF);
+    static inline const QColor kViolet = QColor::fromRgba(ZoriColour::accent);
     static inline const QColor kGreen = QColor(0x6E, 0xDC, 0x9A);
 
     QPushButton *refreshButton() const { return m_refresh; }

@@ -4,6 +4,7 @@
 #include "platform/routing/navigator.h"
 #include "kit/zori/zori_look.h"
 #include "screens/username_pick_screen_controller.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +15,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kAccent = QStringLiteral("#14B8A6");
+const QString kAccent = lookSheet(QStringLiteral("%dashboard.tealBright%"));
 
 // A button whose label gives way to a small busy bar while its request runs.
 QPushButton *busyButton(const QString &text, QProgressBar **progress, QWidget *parent)
@@ -63,7 +64,7 @@ UsernamePickScreen::UsernamePickScreen(QWidget *parent)
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(QStringLiteral("color: #F59E0B;"));
+    m_message->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.warningAmber%;")));
     column->addWidget(m_message);
 
     m_available = new QLabel(QStringLiteral("Available"), this);

@@ -6,6 +6,7 @@
 #include "startup/app_routes.h"
 #include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/ui_capabilities.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QColor>
 #include <QLocale>
@@ -23,9 +24,9 @@ MyApp::MyApp(std::shared_ptr<ContentPackAppBinding> contentPackBinding, QWidget 
 
     // The teal family as the primary colour.
     QPalette teal = palette();
-    teal.setColor(QPalette::Highlight, QColor(0x00, 0x96, 0x88));
+    teal.setColor(QPalette::Highlight, QColor::fromRgba(DashboardColour::teal));
     teal.setColor(QPalette::HighlightedText, Qt::white);
-    teal.setColor(QPalette::Link, QColor(0x00, 0x79, 0x6B));
+    teal.setColor(QPalette::Link, QColor::fromRgba(DashboardColour::tealDeep));
     setPalette(teal);
     UiCapabilities::applyToApplication();
 

@@ -1,4 +1,5 @@
 #include "startup/startup_locked_page.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QFont>
 #include <QLabel>
@@ -43,9 +44,9 @@ StartupLockedPage::StartupLockedPage(const QString &iconText, const QString &tit
     m_retryButton = new QPushButton(kRetry);
     m_retryButton->setObjectName(QStringLiteral("lockedRetry"));
     m_retryButton->setDefault(true);
-    m_retryButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #009688; color: white; border: none; border-radius: 18px; padding: 8px 28px; }"
-        "QPushButton:disabled { background: #B2DFDB; }"));
+    m_retryButton->setStyleSheet(lookSheet(QStringLiteral(
+        "QPushButton { background: %dashboard.teal%; color: white; border: none; border-radius: 18px; padding: 8px 28px; }"
+        "QPushButton:disabled { background: #B2DFDB; }")));
     connect(m_retryButton, &QPushButton::clicked, this, &StartupLockedPage::retry);
 
     auto *column = new QVBoxLayout();

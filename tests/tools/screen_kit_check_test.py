@@ -34,7 +34,13 @@ TREE = {
         '}',
         '',
     ]),
+    'kit/zori/zori_colours.h': '#pragma once\n#define KESTROVA_ZORI_COLOURS(X) X(accent, 0xFFB6A0FF) X(text, 0xFFF5F6FF)\n',
+    # The colours the other cases' files hold are not this check's concern there.
+    '../tools/colour-literals-left.txt': '# still to move\n2 screens/home.cpp\n3 screens/glow.cpp\n',
 }
+
+COLOUR_ADVICE = ("outside the looks' token tables; name a look's role (ZoriColour, ArcadeColour, FamilyColour, "
+                 'LessonColour, DashboardColour, HelpColour or DashboardPalette; "%look.role%" in a style sheet through lookSheet)')
 
 CASES = [
     # (label, files changed or added, expected lines)
@@ -86,6 +92,36 @@ CASES = [
         ]),
     }, [f'app/screens/team.cpp:{line}: a lone "&" on a button, tick box or tab is drawn as a shortcut underline; '
         f'pass the text through literalAmpersands (kit/ui/literal_ampersands.h)' for line in (4, 5, 7, 8, 10)]),
+    ('colour literals in a screen file, in code and in style sheets; tokens, Qt\'s names and selectors pass', {
+        'features/play/card.cpp': '\n'.join([
+            'void Card::build()',
+            '{',
+            '    label->setStyleSheet(QStringLiteral("color: #9BDCFF; background: rgba(16, 20, 37, 0.6);"));',
+            '    const QColor accent(0xB6, 0xA0, 0xFF);',
+            '    painter.setPen(QColor::fromRgba(0xFF9BDCFF));',
+            '    title->setStyleSheet(lookSheet(QStringLiteral("QFrame#card { color: %zori.text%; border: %zori.accent/0.5%; }")));',
+            '    painter.setBrush(QColor::fromRgba(ZoriColour::accent));',
+            '    painter.setPen(QColor(Qt::white)); // was #FFFFFF',
+            '}',
+            'static constexpr QRgb kRing = 0xFFB3BDE9;',
+            '',
+        ]),
+    }, [f'app/features/play/card.cpp:{line}: colour literal {literal} {COLOUR_ADVICE}' for line, literal in (
+        (3, '#9BDCFF'), (3, 'rgba(16, 20, 37, 0.6)'), (4, 'QColor accent(0xB6, 0xA0, 0xFF)'),
+        (5, 'QColor::fromRgba(0xFF9BDCFF)'), (10, 'QRgb kRing = 0xFFB3BDE9'))]),
+    ('a style sheet naming a role no token table holds', {
+        'features/play/badge.cpp': 'void badge()\n{\n    b->setStyleSheet(lookSheet(QStringLiteral("color: %zori.acent%; '
+                                   'width: 50%; border: %arcade.gold%;")));\n}\n',
+    }, [f'app/features/play/badge.cpp:3: "{name}" names no role of the looks\' token tables (kit/ui/look_sheet.h)'
+        for name in ('%zori.acent%', '%arcade.gold%')]),
+    ('a listed file above its count; an exception, a table and a layer without screens hold what they like', {
+        '../tools/colour-literals-left.txt': '2 screens/home.cpp\n3 screens/glow.cpp\n1 screens/old.cpp\n',
+        'screens/old.cpp': 'const QColor kA(0x11, 0x22, 0x33);\nconst QColor kB(0x44, 0x55, 0x66);\n',
+        'features/arcade/memory/memory_card.cpp': 'static const QColor face(0x78, 0x50, 0xDB);\n',
+        'backend/session/avatar.cpp': 'const QString kDefault = QStringLiteral("#F59E0B");\n',
+    }, [f'app/screens/old.cpp:{line}: colour literal {literal} {COLOUR_ADVICE} (the file holds 2, the list of files '
+        f'still to move allows 1)' for line, literal in ((1, 'QColor kA(0x11, 0x22, 0x33)'),
+                                                         (2, 'QColor kB(0x44, 0x55, 0x66)'))]),
 ]
 
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/zori/zori_colours.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QIcon>
@@ -59,7 +61,7 @@ struct LearningWorld
     FamilyViewFactory lessonPanel;
     QString learnerName;
     QIcon icon;
-    QColor accent = QColor(0x9B, 0xDC, 0xFF);
+    QColor accent = QColor::fromRgba(ZoriColour::learning);
     // Something new waits in this world.
     bool needsAttention = false;
 };

@@ -1,5 +1,6 @@
 #include "kit/family/family_look.h"
 
+#include "kit/family/family_colours.h"
 #include "kit/shared/lesson/lesson_fonts.h"
 
 #include <QWidget>
@@ -20,18 +21,18 @@ FamilyTheme FamilyLook::theme()
     t.fontFamily = bundled.isEmpty() ? QStringLiteral("Sen") : bundled;
     t.seed = QColor::fromRgba(kSeed);
     t.primary = t.seed;
-    t.onPrimary = QColor(0xFF, 0xFF, 0xFF);
-    t.page = QColor(0xFB, 0xF8, 0xFF);
-    t.surface = QColor(0xFF, 0xFF, 0xFF);
-    t.text = QColor(0x1D, 0x1A, 0x24);
-    t.mutedText = QColor(0x65, 0x5F, 0x77);
-    t.outline = QColor(0x7A, 0x75, 0x85);
+    t.onPrimary = QColor::fromRgba(FamilyColour::onPrimary);
+    t.page = QColor::fromRgba(FamilyColour::page);
+    t.surface = QColor::fromRgba(FamilyColour::surface);
+    t.text = QColor::fromRgba(FamilyColour::text);
+    t.mutedText = QColor::fromRgba(FamilyColour::mutedText);
+    t.outline = QColor::fromRgba(FamilyColour::outline);
 
     QPalette &p = t.palette;
     p.setColor(QPalette::Window, t.page);
     p.setColor(QPalette::WindowText, t.text);
     p.setColor(QPalette::Base, t.surface);
-    p.setColor(QPalette::AlternateBase, QColor(0xEC, 0xE5, 0xFA));
+    p.setColor(QPalette::AlternateBase, QColor::fromRgba(FamilyColour::alternateSurface));
     p.setColor(QPalette::Text, t.text);
     p.setColor(QPalette::PlaceholderText, t.mutedText);
     p.setColor(QPalette::Button, t.surface);
@@ -54,7 +55,7 @@ FamilyTheme FamilyLook::theme()
                        "QMenu::item:selected { background: %3; color: %4; }")
             .arg(t.minButtonHeight)
             .arg(t.buttonRadius)
-            .arg(t.primary.name(), t.onPrimary.name(), t.outline.name(), t.mutedText.name(), QStringLiteral("#E6E0EE"),
+            .arg(t.primary.name(), t.onPrimary.name(), t.outline.name(), t.mutedText.name(), QColor::fromRgba(FamilyColour::disabledSurface).name(),
                  t.text.name(), t.surface.name());
     return t;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/family/family_colours.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -7,8 +9,8 @@
 
 class QWidget;
 
-// The light look of the family home and the encouragement screen: the "Sen" font, a scheme
-// seeded from purple on a light page, heavy headlines and tall rounded buttons.
+// The light look of the child's player mode (its live frame and pages) and the encouragement screen:
+// the "Sen" font, a scheme seeded from purple on a light page, heavy headlines and tall rounded buttons.
 struct FamilyTheme
 {
     QString fontFamily;
@@ -36,7 +38,7 @@ struct FamilyTheme
 class FamilyLook
 {
 public:
-    static constexpr QRgb kSeed = 0xFF6550A1;
+    static constexpr QRgb kSeed = FamilyColour::primary;
 
     // Built on each call.
     static FamilyTheme theme();

@@ -8,6 +8,8 @@
 #include "kit/ui/desktop_workspace.h"
 #include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/text_scale.h"
+#include "kit/ui/look_sheet.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -18,8 +20,8 @@
 #include <algorithm>
 
 namespace {
-constexpr QRgb kFamilyBarPanel = 0xFF20283D;
-constexpr QRgb kFamilyBarMuted = 0xFFBCC6D9;
+constexpr QRgb kFamilyBarPanel = ZoriColour::card;
+constexpr QRgb kFamilyBarMuted = ZoriColour::mutedText;
 } // namespace
 
 FamilyNavigation::FamilyNavigation(const QString &selected, std::function<void(const QString &label)> onSelect,
@@ -131,7 +133,7 @@ void FamilyNavigation::rebuild()
         item->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         item->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 18px; margin: 4px; font-weight: 700;"
                                            " color: %1; background: %2; }")
-                                .arg(colour.name(), selected ? QStringLiteral("rgba(212, 247, 135, 0.12)")
+                                .arg(colour.name(), selected ? lookSheet(QStringLiteral("%zori.child/0.12%"))
                                                              : QStringLiteral("transparent")));
         const QString own = label;
         connect(item, &QToolButton::clicked, this, [this, own] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/zori/zori_colours.h"
+
 #include <QIcon>
 #include <QList>
 #include <QPair>
@@ -21,7 +23,7 @@ class FamilyNavigation : public QWidget
 public:
     using Destination = QPair<QString, QIcon>;
     static constexpr int kMaxBarWidth = 640;
-    static constexpr QRgb kSelectedColour = 0xFFD4F787;
+    static constexpr QRgb kSelectedColour = ZoriColour::child;
 
     FamilyNavigation(const QString &selected, std::function<void(const QString &label)> onSelect,
                      QList<Destination> destinations, QWidget *parent = nullptr);

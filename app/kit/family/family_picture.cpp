@@ -9,6 +9,8 @@
 #include "kit/ui/plain_label.h"
 #include "kit/ui/screen_reader_hidden.h"
 #include "kit/ui/text_scale.h"
+#include "kit/ui/look_sheet.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -166,19 +168,19 @@ FamilyBubble::FamilyBubble(const QString &title, const QIcon &icon, Options opti
         auto *badge = static_cast<QLabel *>(m_badge);
         badge->setFixedSize(20, 20);
         badge->setAlignment(Qt::AlignCenter);
-        badge->setPixmap(familyIconPixmap(zoriIcon(QStringLiteral("sparkle")), 12, QColor(0x10, 0x14, 0x25), this));
-        badge->setStyleSheet(QStringLiteral("background: %1; border: 2px solid #101425; border-radius: 10px;")
+        badge->setPixmap(familyIconPixmap(zoriIcon(QStringLiteral("sparkle")), 12, QColor::fromRgba(ZoriColour::page), this));
+        badge->setStyleSheet(lookSheet(QStringLiteral("background: %1; border: 2px solid %zori.page%; border-radius: 10px;"))
                                  .arg(m_options.accent.name()));
         badge->setAttribute(Qt::WA_TransparentForMouseEvents);
         hideFromScreenReaders(badge);
     }
     m_titleLabel = plainLabel(title, this, QStringLiteral("family-bubble-title"));
     m_titleLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_titleLabel->setStyleSheet(QStringLiteral("color: #F5F6FF; font-size: 17px; font-weight: 700;"));
+    m_titleLabel->setStyleSheet(lookSheet(QStringLiteral("color: %zori.text%; font-size: 17px; font-weight: 700;")));
     if (!m_options.subtitle.isEmpty()) {
         m_subtitleLabel = plainLabel(m_options.subtitle, this, QStringLiteral("family-bubble-subtitle"));
         m_subtitleLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        m_subtitleLabel->setStyleSheet(QStringLiteral("color: #BCC6D9; font-size: 13px;"));
+        m_subtitleLabel->setStyleSheet(lookSheet(QStringLiteral("color: %zori.mutedText%; font-size: 13px;")));
     }
     markDecorativeParts({m_titleLabel, m_subtitleLabel});
     m_press = new ZoriPressScale(this, 0.95, 100);
@@ -253,7 +255,7 @@ void FamilyBubble::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal size = m_options.size * m_press->scale();
     const QRectF circle((width() - size) / 2.0, (m_options.size - size) / 2.0, size, size);
-    const QColor surface(0x20, 0x28, 0x3D);
+    const QColor surface = QColor::fromRgba(ZoriColour::sheet);
     QRadialGradient gradient(circle.center(), size / 2);
     gradient.setColorAt(0, blend(m_options.accent, surface, 0.5));
     gradient.setColorAt(1, surface);
@@ -265,7 +267,7 @@ void FamilyBubble::paintEvent(QPaintEvent *)
                          withAlpha(m_options.accent, hasFocus() ? 0.22 : 0.08));
     if (!m_leading) {
         const int iconSize = std::max(1, int(std::round(size * 0.43)));
-        const QColor colour = m_options.onTap ? m_options.accent : QColor(0xBC, 0xC6, 0xD9);
+        const QColor colour = m_options.onTap ? m_options.accent : QColor::fromRgba(ZoriColour::mutedText);
         const QPixmap icon = familyIconPixmap(m_icon, iconSize, colour, this);
         painter.drawPixmap(QPointF(circle.center().x() - iconSize / 2.0, circle.center().y() - iconSize / 2.0), icon);
     }

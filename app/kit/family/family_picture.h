@@ -2,6 +2,7 @@
 
 #include "kit/family/family_home_records.h"
 #include "kit/family/family_visual_library.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -38,8 +39,8 @@ class FamilyPicture : public QLabel
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kActivityColour = 0xFF9BDCFF;
-    static constexpr QRgb kPictureColour = 0xFFFFBD9A;
+    static constexpr QRgb kActivityColour = ZoriColour::learning;
+    static constexpr QRgb kPictureColour = ZoriColour::rewards;
 
     FamilyPicture(const QString &visualId, const QVariantMap &activity, bool mission, int size, QWidget *parent = nullptr);
 
@@ -74,7 +75,7 @@ public:
     {
         QString subtitle;
         FamilyAction onTap;
-        QColor accent = QColor(0xB6, 0xA0, 0xFF);
+        QColor accent = QColor::fromRgba(ZoriColour::accent);
         int size = 88;
         FamilyViewFactory leading;
         bool selected = false;

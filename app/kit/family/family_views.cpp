@@ -13,6 +13,9 @@
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
 #include "kit/ui/text_scale.h"
+#include "kit/family/family_colours.h"
+#include "kit/ui/look_sheet.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QAccessible>
 #include <QBoxLayout>
@@ -152,7 +155,7 @@ void FamilySparkHeader::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
-    gradient.setColorAt(0, QColor(0x6550A1));
+    gradient.setColorAt(0, QColor::fromRgba(FamilyColour::primary));
     gradient.setColorAt(1, QColor(0x3B, 0x2C, 0x74));
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 28, 28);
@@ -172,7 +175,7 @@ FamilyLoadingPanel::FamilyLoadingPanel(const QString &message, QWidget *parent) 
         auto *bar = new QFrame(this);
         bar->setObjectName(QStringLiteral("family-loading-bar"));
         bar->setFixedHeight(36);
-        bar->setStyleSheet(QStringLiteral("background: #ECE5FA; border-radius: 12px;"));
+        bar->setStyleSheet(lookSheet(QStringLiteral("background: %family.alternateSurface%; border-radius: 12px;")));
         column->addWidget(bar, 0, Qt::AlignLeft);
         m_bars.append(bar);
     }
@@ -400,17 +403,17 @@ FamilyActionCard::FamilyActionCard(const QString &title, const QString &subtitle
     leadingLabel()->setFixedSize(44, 44);
     leadingLabel()->setAlignment(Qt::AlignCenter);
     leadingLabel()->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px;").arg(circle.name(QColor::HexArgb)));
-    titleLabel()->setStyleSheet(QStringLiteral("color: #F5F6FF;"));
-    subtitleLabel()->setStyleSheet(QStringLiteral("color: #BCC6D9;"));
+    titleLabel()->setStyleSheet(lookSheet(QStringLiteral("color: %zori.text%;")));
+    subtitleLabel()->setStyleSheet(lookSheet(QStringLiteral("color: %zori.mutedText%;")));
     QLabel *trailing = familyIconLabel(zoriIcon(m_locked ? QStringLiteral("lock") : QStringLiteral("chevron_right")), 20,
-                                       m_locked ? QColor(0xBC, 0xC6, 0xD9) : colour, this);
+                                       m_locked ? QColor::fromRgba(ZoriColour::mutedText) : colour, this);
     trailing->setObjectName(m_locked ? QStringLiteral("family-action-card-lock") : QStringLiteral("family-action-card-chevron"));
     setTrailing(trailing);
 }
 
 QColor FamilyActionCard::fillColour() const
 {
-    const QColor surface(0x20, 0x28, 0x3D);
+    const QColor surface = QColor::fromRgba(ZoriColour::sheet);
     const float share = m_locked ? 0.02f : 0.07f;
     const QColor accent = colour();
     return QColor::fromRgbF(surface.redF() * (1 - share) + accent.redF() * share,
@@ -602,7 +605,7 @@ KidWallet::KidWallet(Options options, QWidget *parent) : FamilyTapFrame(options.
     if (m_options.saved && (m_options.reduz || m_options.revez)) {
         m_saved = plainLabel(QString(), this, QStringLiteral("kid-wallet-saved"));
         m_saved->setFont(theme.font(theme.bodyMedium - 2));
-        m_saved->setStyleSheet(QStringLiteral("color: #9AA3C7;"));
+        m_saved->setStyleSheet(lookSheet(QStringLiteral("color: %zori.quietText%;")));
         column->addWidget(m_saved);
     }
     if (tappable)

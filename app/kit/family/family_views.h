@@ -1,6 +1,8 @@
 #pragma once
 
 #include "kit/family/family_home_records.h"
+#include "kit/family/family_colours.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -63,8 +65,8 @@ class FamilyEmpty : public FamilyPanel
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kBackground = 0xFFECE5FA;
-    static constexpr QRgb kIcon = 0xFF6550A1;
+    static constexpr QRgb kBackground = FamilyColour::alternateSurface;
+    static constexpr QRgb kIcon = FamilyColour::primary;
 
     FamilyEmpty(const QString &title, const QString &text, const QIcon &icon, QWidget *parent = nullptr);
 };
@@ -130,8 +132,8 @@ private:
     QList<QWidget *> m_bars;
 };
 
-// The live frame of the family home: the family look, an app bar with the title and no back control,
-// and a scrolling column of the children, centred and at most 1120 wide.
+// The live frame of a child's player mode (and of its reconnect page): the family look, an app bar with
+// the title and no back control, and a scrolling column of the children, centred and at most 1120 wide.
 class FamilyLiveFrame : public QWidget
 {
     Q_OBJECT
@@ -231,7 +233,7 @@ class FamilyDestination : public FamilyTapTile
     Q_OBJECT
 public:
     FamilyDestination(const QString &title, const QString &subtitle, const QIcon &icon, FamilyAction onTap,
-                      const QColor &colour = QColor(0x65, 0x50, 0xA1), QWidget *parent = nullptr);
+                      const QColor &colour = QColor::fromRgba(FamilyColour::primary), QWidget *parent = nullptr);
 };
 
 // A child's identity header: the 76-point portrait (an empty-wallet one when none is given), the
@@ -241,7 +243,7 @@ class FamilyIdentity : public QWidget
     Q_OBJECT
 public:
     static constexpr int kPortraitSize = 76;
-    static constexpr QRgb kRing = 0xFFB3BDE9;
+    static constexpr QRgb kRing = ZoriColour::ring;
 
     FamilyIdentity(const QString &name, FamilyViewFactory portrait, const QString &subtitle = QString(),
                    QWidget *parent = nullptr);
@@ -329,7 +331,7 @@ class CollectionCard : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kNavy = 0xFF18182E;
+    static constexpr QRgb kNavy = ZoriColour::navy;
 
     CollectionCard(QWidget *row, const QColor &accent, QWidget *parent = nullptr);
     QColor accent() const { return m_accent; }

@@ -7,6 +7,7 @@
 #include "kit/zori/zori_views.h"
 #include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/plain_label.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -59,7 +60,7 @@ ZoriWalletCard::ZoriWalletCard(Options options, QWidget *parent) : QFrame(parent
     figure->addWidget(balance, 0, Qt::AlignBaseline);
     m_unit = fwcLabel(this, QStringLiteral("zori-wallet-unit"), 15, QFont::Bold);
     m_unit->setWordWrap(false);
-    m_unit->setStyleSheet(QStringLiteral("color: #B6A0FF;"));
+    m_unit->setStyleSheet(lookSheet(QStringLiteral("color: %zori.accent%;")));
     figure->addWidget(m_unit, 0, Qt::AlignBaseline);
     figure->addStretch(1);
     column->addLayout(figure);
@@ -77,7 +78,7 @@ ZoriWalletCard::ZoriWalletCard(Options options, QWidget *parent) : QFrame(parent
     // 7.
     if (!m_options.balance || m_options.saved) {
         m_status = fwcLabel(this, QStringLiteral("zori-wallet-status"), 13, QFont::Normal, Qt::AlignHCenter);
-        m_status->setStyleSheet(QStringLiteral("color: #9AA3C7;"));
+        m_status->setStyleSheet(lookSheet(QStringLiteral("color: %zori.quietText%;")));
         column->addWidget(m_status);
     }
     refreshTexts();
@@ -132,7 +133,7 @@ ParentZoriBudgetBanner::ParentZoriBudgetBanner(Options options, QWidget *parent)
     row->addWidget(new ZoriCoin(46, panel));
     auto *texts = new QVBoxLayout;
     m_title = fwcLabel(panel, QStringLiteral("team-parent-budget-title"), 14, QFont::Bold);
-    m_title->setStyleSheet(QStringLiteral("color: #B6A0FF;"));
+    m_title->setStyleSheet(lookSheet(QStringLiteral("color: %zori.accent%;")));
     texts->addWidget(m_title);
     m_budget = fwcLabel(panel, QStringLiteral("team-parent-budget-amount"), 22, QFont::ExtraBold);
     texts->addWidget(m_budget);
@@ -148,7 +149,7 @@ ParentZoriBudgetBanner::ParentZoriBudgetBanner(Options options, QWidget *parent)
     // 3.
     auto *box = new QFrame(panel);
     box->setObjectName(QStringLiteral("team-parent-budget-child"));
-    box->setStyleSheet(QStringLiteral("#team-parent-budget-child { background: rgba(142, 197, 255, 0.14); border-radius: 16px; }"));
+    box->setStyleSheet(lookSheet(QStringLiteral("#team-parent-budget-child { background: %zori.sky/0.14%; border-radius: 16px; }")));
     auto *boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(12, 10, 12, 10);
     m_child = fwcLabel(box, QStringLiteral("team-parent-budget-earned"), 14, QFont::Bold);
@@ -157,7 +158,7 @@ ParentZoriBudgetBanner::ParentZoriBudgetBanner(Options options, QWidget *parent)
     // 4.
     if (!m_options.budget || m_options.saved) {
         m_status = fwcLabel(panel, QStringLiteral("team-parent-budget-status"), 13);
-        m_status->setStyleSheet(QStringLiteral("color: #9AA3C7;"));
+        m_status->setStyleSheet(lookSheet(QStringLiteral("color: %zori.quietText%;")));
         column->addWidget(m_status);
     }
     refreshTexts();

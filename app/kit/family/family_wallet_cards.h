@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/family/family_views.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QString>
 
@@ -46,7 +47,7 @@ class ParentZoriBudgetBanner : public FamilyTapFrame
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kViolet = 0xFFB6A0FF;
+    static constexpr QRgb kViolet = ZoriColour::accent;
 
     struct Options
     {

@@ -9,6 +9,9 @@
 #include "kit/ui/plain_label.h"
 #include "kit/ui/screen_reader_hidden.h"
 #include "kit/ui/text_scale.h"
+#include "kit/family/family_colours.h"
+#include "kit/ui/look_sheet.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -52,13 +55,13 @@ PlayerSectionStyle PlayerSectionStyle::of(PlayerSectionKind kind)
 {
     switch (kind) {
     case PlayerSectionKind::learning:
-        return {QColor(0x9B, 0xDC, 0xFF), QColor(0x14, 0x5B, 0x88), QStringLiteral("school")};
+        return {QColor::fromRgba(ZoriColour::learning), QColor(0x14, 0x5B, 0x88), QStringLiteral("school")};
     case PlayerSectionKind::family:
-        return {QColor(0xFF, 0xBD, 0x9A), QColor(0x8A, 0x3E, 0x14), QStringLiteral("star")};
+        return {QColor::fromRgba(ZoriColour::rewards), QColor(0x8A, 0x3E, 0x14), QStringLiteral("star")};
     case PlayerSectionKind::revez:
         break;
     }
-    return {QColor(0x7D, 0xE2, 0xBD), QColor(0x11, 0x67, 0x47), QStringLiteral("wallet")};
+    return {QColor::fromRgba(ZoriColour::revez), QColor(0x11, 0x67, 0x47), QStringLiteral("wallet")};
 }
 
 QColor PlayerSectionStyle::foreground(const QWidget *widget) const
@@ -70,7 +73,7 @@ QColor PlayerSectionStyle::background(const QWidget *widget) const
 {
     const QColor page = surfaceOf(widget);
     // The surface of a dark look is its card colour; a light look's is white.
-    const QColor surface = page.lightness() < 128 ? QColor(0x20, 0x28, 0x3D) : QColor(Qt::white);
+    const QColor surface = page.lightness() < 128 ? QColor::fromRgba(ZoriColour::card) : QColor(Qt::white);
     return sectionBlend(accent, surface, 0.08f);
 }
 
@@ -163,10 +166,10 @@ PlayerActionTile::PlayerActionTile(const QString &title, const QString &subtitle
     top->addWidget(arrow);
     column->addLayout(top);
     QLabel *heading = plainLabel(title, this, QStringLiteral("player-action-title"));
-    heading->setStyleSheet(QStringLiteral("color: #F5F6FF; font-size: 17px; font-weight: 700;"));
+    heading->setStyleSheet(lookSheet(QStringLiteral("color: %zori.text%; font-size: 17px; font-weight: 700;")));
     column->addWidget(heading);
     QLabel *line = plainLabel(subtitle, this, QStringLiteral("player-action-subtitle"));
-    line->setStyleSheet(QStringLiteral("color: #BCC6D9; font-size: 12px;"));
+    line->setStyleSheet(lookSheet(QStringLiteral("color: %zori.mutedText%; font-size: 12px;")));
     column->addWidget(line);
     markDecorativeParts({iconLabel, arrow, heading, line});
 }
@@ -188,7 +191,7 @@ void PlayerActionTile::paintEvent(QPaintEvent *)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
     painter.setClipPath(path);
-    painter.fillPath(path, sectionBlend(m_accent, QColor(0x20, 0x28, 0x3D), 0.09f));
+    painter.fillPath(path, sectionBlend(m_accent, QColor::fromRgba(ZoriColour::card), 0.09f));
     painter.setPen(QPen(sectionAlpha(m_accent, hasFocus() ? 0.8f : 0.26f), hasFocus() ? 2 : 1));
     painter.drawPath(path);
 }
@@ -249,7 +252,7 @@ QColor FamilyPlayTile::tileColour() const
 
 QColor FamilyPlayTile::iconColour() const
 {
-    return dark() ? QColor(0xB9, 0xA7, 0xFF) : QColor(0x65, 0x50, 0xA1);
+    return dark() ? QColor(0xB9, 0xA7, 0xFF) : QColor::fromRgba(FamilyColour::primary);
 }
 
 QColor FamilyPlayTile::titleColour() const
@@ -259,7 +262,7 @@ QColor FamilyPlayTile::titleColour() const
 
 QColor FamilyPlayTile::subtitleColour() const
 {
-    return dark() ? QColor(0xCE, 0xD4, 0xE6) : QColor(0x65, 0x5F, 0x77);
+    return dark() ? QColor(0xCE, 0xD4, 0xE6) : QColor::fromRgba(FamilyColour::mutedText);
 }
 
 void FamilyPlayTile::recolour()

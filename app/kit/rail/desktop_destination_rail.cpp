@@ -4,6 +4,8 @@
 #include "kit/zori/zori_icons.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/look_sheet.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -13,7 +15,7 @@
 
 namespace {
 constexpr QRgb kRailPanel = 0xFF171C2E;
-constexpr QRgb kRailMuted = 0xFFBCC6D9;
+constexpr QRgb kRailMuted = ZoriColour::mutedText;
 
 } // namespace
 
@@ -65,7 +67,7 @@ DesktopDestinationRail::DesktopDestinationRail(const QString &title, const QStri
             QStringLiteral("QToolButton { border: none; border-radius: 16px; padding: 8px 12px; font-weight: 700;"
                            " text-align: left; color: %1; background: %2; }")
                 .arg(isSelected ? QStringLiteral("white") : QColor::fromRgba(kRailMuted).name(),
-                     isSelected ? QStringLiteral("rgba(212, 247, 135, 0.14)") : QStringLiteral("transparent")));
+                     isSelected ? lookSheet(QStringLiteral("%zori.child/0.14%")) : QStringLiteral("transparent")));
         // The owner decides what is selected; a tap only reports the label.
         connect(entry, &QToolButton::clicked, this, [label, onSelected] {
             if (onSelected)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/zori/zori_colours.h"
+
 #include <QIcon>
 #include <QList>
 #include <QPair>
@@ -18,7 +20,7 @@ class DesktopDestinationRail : public QWidget
     Q_OBJECT
 public:
     using Entry = QPair<QString, QIcon>;
-    static constexpr QRgb kSelectedIcon = 0xFFD4F787;
+    static constexpr QRgb kSelectedIcon = ZoriColour::child;
 
     DesktopDestinationRail(const QString &title, const QString &selected, const QList<Entry> &entries,
                            std::function<void(const QString &label)> onSelected, QWidget *parent = nullptr);

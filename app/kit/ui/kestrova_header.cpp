@@ -1,6 +1,8 @@
 #include "kit/ui/kestrova_header.h"
 
 #include "kit/ui/clamped_label.h"
+#include "kit/ui/sheet_colour.h"
+#include "kit/zori/zori_look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +26,10 @@ KestrovaHeader::KestrovaHeader(const QString &title, const std::optional<QString
                                const QList<QWidget *> &actions, QWidget *parent)
     : QWidget(parent)
 {
+    const ZoriTheme &theme = ZoriLook::theme();
+    const auto onBackdrop = [](const QColor &colour) {
+        return QStringLiteral("color: %1; background: transparent;").arg(sheetColour(colour));
+    };
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     auto *column = new QVBoxLayout;
@@ -34,21 +40,21 @@ KestrovaHeader::KestrovaHeader(const QString &title, const std::optional<QString
     m_wordmark->setTextFormat(Qt::PlainText);
     m_wordmark->setObjectName(QStringLiteral("kestrova-header-wordmark"));
     m_wordmark->setFont(headerFont(font(), 11, QFont::ExtraBold, 2.5));
-    m_wordmark->setStyleSheet(QStringLiteral("color: #9BDCFF; background: transparent;"));
+    m_wordmark->setStyleSheet(onBackdrop(theme.learning));
     column->addWidget(m_wordmark);
     column->addSpacing(4);
 
     m_title = new ClampedLabel(title, 2);
     m_title->setObjectName(QStringLiteral("kestrova-header-title"));
     m_title->setFont(headerFont(font(), 22, QFont::ExtraBold));
-    m_title->setStyleSheet(QStringLiteral("color: #F5F6FF; background: transparent;"));
+    m_title->setStyleSheet(onBackdrop(theme.text));
     column->addWidget(m_title);
 
     if (subtitle) {
         m_subtitle = new ClampedLabel(*subtitle, 2);
         m_subtitle->setObjectName(QStringLiteral("kestrova-header-subtitle"));
         m_subtitle->setFont(headerFont(font(), 14, QFont::Normal));
-        m_subtitle->setStyleSheet(QStringLiteral("color: #BCC6D9; background: transparent;"));
+        m_subtitle->setStyleSheet(onBackdrop(theme.mutedText));
         column->addWidget(m_subtitle);
     }
     row->addLayout(column, 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/timer_factory.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -106,7 +107,7 @@ public:
     {
         QString status;
         QIcon icon;
-        QColor accent = QColor(0xB6, 0xA0, 0xFF);
+        QColor accent = QColor::fromRgba(ZoriColour::accent);
         QPushButton *primaryAction = nullptr;
         QWidget *picture = nullptr;
         bool kidMode = false;

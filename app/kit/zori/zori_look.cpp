@@ -1,6 +1,7 @@
 #include "kit/zori/zori_look.h"
 
 #include "kit/shared/lesson/lesson_fonts.h"
+#include "kit/zori/zori_colours.h"
 #include "kit/ui/reduced_motion.h"
 
 #include <QWidget>
@@ -18,25 +19,25 @@ QString rgba(const QColor &color)
 ZoriTheme makeTheme()
 {
     ZoriTheme t;
-    t.page = QColor(0x10, 0x14, 0x25);
-    t.sheet = QColor(0x20, 0x28, 0x3D);
-    t.card = QColor(0x20, 0x28, 0x3D);
-    t.cardBorder = QColor(0x3A, 0x45, 0x60);
-    t.input = QColor(0x20, 0x28, 0x3D);
-    t.inputOutline = QColor(0x64, 0x73, 0x8D);
-    t.accent = QColor(0xB6, 0xA0, 0xFF);
-    t.onAccent = QColor(0x1B, 0x14, 0x3A);
-    t.text = QColor(0xF5, 0xF6, 0xFF);
-    t.mutedText = QColor(0xBC, 0xC6, 0xD9);
-    t.chipOutline = QColor(0xBC, 0xC6, 0xD9, 0x99);
-    t.child = QColor(0xD4, 0xF7, 0x87);
-    t.learning = QColor(0x9B, 0xDC, 0xFF);
-    t.revez = QColor(0x7D, 0xE2, 0xBD);
-    t.rewards = QColor(0xFF, 0xBD, 0x9A);
-    t.error = QColor(0xFF, 0xAA, 0xAA);
-    t.backdropStart = QColor(0x20, 0x24, 0x3E);
-    t.backdropMiddle = QColor(0x10, 0x14, 0x25);
-    t.backdropEnd = QColor(0x14, 0x2B, 0x35);
+    t.page = QColor::fromRgba(ZoriColour::page);
+    t.sheet = QColor::fromRgba(ZoriColour::sheet);
+    t.card = QColor::fromRgba(ZoriColour::card);
+    t.cardBorder = QColor::fromRgba(ZoriColour::cardBorder);
+    t.input = QColor::fromRgba(ZoriColour::input);
+    t.inputOutline = QColor::fromRgba(ZoriColour::inputOutline);
+    t.accent = QColor::fromRgba(ZoriColour::accent);
+    t.onAccent = QColor::fromRgba(ZoriColour::onAccent);
+    t.text = QColor::fromRgba(ZoriColour::text);
+    t.mutedText = QColor::fromRgba(ZoriColour::mutedText);
+    t.chipOutline = QColor::fromRgba(ZoriColour::chipOutline);
+    t.child = QColor::fromRgba(ZoriColour::child);
+    t.learning = QColor::fromRgba(ZoriColour::learning);
+    t.revez = QColor::fromRgba(ZoriColour::revez);
+    t.rewards = QColor::fromRgba(ZoriColour::rewards);
+    t.error = QColor::fromRgba(ZoriColour::error);
+    t.backdropStart = QColor::fromRgba(ZoriColour::backdropStart);
+    t.backdropMiddle = QColor::fromRgba(ZoriColour::backdropMiddle);
+    t.backdropEnd = QColor::fromRgba(ZoriColour::backdropEnd);
     LessonFonts::ensureRegistered();
     t.fontFamily = LessonFonts::bundledTextFamily().isEmpty() ? QStringLiteral("Sen") : LessonFonts::bundledTextFamily();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/zori/zori_colours.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFrame>
@@ -34,7 +36,7 @@ class ZoriPanel : public QFrame
 public:
     static constexpr int kRadius = 26;
 
-    explicit ZoriPanel(QWidget *child, const QColor &accent = QColor(0xB6, 0xA0, 0xFF), int inset = 18,
+    explicit ZoriPanel(QWidget *child, const QColor &accent = QColor::fromRgba(ZoriColour::accent), int inset = 18,
                        QWidget *parent = nullptr);
 
     QColor accent() const { return m_accent; }

@@ -15,6 +15,7 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -272,8 +273,8 @@ QWidget *AcceptedInstitutionDashboard::buildReportCardTab(std::function<void()> 
     auto *button = new QPushButton(dashboardIcon(DashboardIcon::edit, Qt::white), QStringLiteral("Open Story Builder"), body);
     button->setObjectName(QStringLiteral("openStoryBuilderButton"));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: #673AB7; color: white; border: none;"
-                                         " border-radius: 12px; padding: 10px 18px; font-weight: 600; }"));
+    button->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %dashboard.spacePurple%; color: white; border: none;"
+                                                   " border-radius: 12px; padding: 10px 18px; font-weight: 600; }")));
     if (anchor)
         anchor->attach(button);
     QObject::connect(button, &QPushButton::clicked, body, [open = std::move(open)] {

@@ -13,6 +13,7 @@
 #include "kit/shared/dashboard/dashboard_view_mode_controller.h"
 #include "kit/ui/text_colour.h"
 #include "core/utils/json_read.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QAccessible>
 #include <QGraphicsDropShadowEffect>
@@ -30,7 +31,7 @@
 namespace {
 const QColor kRosterPlayPurple(0x6C, 0x63, 0xFF);
 const QColor kRosterEditBlue(0x5A, 0xB0, 0xF7);
-const QColor kRosterNoSpacePurple(0x67, 0x3A, 0xB7);
+const QColor kRosterNoSpacePurple = QColor::fromRgba(DashboardColour::spacePurple);
 constexpr int kRosterPillWidth = 360;
 
 QLabel *rosterPlainLabel(const QString &text, const QString &name)

@@ -18,6 +18,7 @@
 #include "screens/parent_dashboard/parent_dashboard_texts.h"
 #include "backend/session/local_session_cleanup.h"
 #include "kit/ui/overlay_sheet.h"
+#include "kit/family/family_colours.h"
 
 #include <QFrame>
 #include <QMessageBox>
@@ -86,7 +87,7 @@ void ParentDashboardScreenState::openSettingsSheet()
     QPointer<OverlaySheet> guard(sheet);
     const auto row = [&](const char *name, const QString &title, const char *icon, std::function<void()> action) {
         auto *tile = new FamilyDestination(title, QString(), zoriIcon(QString::fromLatin1(icon)),
-                                           std::move(action), QColor(0x65, 0x50, 0xA1), content);
+                                           std::move(action), QColor::fromRgba(FamilyColour::primary), content);
         tile->setObjectName(QString::fromLatin1(name));
         layout->addWidget(tile);
     };

@@ -15,6 +15,7 @@
 #include "screens/parent_dashboard/parent_dashboard_texts.h"
 #include "backend/session/session_scope_changes.h"
 #include "kit/ui/kestrova_copy.h"
+#include "kit/family/family_colours.h"
 
 #include <QJsonObject>
 
@@ -162,7 +163,7 @@ QList<FamilyViewFactory> ParentDashboardScreenState::accountCards()
                                                    if (self)
                                                        action(*self);
                                                },
-                                               QColor(0x65, 0x50, 0xA1), parent);
+                                               QColor::fromRgba(FamilyColour::primary), parent);
             view->setObjectName(QString::fromLatin1(card.name));
             return view;
         };

@@ -4,6 +4,7 @@
 #include "screens/parent_dashboard/parent_dashboard_rows.h"
 #include "features/family/public/parent_dashboard/parent_tenant_context.h"
 #include "backend/session/tenant_config.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QColor>
 #include <QHash>
@@ -86,7 +87,7 @@ public:
     // Pushes the learner's invoices page; once it closes, while the context lives, refreshes the counts.
     QCoro::Task<> openStudentInvoices(QVariantMap learner) const;
 
-    static constexpr QRgb kLightBlue = 0xFF9BDCFF;
+    static constexpr QRgb kLightBlue = ZoriColour::learning;
 
 private:
     void rebuildAttention();

@@ -9,6 +9,7 @@
 #include "features/reports/report_cards/services/report_pdf_document.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "platform/plain_http_client.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,10 +35,10 @@ constexpr qint64 kFridgeMaxPictureBytes = 5 * 1024 * 1024;
 constexpr double kFridgeMarginLeft = 28;
 constexpr double kFridgeMarginTop = 28;
 constexpr double kFridgeMarginBottom = 25;
-const QColor kFridgeAccents[] = {QColor(0xC4, 0xB0, 0xFF), QColor(0x9B, 0xE7, 0xCF), QColor(0xFF, 0xBA, 0xA0)};
-const QColor kFridgeInk(0x21, 0x1B, 0x40);
+const QColor kFridgeAccents[] = {QColor::fromRgba(ArcadeColour::lilac), QColor(0x9B, 0xE7, 0xCF), QColor(0xFF, 0xBA, 0xA0)};
+const QColor kFridgeInk = QColor::fromRgba(ArcadeColour::ink);
 const QColor kFridgeMuted(0xD5, 0xCF, 0xEA);
-const QColor kFridgeGold(0xFF, 0xD7, 0x82);
+const QColor kFridgeGold = QColor::fromRgba(ArcadeColour::gold);
 const QColor kFridgeGridLine(0x56, 0x50, 0x74);
 const QColor kFridgeRowA(0x27, 0x22, 0x3F);
 const QColor kFridgeRowB(0x30, 0x2A, 0x4F);

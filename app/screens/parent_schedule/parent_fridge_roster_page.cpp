@@ -10,6 +10,7 @@
 #include "platform/routing/navigator.h"
 #include "platform/share_sheet.h"
 #include "screens/parent_schedule/parent_schedule_look.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,11 +60,11 @@ void fitPreviewToDarkPage(SharedReportPdfPreviewScreen *preview, bool afrikaans)
     }
     if (QLabel *title = preview->titleLabel())
         keepTextColour(title, light);
-    const QString style = QStringLiteral(
-        "QToolButton { color: white; background: rgba(255, 255, 255, 0.10); border: 1px solid rgba(255, 255, 255, 0.55);"
+    const QString style = lookSheet(QStringLiteral(
+        "QToolButton { color: white; background: %arcade.text/0.10%; border: 1px solid %arcade.text/0.55%;"
         " border-radius: 16px; padding: 4px 12px; font-weight: bold; }"
-        "QToolButton:hover { background: rgba(255, 255, 255, 0.22); }"
-        "QToolButton:disabled { color: #C1BDD7; border-color: rgba(255, 255, 255, 0.30); }");
+        "QToolButton:hover { background: %arcade.text/0.22%; }"
+        "QToolButton:disabled { color: %arcade.lavender%; border-color: %arcade.text/0.30%; }"));
     const std::pair<QToolButton *, std::pair<QIcon, QString>> actions[] = {
         {preview->shareButton(), {shareIcon(light), afrikaans ? QStringLiteral("Deel") : QStringLiteral("Share")}},
         {preview->printButton(), {printIcon(light), afrikaans ? QStringLiteral("Druk") : QStringLiteral("Print")}},

@@ -4,6 +4,7 @@
 
 #include "kit/ui/plain_label.h"
 #include "kit/ui/text_colour.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QColor>
 #include <QFont>
@@ -12,10 +13,10 @@
 #include <QString>
 
 namespace parent_schedule_detail {
-inline constexpr QRgb kScheduleWhite = 0xFFFFFFFF;
-inline constexpr QRgb kScheduleGold = 0xFFFFD782;
-inline constexpr QRgb kScheduleSoft = 0xFFC1BDD7;
-inline constexpr QRgb kScheduleWarning = 0xFFFFB4A8;
+inline constexpr QRgb kScheduleWhite = ArcadeColour::text;
+inline constexpr QRgb kScheduleGold = ArcadeColour::gold;
+inline constexpr QRgb kScheduleSoft = ArcadeColour::lavender;
+inline constexpr QRgb kScheduleWarning = ArcadeColour::warning;
 
 inline QLabel *scheduleText(const QString &text, QRgb colour, qreal size = 0, bool bold = false)
 {

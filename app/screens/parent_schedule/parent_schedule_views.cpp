@@ -5,6 +5,7 @@
 #include "kit/ui/text_colour.h"
 #include "kit/ui/tinted_icon.h"
 #include "kit/ui/wrap_layout.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
@@ -18,11 +19,11 @@
 
 namespace {
 
-constexpr QRgb kWhite = 0xFFFFFFFF;
-constexpr QRgb kGold = 0xFFFFD782;
-constexpr QRgb kLilac = 0xFFC4B0FF;
-constexpr QRgb kLilacGrey = 0xFFC1BDD7;
-constexpr QRgb kInk = 0xFF211B40;
+constexpr QRgb kWhite = ArcadeColour::text;
+constexpr QRgb kGold = ArcadeColour::gold;
+constexpr QRgb kLilac = ArcadeColour::lilac;
+constexpr QRgb kLilacGrey = ArcadeColour::lavender;
+constexpr QRgb kInk = ArcadeColour::ink;
 constexpr QRgb kOrangeAccent = 0xFFFFAB40;
 constexpr QRgb kGreenAccent = 0xFF69F0AE;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/records/schedule/parent_centre_lesson.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QAbstractButton>
 #include <QDate>
@@ -32,7 +33,7 @@ class ParentScheduleDayCell : public QAbstractButton
 public:
     static constexpr QRgb kSelectedFill = 0x73C4B0FF;
     static constexpr QRgb kFill = 0x0FFFFFFF;
-    static constexpr QRgb kTodayBorder = 0xFFFFD782;
+    static constexpr QRgb kTodayBorder = ArcadeColour::gold;
     static constexpr QRgb kBorder = 0x3DFFFFFF;
 
     ParentScheduleDayCell(const QDate &day, bool selected, bool today, int count, const QString &unit,

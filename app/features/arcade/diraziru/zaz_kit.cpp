@@ -4,6 +4,7 @@
 #include "kit/shared/lesson/lesson_fonts.h"
 #include "features/services/game_kit/common/game_audio_controller.h"
 #include "kit/ui/plain_label.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@ QFont zazFont(int pixelSize, bool bold, const QWidget *widget)
 ZazPanel::ZazPanel(QWidget *child, int padding, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("ZazPanel"));
-    setStyleSheet(QStringLiteral("QFrame#ZazPanel { background: rgba(255,255,255,0.94); border: 2px solid white; border-radius: 28px; }"));
+    setStyleSheet(lookSheet(QStringLiteral("QFrame#ZazPanel { background: %arcade.text/0.94%; border: 2px solid white; border-radius: 28px; }")));
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 8);

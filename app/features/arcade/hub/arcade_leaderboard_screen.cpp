@@ -5,6 +5,7 @@
 #include "features/arcade/hub/players/player_portrait.h"
 #include "features/arcade/hub/revez/zoralune_rewards_guide.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -25,7 +26,7 @@ constexpr QRgb kLeaderboardOwnFill = 0xF0233F55;
 constexpr QRgb kLeaderboardOwnBorder = 0xFF6FD6C2;
 constexpr QRgb kLeaderboardGoldFill = 0xF0433A1C;
 constexpr QRgb kLeaderboardGoldBorder = 0xFFFFC94D;
-constexpr QRgb kLeaderboardFrame = 0xFFB3BDE9;
+constexpr QRgb kLeaderboardFrame = ZoriColour::ring;
 
 QProgressBar *leaderboardBusyBar(const QString &name, int height)
 {

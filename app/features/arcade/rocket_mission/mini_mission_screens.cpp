@@ -11,6 +11,7 @@
 #include "features/arcade/rocket_mission/rocket_run_controller.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/wrap_layout.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -33,7 +34,7 @@ QLineEdit *missionInput(QWidget *parent, const QString &hint)
     auto *input = new QLineEdit(parent);
     input->setPlaceholderText(hint);
     input->setMaxLength(80);
-    input->setStyleSheet(QStringLiteral("QLineEdit { background: #17122b; color: white; border: 1px solid #494363; border-radius: 12px; padding: 8px 12px; }"));
+    input->setStyleSheet(lookSheet(QStringLiteral("QLineEdit { background: %arcade.field%; color: white; border: 1px solid %arcade.panelBorder%; border-radius: 12px; padding: 8px 12px; }")));
     QFont font = input->font();
     font.setPixelSize(20);
     input->setFont(font);
@@ -52,10 +53,10 @@ MiniMissionScreen::MiniMissionScreen(const QJsonObject &arguments, const QString
     if (!m_mission)
         m_mission = RocketMissionSelections::instance().selectedMission();
     QVBoxLayout *layout = mission_page::frame(this, title);
-    layout->addWidget(mission_page::text(instruction, this, 15, false, QStringLiteral("#b9c6e6")));
+    layout->addWidget(mission_page::text(instruction, this, 15, false, lookSheet(QStringLiteral("%arcade.missionSoft%"))));
     m_body = new QVBoxLayout();
     layout->addLayout(m_body, 1);
-    m_counts = mission_page::text(QString(), this, 15, true, QStringLiteral("#ffffff"));
+    m_counts = mission_page::text(QString(), this, 15, true, lookSheet(QStringLiteral("%arcade.text%")));
     m_counts->setObjectName(QStringLiteral("mission-counts"));
     layout->addWidget(m_counts);
     // Timers end with the screen: when it leaves its navigator, or at the latest when it goes.
@@ -140,7 +141,7 @@ EngineCalibrationScreen::EngineCalibrationScreen(QJsonObject arguments, millisec
                         QStringLiteral("Spell quickly to keep the engines synced."), parent),
       m_flash(flash)
 {
-    m_shown = mission_page::text(QString(), this, 40, true, QStringLiteral("#ffffff"));
+    m_shown = mission_page::text(QString(), this, 40, true, lookSheet(QStringLiteral("%arcade.text%")));
     m_shown->setObjectName(QStringLiteral("calibration-word"));
     m_shown->setAlignment(Qt::AlignCenter);
     m_shown->setMinimumHeight(90);
@@ -150,7 +151,7 @@ EngineCalibrationScreen::EngineCalibrationScreen(QJsonObject arguments, millisec
     auto *row = new QHBoxLayout();
     auto *submitButton = new QPushButton(QStringLiteral("Submit"), this);
     row->addWidget(submitButton);
-    m_progress = mission_page::text(QString(), this, 15, false, QStringLiteral("#e8ecff"));
+    m_progress = mission_page::text(QString(), this, 15, false, lookSheet(QStringLiteral("%arcade.missionInk%")));
     m_progress->setObjectName(QStringLiteral("calibration-progress"));
     row->addWidget(m_progress, 1);
     body()->addLayout(row);
@@ -225,7 +226,7 @@ void EngineCalibrationScreen::refresh()
 {
     if (m_visible) {
         m_shown->setText(m_word);
-        m_shown->setStyleSheet(QStringLiteral("color: #ffffff; background: transparent;"));
+        m_shown->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.text%; background: transparent;")));
     } else {
         m_shown->setText(QStringLiteral("Type the word"));
         m_shown->setStyleSheet(QStringLiteral("color: #6b7493; background: transparent;"));
@@ -252,7 +253,7 @@ OxygenLeakScreen::OxygenLeakScreen(QJsonObject arguments, milliseconds shown, QW
                         QStringLiteral("Remember the phrase, then seal the leak by recalling it."), parent),
       m_shownFor(shown)
 {
-    m_box = mission_page::text(QString(), this, 20, true, QStringLiteral("#ffffff"));
+    m_box = mission_page::text(QString(), this, 20, true, lookSheet(QStringLiteral("%arcade.text%")));
     m_box->setObjectName(QStringLiteral("oxygen-box"));
     m_box->setAlignment(Qt::AlignCenter);
     m_box->setMinimumHeight(120);
@@ -307,10 +308,10 @@ void OxygenLeakScreen::showBox()
 {
     if (m_visible) {
         m_box->setText(m_sentence);
-        m_box->setStyleSheet(QStringLiteral("color: #ffffff; background: rgba(255,255,255,0.06); border: 1px solid #2c3a66; border-radius: 14px; padding: 12px;"));
+        m_box->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.text%; background: %arcade.text/0.06%; border: 1px solid %arcade.missionLine%; border-radius: 14px; padding: 12px;")));
     } else {
         m_box->setText(QStringLiteral("What was the last word?"));
-        m_box->setStyleSheet(QStringLiteral("color: #6b7493; background: rgba(255,255,255,0.06); border: 1px solid #2c3a66; border-radius: 14px; padding: 12px;"));
+        m_box->setStyleSheet(lookSheet(QStringLiteral("color: #6b7493; background: %arcade.text/0.06%; border: 1px solid %arcade.missionLine%; border-radius: 14px; padding: 12px;")));
     }
     auto *effect = static_cast<QGraphicsOpacityEffect *>(m_box->graphicsEffect());
     if (ReducedMotion::enabled() || !isVisible()) {
@@ -357,10 +358,10 @@ PerceptMeteorScreen::PerceptMeteorScreen(QJsonObject arguments, milliseconds met
                         QStringLiteral("Tap the correct flash before the meteor hits."), parent),
       m_meteorTime(meteor)
 {
-    m_targetLabel = mission_page::text(QString(), this, 36, true, QStringLiteral("#2ee6c8"));
+    m_targetLabel = mission_page::text(QString(), this, 36, true, lookSheet(QStringLiteral("%arcade.missionGreen%")));
     m_targetLabel->setObjectName(QStringLiteral("meteor-target"));
     m_targetLabel->setAlignment(Qt::AlignCenter);
-    m_targetLabel->setStyleSheet(QStringLiteral("color: #2ee6c8; background: rgba(255,255,255,0.06); border: 1px solid #2c3a66; border-radius: 14px; padding: 12px;"));
+    m_targetLabel->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.missionGreen%; background: %arcade.text/0.06%; border: 1px solid %arcade.missionLine%; border-radius: 14px; padding: 12px;")));
     body()->addWidget(m_targetLabel);
     m_optionBox = new QWidget(this);
     new WrapLayout(m_optionBox, 10);

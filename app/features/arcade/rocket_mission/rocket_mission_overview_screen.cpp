@@ -6,6 +6,7 @@
 #include "features/arcade/rocket_mission/mission_helpers.h"
 #include "features/services/game_kit/common/mission_page.h"
 #include "features/arcade/rocket_mission/rocket_mission_selections.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +35,7 @@ RocketMissionOverviewScreen::RocketMissionOverviewScreen(QJsonObject arguments, 
     QVBoxLayout *layout = mission_page::frame(this, QStringLiteral("Yarla's Rocket Mission"));
     const RocketLaunch launch = RocketLaunch::read(m_arguments);
     const QString name = launch.studentName.isEmpty() ? QStringLiteral("Pilot") : launch.studentName;
-    layout->addWidget(mission_page::text(QStringLiteral("Welcome, ") + name, this, 24, true, QStringLiteral("#ffffff")));
+    layout->addWidget(mission_page::text(QStringLiteral("Welcome, ") + name, this, 24, true, lookSheet(QStringLiteral("%arcade.text%"))));
     layout->addWidget(mission_page::text(
         QStringLiteral("Fly from Earth to Planet Zedevudav. Reading, spelling, perceptual, and comprehension missions reuse the real "
                        "stories and SPL/BGP/TXT assets already in your lessons."),

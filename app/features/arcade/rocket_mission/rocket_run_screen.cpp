@@ -11,6 +11,7 @@
 #include "features/arcade/rocket_mission/rocket_run_controller.h"
 #include "features/arcade/rocket_mission/rocket_view.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -40,9 +41,9 @@ QDialog *rocketDialog(QWidget *parent, const QString &title)
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("rocket-dialog"));
     dialog->setWindowTitle(title);
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; } QLabel { color: #111827; }"));
+    dialog->setStyleSheet(lookSheet(QStringLiteral("QDialog { background: white; } QLabel { color: %arcade.missionNight%; }")));
     auto *layout = new QVBoxLayout(dialog);
-    QLabel *heading = mission_page::text(title, dialog, 20, true, QStringLiteral("#111827"));
+    QLabel *heading = mission_page::text(title, dialog, 20, true, lookSheet(QStringLiteral("%arcade.missionNight%")));
     heading->setObjectName(QStringLiteral("dialog-title"));
     layout->addWidget(heading);
     return dialog;
@@ -68,8 +69,8 @@ RocketRunScreen::RocketRunScreen(QJsonObject arguments, QWidget *parent) : QWidg
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("rocket-panel"));
     auto *column = new QVBoxLayout(panel);
-    column->addWidget(mission_page::text(title, panel, 22, true, QStringLiteral("#ffffff")));
-    column->addWidget(mission_page::text(missionHint(m_mission), panel, 14, false, QStringLiteral("#b9c6e6")));
+    column->addWidget(mission_page::text(title, panel, 22, true, lookSheet(QStringLiteral("%arcade.text%"))));
+    column->addWidget(mission_page::text(missionHint(m_mission), panel, 14, false, lookSheet(QStringLiteral("%arcade.missionSoft%"))));
     auto *buttons = new QHBoxLayout();
     m_launch = new QPushButton(style()->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Launch mini-mission"), panel);
     auto *results = new QPushButton(QStringLiteral("Results"), panel);
@@ -216,9 +217,9 @@ QCoro::Task<std::optional<RocketMissionResult>> RocketRunScreen::runReadingBoost
     auto *scroll = new QScrollArea(reading);
     scroll->setFixedSize(420, 260);
     scroll->setWidgetResizable(true);
-    QLabel *body = mission_page::text(passage, scroll, 16, false, QStringLiteral("#111827"));
+    QLabel *body = mission_page::text(passage, scroll, 16, false, lookSheet(QStringLiteral("%arcade.missionNight%")));
     body->setObjectName(QStringLiteral("reading-passage"));
-    body->setStyleSheet(QStringLiteral("color: #111827; background: white; line-height: 130%;"));
+    body->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.missionNight%; background: white; line-height: 130%;")));
     body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setSeeThroughPage(scroll, body);
     reading->layout()->addWidget(scroll);
@@ -240,7 +241,7 @@ QCoro::Task<std::optional<RocketMissionResult>> RocketRunScreen::runReadingBoost
     if (!firstWord.isEmpty()) {
         QDialog *check = rocketDialog(this, QStringLiteral("Comprehension check"));
         check->layout()->addWidget(
-            mission_page::text(QStringLiteral("What was the first word shown?\n\nHint: ") + firstWord, check, 15, false, QStringLiteral("#111827")));
+            mission_page::text(QStringLiteral("What was the first word shown?\n\nHint: ") + firstWord, check, 15, false, lookSheet(QStringLiteral("%arcade.missionNight%"))));
         auto *row = new QHBoxLayout();
         auto *confirm = new QPushButton(QStringLiteral("Confirm"), check);
         auto *skip = new QPushButton(QStringLiteral("Skip"), check);

@@ -2,6 +2,8 @@
 
 #include "features/services/game_kit/common/mission_page.h"
 #include "kit/ui/reduced_motion.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -149,7 +151,7 @@ void RocketView::paintEvent(QPaintEvent *)
     QFont small = font();
     small.setPixelSize(10);
     painter.setFont(small);
-    painter.setPen(QColor(0xe8, 0xec, 0xff));
+    painter.setPen(QColor::fromRgba(ArcadeColour::missionInk));
     painter.drawText(QRectF(planet.center().x() - 40, planet.bottom() + 2, 80, 14), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Zedevudav"));
 
     // The sprite.
@@ -165,7 +167,7 @@ void RocketView::paintEvent(QPaintEvent *)
     QFont glyph = font();
     glyph.setPixelSize(36);
     painter.setFont(glyph);
-    painter.setPen(QColor(0x2e, 0xe6, 0xc8));
+    painter.setPen(QColor::fromRgba(ArcadeColour::missionGreen));
     painter.drawText(box, Qt::AlignCenter, QStringLiteral("🚀"));
     painter.restore();
 }
@@ -180,12 +182,12 @@ RocketHud::RocketHud(QWidget *parent) : QWidget(parent)
     setMinimumHeight(44);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(3 * 86 + 12, 6, 12, 6);
-    m_wpm = mission_page::text(QStringLiteral("0 WPM"), this, 13, true, QStringLiteral("#ffffff"));
+    m_wpm = mission_page::text(QStringLiteral("0 WPM"), this, 13, true, lookSheet(QStringLiteral("%arcade.text%")));
     m_wpm->setObjectName(QStringLiteral("hud-wpm"));
     m_wpm->setWordWrap(false);
-    m_wpm->setStyleSheet(QStringLiteral("color: #ffffff; background: rgba(255,255,255,0.1); border-radius: 10px; padding: 3px 8px;"));
+    m_wpm->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.text%; background: %arcade.text/0.1%; border-radius: 10px; padding: 3px 8px;")));
     row->addWidget(m_wpm);
-    m_title = mission_page::text(QString(), this, 14, true, QStringLiteral("#ffffff"));
+    m_title = mission_page::text(QString(), this, 14, true, lookSheet(QStringLiteral("%arcade.text%")));
     m_title->setObjectName(QStringLiteral("hud-title"));
     m_title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_title, 1);

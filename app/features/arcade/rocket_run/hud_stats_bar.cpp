@@ -1,6 +1,7 @@
 #include "features/arcade/rocket_run/hud_stats_bar.h"
 
 #include "features/services/game_kit/common/mission_page.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,13 +14,13 @@ QLabel *chip(const QString &name, QHBoxLayout *row, QWidget *bar)
 {
     auto *chip = new QFrame(bar);
     chip->setObjectName(QStringLiteral("hud-chip"));
-    chip->setStyleSheet(QStringLiteral("QFrame#hud-chip { background: rgba(255,255,255,0.10); border-radius: 14px; }"));
+    chip->setStyleSheet(lookSheet(QStringLiteral("QFrame#hud-chip { background: %arcade.text/0.10%; border-radius: 14px; }")));
     auto *inside = new QHBoxLayout(chip);
     inside->setContentsMargins(12, 4, 12, 4);
     inside->setSpacing(6);
-    QLabel *label = mission_page::text(name, chip, 13, false, QStringLiteral("#b9c6e6"));
+    QLabel *label = mission_page::text(name, chip, 13, false, lookSheet(QStringLiteral("%arcade.missionSoft%")));
     label->setWordWrap(false);
-    QLabel *value = mission_page::text(QStringLiteral("0"), chip, 15, true, QStringLiteral("#ffffff"));
+    QLabel *value = mission_page::text(QStringLiteral("0"), chip, 15, true, lookSheet(QStringLiteral("%arcade.text%")));
     value->setWordWrap(false);
     inside->addWidget(label);
     inside->addWidget(value);
@@ -40,7 +41,7 @@ HudStatsBar::HudStatsBar(QWidget *parent) : QFrame(parent)
     m_wrong = rr_hud::chip(QStringLiteral("Wrong"), row, this);
     m_wpm = rr_hud::chip(QStringLiteral("WPM"), row, this);
     row->addStretch(1);
-    m_altitude = mission_page::text(QString(), this, 15, true, QStringLiteral("#22d3ee"));
+    m_altitude = mission_page::text(QString(), this, 15, true, lookSheet(QStringLiteral("%arcade.missionCyan%")));
     m_altitude->setWordWrap(false);
     row->addWidget(m_altitude);
     setFigures(0, 0, 0, 0.2);

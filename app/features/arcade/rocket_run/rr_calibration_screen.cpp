@@ -6,6 +6,7 @@
 #include "features/arcade/rocket_run/rr_providers.h"
 #include "features/arcade/rocket_run/rr_word_data.h"
 #include "core/timer_factory.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,19 +33,19 @@ RRCalibrationScreen::RRCalibrationScreen(QWidget *parent)
     setObjectName(QStringLiteral("RRCalibrationScreen"));
     QVBoxLayout *layout = rr_page::frame(this, QStringLiteral("Calibration"));
     layout->addSpacing(12);
-    layout->addWidget(mission_page::text(QStringLiteral("Quick Calibration"), this, 24, true, QStringLiteral("#ffffff")));
+    layout->addWidget(mission_page::text(QStringLiteral("Quick Calibration"), this, 24, true, lookSheet(QStringLiteral("%arcade.text%"))));
     layout->addWidget(mission_page::text(QStringLiteral("Read the snippet then tap \"Done\". This sets your starting WPM and gravity balance."),
-                                         this, 16, false, QStringLiteral("#e8ecff")));
+                                         this, 16, false, lookSheet(QStringLiteral("%arcade.missionInk%"))));
     layout->addSpacing(12);
-    m_snippet = mission_page::text(QString(), this, 20, false, QStringLiteral("#ffffff"));
+    m_snippet = mission_page::text(QString(), this, 20, false, lookSheet(QStringLiteral("%arcade.text%")));
     m_snippet->setObjectName(QStringLiteral("rr-calibration-snippet"));
     m_snippet->setWordWrap(true);
     layout->addWidget(m_snippet);
     layout->addSpacing(12);
-    m_steps = mission_page::text(QString(), this, 16, false, QStringLiteral("#e8ecff"));
+    m_steps = mission_page::text(QString(), this, 16, false, lookSheet(QStringLiteral("%arcade.missionInk%")));
     m_steps->setObjectName(QStringLiteral("rr-calibration-steps"));
     layout->addWidget(m_steps);
-    m_average = mission_page::text(QString(), this, 16, true, QStringLiteral("#22d3ee"));
+    m_average = mission_page::text(QString(), this, 16, true, lookSheet(QStringLiteral("%arcade.missionCyan%")));
     m_average->setObjectName(QStringLiteral("rr-calibration-average"));
     layout->addWidget(m_average);
     layout->addStretch(1);

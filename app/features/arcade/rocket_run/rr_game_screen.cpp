@@ -10,6 +10,7 @@
 #include "features/arcade/rocket_run/rr_page.h"
 #include "features/arcade/rocket_run/rr_providers.h"
 #include "features/arcade/rocket_run/rr_rocket_view.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -23,7 +24,7 @@ RRGameScreen::RRGameScreen(TimerFactory &timers, QWidget *parent) : QWidget(pare
     setObjectName(QStringLiteral("RRGameScreen"));
     QVBoxLayout *layout = rr_page::frame(this, QString());
 
-    m_idle = mission_page::text(QStringLiteral("Start a mission from level select"), this, 20, true, QStringLiteral("#ffffff"));
+    m_idle = mission_page::text(QStringLiteral("Start a mission from level select"), this, 20, true, lookSheet(QStringLiteral("%arcade.text%")));
     m_idle->setObjectName(QStringLiteral("rr-idle"));
     m_idle->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_idle, 1);

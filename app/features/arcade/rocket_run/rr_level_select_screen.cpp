@@ -2,6 +2,7 @@
 
 #include "features/arcade/rocket_run/rr_page.h"
 #include "features/arcade/rocket_run/rr_providers.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -17,11 +18,11 @@ QComboBox *list(const QString &name, QWidget *parent)
     box->setObjectName(name);
     box->setMinimumHeight(40);
     box->setMinimumWidth(260);
-    box->setStyleSheet(QStringLiteral("QComboBox { color: #ffffff; background: rgba(255,255,255,0.10); border: 1px solid rgba(255,255,255,0.35); "
-                                      "border-radius: 10px; padding: 4px 12px; font-size: 16px; }"
-                                      "QComboBox:focus { border: 2px solid #22d3ee; }"
-                                      "QComboBox QAbstractItemView { color: #ffffff; background: #0b1f4d; "
-                                      "selection-background-color: #22d3ee; selection-color: #03161f; }"));
+    box->setStyleSheet(lookSheet(QStringLiteral("QComboBox { color: %arcade.text%; background: %arcade.text/0.10%; border: 1px solid %arcade.text/0.35%; "
+                                                "border-radius: 10px; padding: 4px 12px; font-size: 16px; }"
+                                                "QComboBox:focus { border: 2px solid %arcade.missionCyan%; }"
+                                                "QComboBox QAbstractItemView { color: %arcade.text%; background: %arcade.missionDeep%; "
+                                                "selection-background-color: %arcade.missionCyan%; selection-color: #03161f; }")));
     return box;
 }
 

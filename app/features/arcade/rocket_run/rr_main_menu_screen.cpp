@@ -2,6 +2,7 @@
 
 #include "features/services/game_kit/common/mission_page.h"
 #include "features/arcade/rocket_run/rr_page.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -12,7 +13,7 @@ RRMainMenuScreen::RRMainMenuScreen(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("RRMainMenuScreen"));
     QVBoxLayout *layout = rr_page::frame(this, QString());
     layout->addStretch(1);
-    QLabel *title = mission_page::text(QStringLiteral("Yarla's Rocket Run – Zoralune Reading Lab"), this, 30, true, QStringLiteral("#ffffff"));
+    QLabel *title = mission_page::text(QStringLiteral("Yarla's Rocket Run – Zoralune Reading Lab"), this, 30, true, lookSheet(QStringLiteral("%arcade.text%")));
     title->setObjectName(QStringLiteral("rr-menu-title"));
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);

@@ -4,6 +4,7 @@
 #include "features/services/game_kit/common/mission_page.h"
 #include "platform/routing/navigator.h"
 #include "kit/ui/literal_ampersands.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -68,8 +69,8 @@ QVBoxLayout *frame(QWidget *page, const QString &title)
 {
     QLabel *heading = nullptr;
     QVBoxLayout *layout = mission_page::frame(page, title, &heading);
-    page->setStyleSheet(QStringLiteral("QWidget#%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #0b1f4d, "
-                                       "stop:0.55 #08143a, stop:1 #030716); }")
+    page->setStyleSheet(lookSheet(QStringLiteral("QWidget#%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %arcade.missionDeep%, "
+                                                 "stop:0.55 #08143a, stop:1 #030716); }"))
                             .arg(page->objectName()));
     layout->setContentsMargins(16, 12, 16, 16);
     if (title.isEmpty()) {
@@ -79,9 +80,9 @@ QVBoxLayout *frame(QWidget *page, const QString &title)
             bar->addStretch(1);
     }
     if (auto *back = page->findChild<QToolButton *>(QStringLiteral("pageBack"))) {
-        back->setStyleSheet(QStringLiteral("QToolButton { color: white; background: rgba(255,255,255,0.10); border: none; "
-                                           "border-radius: 16px; min-width: 32px; min-height: 32px; }"
-                                           "QToolButton:hover { background: rgba(255,255,255,0.22); }"));
+        back->setStyleSheet(lookSheet(QStringLiteral("QToolButton { color: white; background: %arcade.text/0.10%; border: none; "
+                                                     "border-radius: 16px; min-width: 32px; min-height: 32px; }"
+                                                     "QToolButton:hover { background: %arcade.text/0.22%; }")));
         new rr_page_detail::BackWhenBelow(page, back);
     }
     return layout;
@@ -92,15 +93,15 @@ QPushButton *button(const QString &text, QWidget *parent, bool primary)
     auto *button = new QPushButton(literalAmpersands(text), parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(44);
-    button->setStyleSheet(primary ? QStringLiteral("QPushButton { color: #03161f; background: #22d3ee; border: none; border-radius: 12px; "
-                                                   "padding: 8px 20px; font-weight: 700; font-size: 16px; }"
-                                                   "QPushButton:hover { background: #67e8f9; }"
-                                                   "QPushButton:focus { border: 2px solid #ffffff; }")
-                                  : QStringLiteral("QPushButton { color: #ffffff; background: rgba(255,255,255,0.10); "
-                                                   "border: 1px solid rgba(255,255,255,0.35); border-radius: 12px; "
-                                                   "padding: 8px 20px; font-size: 16px; }"
-                                                   "QPushButton:hover { background: rgba(255,255,255,0.20); }"
-                                                   "QPushButton:focus { border: 2px solid #22d3ee; }"));
+    button->setStyleSheet(primary ? lookSheet(QStringLiteral("QPushButton { color: #03161f; background: %arcade.missionCyan%; border: none; border-radius: 12px; "
+                                                             "padding: 8px 20px; font-weight: 700; font-size: 16px; }"
+                                                             "QPushButton:hover { background: #67e8f9; }"
+                                                             "QPushButton:focus { border: 2px solid %arcade.text%; }"))
+                                  : lookSheet(QStringLiteral("QPushButton { color: %arcade.text%; background: %arcade.text/0.10%; "
+                                                             "border: 1px solid %arcade.text/0.35%; border-radius: 12px; "
+                                                             "padding: 8px 20px; font-size: 16px; }"
+                                                             "QPushButton:hover { background: %arcade.text/0.20%; }"
+                                                             "QPushButton:focus { border: 2px solid %arcade.missionCyan%; }")));
     return button;
 }
 

@@ -4,6 +4,7 @@
 #include "features/arcade/rocket_run/game_session_controller.h"
 #include "features/arcade/rocket_run/rr_page.h"
 #include "features/arcade/rocket_run/rr_providers.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -18,20 +19,20 @@ RRResultsScreen::RRResultsScreen(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("RRResultsScreen"));
     QVBoxLayout *layout = rr_page::frame(this, QStringLiteral("Mission Results"));
     layout->addSpacing(12);
-    m_headline = mission_page::text(QString(), this, 28, true, QStringLiteral("#ffffff"));
+    m_headline = mission_page::text(QString(), this, 28, true, lookSheet(QStringLiteral("%arcade.text%")));
     m_headline->setObjectName(QStringLiteral("rr-results-headline"));
     layout->addWidget(m_headline);
     layout->addSpacing(8);
     for (QLabel **line : {&m_wpm, &m_accuracy, &m_level}) {
-        *line = mission_page::text(QString(), this, 18, false, QStringLiteral("#e8ecff"));
+        *line = mission_page::text(QString(), this, 18, false, lookSheet(QStringLiteral("%arcade.missionInk%")));
         layout->addWidget(*line);
     }
     m_wpm->setObjectName(QStringLiteral("rr-results-wpm"));
     m_accuracy->setObjectName(QStringLiteral("rr-results-accuracy"));
     m_level->setObjectName(QStringLiteral("rr-results-level"));
     layout->addSpacing(12);
-    layout->addWidget(mission_page::text(QStringLiteral("Insights:"), this, 18, true, QStringLiteral("#22d3ee")));
-    m_insight = mission_page::text(QString(), this, 17, false, QStringLiteral("#e8ecff"));
+    layout->addWidget(mission_page::text(QStringLiteral("Insights:"), this, 18, true, lookSheet(QStringLiteral("%arcade.missionCyan%"))));
+    m_insight = mission_page::text(QString(), this, 17, false, lookSheet(QStringLiteral("%arcade.missionInk%")));
     m_insight->setObjectName(QStringLiteral("rr-results-insight"));
     layout->addWidget(m_insight);
     layout->addStretch(1);
@@ -74,7 +75,7 @@ void RRResultsScreen::showState()
     const ReadingMetrics metrics = state.computeMetrics();
     m_headline->setText(state.rocketHeight > 0 ? QStringLiteral("Mission Complete") : QStringLiteral("Rocket Crashed – Try Again!"));
     m_headline->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                  .arg(state.rocketHeight > 0 ? QStringLiteral("#2ee6c8") : QStringLiteral("#ff7a7a")));
+                                  .arg(state.rocketHeight > 0 ? lookSheet(QStringLiteral("%arcade.missionGreen%")) : QStringLiteral("#ff7a7a")));
     m_wpm->setText(QStringLiteral("WPM: %1").arg(metrics.wpm, 0, 'f', 1));
     const int answers = state.correctCount + state.wrongCount;
     m_accuracy->setText(answers > 0 ? QStringLiteral("Accuracy: %1%").arg(100 * metrics.accuracy, 0, 'f', 0)

@@ -1,6 +1,7 @@
 #include "features/arcade/rocket_run/rr_rocket_view.h"
 
 #include "kit/ui/reduced_motion.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QEasingCurve>
 #include <QLinearGradient>
@@ -140,7 +141,7 @@ void RRRocketView::paintEvent(QPaintEvent *)
     painter.drawEllipse(QRectF(c.x() - 5 * s, c.y() + 24 * s, 10 * s, 12 * s));
     painter.setBrush(Qt::white);
     painter.drawPath(body);
-    painter.setBrush(QColor(0x0b, 0x1f, 0x4d));
+    painter.setBrush(QColor::fromRgba(ArcadeColour::missionDeep));
     painter.drawEllipse(c + QPointF(0, -12 * s), 6 * s, 6 * s);
 }
 

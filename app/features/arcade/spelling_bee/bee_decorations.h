@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/arcade/spelling_bee/bee_round.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QColor>
 #include <QFrame>
@@ -18,16 +19,16 @@ class QVariantAnimation;
 
 // The colours that carry meaning on the bee's screen.
 namespace bee_colours {
-inline constexpr QRgb kGold = 0xFFFFD782;
+inline constexpr QRgb kGold = ArcadeColour::gold;
 inline constexpr QRgb kMint = 0xFF9FE6CF;
 inline constexpr QRgb kPeach = 0xFFFFB59D;
-inline constexpr QRgb kLavender = 0xFFC4B0FF;
-inline constexpr QRgb kMuted = 0xFFC1BDD7;
-inline constexpr QRgb kInk = 0xFF211B40;
+inline constexpr QRgb kLavender = ArcadeColour::lilac;
+inline constexpr QRgb kMuted = ArcadeColour::lavender;
+inline constexpr QRgb kInk = ArcadeColour::ink;
 inline constexpr QRgb kDimHexagon = 0xFF51436E;
 inline constexpr QRgb kDimStar = 0xFF55466B;
 inline constexpr QRgb kGround = 0xFF141024;
-inline constexpr QRgb kField = 0xFF17122B;
+inline constexpr QRgb kField = ArcadeColour::field;
 } // namespace bee_colours
 
 // The hexagon of a trail cell: a point at the top and at the bottom.

@@ -10,6 +10,7 @@
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/reduced_motion.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -51,8 +52,8 @@ QPushButton *bvTextButton(const QString &text, QRgb colour, bool enabled, std::f
     auto *button = new QPushButton(label.replace(QLatin1Char('&'), QStringLiteral("&&")));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; border: none; padding: 8px; }"
-                                         "QPushButton:disabled { color: #6f6a88; }")
+    button->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; border: none; padding: 8px; }"
+                                                   "QPushButton:disabled { color: %arcade.dim%; }"))
                               .arg(QColor(colour).name()));
     button->setEnabled(enabled);
     QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {
@@ -114,9 +115,9 @@ QWidget *bvSwitch(const QStringList &options, int chosen, bool enabled, const QS
         button->setCheckable(true);
         button->setChecked(i == chosen);
         button->setEnabled(enabled);
-        button->setStyleSheet(QStringLiteral("QPushButton { color: #c1bdd7; background: #2a2448; border-radius: 14px; padding: 8px 16px; }"
-                                             "QPushButton:checked { color: #211b40; background: #ffd782; font-weight: bold; }"
-                                             "QPushButton:disabled { color: #6f6a88; }"));
+        button->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: %arcade.lavender%; background: #2a2448; border-radius: 14px; padding: 8px 16px; }"
+                                                       "QPushButton:checked { color: %arcade.ink%; background: %arcade.gold%; font-weight: bold; }"
+                                                       "QPushButton:disabled { color: %arcade.dim%; }")));
         QObject::connect(button, &QPushButton::clicked, button, [choose, i] { choose(i); });
         layout->addWidget(button);
     }
@@ -184,7 +185,7 @@ QWidget *bvSetup(const BeeViewContext &context)
                                             QStringLiteral("Regte kompetisiewoorde. Nuttige leidrade. Gereed vir jou volgende groot uitdaging?")),
                                           14, bc::kMuted)});
         card->setObjectName(QStringLiteral("bee-expert-card"));
-        card->setStyleSheet(QStringLiteral("#bee-expert-card { background: rgba(255,215,130,0.1); border: 1px solid rgba(255,215,130,0.3); border-radius: 16px; }"));
+        card->setStyleSheet(lookSheet(QStringLiteral("#bee-expert-card { background: %arcade.gold/0.1%; border: 1px solid %arcade.gold/0.3%; border-radius: 16px; }")));
         card->layout()->setContentsMargins(16, 14, 16, 14);
         parts << card;
     } else {
@@ -349,7 +350,7 @@ QWidget *bvSpellingPanel(const BeeViewContext &context)
         accents->setChecked(context.accentsOpen && *context.accentsOpen);
         accents->setArrowType(accents->isChecked() ? Qt::DownArrow : Qt::RightArrow);
         accents->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        accents->setStyleSheet(QStringLiteral("QToolButton { color: #c4b0ff; border: none; font-weight: bold; }"));
+        accents->setStyleSheet(lookSheet(QStringLiteral("QToolButton { color: %arcade.lilac%; border: none; font-weight: bold; }")));
         // The keys live in a section with their switch, so that showing them never makes a window.
         auto *section = new QWidget;
         auto *sectionLayout = new QVBoxLayout(section);
@@ -368,8 +369,8 @@ QWidget *bvSpellingPanel(const BeeViewContext &context)
             key->setFixedSize(42, 42);
             key->setFocusPolicy(Qt::NoFocus);
             key->setEnabled(game.canAnswer());
-            key->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #2a2448; border-radius: 8px; font-size: 16px; }"
-                                              "QPushButton:disabled { color: #6f6a88; }"));
+            key->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: white; background: #2a2448; border-radius: 8px; font-size: 16px; }"
+                                                        "QPushButton:disabled { color: %arcade.dim%; }")));
             const auto insert = context.insert;
             QObject::connect(key, &QPushButton::clicked, key, [insert, character] { insert(character); });
             grid->addWidget(key, i / 10, i % 10);
@@ -610,7 +611,7 @@ QWidget *bee_views::result(const BeeViewContext &context)
                    10, true);
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #494363;"));
+    divider->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.panelBorder%;")));
     parts << divider;
     parts << bvLabel(t(QStringLiteral("Your word collection"), QStringLiteral("Jou woordversameling")), 18, 0xFFFFFFFF, true);
     for (int i = 0; i < round.words.size(); ++i) {

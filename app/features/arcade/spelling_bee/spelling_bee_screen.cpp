@@ -17,6 +17,7 @@
 #include "features/services/app_services/arcade_audio_service.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -156,7 +157,7 @@ SpellingBeeScreen::SpellingBeeScreen(SpellingBeeArguments arguments, QWidget *pa
     big.setPixelSize(26);
     big.setBold(true);
     m_answer->setFont(big);
-    m_answer->setStyleSheet(QStringLiteral("QLineEdit { background: #17122b; color: white; border: 1px solid #494363; border-radius: 14px; padding: 10px 14px; }"));
+    m_answer->setStyleSheet(lookSheet(QStringLiteral("QLineEdit { background: %arcade.field%; color: white; border: 1px solid %arcade.panelBorder%; border-radius: 14px; padding: 10px 14px; }")));
     connect(m_answer, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (m_game)
             m_game->draft(text);
@@ -502,7 +503,7 @@ void SpellingBeeScreen::buildFrame()
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     QLabel *caption = plainLabel(QStringLiteral("KESTROVA · SPACE ARCADE"), m_content);
-    caption->setStyleSheet(QStringLiteral("color: #ffd782; font-size: 11px; font-weight: bold; letter-spacing: 2px;"));
+    caption->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.gold%; font-size: 11px; font-weight: bold; letter-spacing: 2px;")));
     titles->addWidget(caption);
     m_title = plainLabel(QString(), m_content);
     m_title->setObjectName(QStringLiteral("bee-title"));
@@ -517,7 +518,7 @@ void SpellingBeeScreen::buildFrame()
     m_avatar->setObjectName(QStringLiteral("bee-avatar"));
     m_avatar->setFixedSize(38, 38);
     m_avatar->setAlignment(Qt::AlignCenter);
-    m_avatar->setStyleSheet(QStringLiteral("QLabel { background: #302d53; color: #ffd782; border-radius: 19px; font-weight: bold; }"));
+    m_avatar->setStyleSheet(lookSheet(QStringLiteral("QLabel { background: %arcade.iconButton%; color: %arcade.gold%; border-radius: 19px; font-weight: bold; }")));
     header->addWidget(m_avatar);
     content->addLayout(header);
 
@@ -525,7 +526,7 @@ void SpellingBeeScreen::buildFrame()
     m_busyLine->setRange(0, 0);
     m_busyLine->setTextVisible(false);
     m_busyLine->setFixedHeight(3);
-    m_busyLine->setStyleSheet(QStringLiteral("QProgressBar { background: transparent; border: none; } QProgressBar::chunk { background: #ffd782; }"));
+    m_busyLine->setStyleSheet(lookSheet(QStringLiteral("QProgressBar { background: transparent; border: none; } QProgressBar::chunk { background: %arcade.gold%; }")));
     m_busyLine->hide();
     content->addWidget(m_busyLine);
 

@@ -17,6 +17,7 @@
 #include "kit/shared/lesson/lesson_icons.h"
 #include "features/help/onboarding/yarla_assistant_widget.h"
 #include "kit/ui/reduced_motion.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -106,7 +107,7 @@ QWidget *EvaluationLinearScreen::buildRestoringView()
     auto *bar = new QHBoxLayout();
     m_restoringBack = new QToolButton(view);
     m_restoringBack->setObjectName(QStringLiteral("restoringBack"));
-    m_restoringBack->setIcon(LessonIcons::arrowBack(QColor(0x1F, 0x2A, 0x37)));
+    m_restoringBack->setIcon(LessonIcons::arrowBack(QColor::fromRgba(DashboardColour::ink)));
     connect(m_restoringBack, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->maybePop();
@@ -141,7 +142,7 @@ QWidget *EvaluationLinearScreen::buildTitleBar(QWidget *parent)
     row->setContentsMargins(8, 8, 8, 0);
     m_back = new QToolButton(bar);
     m_back->setObjectName(QStringLiteral("journeyBack"));
-    m_back->setIcon(LessonIcons::arrowBack(QColor(0x1F, 0x2A, 0x37)));
+    m_back->setIcon(LessonIcons::arrowBack(QColor::fromRgba(DashboardColour::ink)));
     connect(m_back, &QToolButton::clicked, this, [this] { launch(saveAndExit()); });
     m_title = journeyLabel(QStringLiteral("journeyTitle"), bar);
     QFont font = m_title->font();
@@ -215,7 +216,7 @@ void EvaluationLinearScreen::buildJourneyView()
 
     auto *navigation = new QHBoxLayout();
     navigation->setContentsMargins(16, 0, 16, 0);
-    m_previous = new JourneyNavButton(QString(), LessonIcons::arrowBack(QColor(0x1F, 0x2A, 0x37)), {}, true, content);
+    m_previous = new JourneyNavButton(QString(), LessonIcons::arrowBack(QColor::fromRgba(DashboardColour::ink)), {}, true, content);
     m_previous->setObjectName(QStringLiteral("previousSection"));
     m_next = new JourneyNavButton(QString(), LessonIcons::arrowForward(QColor(Qt::white)), [this] {
         if (m_controller->currentPage() == EvaluationLinearScreenController::kPageCount - 1)

@@ -2,6 +2,7 @@
 
 #include "features/family/service/family_records.h"
 #include "backend/session/app_session.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -37,7 +38,7 @@ public:
     static constexpr int kDecodeWidth = 180;
     static constexpr int kGap = 4;
     static constexpr int kBorder = 3;
-    static constexpr QRgb kLime = 0xFFD4F787;
+    static constexpr QRgb kLime = ZoriColour::child;
 
     // `wasCurrent`: whether the tile showed as chosen before this drawing (where the border starts).
     ParentAvatarTile(const QString &id, bool current, bool wasCurrent, QWidget *parent = nullptr);

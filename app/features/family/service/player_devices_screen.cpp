@@ -13,6 +13,7 @@
 #include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -133,7 +134,7 @@ void PlayerDevicesScreen::rebuild()
             cancel->setEnabled(!state.busy());
             connect(cancel, &QPushButton::clicked, this, [this] { ErrorZone::launch(m_controller->cancel(), this); });
             panelColumn->addWidget(cancel, 0, Qt::AlignLeft);
-            auto *panel = new ZoriPanel(panelBody, QColor(0xB6, 0xA0, 0xFF), 18, body);
+            auto *panel = new ZoriPanel(panelBody, QColor::fromRgba(ZoriColour::accent), 18, body);
             panel->setObjectName(QStringLiteral("pairingPanel"));
             column->addWidget(panel);
         }

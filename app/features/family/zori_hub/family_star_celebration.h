@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/zori/zori_views.h"
+#include "kit/zori/zori_colours.h"
 
 #include <functional>
 
@@ -14,7 +15,7 @@ class FamilyStarCelebration : public ZoriPanel
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kPeach = 0xFFFFB38A;
+    static constexpr QRgb kPeach = ZoriColour::peach;
 
     FamilyStarCelebration(int stars, const FamilyV3Copy &copy, std::function<void()> onDone, QWidget *parent = nullptr);
 

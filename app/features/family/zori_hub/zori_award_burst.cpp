@@ -3,6 +3,8 @@
 #include "kit/zori/zori_accessible.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/ui/reduced_motion.h"
+#include "kit/ui/look_sheet.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -41,7 +43,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setOpacity(1.0 - t);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xC9, 0xB8, 0xFF));
+        painter.setBrush(QColor::fromRgba(ZoriColour::softLilac));
         const QPointF centre = rect().center();
         for (const QPointF &offset : offsets) {
             // A four-pointed star: points at radius 6, the waist at radius 2.
@@ -72,8 +74,8 @@ ZoriAwardBurst::ZoriAwardBurst(int stars, bool animate, bool af, QWidget *parent
     setObjectName(QStringLiteral("zori-award-burst"));
     // A deep purple card with a light purple border.
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#zori-award-burst { background: #2B1A5E; border: 1px solid #C9B8FF; border-radius: 22px; }"
-                                 "#zori-award-burst QLabel { color: #F4EFFF; background: transparent; border: none; }"));
+    setStyleSheet(lookSheet(QStringLiteral("#zori-award-burst { background: #2B1A5E; border: 1px solid %zori.softLilac%; border-radius: 22px; }"
+                                           "#zori-award-burst QLabel { color: #F4EFFF; background: transparent; border: none; }")));
     // The whole burst is one live region naming the final amount; what it draws is not read.
     setAccessibleName(liveText());
     auto *layout = new QVBoxLayout(this);

@@ -11,6 +11,8 @@
 #include "kit/zori/zori_sheet.h"
 #include "backend/session/session_scope_changes.h"
 #include "kit/ui/clamped_label.h"
+#include "kit/ui/look_sheet.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -24,8 +26,8 @@ const QString ZoriCatalogueSheet::kLoadFailed =
 
 namespace {
 
-constexpr QRgb kZcsLilac = 0xFFB6A0FF;
-constexpr QRgb kZcsPeach = 0xFFFFB38A;
+constexpr QRgb kZcsLilac = ZoriColour::accent;
+constexpr QRgb kZcsPeach = ZoriColour::peach;
 
 std::optional<QString> zcsOptional(const QVariantMap &map, const char *key)
 {
@@ -70,7 +72,7 @@ FamilyVisualPromise::FamilyVisualPromise(const QString &name, const QString &act
     }
     QLabel *amount = zoriHubLabel((stars ? QString::number(*stars) : QStringLiteral("—")) + QStringLiteral(" Reduz"),
                                   QStringLiteral("promise-stars"), this,
-                                  QStringLiteral("font-weight: 800; font-size: 21pt; color: #FFB38A;"));
+                                  lookSheet(QStringLiteral("font-weight: 800; font-size: 21pt; color: %zori.peach%;")));
     amount->setAlignment(Qt::AlignHCenter);
     column->addWidget(amount);
     QLabel *action = zoriHubLabel(actionLabel, QStringLiteral("promise-action"), this, muted);

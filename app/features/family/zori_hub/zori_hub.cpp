@@ -17,6 +17,8 @@
 #include "kit/ui/clamped_label.h"
 #include "kit/ui/desktop_workspace.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/look_sheet.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -30,9 +32,9 @@
 
 namespace {
 
-constexpr QRgb kZhLime = 0xFFD4F787;
-constexpr QRgb kZhPurple = 0xFFB6A0FF;
-constexpr QRgb kZhBlue = 0xFF8EC5FF;
+constexpr QRgb kZhLime = ZoriColour::child;
+constexpr QRgb kZhPurple = ZoriColour::accent;
+constexpr QRgb kZhBlue = ZoriColour::sky;
 
 QToolButton *zhIconButton(const QString &name, const QString &label, const QString &icon, QWidget *parent)
 {
@@ -364,10 +366,10 @@ QWidget *ZoriHub::parentBar()
         item->setMinimumHeight(56);
         item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         // The page shown is a filled pill: it reads apart from the others at a glance.
-        item->setStyleSheet(selected ? QStringLiteral("QToolButton { border: none; border-radius: 16px; font-weight: 700;"
-                                                      " padding: 4px 10px; background: %1; color: #101425; }")
+        item->setStyleSheet(selected ? lookSheet(QStringLiteral("QToolButton { border: none; border-radius: 16px; font-weight: 700;"
+                                                                " padding: 4px 10px; background: %1; color: %zori.page%; }"))
                                            .arg(QColor::fromRgba(kZhLime).name())
-                                     : QStringLiteral("QToolButton { border: none; font-weight: 700; color: #9AA3C7; }"));
+                                     : lookSheet(QStringLiteral("QToolButton { border: none; font-weight: 700; color: %zori.quietText%; }")));
         // Its symbol is drawn in its text colour, on the dark bar and on the pill alike.
         setTextTintedIcon(item, zoriIcon(icons.at(i)));
         const QPointer<ZoriHubState> state(m_state);

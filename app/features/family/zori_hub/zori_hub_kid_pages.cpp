@@ -17,16 +17,17 @@
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_views.h"
 #include "platform/routing/navigator.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QJsonObject>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr QRgb kZkpBlue = 0xFF8EC5FF;
-constexpr QRgb kZkpPeach = 0xFFFFBD9A;
-constexpr QRgb kZkpPurple = 0xFFB6A0FF;
-constexpr QRgb kZkpLime = 0xFFD4F787;
+constexpr QRgb kZkpBlue = ZoriColour::sky;
+constexpr QRgb kZkpPeach = ZoriColour::rewards;
+constexpr QRgb kZkpPurple = ZoriColour::accent;
+constexpr QRgb kZkpLime = ZoriColour::child;
 
 // The presentation's "player"."avatar" when it is text, else "".
 QString zkpAvatar(const ZoriController *c)

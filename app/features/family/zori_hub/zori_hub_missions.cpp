@@ -14,6 +14,8 @@
 #include "kit/zori/zori_views.h"
 #include "backend/session/session_scope_changes.h"
 #include "kit/ui/clamped_label.h"
+#include "kit/ui/look_sheet.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,8 +25,8 @@
 namespace {
 
 constexpr QRgb kZhmGreen = 0xFF8EE6A8;
-constexpr QRgb kZhmPeach = 0xFFFFB38A;
-constexpr QRgb kZhmPurple = 0xFFB6A0FF;
+constexpr QRgb kZhmPeach = ZoriColour::peach;
+constexpr QRgb kZhmPurple = ZoriColour::accent;
 
 QString zhmsText(const QVariantMap &map, const char *key)
 {
@@ -206,7 +208,7 @@ QWidget *ZoriHub::unconfirmed(const QString &word, QWidget *parent)
     const QString text = m_state->c->loading
         ? copy.format(QStringLiteral("Checking your {items}… You can keep exploring."), values)
         : copy.format(QStringLiteral("Connect to see your confirmed {items}."), values);
-    return zoriHubLabel(text, QStringLiteral("zori-unconfirmed"), parent, QStringLiteral("color: #9AA3C7; font-size: 13px;"));
+    return zoriHubLabel(text, QStringLiteral("zori-unconfirmed"), parent, lookSheet(QStringLiteral("color: %zori.quietText%; font-size: 13px;")));
 }
 
 QWidget *ZoriHub::missionCard(const QVariantMap &mission, QWidget *parent)
@@ -628,7 +630,7 @@ void ZoriHub::missionDetail(const QVariantMap &given)
         // 11. and 12.
         views.append(self->missionActions(mission, true, parent));
         views.append(zoriHubLabel(copy.text(QStringLiteral("Assigned by your parent. Reduz are separate from Revez and XP.")),
-                               QStringLiteral("detail-footnote"), parent, QStringLiteral("color: #9AA3C7; font-size: 12px;")));
+                               QStringLiteral("detail-footnote"), parent, lookSheet(QStringLiteral("color: %zori.quietText%; font-size: 12px;"))));
         return views;
     });
 }

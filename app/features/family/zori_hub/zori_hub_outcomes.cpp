@@ -7,14 +7,15 @@
 #include "features/family/zori_hub/zori_hub_views.h"
 #include "kit/family/family_v3_copy.h"
 #include "kit/zori/zori_views.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 
 namespace {
 
-constexpr QRgb kZhoGreen = 0xFFD4F787;
-constexpr QRgb kZhoBlue = 0xFF9BDCFF;
+constexpr QRgb kZhoGreen = ZoriColour::child;
+constexpr QRgb kZhoBlue = ZoriColour::learning;
 
 QPushButton *zhoButton(const QString &text, const QString &name, QWidget *parent)
 {

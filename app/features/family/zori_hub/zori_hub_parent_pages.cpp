@@ -9,6 +9,8 @@
 #include "features/family/zori_hub/zori_hub_views.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_views.h"
+#include "kit/ui/look_sheet.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -16,9 +18,9 @@
 
 namespace {
 
-constexpr QRgb kZppBlue = 0xFF8EC5FF;
-constexpr QRgb kZppPeach = 0xFFFFB38A;
-constexpr QRgb kZppPurple = 0xFFB6A0FF;
+constexpr QRgb kZppBlue = ZoriColour::sky;
+constexpr QRgb kZppPeach = ZoriColour::peach;
+constexpr QRgb kZppPurple = ZoriColour::accent;
 
 constexpr auto zppColumn = &zoriHubColumn;
 constexpr auto zppCard = &zoriHubCard;
@@ -200,7 +202,7 @@ QWidget *ZoriHub::createPage(QWidget *parent)
                               copy.text(QStringLiteral("Add a treat or privilege your player can request with earned Reduz.")),
                               QStringLiteral("gift"), kZppPeach, reward, page));
     column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Centre lessons stay in your Centre’s Vuvivovo Dered.")),
-                               QStringLiteral("hub-create-note"), page, QStringLiteral("color: #9AA3C7; font-size: 12px;")));
+                               QStringLiteral("hub-create-note"), page, lookSheet(QStringLiteral("color: %zori.quietText%; font-size: 12px;"))));
     return page;
 }
 

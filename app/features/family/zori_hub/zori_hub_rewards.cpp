@@ -15,6 +15,7 @@
 #include "kit/zori/zori_sheet.h"
 #include "kit/zori/zori_views.h"
 #include "kit/ui/clamped_label.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QHBoxLayout>
 #include <QPixmap>
@@ -23,8 +24,8 @@
 
 namespace {
 
-constexpr QRgb kZhrPeach = 0xFFFFB38A;
-constexpr QRgb kZhrPurple = 0xFFB6A0FF;
+constexpr QRgb kZhrPeach = ZoriColour::peach;
+constexpr QRgb kZhrPurple = ZoriColour::accent;
 
 QString zhrStars(const QVariantMap &map)
 {

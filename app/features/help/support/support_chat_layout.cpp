@@ -7,6 +7,7 @@
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/wrap_layout.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QActionGroup>
 #include <QHBoxLayout>
@@ -114,10 +115,10 @@ QPushButton *chatTextButton(const QString &text, const QIcon &icon, const char *
     button->setObjectName(QString::fromLatin1(name));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: #4B2F9E; font-weight: bold; padding: 6px 10px;"
-                                         " border: none; border-radius: 14px; }"
-                                         "QPushButton:hover { background: #EDE7FF; }"
-                                         "QPushButton:disabled { color: #8C869C; }"));
+    button->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: %help.deep%; font-weight: bold; padding: 6px 10px;"
+                                                   " border: none; border-radius: 14px; }"
+                                                   "QPushButton:hover { background: %help.soft%; }"
+                                                   "QPushButton:disabled { color: %help.muted%; }")));
     return button;
 }
 
@@ -263,8 +264,8 @@ void SupportChatScreen::build()
     m_send = chatIconButton(yarlaIcon(YarlaIcon::arrowUp, Qt::white), QStringLiteral("Send message"), "support-send", this);
     m_send->setAutoRaise(false);
     m_send->setFixedSize(44, 44);
-    m_send->setStyleSheet(QStringLiteral("#support-send { background: #6541C6; border-radius: 22px; }"
-                                         "#support-send:disabled { background: #C9C3DA; }"));
+    m_send->setStyleSheet(lookSheet(QStringLiteral("#support-send { background: %help.seed%; border-radius: 22px; }"
+                                                   "#support-send:disabled { background: #C9C3DA; }")));
     connect(m_send, &QToolButton::clicked, this,
             [this] { launch(send(m_reportMode ? QStringLiteral("report") : QStringLiteral("chat"))); });
     input->addWidget(m_send, 0, Qt::AlignBottom);
@@ -312,13 +313,13 @@ QWidget *SupportChatScreen::buildBubble(const SupportMessage &message, int posit
     auto *bubble = new QFrame(row);
     bubble->setObjectName(own ? QStringLiteral("support-bubble-own") : QStringLiteral("support-bubble"));
     bubble->setMaximumWidth(kMaxBubbleWidth);
-    bubble->setStyleSheet(own ? QStringLiteral("#support-bubble-own { background: #2A1B5C; border-radius: 18px; }"
-                                               "#support-bubble-own QLabel, #support-bubble-own QTextEdit { color: white;"
-                                               " background: transparent; }")
-                              : QStringLiteral("#support-bubble { background: white; border: 1px solid #E3DEF5;"
-                                               " border-radius: 18px; }"
-                                               "#support-bubble QLabel, #support-bubble QTextEdit { color: #1D1633;"
-                                               " background: transparent; }"));
+    bubble->setStyleSheet(own ? lookSheet(QStringLiteral("#support-bubble-own { background: %help.night%; border-radius: 18px; }"
+                                                         "#support-bubble-own QLabel, #support-bubble-own QTextEdit { color: white;"
+                                                         " background: transparent; }"))
+                              : lookSheet(QStringLiteral("#support-bubble { background: white; border: 1px solid %help.line%;"
+                                                         " border-radius: 18px; }"
+                                                         "#support-bubble QLabel, #support-bubble QTextEdit { color: %help.ink%;"
+                                                         " background: transparent; }")));
     auto *column = new QVBoxLayout(bubble);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(4);
@@ -364,9 +365,9 @@ QWidget *SupportChatScreen::buildClosing()
             auto *button = new QPushButton(yarlaIcon(YarlaIcon::sparkle), QString::fromUtf8(chip.label), chips);
             button->setObjectName(QStringLiteral("support-chip"));
             button->setEnabled(canSend());
-            button->setStyleSheet(QStringLiteral("QPushButton { background: #EDE7FF; color: #4B2F9E; border-radius: 16px;"
-                                                 " padding: 6px 12px; }"
-                                                 "QPushButton:disabled { color: #8C869C; }"));
+            button->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %help.soft%; color: %help.deep%; border-radius: 16px;"
+                                                           " padding: 6px 12px; }"
+                                                           "QPushButton:disabled { color: %help.muted%; }")));
             const QString prompt = QString::fromUtf8(chip.prompt);
             connect(button, &QPushButton::clicked, this, [this, prompt] { launch(send(QStringLiteral("chat"), prompt)); });
             wrap->addWidget(button);
@@ -377,8 +378,8 @@ QWidget *SupportChatScreen::buildClosing()
         column->addWidget(supportChatLabel(QStringLiteral("MATCHING APP GUIDES"), "support-guides-heading", closing, 12, true));
         auto *show = new QPushButton(guide->icon, literalAmpersands(QStringLiteral("Show me · ") + guide->title), closing);
         show->setObjectName(QStringLiteral("support-show-guide"));
-        show->setStyleSheet(QStringLiteral("QPushButton { color: #4B2F9E; border: 1px solid #6541C6; border-radius: 18px;"
-                                           " padding: 8px 14px; background: transparent; }"));
+        show->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: %help.deep%; border: 1px solid %help.seed%; border-radius: 18px;"
+                                                     " padding: 8px 14px; background: transparent; }")));
         const YarlaScreenHelpAction chosen = *guide;
         connect(show, &QPushButton::clicked, this, [this, chosen] {
             if (m_onShowGuide)

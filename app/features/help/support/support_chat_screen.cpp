@@ -5,6 +5,7 @@
 #include "features/help/support/support_chat_text.h"
 #include "features/help/support/yarla_guide_search.h"
 #include "features/help/support/zida_avatar.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QDialog>
 #include <QApplication>
@@ -39,9 +40,9 @@ QString supportErrorText(const std::exception_ptr &error)
 YarlaConversationHeader::YarlaConversationHeader(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("yarla-conversation-header"));
-    setStyleSheet(QStringLiteral("#yarla-conversation-header { background: white; border-radius: 20px;"
-                                 " border: 1px solid #E3DEF5; }"
-                                 "#yarla-conversation-header QLabel { color: #1D1633; background: transparent; }"));
+    setStyleSheet(lookSheet(QStringLiteral("#yarla-conversation-header { background: white; border-radius: 20px;"
+                                           " border: 1px solid %help.line%; }"
+                                           "#yarla-conversation-header QLabel { color: %help.ink%; background: transparent; }")));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 10, 10);
     row->setSpacing(10);

@@ -6,6 +6,8 @@
 #include "features/help/support/yarla_guide_search.h"
 #include "features/help/support/yarla_icons.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/shared/help/help_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -22,8 +24,8 @@
 
 namespace {
 
-const QColor kYarlaSeed(0x65, 0x41, 0xC6);
-const QColor kYarlaBackground(0xF6, 0xF5, 0xFC);
+const QColor kYarlaSeed = QColor::fromRgba(HelpColour::seed);
+const QColor kYarlaBackground = QColor::fromRgba(HelpColour::page);
 
 QLabel *yarlaText(const QString &text, const char *name, QWidget *parent = nullptr)
 {
@@ -49,13 +51,13 @@ YarlaPopupDialog::YarlaPopupDialog(QWidget *window) : QWidget(window), m_panel(n
     setObjectName(QStringLiteral("yarla-popup"));
     setFocusPolicy(Qt::StrongFocus);
     m_panel->setObjectName(QStringLiteral("yarla-popup-panel"));
-    m_panel->setStyleSheet(QStringLiteral("#yarla-popup-panel { background: #F6F5FC; border-radius: %1px; }")
+    m_panel->setStyleSheet(lookSheet(QStringLiteral("#yarla-popup-panel { background: %help.page%; border-radius: %1px; }"))
                                .arg(kRadius));
     QPalette palette = m_panel->palette();
     palette.setColor(QPalette::Window, kYarlaBackground);
     palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::WindowText, QColor(0x1D, 0x16, 0x33));
-    palette.setColor(QPalette::Text, QColor(0x1D, 0x16, 0x33));
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(HelpColour::ink));
+    palette.setColor(QPalette::Text, QColor::fromRgba(HelpColour::ink));
     palette.setColor(QPalette::ButtonText, kYarlaSeed.darker(130));
     palette.setColor(QPalette::Button, kYarlaSeed.lighter(185));
     palette.setColor(QPalette::Highlight, kYarlaSeed);
@@ -151,9 +153,9 @@ YarlaPopupTab::YarlaPopupTab(const QString &label, const QIcon &icon, QWidget *p
 {
     setCheckable(true);
     setMinimumHeight(44);
-    setStyleSheet(QStringLiteral("QPushButton { border-radius: 22px; padding: 8px 14px; background: transparent;"
-                                 " color: #4B2F9E; }"
-                                 "QPushButton:checked { background: #6541C6; color: white; }"));
+    setStyleSheet(lookSheet(QStringLiteral("QPushButton { border-radius: 22px; padding: 8px 14px; background: transparent;"
+                                           " color: %help.deep%; }"
+                                           "QPushButton:checked { background: %help.seed%; color: white; }")));
 }
 
 void YarlaPopupTab::setSelected(bool selected)
@@ -173,8 +175,8 @@ YarlaGuideCard::YarlaGuideCard(const YarlaScreenHelpAction &action, int position
 {
     setObjectName(QStringLiteral("yarla-guide-card"));
     setAccessibleName(action.title);
-    setStyleSheet(QStringLiteral("#yarla-guide-card { background: white; border-radius: 20px; border: 1px solid #E3DEF5;"
-                                 " text-align: left; }"));
+    setStyleSheet(lookSheet(QStringLiteral("#yarla-guide-card { background: white; border-radius: 20px; border: 1px solid %help.line%;"
+                                           " text-align: left; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
@@ -286,9 +288,9 @@ void YarlaHelpPopup::buildHeader(QVBoxLayout *root)
 {
     m_header = new QFrame(this);
     m_header->setObjectName(QStringLiteral("yarla-popup-header"));
-    m_header->setStyleSheet(QStringLiteral("#yarla-popup-header { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-                                           " stop:0 #221547, stop:1 #4B2F9E); border-radius: 22px; }"
-                                           "#yarla-popup-header QLabel { color: white; }"));
+    m_header->setStyleSheet(lookSheet(QStringLiteral("#yarla-popup-header { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                                                     " stop:0 #221547, stop:1 %help.deep%); border-radius: 22px; }"
+                                                     "#yarla-popup-header QLabel { color: white; }")));
     auto *row = new QHBoxLayout(m_header);
     row->setContentsMargins(16, 12, 12, 12);
     row->setSpacing(12);
@@ -395,7 +397,7 @@ void YarlaHelpPopup::rebuildGuides()
 
     auto *entry = new QPushButton(host);
     entry->setObjectName(QStringLiteral("yarla-chat-entry"));
-    entry->setStyleSheet(QStringLiteral("#yarla-chat-entry { background: #EDE7FF; border-radius: 20px; text-align: left; }"));
+    entry->setStyleSheet(lookSheet(QStringLiteral("#yarla-chat-entry { background: %help.soft%; border-radius: 20px; text-align: left; }")));
     auto *entryColumn = new QVBoxLayout(entry);
     entryColumn->setContentsMargins(16, 12, 16, 12);
     QLabel *entryTitle = yarlaText(QStringLiteral("Chat with Zode"), "yarla-chat-entry-title", entry);

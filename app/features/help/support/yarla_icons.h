@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/shared/help/help_colours.h"
+
 #include <QColor>
 #include <QIcon>
 
@@ -21,6 +23,6 @@ enum class YarlaIcon
     speaker,
 };
 
-QIcon yarlaIcon(YarlaIcon icon, const QColor &color = QColor(0x65, 0x41, 0xC6));
+QIcon yarlaIcon(YarlaIcon icon, const QColor &color = QColor::fromRgba(HelpColour::seed));
 // A short glyph (one or two characters) in a rounded square, for topics without a drawn icon.
-QIcon yarlaGlyphIcon(const QString &glyph, const QColor &color = QColor(0x65, 0x41, 0xC6));
+QIcon yarlaGlyphIcon(const QString &glyph, const QColor &color = QColor::fromRgba(HelpColour::seed));

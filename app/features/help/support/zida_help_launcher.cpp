@@ -4,6 +4,8 @@
 #include "features/help/support/yarla_icons.h"
 #include "features/help/support/zida_avatar.h"
 #include "kit/ui/text_scale.h"
+#include "kit/shared/help/help_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -62,11 +64,11 @@ ZidaHelpLauncher::ZidaHelpLauncher(OnTap onTap, CoachmarkTarget buttonKey, bool 
     m_button->setCursor(Qt::PointingHandCursor);
     m_button->setToolTip(QStringLiteral("How To · Chat with Zode"));
     m_button->setAccessibleName(QStringLiteral("Ask Zode"));
-    m_button->setStyleSheet(QStringLiteral(
+    m_button->setStyleSheet(lookSheet(QStringLiteral(
         "#zida-help-button { border-radius: 24px; border: 1px solid #7B5CE0;"
-        " background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #1B1240, stop:1 #4B2F9E); }"
-        "#zida-help-button:pressed { background: #2A1B5C; }"
-        "#zida-help-button QLabel { color: white; background: transparent; }"));
+        " background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #1B1240, stop:1 %help.deep%); }"
+        "#zida-help-button:pressed { background: %help.night%; }"
+        "#zida-help-button QLabel { color: white; background: transparent; }")));
     auto *row = new QHBoxLayout(m_button);
     row->setContentsMargins(6, 4, 14, 4);
     row->setSpacing(8);
@@ -111,9 +113,9 @@ void ZidaHelpLauncher::buildBubble()
     m_bubble = new QFrame(this);
     m_bubble->setObjectName(QStringLiteral("zida-greeting"));
     const QString sharp = m_compact ? QStringLiteral("border-top-right-radius") : QStringLiteral("border-bottom-right-radius");
-    m_bubble->setStyleSheet(QStringLiteral("#zida-greeting { background: white; border: 1px solid #E3DEF5;"
-                                           " border-radius: 22px; %1: 4px; }"
-                                           "#zida-greeting QLabel { color: #1D1633; background: transparent; }")
+    m_bubble->setStyleSheet(lookSheet(QStringLiteral("#zida-greeting { background: white; border: 1px solid %help.line%;"
+                                                     " border-radius: 22px; %1: 4px; }"
+                                                     "#zida-greeting QLabel { color: %help.ink%; background: transparent; }"))
                                 .arg(sharp));
     auto *column = new QVBoxLayout(m_bubble);
     column->setContentsMargins(16, 12, 10, 12);
@@ -126,7 +128,7 @@ void ZidaHelpLauncher::buildBubble()
     close->setObjectName(QStringLiteral("zida-greeting-close"));
     close->setToolTip(QStringLiteral("Dismiss Zode’s greeting"));
     close->setAccessibleName(QStringLiteral("Dismiss Zode’s greeting"));
-    close->setIcon(yarlaIcon(YarlaIcon::close, QColor(0x4B, 0x2F, 0x9E)));
+    close->setIcon(yarlaIcon(YarlaIcon::close, QColor::fromRgba(HelpColour::deep)));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, &ZidaHelpLauncher::dismiss);
     top->addWidget(close, 0, Qt::AlignTop);
@@ -138,8 +140,8 @@ void ZidaHelpLauncher::buildBubble()
     m_bubbleAsk->setObjectName(QStringLiteral("zida-greeting-ask"));
     m_bubbleAsk->setFlat(true);
     m_bubbleAsk->setCursor(Qt::PointingHandCursor);
-    m_bubbleAsk->setStyleSheet(QStringLiteral("#zida-greeting-ask { color: #4B2F9E; font-weight: bold; text-align: left;"
-                                              " border: none; padding: 4px 2px; }"));
+    m_bubbleAsk->setStyleSheet(lookSheet(QStringLiteral("#zida-greeting-ask { color: %help.deep%; font-weight: bold; text-align: left;"
+                                                        " border: none; padding: 4px 2px; }")));
     connect(m_bubbleAsk, &QPushButton::clicked, this, &ZidaHelpLauncher::launchOpen);
     column->addWidget(m_bubbleAsk, 0, Qt::AlignLeft);
 }

@@ -8,6 +8,7 @@
 #include "features/lessons/player/reading/story_page_view.h"
 #include "features/lessons/player/reading_screen_controller.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -35,9 +36,9 @@ QToolButton *readingSideButton(const QString &name, QWidget *parent)
 
 void readingStyleSideButton(QToolButton *button, const QString &background)
 {
-    button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 16px;"
-                                         " min-width: 56px; max-width: 56px; min-height: 96px; max-height: 96px; }"
-                                         "QToolButton:disabled { background: rgba(124, 77, 255, 0.3); }")
+    button->setStyleSheet(lookSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 16px;"
+                                                   " min-width: 56px; max-width: 56px; min-height: 96px; max-height: 96px; }"
+                                                   "QToolButton:disabled { background: %lesson.accent/0.3%; }"))
                               .arg(background));
 }
 
@@ -120,7 +121,7 @@ ReadingScreen::ReadingScreen(TimerFactory &timers, QWidget *parent)
     m_previousButton->setIcon(QIcon(QStringLiteral(":/assets/images/icons/chevron_left.svg")));
     m_previousButton->setToolTip(QStringLiteral("Previous page"));
     m_previousButton->setText(QStringLiteral("Previous page"));
-    readingStyleSideButton(m_previousButton, QStringLiteral("#7C4DFF"));
+    readingStyleSideButton(m_previousButton, lookSheet(QStringLiteral("%lesson.accent%")));
     connect(m_previousButton, &QToolButton::clicked, m_controller,
             &ReadingScreenController::goToPreviousManualFullPage);
     m_nextButton = readingSideButton(QStringLiteral("nextPage"), m_readingArea);
@@ -185,8 +186,8 @@ QWidget *ReadingScreen::makeChipRow(const QString &name, QWidget *parent)
     for (const auto &[label, valueName] : chips) {
         auto *chip = new QFrame(row);
         chip->setObjectName(QStringLiteral("readingChip"));
-        chip->setStyleSheet(QStringLiteral("QFrame#readingChip { background: rgba(255, 255, 255, 0.9);"
-                                           " border-radius: 12px; } QLabel { color: #1B264F; font-size: 13px; }"));
+        chip->setStyleSheet(lookSheet(QStringLiteral("QFrame#readingChip { background: rgba(255, 255, 255, 0.9);"
+                                                     " border-radius: 12px; } QLabel { color: %lesson.ink%; font-size: 13px; }")));
         auto *chipLayout = new QVBoxLayout(chip);
         chipLayout->setContentsMargins(10, 2, 10, 2);
         chipLayout->setSpacing(0);
@@ -298,7 +299,7 @@ void ReadingScreen::render()
         m_nextButton->setToolTip(text);
         m_nextButton->setIcon(QIcon(last ? QStringLiteral(":/assets/images/icons/check.svg")
                                          : QStringLiteral(":/assets/images/icons/chevron_right.svg")));
-        readingStyleSideButton(m_nextButton, last ? QStringLiteral("#14B8A6") : QStringLiteral("#7C4DFF"));
+        readingStyleSideButton(m_nextButton, last ? QStringLiteral("#14B8A6") : lookSheet(QStringLiteral("%lesson.accent%")));
         m_nextButton->setEnabled(true);
     }
     m_pageView->update();

@@ -1,6 +1,7 @@
 #include "features/reports/report_cards/report_card_dialogs.h"
 
 #include "core/async.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -22,7 +23,7 @@ QCoro::Task<bool> askReportCardBox(QWidget *parent, QString title, QString text,
     reject->setObjectName(QStringLiteral("reportDialogReject"));
     accept->setObjectName(QStringLiteral("reportDialogAccept"));
     if (destructive)
-        accept->setStyleSheet(QStringLiteral("color: #DC2626;"));
+        accept->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.errorRed%;")));
     box->setDefaultButton(reject);
 
     SharedResult<bool> answer;

@@ -17,6 +17,7 @@
 #include "features/reports/report_cards/services/report_management_service.h"
 #include "kit/ui/overlay_sheet.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -135,12 +136,12 @@ EvaluationSourcePicker::EvaluationSourcePicker(const QList<EvaluationSourceEntry
 
 void EvaluationSourcePicker::darken(QWidget *panel)
 {
-    panel->setStyleSheet(QStringLiteral(
-        "#overlay-sheet-panel { background: #0F172A; border: none; border-top-left-radius: 18px; "
-        "border-top-right-radius: 18px; } QLabel, QToolButton { color: #E2E8F0; } "
+    panel->setStyleSheet(lookSheet(QStringLiteral(
+        "#overlay-sheet-panel { background: %dashboard.slate900%; border: none; border-top-left-radius: 18px; "
+        "border-top-right-radius: 18px; } QLabel, QToolButton { color: %dashboard.slate200%; } "
         "#evaluationSourceList, QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; } "
         "QPushButton#evaluationSourceEntry { text-align: left; color: #F8FAFC; background: #1E293B; border: none; "
-        "border-radius: 12px; padding: 10px 14px; } QPushButton#evaluationSourceEntry:hover { background: #334155; }"));
+        "border-radius: 12px; padding: 10px 14px; } QPushButton#evaluationSourceEntry:hover { background: %dashboard.slate700%; }")));
 }
 
 QCoro::Task<QList<EvaluationSession>> ReportCardScreenState::availableGeneratorSessions()

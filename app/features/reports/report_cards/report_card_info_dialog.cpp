@@ -11,6 +11,7 @@
 #include "features/reports/report_cards/report_info_form_parts.h"
 #include "kit/ui/see_through_page.h"
 #include "core/utils/json_read.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -389,8 +390,8 @@ QCoro::Task<std::optional<ReportCardInfoTexts>> ReportCardInfoDialog::ask(QWidge
 
 QColor ReportCardScreenState::reportCardInfoTone(const EvaluationSession &assessment)
 {
-    static const std::array<QColor, 6> tones{QColor(0x2563EB), QColor(0x0F766E), QColor(0x7C3AED),
-                                             QColor(0xEA580C), QColor(0xDB2777), QColor(0x16A34A)};
+    static const std::array<QColor, 6> tones{QColor::fromRgba(DashboardColour::linkBlue), QColor::fromRgba(DashboardColour::tealDark), QColor(0x7C3AED),
+                                             QColor(0xEA580C), QColor(0xDB2777), QColor::fromRgba(DashboardColour::successGreen)};
     const QString key = assessment.studentId.trimmed();
     if (key.isEmpty())
         return tones[0];

@@ -8,6 +8,7 @@
 #include "platform/documents/pdf_backend.h"
 #include "platform/routing/navigator.h"
 #include "kit/shared/lesson/lesson_icons.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QBuffer>
 #include <qcoro/qcorosignal.h>
@@ -134,7 +135,7 @@ SharedReportPdfPreviewScreen::SharedReportPdfPreviewScreen(QString title, QStrin
     bar->setObjectName(QStringLiteral("previewTopBar"));
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 6, 8, 6);
-    auto *back = previewAction(QStringLiteral("Back"), LessonIcons::arrowBack(QColor(0x1F2A37)), "previewBack", bar);
+    auto *back = previewAction(QStringLiteral("Back"), LessonIcons::arrowBack(QColor::fromRgba(DashboardColour::ink)), "previewBack", bar);
     m_back = back;
     connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))

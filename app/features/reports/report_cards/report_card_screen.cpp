@@ -19,6 +19,8 @@
 #include "kit/ui/clamped_label.h"
 #include "kit/ui/see_through_page.h"
 #include "core/utils/json_read.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -427,7 +429,7 @@ void ReportCardScreen::addSessionsSection(QVBoxLayout *column, const ReportCardV
                                                    state->selectAllPlaySessions(sessions);
                                            });
     selectAll->setObjectName(QStringLiteral("sessionsSelectAll"));
-    auto *clear = new HeaderActionChip(programIcon(QStringLiteral("edit-clear")), QStringLiteral("Clear"), QColor(0xCBD5E1),
+    auto *clear = new HeaderActionChip(programIcon(QStringLiteral("edit-clear")), QStringLiteral("Clear"), QColor::fromRgba(DashboardColour::slate300),
                                        selected == 0 ? std::function<void()>() : [state]() {
                                            if (state)
                                                state->clearPlaySessions();
@@ -435,7 +437,7 @@ void ReportCardScreen::addSessionsSection(QVBoxLayout *column, const ReportCardV
     clear->setObjectName(QStringLiteral("sessionsClear"));
     const QString deleteLabel = selected == 0 ? QStringLiteral("Delete selected")
                                               : QStringLiteral("Delete selected (%1)").arg(selected);
-    auto *remove = new HeaderActionChip(programIcon(QStringLiteral("edit-delete")), deleteLabel, QColor(0xDC2626),
+    auto *remove = new HeaderActionChip(programIcon(QStringLiteral("edit-delete")), deleteLabel, QColor::fromRgba(DashboardColour::errorRed),
                                         selected == 0 ? std::function<void()>() : [state, sessions]() {
                                             if (state)
                                                 ErrorZone::launch(state->deleteSelectedPlaySessions(sessions), state);
@@ -580,7 +582,7 @@ QWidget *ReportCardScreen::resultRow(const QVariantMap &row, bool wide)
     bin->setText(QStringLiteral("Delete"));
     bin->setToolTip(QStringLiteral("Delete result"));
     bin->setAutoRaise(true);
-    bin->setStyleSheet(QStringLiteral("color: #DC2626;"));
+    bin->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.errorRed%;")));
     bin->setEnabled(ReportCardScreenState::canDeleteResult(row));
     const QPointer<ReportCardScreenState> state = m_state;
     connect(bin, &QToolButton::clicked, panel, [state, row]() {

@@ -11,6 +11,7 @@
 #include "kit/ui/overlay_sheet.h"
 #include "kit/ui/see_through_page.h"
 #include "core/utils/json_read.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -68,7 +69,7 @@ void ReportCardScreen::showTypeDetails(const QString &title, const QList<QVarian
                 auto *divider = new QFrame(list);
                 divider->setFrameShape(QFrame::HLine);
                 divider->setFrameShadow(QFrame::Plain);
-                divider->setStyleSheet(QStringLiteral("color: rgba(148, 163, 184, 0.35);"));
+                divider->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.slate400/0.35%;")));
                 listColumn->addWidget(divider);
             }
             listColumn->addWidget(detailsRow(rows.at(i), list));

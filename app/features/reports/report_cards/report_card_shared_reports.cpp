@@ -5,6 +5,8 @@
 #include "features/reports/report_cards/report_card_labels.h"
 #include "features/reports/report_cards/report_card_panels.h"
 #include "kit/shared/dashboard/dashboard_palette.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -92,7 +94,7 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
         tick->setCheckable(true);
         tick->setChecked(selected);
         tick->setText(selected ? QStringLiteral("●") : QStringLiteral("○"));
-        tick->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid #2563EB; border-radius: 15px; }"));
+        tick->setStyleSheet(lookSheet(QStringLiteral("QToolButton { border: 2px solid %dashboard.linkBlue%; border-radius: 15px; }")));
         connect(tick, &QToolButton::clicked, this, [toggle]() {
             if (toggle)
                 toggle();
@@ -103,8 +105,8 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
     pdf->setObjectName(QStringLiteral("sharedReportPdfIcon"));
     pdf->setFixedSize(40, 40);
     pdf->setAlignment(Qt::AlignCenter);
-    pdf->setStyleSheet(QStringLiteral("background: %1; color: #DC2626; border-radius: 10px; font-weight: 700;")
-                           .arg(reportSoftSurface(palette, QColor(0xDC2626), 0.16, 0.16).name(QColor::HexArgb)));
+    pdf->setStyleSheet(lookSheet(QStringLiteral("background: %1; color: %dashboard.errorRed%; border-radius: 10px; font-weight: 700;"))
+                           .arg(reportSoftSurface(palette, QColor::fromRgba(DashboardColour::errorRed), 0.16, 0.16).name(QColor::HexArgb)));
     leading->addWidget(pdf, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout();
     auto *title = sharedPlainLabel(card.title, this, "sharedReportTitle");
@@ -140,7 +142,7 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
         buttons->addWidget(button);
     };
     const bool hasFile = card.hasFile();
-    addAction(reportActionOrb(QColor(0x2563EB), programIcon(QStringLiteral("document-preview")),
+    addAction(reportActionOrb(QColor::fromRgba(DashboardColour::linkBlue), programIcon(QStringLiteral("document-preview")),
                                        bound(actions.open, card, hasFile), QStringLiteral("View report")));
     addAction(reportActionOrb(QColor(0x0EA5E9), programIcon(QStringLiteral("document-save")),
                                        bound(actions.download, card, hasFile), QStringLiteral("Download report")));
@@ -157,7 +159,7 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
             addAction(review);
         }
         const bool published = card.visibleToParents && card.isPublished();
-        const QColor publishTone = card.visibleToParents ? QColor(0x16A34A) : QColor(0xD97706);
+        const QColor publishTone = card.visibleToParents ? QColor::fromRgba(DashboardColour::successGreen) : QColor(0xD97706);
         const QString publishLabel = published ? QStringLiteral("Published to parent app") : QStringLiteral("Publish to parent app");
         QAbstractButton *publish = reportActionOrb(
             publishTone,
@@ -175,7 +177,7 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
             addAction(reportActionOrb(QColor(0x6B7280), programIcon(QStringLiteral("archive-insert")),
                                                statusAction(actions, card, QStringLiteral("archived"), false),
                                                QStringLiteral("Archive report")));
-        addAction(reportActionOrb(QColor(0xDC2626), programIcon(QStringLiteral("edit-delete")),
+        addAction(reportActionOrb(QColor::fromRgba(DashboardColour::errorRed), programIcon(QStringLiteral("edit-delete")),
                                            bound(actions.remove, card), QStringLiteral("Delete report")));
     } else {
         addAction(reportActionOrb(QColor(0x7C3AED), programIcon(QStringLiteral("document-share")),
@@ -218,9 +220,9 @@ SharedReportsSection::SharedReportsSection(bool canManage, const QList<ReportCar
             generation->addWidget(chip);
         };
         addChip("accessories-text-editor", "Update Report Card Info", "chipUpdateInfo", QColor(0x0EA5E9), actions.updateReportCardInfo);
-        addChip("help-contents", "Generate Reading Report", "chipGenerateReading", QColor(0x2563EB), actions.generateReadingReport);
+        addChip("help-contents", "Generate Reading Report", "chipGenerateReading", QColor::fromRgba(DashboardColour::linkBlue), actions.generateReadingReport);
         addChip("checkbox", "Generate Skills Test", "chipGenerateSkills", QColor(0x7C3AED), actions.generateSkillsTest);
-        addChip("folder-download", "Generate from Zentaro", "chipGenerateZentaro", QColor(0x16A34A), actions.generateFromZentaro);
+        addChip("folder-download", "Generate from Zentaro", "chipGenerateZentaro", QColor::fromRgba(DashboardColour::successGreen), actions.generateFromZentaro);
         generation->addStretch(1);
         column->addLayout(generation);
 
@@ -240,13 +242,13 @@ SharedReportsSection::SharedReportsSection(bool canManage, const QList<ReportCar
         addSelectionChip("edit-select-all", QStringLiteral("Select all"), "chipSelectAll", QColor(0x38BDF8),
                          selectionMode && any && selectAll ? std::function<void()>([selectAll, reports]() { selectAll(reports); })
                                                            : std::function<void()>());
-        addSelectionChip("edit-clear", QStringLiteral("Clear"), "chipClearSelection", QColor(0xCBD5E1),
+        addSelectionChip("edit-clear", QStringLiteral("Clear"), "chipClearSelection", QColor::fromRgba(DashboardColour::slate300),
                          (selectionMode || !selected.isEmpty()) ? actions.clearSelection : std::function<void()>());
         const auto deleteSelected = actions.deleteSelected;
         addSelectionChip("edit-delete",
                          selected.isEmpty() ? QStringLiteral("Delete selected")
                                             : QStringLiteral("Delete selected (%1)").arg(selected.size()),
-                         "chipDeleteSelected", QColor(0xDC2626),
+                         "chipDeleteSelected", QColor::fromRgba(DashboardColour::errorRed),
                          !selected.isEmpty() && deleteSelected
                              ? std::function<void()>([deleteSelected, reports]() { deleteSelected(reports); })
                              : std::function<void()>());

@@ -1,4 +1,5 @@
 #include "features/reports/report_cards/report_info_form_parts.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -35,7 +36,7 @@ QLabel *reportInfoReadonlyGridCell(const QString &text, QWidget *parent)
     auto *cell = new QLabel(text, parent);
     cell->setObjectName(QStringLiteral("reportInfoCell"));
     cell->setAlignment(Qt::AlignCenter);
-    cell->setStyleSheet(QStringLiteral("background: #F1F5F9; border-radius: 8px; padding: 6px;"));
+    cell->setStyleSheet(lookSheet(QStringLiteral("background: %dashboard.slate100%; border-radius: 8px; padding: 6px;")));
     return cell;
 }
 
@@ -45,7 +46,7 @@ void reportInfoGridHeader(QGridLayout *grid, QWidget *parent, const QStringList 
         auto *title = new QLabel(titles.at(column), parent);
         title->setObjectName(QStringLiteral("reportInfoGridTitle"));
         title->setAlignment(column == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
-        title->setStyleSheet(QStringLiteral("font-weight: 600; color: #475569;"));
+        title->setStyleSheet(lookSheet(QStringLiteral("font-weight: 600; color: %dashboard.slate600%;")));
         grid->addWidget(title, 0, column);
         grid->setColumnStretch(column, ratios.value(column, 1));
     }
@@ -55,8 +56,8 @@ QWidget *reportInfoSectionContainer(QWidget *content, QWidget *parent)
 {
     auto *section = new QFrame(parent);
     section->setObjectName(QStringLiteral("reportInfoSection"));
-    section->setStyleSheet(QStringLiteral("QFrame#reportInfoSection { background: white; border: 1px solid #E2E8F0; "
-                                          "border-radius: 14px; }"));
+    section->setStyleSheet(lookSheet(QStringLiteral("QFrame#reportInfoSection { background: white; border: 1px solid %dashboard.slate200%; "
+                                                    "border-radius: 14px; }")));
     auto *layout = new QVBoxLayout(section);
     layout->addWidget(content);
     return section;

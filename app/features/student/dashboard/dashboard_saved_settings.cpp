@@ -3,6 +3,7 @@
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "features/student/dashboard/student_dashboard_screen_controller.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QBoxLayout>
 #include <QDialog>
@@ -97,7 +98,7 @@ SavedSettingsBlock::SavedSettingsBlock(StudentDashboardScreenController *screen,
     m_failure = savedSettingsLabel(QString(), this);
     m_failure->setObjectName(QStringLiteral("saved-settings-failure"));
     m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_failure->setStyleSheet(QStringLiteral("QLabel { color: #dc2626; }"));
+    m_failure->setStyleSheet(lookSheet(QStringLiteral("QLabel { color: %dashboard.errorRed%; }")));
     column->addWidget(m_failure);
 
     m_refreshNow = new QPushButton(QStringLiteral("Refresh Now"), this);

@@ -1,6 +1,7 @@
 #include "features/student/dashboard/numeric_entry_field.h"
 
 #include "kit/shared/dashboard/dashboard_view_scope.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -68,7 +69,7 @@ void NumericEntryField::resizeEvent(QResizeEvent *event)
 void NumericEntryField::restyle()
 {
     const bool classic = DashboardViewScope::of(this).mode == DashboardViewMode::classic;
-    setStyleSheet(classic ? QStringLiteral("QLineEdit { background: white; color: #0f172a; border-radius: 8px; }")
+    setStyleSheet(classic ? lookSheet(QStringLiteral("QLineEdit { background: white; color: %dashboard.slate900%; border-radius: 8px; }"))
                           : QStringLiteral("QLineEdit { background: #0b142e; color: white; border-radius: 8px; }"));
 }
 

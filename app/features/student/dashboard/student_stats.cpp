@@ -7,6 +7,7 @@
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/text_colour.h"
 #include "core/utils/json_read.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -18,7 +19,7 @@
 
 namespace {
 
-const QList<QColor> kCardAccents{QColor(0x8b, 0x5c, 0xf6), QColor(0x14, 0xb8, 0xa6), QColor(0xf5, 0x9e, 0x0b),
+const QList<QColor> kCardAccents{QColor(0x8b, 0x5c, 0xf6), QColor::fromRgba(DashboardColour::tealBright), QColor::fromRgba(DashboardColour::warningAmber),
                                  QColor(0xec, 0x48, 0x99)};
 
 QLabel *statsPanelLabel(const QString &text, QWidget *parent)

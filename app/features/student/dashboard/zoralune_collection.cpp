@@ -4,6 +4,7 @@
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "features/student/dashboard/zoralune_kit.h"
 #include "kit/ui/text_colour.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -87,7 +88,7 @@ void ZoraluneCollectionCard::paintEvent(QPaintEvent *)
     const bool classic = DashboardViewScope::of(this).mode == DashboardViewMode::classic;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor border = m_active ? kCollectionGold : (classic ? QColor(0xe7, 0xe5, 0xe4) : QColor(0x33, 0x41, 0x55));
+    const QColor border = m_active ? kCollectionGold : (classic ? QColor(0xe7, 0xe5, 0xe4) : QColor::fromRgba(DashboardColour::slate700));
     painter.setPen(QPen(border, m_active ? 2.0 : 1.0));
     painter.setBrush(classic ? QColor(Qt::white) : QColor(0x13, 0x1f, 0x40));
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 18, 18);
@@ -185,7 +186,7 @@ void ZoraluneCollection::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool classic = DashboardViewScope::of(this).mode == DashboardViewMode::classic;
-    painter.setPen(QPen(classic ? QColor(0xe7, 0xe5, 0xe4) : QColor(0x33, 0x41, 0x55), 1));
+    painter.setPen(QPen(classic ? QColor(0xe7, 0xe5, 0xe4) : QColor::fromRgba(DashboardColour::slate700), 1));
     painter.setBrush(zoraluneSurface(this));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 28, 28);
 }

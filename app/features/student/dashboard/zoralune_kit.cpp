@@ -3,6 +3,7 @@
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "kit/ui/colour_contrast.h"
 #include "kit/ui/text_colour.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QAccessible>
 #include <QBoxLayout>
@@ -156,7 +157,7 @@ void ZoraluneMetricTile::paintEvent(QPaintEvent *)
         setTextColour(m_caption, palette.textMuted);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(classic ? QColor(0xe7, 0xe5, 0xe4) : QColor(0x33, 0x41, 0x55), 1));
+    painter.setPen(QPen(classic ? QColor(0xe7, 0xe5, 0xe4) : QColor::fromRgba(DashboardColour::slate700), 1));
     painter.setBrush(zoraluneSurface(this));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
 }
@@ -236,7 +237,7 @@ ZoraluneReadingTrail::ZoraluneReadingTrail(QList<int> values, QWidget *parent) :
 
 QColor ZoraluneReadingTrail::lineColour() const
 {
-    return zoraluneKitClassic(this) ? QColor(0x0f, 0x76, 0x6e) : QColor(0x67, 0xe8, 0xf9);
+    return zoraluneKitClassic(this) ? QColor::fromRgba(DashboardColour::tealDark) : QColor(0x67, 0xe8, 0xf9);
 }
 
 void ZoraluneReadingTrail::paintEvent(QPaintEvent *)

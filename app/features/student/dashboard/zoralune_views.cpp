@@ -5,6 +5,7 @@
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/text_colour.h"
 #include "kit/ui/text_scale.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -25,7 +26,7 @@ const QColor kViewsTeal(0x2d, 0xd4, 0xbf);
 const QColor kViewsGold(0xf5, 0xb7, 0x00);
 const QColor kViewsViolet(0x8b, 0x5c, 0xf6);
 const QColor kViewsNavy(0x0b, 0x14, 0x2e);
-const QColor kViewsSlate(0x33, 0x41, 0x55);
+const QColor kViewsSlate = QColor::fromRgba(DashboardColour::slate700);
 
 bool viewsClassic(const QWidget *widget)
 {

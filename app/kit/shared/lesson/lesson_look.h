@@ -3,16 +3,33 @@
 #include <QColor>
 #include <QString>
 
+// The colour roles of the lesson screens; style sheets name them as "%lesson.role%"
+// (kit/ui/look_sheet.h).
+#define KESTROVA_LESSON_COLOURS(X)                                                                                  \
+    X(pageBackground, 0xFFF3F6FB)                                                                                   \
+    X(ink, 0xFF1B264F)                                                                                              \
+    X(accent, 0xFF7C4DFF)                                                                                           \
+    X(success, 0xFF3DD69B)                                                                                          \
+    X(revezGold, 0xFFF5B700)                                                                                        \
+    X(slate, 0xFF5B677E)                                                                                            \
+    X(slotBorderGrey, 0xFFB8C0CC)
+
+namespace LessonColour {
+#define KESTROVA_LESSON_COLOUR(role, rgba) inline constexpr QRgb role = rgba;
+KESTROVA_LESSON_COLOURS(KESTROVA_LESSON_COLOUR)
+#undef KESTROVA_LESSON_COLOUR
+} // namespace LessonColour
+
 // The one look of the lesson screens: colour roles and the two built-in font families.
 namespace LessonLook {
 
-inline QColor pageBackground() { return QColor(0xF3, 0xF6, 0xFB); }
-inline QColor ink() { return QColor(0x1B, 0x26, 0x4F); }
-inline QColor accent() { return QColor(0x7C, 0x4D, 0xFF); }
-inline QColor success() { return QColor(0x3D, 0xD6, 0x9B); }
-inline QColor revezGold() { return QColor(0xF5, 0xB7, 0x00); }
-inline QColor slate() { return QColor(0x5B, 0x67, 0x7E); }
-inline QColor slotBorderGrey() { return QColor(0xB8, 0xC0, 0xCC); }
+inline QColor pageBackground() { return QColor::fromRgba(LessonColour::pageBackground); }
+inline QColor ink() { return QColor::fromRgba(LessonColour::ink); }
+inline QColor accent() { return QColor::fromRgba(LessonColour::accent); }
+inline QColor success() { return QColor::fromRgba(LessonColour::success); }
+inline QColor revezGold() { return QColor::fromRgba(LessonColour::revezGold); }
+inline QColor slate() { return QColor::fromRgba(LessonColour::slate); }
+inline QColor slotBorderGrey() { return QColor::fromRgba(LessonColour::slotBorderGrey); }
 
 inline QString displayFamily() { return QStringLiteral("Kids"); }
 inline QString textFamily() { return QStringLiteral("Sen"); }

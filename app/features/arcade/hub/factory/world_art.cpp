@@ -1,6 +1,7 @@
 #include "features/arcade/hub/factory/world_art.h"
 
 #include "features/arcade/hub/factory/zoralune_world.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -14,7 +15,7 @@
 
 namespace world_art_detail {
 namespace {
-const QColor kWhite(255, 255, 255);
+const QColor kWhite = QColor::fromRgba(ArcadeColour::text);
 const QColor kBrightCyan(0x18, 0xFF, 0xFF);
 
 QColor faded(QColor colour, double opacity)

@@ -3,6 +3,7 @@
 #include "features/arcade/hub/platform/models/arcade_category.h"
 #include "kit/zori/zori_look.h"
 #include "kit/ui/plain_label.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QFont>
 #include <QLabel>
@@ -17,14 +18,14 @@ void applyArcadeTheme(QWidget *widget)
 {
     ZoriLook::applyTo(widget);
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Highlight, QColor::fromRgba(0xFF8BE5C5));
+    palette.setColor(QPalette::Highlight, QColor::fromRgba(ArcadeColour::mint));
     palette.setColor(QPalette::HighlightedText, Qt::black);
-    palette.setColor(QPalette::Button, QColor::fromRgba(0xFF242544));
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    palette.setColor(QPalette::Base, QColor::fromRgba(0xFF242544));
-    palette.setColor(QPalette::Text, Qt::white);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    palette.setColor(QPalette::Link, QColor::fromRgba(0xFFFFD782));
+    palette.setColor(QPalette::Button, QColor::fromRgba(ArcadeColour::control));
+    palette.setColor(QPalette::ButtonText, QColor::fromRgba(ArcadeColour::text));
+    palette.setColor(QPalette::Base, QColor::fromRgba(ArcadeColour::control));
+    palette.setColor(QPalette::Text, QColor::fromRgba(ArcadeColour::text));
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(ArcadeColour::text));
+    palette.setColor(QPalette::Link, QColor::fromRgba(ArcadeColour::gold));
     widget->setPalette(palette);
     QFont font = widget->font();
     font.setFamily(QStringLiteral("Sen"));
@@ -33,7 +34,8 @@ void applyArcadeTheme(QWidget *widget)
 
 QColor arcadeCategoryColour(ArcadeCategory category)
 {
-    static constexpr std::array<QRgb, 5> colours = {0xFF8BE5C5, 0xFFFFD175, 0xFFD3B3FF, 0xFF91D2FF, 0xFFFFAD9C};
+    static constexpr std::array<QRgb, 5> colours = {ArcadeColour::mint, ArcadeColour::butter, ArcadeColour::categoryLilac,
+                                                     ArcadeColour::categoryBlue, ArcadeColour::coral};
     return QColor::fromRgba(colours[std::size_t(category) % colours.size()]);
 }
 

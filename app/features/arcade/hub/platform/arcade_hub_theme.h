@@ -12,17 +12,18 @@ enum class ArcadeCategory;
 void applyArcadeTheme(QWidget *widget);
 
 // The hub's bottom bars: light words on the galaxy backdrop, the chosen entry on a faint light ground.
+// The style sheets here name their colours as look roles: set them through lookSheet (kit/ui/look_sheet.h).
 inline const char *const kArcadeBarButtonStyle =
     "QToolButton { color: white; border: none; border-radius: 12px; padding: 4px 8px; }"
-    "QToolButton:checked { background: rgba(255, 255, 255, 0.16); }";
+    "QToolButton:checked { background: %arcade.text/0.16%; }";
 
 // The hub's text buttons on the galaxy backdrop ("Your profile", "Ready for School"): light words on a
 // dark ground of their own, which keeps them readable where a planet is drawn behind them. Under the
 // hub's style sheet a tool button's words leave the palette, so each names its colour.
 inline const char *const kArcadeTextButtonStyle =
-    "QToolButton { color: white; background: rgba(16, 20, 37, 0.6); border: none; border-radius: 12px;"
+    "QToolButton { color: white; background: %zori.page/0.6%; border: none; border-radius: 12px;"
     " padding: 4px 10px; font-weight: 600; }"
-    "QToolButton:hover { background: rgba(16, 20, 37, 0.85); }";
+    "QToolButton:hover { background: %zori.page/0.85%; }";
 
 // A category's colour on pills, icons and cards: the category's position picks one of five.
 QColor arcadeCategoryColour(ArcadeCategory category);

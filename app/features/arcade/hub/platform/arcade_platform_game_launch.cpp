@@ -29,6 +29,7 @@
 #include "features/services/game_kit/rules/cognitive_challenge.h"
 #include "platform/routing/navigator.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -85,7 +86,7 @@ QWidget *practiceColumn(const QString &caption, QWidget *page)
     auto *column = new QWidget;
     column->setObjectName(QStringLiteral("arcade-practice-column"));
     column->setAttribute(Qt::WA_StyledBackground, true);
-    column->setStyleSheet(QStringLiteral("#arcade-practice-column { background: #0B1025; }"));
+    column->setStyleSheet(lookSheet(QStringLiteral("#arcade-practice-column { background: %arcade.stage%; }")));
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -36,6 +36,8 @@
 #include "platform/routing/navigator.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/look_sheet.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -346,7 +348,7 @@ QWidget *ArcadePlatformScreen::buildOpening(Presentation presentation)
         } else if (const std::optional<ArcadeGameDefinition> check = ArcadeGameRepository::byId(*inputs.initialCheckId)) {
             title = check->title;
         }
-        column->addWidget(new ArcadeSymbolView(ArcadeSymbol::travelExplore, QColor::fromRgba(0xFF9BDCFF), 56, body), 0,
+        column->addWidget(new ArcadeSymbolView(ArcadeSymbol::travelExplore, QColor::fromRgba(ZoriColour::learning), 56, body), 0,
                           Qt::AlignHCenter);
     }
     column->addWidget(hubLabel(title, body, QStringLiteral("hub-opening-title"),
@@ -356,7 +358,7 @@ QWidget *ArcadePlatformScreen::buildOpening(Presentation presentation)
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     column->addWidget(bar);
-    m_openingStatus = hubLabel(QString(), body, QStringLiteral("hub-opening-status"), QStringLiteral("color: #D5DAEC;"));
+    m_openingStatus = hubLabel(QString(), body, QStringLiteral("hub-opening-status"), lookSheet(QStringLiteral("color: %arcade.cloud%;")));
     column->addWidget(m_openingStatus);
     auto *retry = new QPushButton(QStringLiteral("Try again"), body);
     retry->setObjectName(QStringLiteral("hub-opening-retry"));
@@ -408,7 +410,7 @@ QWidget *ArcadePlatformScreen::buildFull()
     languageRow->addWidget(m_languageSlot);
     column->addLayout(languageRow);
 
-    m_pendingLine = hubLabel(kPendingRewards, content, QStringLiteral("hub-pending"), QStringLiteral("color: #FFD782;"));
+    m_pendingLine = hubLabel(kPendingRewards, content, QStringLiteral("hub-pending"), lookSheet(QStringLiteral("color: %arcade.gold%;")));
     m_pendingLine->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_pendingLine);
 
@@ -437,7 +439,7 @@ QWidget *ArcadePlatformScreen::buildFull()
     loadingColumn->addWidget(loading, 0, Qt::AlignTop);
     m_body->addWidget(loadingHolder);
     m_body->addWidget(hubLabel(kGettingReady, m_body, QStringLiteral("hub-getting-ready"),
-                               QStringLiteral("color: #D5DAEC;")));
+                               lookSheet(QStringLiteral("color: %arcade.cloud%;"))));
     m_pageScroll = new QScrollArea(m_body);
     m_pageScroll->setObjectName(QStringLiteral("hub-page-scroll"));
     m_pageScroll->setWidgetResizable(true);
@@ -463,7 +465,7 @@ QWidget *ArcadePlatformScreen::buildFull()
         entry->setAutoRaise(true);
         // The bar lies on the galaxy backdrop: light words, the chosen one on a faint light ground
         // (the style's own chosen panel is light, under light words).
-        entry->setStyleSheet(kArcadeBarButtonStyle);
+        entry->setStyleSheet(lookSheet(QString::fromLatin1(kArcadeBarButtonStyle)));
         entry->setProperty("hubKey", key);
         group->addButton(entry);
         const ArcadePlatformPage target = page;

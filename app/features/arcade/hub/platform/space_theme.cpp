@@ -2,6 +2,7 @@
 
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "kit/ui/tinted_icon.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -39,7 +40,7 @@ QColor arcadeAccent(const RevezWallet &wallet)
         return QColor::fromRgba(0xFF9BE7CF);
     if (theme.id == QLatin1String("theme_sunset"))
         return QColor::fromRgba(0xFFFFBAA0);
-    return QColor::fromRgba(0xFFC4B0FF);
+    return QColor::fromRgba(ArcadeColour::lilac);
 }
 
 SpaceBackdrop::SpaceBackdrop(QWidget *child, const RevezWallet &wallet, QWidget *customBackdrop, QWidget *parent)
@@ -66,13 +67,13 @@ SpaceBackdrop::SpaceBackdrop(QWidget *child, const RevezWallet &wallet, QWidget 
     for (const auto role : {QPalette::Window, QPalette::Base})
         dark.setColor(role, background);
     dark.setColor(QPalette::AlternateBase, background.lighter(130));
-    dark.setColor(QPalette::Button, QColor::fromRgba(0xFF302D53));
+    dark.setColor(QPalette::Button, QColor::fromRgba(ArcadeColour::iconButton));
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText})
         dark.setColor(role, Qt::white);
     dark.setColor(QPalette::Highlight, m_accent);
-    dark.setColor(QPalette::HighlightedText, QColor::fromRgba(0xFF211B40));
+    dark.setColor(QPalette::HighlightedText, QColor::fromRgba(ArcadeColour::ink));
     dark.setColor(QPalette::Link, m_accent);
-    dark.setColor(QPalette::PlaceholderText, QColor::fromRgba(0xFFC1BDD7));
+    dark.setColor(QPalette::PlaceholderText, QColor::fromRgba(ArcadeColour::lavender));
     setPalette(dark);
     QFont font(QStringLiteral("Sen"));
     font.setPointSizeF(14);
@@ -331,7 +332,7 @@ void SpaceIconButton::paintEvent(QPaintEvent *)
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()), 16, 16);
     const QSize side = iconSize();
-    const QPixmap glyph = tintedIconPixmap(icon(), side.width(), isEnabled() ? Qt::white : QColor::fromRgba(0xFFC1BDD7), devicePixelRatioF());
+    const QPixmap glyph = tintedIconPixmap(icon(), side.width(), isEnabled() ? Qt::white : QColor::fromRgba(ArcadeColour::lavender), devicePixelRatioF());
     painter.drawPixmap(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2), glyph);
     if (hasFocus()) {
         painter.setPen(QPen(Qt::white, 2));

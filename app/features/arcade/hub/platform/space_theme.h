@@ -2,6 +2,7 @@
 
 #include "features/arcade/hub/players/player_portrait.h"
 #include "features/arcade/hub/revez/revez_wallet.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QColor>
 #include <QFrame>
@@ -26,8 +27,8 @@ class SpaceBackdrop : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kBackground = 0xFF15132D;
-    static constexpr QRgb kDarkVeil = 0xFF121029;
+    static constexpr QRgb kBackground = ArcadeColour::page;
+    static constexpr QRgb kDarkVeil = ArcadeColour::darkVeil;
 
     SpaceBackdrop(QWidget *child, const RevezWallet &wallet, QWidget *customBackdrop = nullptr, QWidget *parent = nullptr);
 
@@ -58,8 +59,8 @@ class SpacePanel : public QFrame
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kDefaultFill = 0xF0252346;
-    static constexpr QRgb kDefaultBorder = 0xFF494363;
+    static constexpr QRgb kDefaultFill = ArcadeColour::panel;
+    static constexpr QRgb kDefaultBorder = ArcadeColour::panelBorder;
 
     SpacePanel(QWidget *child, int padding = 16, std::optional<QColor> fill = std::nullopt,
                std::optional<QColor> border = std::nullopt, QWidget *parent = nullptr);
@@ -92,8 +93,8 @@ class SpaceButton : public QPushButton
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kEnabledText = 0xFF211B40;
-    static constexpr QRgb kDisabledText = 0xFFC1BDD7;
+    static constexpr QRgb kEnabledText = ArcadeColour::ink;
+    static constexpr QRgb kDisabledText = ArcadeColour::lavender;
 
     SpaceButton(const QString &label, const QIcon &icon, const QColor &accent, qreal fontSize = 16,
                 std::function<void()> action = {}, QWidget *parent = nullptr);
@@ -146,7 +147,7 @@ class SpaceIconButton : public QToolButton
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kFill = 0xFF302D53;
+    static constexpr QRgb kFill = ArcadeColour::iconButton;
 
     SpaceIconButton(const QIcon &icon, const QString &tooltip, std::function<void()> action = {},
                     QWidget *parent = nullptr);

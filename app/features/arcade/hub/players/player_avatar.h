@@ -2,6 +2,7 @@
 
 #include "features/arcade/hub/revez/revez_wallet.h"
 #include "features/arcade/hub/players/player_live_load.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QString>
 #include <QWidget>
@@ -22,7 +23,7 @@ class PlayerAvatar : public QWidget
 public:
     using Loader = std::function<QCoro::Task<RevezWallet>(QString playerKey)>;
 
-    static constexpr QRgb kFrameColor = 0xFFB3BDE9;
+    static constexpr QRgb kFrameColor = ZoriColour::ring;
 
     PlayerAvatar(const QString &playerKey, const std::optional<QString> &avatar, const QString &name, qreal size,
                  QWidget *parent = nullptr);

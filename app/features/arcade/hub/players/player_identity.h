@@ -3,6 +3,7 @@
 #include "features/arcade/hub/players/player_honours.h"
 #include "features/arcade/hub/players/player_live_load.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QColor>
 #include <QFrame>
@@ -25,7 +26,7 @@ class HonourBadge : public QFrame
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kHighlightColor = 0xFFFFD782;
+    static constexpr QRgb kHighlightColor = ArcadeColour::gold;
     static constexpr QRgb kBadgeColor = 0xFFBCA5FF;
 
     HonourBadge(const QString &label, const QString &description, const QString &icon, bool highlighted,

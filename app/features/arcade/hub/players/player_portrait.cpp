@@ -1,6 +1,7 @@
 #include "features/arcade/hub/players/player_portrait.h"
 
 #include "features/rewards/ledger/store/store_asset_image.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
@@ -46,9 +47,9 @@ PlayerPortrait::PlayerPortrait(const RevezWallet &wallet, const std::optional<QS
 
     const ArcadeCosmetic frame = wallet.selected(CosmeticKind::frame);
     if (frame.id == QLatin1String("frame_orbit") || frame.id == QLatin1String("zoralune_star_explorer"))
-        m_borderColor = QColor::fromRgba(0xFFFFD782);
+        m_borderColor = QColor::fromRgba(ArcadeColour::gold);
     else if (frame.id == QLatin1String("frame_nebula"))
-        m_borderColor = QColor::fromRgba(0xFFC4B0FF);
+        m_borderColor = QColor::fromRgba(ArcadeColour::lilac);
     else
         m_borderColor = frameColor;
     if (size >= 32) {

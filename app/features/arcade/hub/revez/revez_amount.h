@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/shared/arcade/arcade_colours.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -12,7 +14,7 @@ class RevezAmount : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kGold = 0xFFFFC83D;
+    static constexpr QRgb kGold = ArcadeColour::revezGold;
 
     // `amount` in whole Revez, shown unless `amountUnits` (thousandths) is given. `size`: the
     // amount's text size; the coin is 1.45 times as wide.

@@ -6,6 +6,8 @@
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/rewards_copy.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QAccessible>
 #include <QButtonGroup>
@@ -24,8 +26,8 @@
 
 namespace {
 const QColor kGuideTeal = QColor::fromRgba(0xFF7FE0CF);
-const QColor kGuideGold = QColor::fromRgba(0xFFFFD782);
-const QColor kGuideViolet = QColor::fromRgba(0xFFC4B0FF);
+const QColor kGuideGold = QColor::fromRgba(ArcadeColour::gold);
+const QColor kGuideViolet = QColor::fromRgba(ArcadeColour::lilac);
 
 // The hero card: the space garden under a navy veil.
 class GuideHeroCard : public QFrame
@@ -44,7 +46,7 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 24, 24);
         painter.setClipPath(shape);
-        painter.fillRect(rect(), QColor::fromRgba(0xFF15132D));
+        painter.fillRect(rect(), QColor::fromRgba(ArcadeColour::page));
         StoreAssetImage::drawFitted(painter, QRectF(rect()), m_garden, ArtworkFit::cover);
         painter.fillRect(rect(), QColor(0x10, 0x12, 0x3A, 150));
     }
@@ -112,23 +114,23 @@ ZoraluneRewardsGuide::ZoraluneRewardsGuide(bool forCentre, QWidget *parent) : QF
     QFont face(QStringLiteral("Sen"));
     face.setPixelSize(14);
     setFont(face);
-    setStyleSheet(QStringLiteral(
-        "#rewardsGuide { background: #1B1838; border: 1px solid #494363; border-radius: 28px; }"
+    setStyleSheet(lookSheet(QStringLiteral(
+        "#rewardsGuide { background: #1B1838; border: 1px solid %arcade.panelBorder%; border-radius: 28px; }"
         "QLabel { color: white; background: transparent; }"
         "QLabel[guideBody=\"true\"] { color: #C9D3E8; }"
         "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"
-        "QPushButton[guideChip=\"true\"] { color: white; background: #2A2650; border: 1px solid #494363;"
+        "QPushButton[guideChip=\"true\"] { color: white; background: #2A2650; border: 1px solid %arcade.panelBorder%;"
         " border-radius: 16px; padding: 6px 14px; }"
-        "QPushButton[guideChip=\"true\"]:checked { color: #211B40; background: #FFD782; border-color: #FFD782; }"
-        "QPushButton[guideAction=\"true\"] { color: #211B40; background: #FFD782; border: none; border-radius: 16px;"
+        "QPushButton[guideChip=\"true\"]:checked { color: %arcade.ink%; background: %arcade.gold%; border-color: %arcade.gold%; }"
+        "QPushButton[guideAction=\"true\"] { color: %arcade.ink%; background: %arcade.gold%; border: none; border-radius: 16px;"
         " min-height: 48px; padding: 0 18px; font-weight: 700; }"
-        "QPushButton[guideText=\"true\"] { color: #FFD782; background: transparent; border: none; min-height: 40px;"
+        "QPushButton[guideText=\"true\"] { color: %arcade.gold%; background: transparent; border: none; min-height: 40px;"
         " font-weight: 700; }"
-        "QToolButton { color: white; background: #302D53; border: none; border-radius: 16px; }"
+        "QToolButton { color: white; background: %arcade.iconButton%; border: none; border-radius: 16px; }"
         "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
-        "QScrollBar::handle:vertical { background: #494363; border-radius: 4px; min-height: 24px; }"
+        "QScrollBar::handle:vertical { background: %arcade.panelBorder%; border-radius: 4px; min-height: 24px; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 16);
@@ -170,7 +172,7 @@ ZoraluneRewardsGuide::ZoraluneRewardsGuide(bool forCentre, QWidget *parent) : QF
 
     auto *divider = new QFrame;
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: #494363;"));
+    divider->setStyleSheet(lookSheet(QStringLiteral("background: %arcade.panelBorder%;")));
     layout->addWidget(divider);
 
     m_pages = new QStackedWidget;

@@ -13,6 +13,8 @@
 #include "backend/session/sync_scope.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/wrap_layout.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -27,10 +29,10 @@
 
 namespace {
 
-const QColor kStoreGold(0xff, 0xc8, 0x3d);
+const QColor kStoreGold = QColor::fromRgba(ArcadeColour::revezGold);
 const QColor kStoreMuted(0xcb, 0xd5, 0xe1);
 const QColor kCardFill(0x25, 0x23, 0x46, 0xf0);
-const QColor kCardBorder(0x49, 0x43, 0x63);
+const QColor kCardBorder = QColor::fromRgba(ArcadeColour::panelBorder);
 
 QLabel *storeText(const QString &text, QWidget *parent, qreal pointSize, bool bold = false,
                   const QColor &colour = Qt::white, const QString &objectName = QString())
@@ -225,8 +227,8 @@ StoreItemCard::StoreItemCard(const ArcadeCosmetic &item, const RevezWallet &wall
     column->addStretch(1);
 
     const QColor colour = owned ? m_accent : kStoreGold;
-    const QIcon icon = isWorn ? LessonIcons::check(QColor(0x21, 0x1b, 0x40))
-                              : glyphIcon(owned ? QStringLiteral("✨") : QStringLiteral("🛍"), QColor(0x21, 0x1b, 0x40));
+    const QIcon icon = isWorn ? LessonIcons::check(QColor::fromRgba(ArcadeColour::ink))
+                              : glyphIcon(owned ? QStringLiteral("✨") : QStringLiteral("🛍"), QColor::fromRgba(ArcadeColour::ink));
     std::function<void()> action;
     if (actionEnabled(item, wallet, busy) && onPurchase)
         action = [onPurchase, item] { onPurchase(item); };
@@ -494,7 +496,7 @@ void ArcadeStoreContent::rebuild()
         if (!m_loading && !m_busy)
             action = [this] { refresh(); };
         auto *button = new SpaceButton(m_loading ? QStringLiteral("Refreshing store…") : QStringLiteral("Refresh store"),
-                                       glyphIcon(QStringLiteral("↻"), QColor(0x21, 0x1b, 0x40)), accent, 14,
+                                       glyphIcon(QStringLiteral("↻"), QColor::fromRgba(ArcadeColour::ink)), accent, 14,
                                        std::move(action), body);
         button->setObjectName(QStringLiteral("store-refresh"));
         row->addWidget(button);
@@ -559,8 +561,8 @@ void ArcadeStoreContent::rebuild()
         chip->setCheckable(true);
         chip->setChecked(m_filter == filter);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #2C2F55; border: 1px solid #494363; border-radius: 14px; "
-                                           "padding: 4px 12px; } QPushButton:checked { background: %1; color: #211b40; }")
+        chip->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: white; background: #2C2F55; border: 1px solid %arcade.panelBorder%; border-radius: 14px; "
+                                                     "padding: 4px 12px; } QPushButton:checked { background: %1; color: %arcade.ink%; }"))
                                 .arg(accent.name()));
         connect(chip, &QPushButton::clicked, this, [this, filter] { setFilter(filter); });
         chipLayout->addWidget(chip);

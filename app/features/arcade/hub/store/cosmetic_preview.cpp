@@ -3,6 +3,7 @@
 #include "features/arcade/hub/platform/space_theme.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "features/rewards/ledger/zoralune_text.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -92,7 +93,7 @@ CosmeticPreview::CosmeticPreview(const ArcadeCosmetic &item, const RevezWallet &
     case CosmeticKind::title: {
         auto *pill = new QFrame(this);
         pill->setObjectName(QStringLiteral("preview-title"));
-        pill->setStyleSheet(QStringLiteral("#preview-title { border: 2px solid #ffc83d; border-radius: 16px; }"));
+        pill->setStyleSheet(lookSheet(QStringLiteral("#preview-title { border: 2px solid %arcade.revezGold%; border-radius: 16px; }")));
         auto *row = new QHBoxLayout(pill);
         row->setContentsMargins(12, 6, 14, 6);
         row->setSpacing(6);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/arcade/hub/revez/revez_wallet.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QWidget>
 
@@ -12,7 +13,7 @@ class CosmeticPreview : public QWidget
     Q_OBJECT
 public:
     static constexpr QRgb kDeepViolet = 0xFF2A1457;
-    static constexpr QRgb kGold = 0xFFFFC83D;
+    static constexpr QRgb kGold = ArcadeColour::revezGold;
 
     CosmeticPreview(const ArcadeCosmetic &item, const RevezWallet &wallet, const QString &avatarPath,
                     QWidget *parent = nullptr);

@@ -2,13 +2,14 @@
 
 #include "features/arcade/hub/zoralune/zoralune_crew_portrait.h"
 #include "kit/ui/plain_label.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
-constexpr QRgb kBriefingObjectiveInk = 0xFFC9C6DD;
+constexpr QRgb kBriefingObjectiveInk = ArcadeColour::smoke;
 } // namespace
 
 ZoraluneBriefing::ZoraluneBriefing(const ZoraluneExpedition &expedition, int level, const QString &language,

@@ -2,6 +2,7 @@
 
 #include "kit/ui/plain_label.h"
 #include "kit/ui/reduced_motion.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +13,7 @@
 namespace {
 constexpr QRgb kLevelCardFill = 0xFF25223F;
 constexpr QRgb kLevelCardBorder = 0xFF3C3860;
-constexpr QRgb kLevelObjectiveInk = 0xFFC9C6DD;
+constexpr QRgb kLevelObjectiveInk = ArcadeColour::smoke;
 constexpr int kLevelCardPadding = 14;
 
 QColor levelBlend(const QColor &from, const QColor &to, qreal t)

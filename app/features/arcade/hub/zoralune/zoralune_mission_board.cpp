@@ -10,6 +10,8 @@
 #include "kit/shared/lesson/lesson_icons.h"
 #include "kit/ui/text_scale.h"
 #include "kit/ui/wrap_layout.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -20,7 +22,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr QRgb kBoardMuted = 0xFFC9C6DD;
+constexpr QRgb kBoardMuted = ArcadeColour::smoke;
 constexpr QRgb kBoardDarkBox = 0xCC0A091E;
 
 // A small line icon drawn on a 24-unit square at twice the size.
@@ -179,7 +181,7 @@ ZoraluneMissionBoard::ZoraluneMissionBoard(const ZoraluneExpedition &expedition,
         panel->addWidget(passage);
         auto *divider = new QFrame(panelContent);
         divider->setFixedHeight(1);
-        divider->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 40);"));
+        divider->setStyleSheet(lookSheet(QStringLiteral("background: %arcade.text/40%;")));
         panel->addWidget(divider);
     }
     if (trial.rule) {

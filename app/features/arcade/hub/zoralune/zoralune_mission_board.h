@@ -2,6 +2,7 @@
 
 #include "features/arcade/hub/zoralune/zoralune_expedition.h"
 #include "features/services/game_kit/rules/arcade_mission_trial.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QList>
 #include <QWidget>
@@ -22,7 +23,7 @@ class ZoraluneMissionBoard : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kGold = 0xFFFFD782;
+    static constexpr QRgb kGold = ArcadeColour::gold;
     static constexpr int kTwoColumnMinWidth = 280;
     static constexpr int kLongOption = 18;
 

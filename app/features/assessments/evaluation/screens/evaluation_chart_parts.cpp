@@ -2,6 +2,7 @@
 
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QColor>
 #include <QHBoxLayout>
@@ -290,7 +291,7 @@ void ChartAHeader::hideEvent(QHideEvent *event)
 ChartCard::ChartCard(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("chartCard"));
-    setStyleSheet(QStringLiteral("QFrame#chartCard { background: white; border: 1px solid #DDE3EA; border-radius: 14px; }"));
+    setStyleSheet(lookSheet(QStringLiteral("QFrame#chartCard { background: white; border: 1px solid %dashboard.line%; border-radius: 14px; }")));
     m_body = new QVBoxLayout(this);
     m_body->setContentsMargins(14, 12, 14, 12);
     m_body->setSpacing(10);

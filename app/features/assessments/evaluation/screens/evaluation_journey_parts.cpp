@@ -5,6 +5,8 @@
 #include "features/arcade/hub/players/player_portrait.h"
 #include "features/help/onboarding/yarla_assistant_widget.h"
 #include "kit/ui/text_scale.h"
+#include "kit/ui/look_sheet.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -22,7 +24,7 @@
 namespace {
 
 const QColor kScientificTeal(0x00, 0x89, 0x7B);
-const QColor kBasicSkillsOrange(0xEF, 0x6C, 0x00);
+const QColor kBasicSkillsOrange = QColor::fromRgba(DashboardColour::warningOrange);
 constexpr qreal kPortraitSize = 64;
 
 QString tint(const QColor &colour)
@@ -84,7 +86,7 @@ StudentHeaderCard::StudentHeaderCard(const EvaluationSession &session, const std
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("studentHeaderCard"));
-    setStyleSheet(QStringLiteral("QFrame#studentHeaderCard { background: white; border: 1px solid #DDE3EA; border-radius: 16px; }"));
+    setStyleSheet(lookSheet(QStringLiteral("QFrame#studentHeaderCard { background: white; border: 1px solid %dashboard.line%; border-radius: 16px; }")));
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(14, 12, 14, 12);
     m_row->setSpacing(14);
@@ -186,8 +188,8 @@ JourneyNavButton::JourneyNavButton(const QString &label, const QIcon &icon, std:
     : QPushButton(icon, label, parent), m_light(light)
 {
     setMinimumHeight(48);
-    setStyleSheet(light ? QStringLiteral("QPushButton { background: #EEF2F7; color: #1F2A37; border-radius: 14px; padding: 8px 16px; }")
-                        : QStringLiteral("QPushButton { background: #1F2A37; color: white; border-radius: 14px; padding: 8px 16px; }"));
+    setStyleSheet(light ? lookSheet(QStringLiteral("QPushButton { background: #EEF2F7; color: %dashboard.ink%; border-radius: 14px; padding: 8px 16px; }"))
+                        : lookSheet(QStringLiteral("QPushButton { background: %dashboard.ink%; color: white; border-radius: 14px; padding: 8px 16px; }")));
     connect(this, &QPushButton::clicked, this, [this] {
         if (m_action)
             m_action();
@@ -250,7 +252,7 @@ JourneyConfirmDialog::JourneyConfirmDialog(QWidget *parent, const QString &title
     cancel->setObjectName(QStringLiteral("dialogCancel"));
     auto *confirm = new QPushButton(confirmLabel, m_card);
     confirm->setObjectName(QStringLiteral("dialogConfirm"));
-    confirm->setStyleSheet(QStringLiteral("QPushButton { background: #1F2A37; color: white; border-radius: 10px; padding: 8px 16px; }"));
+    confirm->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %dashboard.ink%; color: white; border-radius: 10px; padding: 8px 16px; }")));
     buttons->addStretch(1);
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);

@@ -18,6 +18,8 @@
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_scale.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -108,7 +110,7 @@ QWidget *metricTile(const QString &caption, const QString &value, const QString 
 {
     auto *tile = new QFrame(parent);
     tile->setObjectName(objectName);
-    tile->setStyleSheet(QStringLiteral("QFrame#%1 { background: #F1F5F9; border-radius: 10px; }").arg(objectName));
+    tile->setStyleSheet(lookSheet(QStringLiteral("QFrame#%1 { background: %dashboard.slate100%; border-radius: 10px; }")).arg(objectName));
     auto *column = new QVBoxLayout(tile);
     column->addWidget(plainLabel(caption, tile, objectName + QStringLiteral("Caption")));
     QLabel *shown = plainLabel(value, tile, objectName + QStringLiteral("Value"));
@@ -255,7 +257,7 @@ QFrame *EvaluationResultsScreen::newCard(const QString &objectName, QWidget *par
 {
     auto *card = new QFrame(parent);
     card->setObjectName(objectName);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E2E8F0; border-radius: 14px; }")
+    card->setStyleSheet(lookSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %dashboard.slate200%; border-radius: 14px; }"))
                             .arg(objectName));
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 14, 16, 14);
@@ -273,7 +275,7 @@ void EvaluationResultsScreen::buildResultsView()
     bar->setContentsMargins(8, 8, 8, 0);
     m_back = new QToolButton(content);
     m_back->setObjectName(QStringLiteral("resultsBack"));
-    m_back->setIcon(LessonIcons::arrowBack(QColor(0x1F, 0x2A, 0x37)));
+    m_back->setIcon(LessonIcons::arrowBack(QColor::fromRgba(DashboardColour::ink)));
     connect(m_back, &QToolButton::clicked, this, &EvaluationResultsScreen::goBack);
     m_title = plainLabel(QString(), content, QStringLiteral("resultsTitle"));
     QFont font = m_title->font();

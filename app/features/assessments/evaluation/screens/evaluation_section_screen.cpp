@@ -2,6 +2,7 @@
 
 #include "platform/system_feedback.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -240,8 +241,8 @@ void EvaluationSectionScreen::redraw()
     m_title->setText(title);
     m_statusMark->setText(m_data.completed ? QStringLiteral("\u2714") : QStringLiteral("\u25F7"));
     m_statusMark->setAccessibleName(m_data.completed ? QStringLiteral("completed") : QStringLiteral("pending"));
-    m_statusMark->setStyleSheet(m_data.completed ? QStringLiteral("color: #2E7D32; font-size: 20px;")
-                                                 : QStringLiteral("color: #EF6C00; font-size: 20px;"));
+    m_statusMark->setStyleSheet(m_data.completed ? lookSheet(QStringLiteral("color: %dashboard.successDeep%; font-size: 20px;"))
+                                                 : lookSheet(QStringLiteral("color: %dashboard.warningOrange%; font-size: 20px;")));
     m_subtotal->setText(t(QStringLiteral("Subtotal"), QStringLiteral("Subtotaal")) + QStringLiteral(": ")
                         + QString::number(m_data.total, 'f', 2));
 
@@ -265,7 +266,7 @@ void EvaluationSectionScreen::redrawCountdown()
     const bool warning = isWarningLook();
     const QString background = warning ? QStringLiteral("#FDECEA") : QStringLiteral("#E8F1FD");
     const QString border = warning ? QStringLiteral("#E57373") : QStringLiteral("#90B8F0");
-    const QString text = warning ? QStringLiteral("#C62828") : QStringLiteral("#1F5FAF");
+    const QString text = warning ? lookSheet(QStringLiteral("%dashboard.errorDeep%")) : QStringLiteral("#1F5FAF");
     m_countdownCard->setProperty("warningLook", warning);
     m_countdownCard->setStyleSheet(
         QStringLiteral("QFrame#countdownCard { background: %1; border: 1px solid %2; border-radius: 14px; }"

@@ -1,6 +1,7 @@
 #include "features/assessments/evaluation/screens/spelling_section_screen.h"
 
 #include "features/assessments/evaluation/screens/evaluation_chart_parts.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -25,7 +26,7 @@ QFrame *spellingCard(const QString &objectName, QLabel *heading, QWidget *conten
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(objectName);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #DDE3EA; border-radius: 14px; }")
+    frame->setStyleSheet(lookSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %dashboard.line%; border-radius: 14px; }"))
                              .arg(objectName));
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(14, 12, 14, 12);

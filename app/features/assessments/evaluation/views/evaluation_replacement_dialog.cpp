@@ -8,6 +8,8 @@
 #include "kit/shared/lesson/lesson_icons.h"
 #include "features/assessments/zentaro_student/zentaro_student_api.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -284,7 +286,7 @@ void EvaluationReplacementDialog::redraw()
     }
     if (m_error) {
         QLabel *error = replacementLabel(*m_error, content, QStringLiteral("replacementError"));
-        error->setStyleSheet(QStringLiteral("color: #B3261E;"));
+        error->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.error%;")));
         column->addWidget(error);
     }
     const QString gradeWord = t(QStringLiteral("Grade"), QStringLiteral("Graad"));
@@ -304,7 +306,7 @@ void EvaluationReplacementDialog::redraw()
             card->setObjectName(QStringLiteral("evaluationCard"));
             card->setProperty("evaluationSlug", item.evaluationSlug);
             card->setText(item.name + QLatin1Char('\n') + gradeWord + QLatin1Char(' ') + gradeText(item.grade));
-            card->setIcon(LessonIcons::arrowForward(QColor(0x1F, 0x2A, 0x37)));
+            card->setIcon(LessonIcons::arrowForward(QColor::fromRgba(DashboardColour::ink)));
             card->setLayoutDirection(Qt::RightToLeft);
             card->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px; }"));
             card->setEnabled(isCurrent);

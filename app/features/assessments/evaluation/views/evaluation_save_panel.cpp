@@ -1,4 +1,5 @@
 #include "features/assessments/evaluation/views/evaluation_save_panel.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QAccessible>
 #include <QFrame>
@@ -39,8 +40,8 @@ void announce(QLabel *label, const QString &text)
 EvaluationSavePanel::EvaluationSavePanel(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("evaluationSavePanel"));
-    setStyleSheet(QStringLiteral("QFrame#evaluationSavePanel { background: #F8FAFC; border: 1px solid #E2E8F0; "
-                                 "border-radius: 14px; }"));
+    setStyleSheet(lookSheet(QStringLiteral("QFrame#evaluationSavePanel { background: #F8FAFC; border: 1px solid %dashboard.slate200%; "
+                                           "border-radius: 14px; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     m_title = panelLabel(QStringLiteral("panelTitle"), this);
@@ -60,7 +61,7 @@ EvaluationSavePanel::EvaluationSavePanel(QWidget *parent) : QFrame(parent)
     divider->setFrameShape(QFrame::HLine);
     m_first = panelLabel(QStringLiteral("panelFirst"), this);
     m_message = panelLabel(QStringLiteral("panelMessage"), this);
-    m_message->setStyleSheet(QStringLiteral("color: #B3261E;"));
+    m_message->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.error%;")));
     m_checking = panelLabel(QStringLiteral("panelChecking"), this);
     m_already = panelLabel(QStringLiteral("panelAlready"), this);
     m_refresh = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QString(), this);

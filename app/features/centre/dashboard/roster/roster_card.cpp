@@ -12,6 +12,7 @@
 #include "kit/ui/text_colour.h"
 #include "kit/ui/ui_capabilities.h"
 #include "core/utils/json_read.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -33,11 +34,11 @@
 #include <algorithm>
 
 namespace {
-const QColor kCatchupOrange(0xFF, 0x98, 0x00);
+const QColor kCatchupOrange = QColor::fromRgba(DashboardColour::catchupOrange);
 const QColor kHomeGreen(0x4C, 0xAF, 0x50);
 const QColor kRemoveRed(0xF4, 0x43, 0x36);
-const QColor kModeTeal(0x00, 0x96, 0x88);
-const QColor kRosterDeepPurple(0x67, 0x3A, 0xB7);
+const QColor kModeTeal = QColor::fromRgba(DashboardColour::teal);
+const QColor kRosterDeepPurple = QColor::fromRgba(DashboardColour::spacePurple);
 constexpr int kCardRadius = 22;
 
 void attachAnchor(const CoachmarkTarget &anchor, QWidget *widget)

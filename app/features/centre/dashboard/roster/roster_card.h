@@ -4,6 +4,7 @@
 #include "features/centre/dashboard/roster/roster_view_mode.h"
 #include "features/centre/dashboard/timetable/timetable_models.h"
 #include "features/help/support/coachmark_runner.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -36,7 +37,7 @@ public:
         // Minutes of the slot at an index.
         std::function<qint64(int)> slotLengthMinutes;
         QList<TimetableSpecialSession> specialSessions;
-        QColor spaceColour = QColor(0x67, 0x3A, 0xB7);
+        QColor spaceColour = QColor::fromRgba(DashboardColour::spacePurple);
         int capacity = 10;
         int currentSlotIndex = -1;
         RosterSlotAssignments assignments;
@@ -53,7 +54,7 @@ public:
         std::function<void()> onPreviousDay;
         std::function<void()> onNextDay;
         bool spaceLinked = false;
-        QColor spaceAccent = QColor(0x67, 0x3A, 0xB7);
+        QColor spaceAccent = QColor::fromRgba(DashboardColour::spacePurple);
         QString spaceLabel = QStringLiteral("Space");
         std::function<void()> onOpenSpaceLink;
         RosterViewMode viewMode = RosterViewMode::day;

@@ -7,6 +7,7 @@
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
 #include "kit/ui/ui_capabilities.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>
@@ -24,8 +25,8 @@
 // session view.
 
 namespace {
-const QColor kSlotAreaSessionGreen(0x5F, 0xBF, 0x3F);
-const QColor kSlotAreaBreakOrange(0xEF, 0x6C, 0x00);
+const QColor kSlotAreaSessionGreen = QColor::fromRgba(DashboardColour::sessionGreen);
+const QColor kSlotAreaBreakOrange = QColor::fromRgba(DashboardColour::warningOrange);
 constexpr int kSlotAreaLeftColumnMax = 220;
 constexpr int kSlotAreaTagMin = 148;
 constexpr int kSlotAreaTagMax = 220;
@@ -328,7 +329,7 @@ QWidget *RosterCard::buildSlotCard(int index, bool fast)
     time->setFont(bold);
     timeRow->addWidget(time);
     QLabel *mark = slotAreaBadge(QStringLiteral("Now"), QStringLiteral("rosterCurrentSlotMark"), left,
-                                 QColor(0x00, 0x79, 0x6B), Qt::white);
+                                 QColor::fromRgba(DashboardColour::tealDeep), Qt::white);
     timeRow->addWidget(mark);
     timeRow->addStretch(1);
     leftColumn->addLayout(timeRow);
@@ -393,7 +394,7 @@ QWidget *RosterCard::buildSessionView()
     title->setFont(bold);
     titleRow->addWidget(title);
     QLabel *mark = slotAreaBadge(QStringLiteral("Now"), QStringLiteral("rosterCurrentSlotMark"), card,
-                                 QColor(0x00, 0x79, 0x6B), Qt::white);
+                                 QColor::fromRgba(DashboardColour::tealDeep), Qt::white);
     titleRow->addWidget(mark);
     titleRow->addStretch(1);
     heading->addLayout(titleRow);

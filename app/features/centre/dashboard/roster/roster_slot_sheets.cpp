@@ -6,6 +6,7 @@
 #include "kit/shared/dashboard/action_wrap_layout.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -22,8 +23,8 @@
 
 namespace {
 constexpr int kSheetCardWidth = 170;
-const QColor kSheetSessionGreen(0x5F, 0xBF, 0x3F);
-const QColor kSheetSpacePurple(0x67, 0x3A, 0xB7);
+const QColor kSheetSessionGreen = QColor::fromRgba(DashboardColour::sessionGreen);
+const QColor kSheetSpacePurple = QColor::fromRgba(DashboardColour::spacePurple);
 
 constexpr int kAddDialogWidth = 420;
 constexpr int kAddRowHeight = 72;
@@ -442,7 +443,7 @@ void RosterTimePanel::rebuildSpecialRows()
         auto *dot = new QWidget(row);
         dot->setFixedSize(14, 14);
         dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 7px;")
-                               .arg(parseTimetableColor(session.colour, QColor(0xFF, 0x98, 0x00)).name()));
+                               .arg(parseTimetableColor(session.colour, QColor::fromRgba(DashboardColour::catchupOrange)).name()));
         line->addWidget(dot);
         auto *texts = new QVBoxLayout();
         QLabel *title = sheetLabel(session.title, QStringLiteral("rosterTimeSpecialTitle"), row);

@@ -5,6 +5,7 @@
 #include "features/centre/dashboard/roster/domain/exact_roster_layout.h"
 #include "features/reports/report_cards/services/report_pdf_document.h"
 #include "core/utils/file_name_segment.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,7 +27,7 @@ const QColor kOpenSlotColor{0x90, 0xA4, 0xAE};
 const QColor kSlotText{0x26, 0x32, 0x38};
 const QColor kEmptySpecials{0x78, 0x90, 0x9C};
 const QColor kExportLine{0x61, 0x61, 0x61};
-const QColor kSpecialFallback{0xEF, 0x6C, 0x00};
+const QColor kSpecialFallback = QColor::fromRgba(DashboardColour::warningOrange);
 
 QColor whiteAt(double opacity)
 {
@@ -71,7 +72,7 @@ public:
           m_doc(ReportPdfFonts::load(ReportPdfFontFiles{}), QStringLiteral("Weekly Roster - ") + input.spaceName,
                 pageSetup())
     {
-        const QColor accent = input.accent.isValid() ? input.accent : QColor(0x67, 0x3A, 0xB7);
+        const QColor accent = input.accent.isValid() ? input.accent : QColor::fromRgba(DashboardColour::spacePurple);
         m_accent = accent;
         m_rule = WeeklyRosterPdf::shade(accent, 0.72);
         m_timeHeader = WeeklyRosterPdf::shade(accent, 0.72 * 0.62);

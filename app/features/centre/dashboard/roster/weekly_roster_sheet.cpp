@@ -5,6 +5,7 @@
 #include "features/arcade/hub/players/player_avatar.h"
 #include "kit/ui/desktop_horizontal_scroll.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -160,7 +161,7 @@ QWidget *WeeklyRosterSheet::dayColumn(const WeeklyRosterDayPreview &day) const
 
 QWidget *WeeklyRosterSheet::buildWeeklyPreviewSlotCard(const WeeklyRosterSlotPreview &slot)
 {
-    const QColor colour = slot.session ? parseTimetableColor(slot.session->colour, QColor(0x5F, 0xBF, 0x3F))
+    const QColor colour = slot.session ? parseTimetableColor(slot.session->colour, QColor::fromRgba(DashboardColour::sessionGreen))
                                        : QColor(0x4F, 0x46, 0xE5);
     QColor fill = colour;
     fill.setAlphaF(0.12f);
@@ -215,7 +216,7 @@ QWidget *WeeklyRosterSheet::buildWeeklyPreviewStudentChip(const QVariantMap &ent
 
 QWidget *WeeklyRosterSheet::buildWeeklyPreviewSpecialCard(const RosterSpecialSessionAt &special)
 {
-    const QColor colour = parseTimetableColor(special.session.colour, QColor(0xEF, 0x6C, 0x00));
+    const QColor colour = parseTimetableColor(special.session.colour, QColor::fromRgba(DashboardColour::warningOrange));
     QFrame *frame = card(colour, colour);
     const QString ink = rosterColourText(readableForeground(colour));
     auto *layout = new QVBoxLayout(frame);

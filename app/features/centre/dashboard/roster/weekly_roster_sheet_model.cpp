@@ -1,4 +1,5 @@
 #include "features/centre/dashboard/roster/weekly_roster_sheet_model.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 WeeklyRosterSheetModel::WeeklyRosterSheetModel(QList<WeeklyRosterDayPreview> previews, TeachingSpaceSummary space,
                                                QString weekLabel, QObject *parent)
@@ -8,7 +9,7 @@ WeeklyRosterSheetModel::WeeklyRosterSheetModel(QList<WeeklyRosterDayPreview> pre
 
 QColor WeeklyRosterSheetModel::accent() const
 {
-    return parseTimetableColor(m_space.colour, QColor(0x67, 0x3A, 0xB7));
+    return parseTimetableColor(m_space.colour, QColor::fromRgba(DashboardColour::spacePurple));
 }
 
 void WeeklyRosterSheetModel::setSaving(bool saving)

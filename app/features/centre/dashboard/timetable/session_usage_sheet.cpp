@@ -3,6 +3,7 @@
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,7 +13,7 @@
 #include <algorithm>
 
 namespace {
-const QColor kUsageSessionGreen(0x5F, 0xBF, 0x3F);
+const QColor kUsageSessionGreen = QColor::fromRgba(DashboardColour::sessionGreen);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "kit/ui/colour_contrast.h"
 #include "core/utils/json_read.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -145,7 +146,7 @@ QJsonObject TimetableSpecialSession::toJson() const
 
 QColor TimetableSpecialSession::foreground() const
 {
-    return readableForeground(parseTimetableColor(colour, QColor(0xEF, 0x6C, 0x00)));
+    return readableForeground(parseTimetableColor(colour, QColor::fromRgba(DashboardColour::warningOrange)));
 }
 
 TimetableProfile TimetableProfile::fromJson(const QJsonObject &object)
@@ -281,7 +282,7 @@ QJsonObject TeachingSpaceSummary::toJson() const
 
 QColor TeachingSpaceSummary::colorValue() const
 {
-    return parseTimetableColor(colour, QColor(0x67, 0x3A, 0xB7));
+    return parseTimetableColor(colour, QColor::fromRgba(DashboardColour::spacePurple));
 }
 
 TimetableTherapist TimetableTherapist::fromJson(const QJsonObject &object)

@@ -4,6 +4,7 @@
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
 #include "kit/ui/wrap_layout.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,8 +17,8 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kPopupViolet(0x67, 0x3A, 0xB7);
-const QColor kPopupSessionGreen(0x5F, 0xBF, 0x3F);
+const QColor kPopupViolet = QColor::fromRgba(DashboardColour::spacePurple);
+const QColor kPopupSessionGreen = QColor::fromRgba(DashboardColour::sessionGreen);
 constexpr int kPopupChipGap = 6;
 constexpr int kPopupTileGap = 14;
 

@@ -1,4 +1,5 @@
 #include "features/centre/dashboard/timetable/timetable_session_sheets.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -9,7 +10,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kTimetableDeepPurple(0x67, 0x3A, 0xB7);
+const QColor kTimetableDeepPurple = QColor::fromRgba(DashboardColour::spacePurple);
 constexpr int kSwatchSide = 34;
 
 QLabel *timetableSheetLabel(const QString &text, const QString &name, QWidget *parent)

@@ -1,4 +1,5 @@
 #include "features/centre/dashboard/views/attendance_badges.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QBoxLayout>
 #include <QFontMetrics>
@@ -8,7 +9,7 @@
 
 namespace {
 
-const QColor kHomeLessonTeal(0x00, 0x96, 0x88);
+const QColor kHomeLessonTeal = QColor::fromRgba(DashboardColour::teal);
 
 QString abRgba(const QColor &colour, double alpha)
 {
@@ -50,7 +51,7 @@ QColor guardianRequestColour(GuardianRequestKind kind)
     case GuardianRequestKind::attending:
         return QColor(0x4C, 0xAF, 0x50);
     case GuardianRequestKind::home:
-        return QColor(0xFF, 0x98, 0x00);
+        return QColor::fromRgba(DashboardColour::catchupOrange);
     case GuardianRequestKind::attention:
         break;
     }

@@ -1,6 +1,7 @@
 #include "features/centre/dashboard/views/big_franchise_avatar.h"
 
 #include "kit/shared/dashboard/dashboard_view_scope.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -123,7 +124,7 @@ BigFranchiseAvatar::BigFranchiseAvatar(Actions actions, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     m_notifications = avatarOrbitAction(DashboardIcon::notifications, m_actions.notifications, QColor(0x38, 0xBD, 0xF8),
                                         QStringLiteral("Notifications"), 120);
-    m_settings = avatarOrbitAction(DashboardIcon::tune, m_actions.settings, QColor(0xF5, 0x9E, 0x0B),
+    m_settings = avatarOrbitAction(DashboardIcon::tune, m_actions.settings, QColor::fromRgba(DashboardColour::warningAmber),
                                    QStringLiteral("Settings"), 90);
     m_editCentre = avatarOrbitAction(DashboardIcon::autoFix, m_actions.editCentre, QColor(0xF4, 0x72, 0xB6),
                                      QStringLiteral("Edit Centre"), 60);

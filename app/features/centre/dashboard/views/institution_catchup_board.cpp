@@ -16,6 +16,7 @@
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "kit/ui/literal_ampersands.h"
 #include "core/utils/json_read.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -47,7 +48,7 @@ const CatchupBoardCardText kCatchupBoardCards[] = {
 
 const QColor kBoardTeal(0x00, 0x89, 0x7B);
 const QColor kBoardPurple(0x5E, 0x35, 0xB1);
-const QColor kBoardGreen(0x2E, 0x7D, 0x32);
+const QColor kBoardGreen = QColor::fromRgba(DashboardColour::successDeep);
 
 QString rowText(const QVariantMap &row, const char *key)
 {

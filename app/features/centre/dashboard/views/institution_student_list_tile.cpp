@@ -10,6 +10,8 @@
 #include "features/arcade/hub/players/player_avatar.h"
 #include "features/arcade/hub/players/player_identity.h"
 #include "kit/ui/text_colour.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -25,7 +27,7 @@ constexpr int kStudentCardSideMargin = 12;
 constexpr int kStudentCardEndMargin = 6;
 constexpr int kStudentCardPadding = 14;
 constexpr int kStudentCardRadius = 20;
-const QColor kStudentOnlineGreen(0x2E, 0x7D, 0x32);
+const QColor kStudentOnlineGreen = QColor::fromRgba(DashboardColour::successDeep);
 
 // Avatar, information column and actions: the actions beside the information from 700 wide,
 // otherwise on their own line below, 12 lower.
@@ -196,14 +198,14 @@ void InstitutionStudentTileCard::paintEvent(QPaintEvent *)
 }
 
 StudentTicketAction::StudentTicketAction(QVariantMap student, QWidget *parent)
-    : QPushButton(dashboardIcon(DashboardIcon::ticket, QColor(0x0D, 0x47, 0xA1)), QStringLiteral("Ticket"), parent)
+    : QPushButton(dashboardIcon(DashboardIcon::ticket, QColor::fromRgba(DashboardColour::navyBlue)), QStringLiteral("Ticket"), parent)
     , m_student(std::move(student))
 {
     setObjectName(QStringLiteral("studentTicketAction"));
     setCursor(Qt::PointingHandCursor);
     setMinimumSize(48, 44);
-    setStyleSheet(QStringLiteral("QPushButton { background: #FFC107; color: #0D47A1; border: none;"
-                                 " border-radius: 12px; padding: 8px 14px; font-weight: 700; }"));
+    setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: #FFC107; color: %dashboard.navyBlue%; border: none;"
+                                           " border-radius: 12px; padding: 8px 14px; font-weight: 700; }")));
     connect(this, &QPushButton::clicked, this, &StudentTicketAction::open);
 }
 

@@ -2,6 +2,7 @@
 
 #include "features/family/service/calendar/shared_calendar_screen_state.h"
 #include "kit/zori/zori_sheet.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,7 +22,7 @@ class SharedCalendarScreen : public QWidget
 public:
     static constexpr QRgb kInitialOutline = 0xFFC6FF4D;
     static constexpr QRgb kLearningOutline = 0xFF8FD8FF;
-    static constexpr QRgb kPlanOutline = 0xFFB6A0FF;
+    static constexpr QRgb kPlanOutline = ZoriColour::accent;
     static constexpr QRgb kAmber = 0xFFFFC857;
 
     SharedCalendarScreen(FamilyRepository repository, SharedCalendarInputs inputs,

@@ -14,6 +14,7 @@
 #include "kit/ui/plain_label.h"
 #include "kit/ui/screen_reader_hidden.h"
 #include "kit/ui/text_colour.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -25,7 +26,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr QRgb kKlsAccent = 0xFF9BDCFF;
+constexpr QRgb kKlsAccent = ZoriColour::learning;
 
 QString klsText(const QVariantMap &map, const char *key)
 {

@@ -11,6 +11,7 @@
 #include "kit/ui/text_colour.h"
 #include "kit/ui/wrap_layout.h"
 #include "core/utils/json_read.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -23,8 +24,8 @@
 
 namespace {
 
-const QColor kWeekBar = QColor::fromRgba(0xFFB6A0FF);
-const QColor kAccuracyBar = QColor::fromRgba(0xFF9BDCFF);
+const QColor kWeekBar = QColor::fromRgba(ZoriColour::accent);
+const QColor kAccuracyBar = QColor::fromRgba(ZoriColour::learning);
 const QString kNoEvidence =
     QStringLiteral("No practice evidence for this selection yet. This is an invitation to explore, not a learning gap.");
 const QString kRefreshingCompact = QStringLiteral("Showing your last received results while refreshing.");

@@ -19,6 +19,7 @@
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
 #include "core/utils/json_read.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -33,7 +34,7 @@
 
 namespace {
 
-const QColor kMixAccent = QColor::fromRgba(0xFF9BDCFF);
+const QColor kMixAccent = QColor::fromRgba(ZoriColour::learning);
 constexpr int kSideBySideWidth = 640;
 constexpr int kChartSide = 230;
 

@@ -1,6 +1,7 @@
 #include "features/family/service/learning/practice_mix_chart.h"
 
 #include "kit/zori/zori_look.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,7 +15,7 @@ namespace {
 constexpr double kStroke = 0.13;
 constexpr double kInnerReach = 0.62;
 constexpr double kMaxGap = 0.035;
-const QColor kTrack = QColor::fromRgba(0xFF20283D);
+const QColor kTrack = QColor::fromRgba(ZoriColour::card);
 
 // `font` at `pointSize`, made smaller until `text` fits `width`.
 QFont fitted(QFont font, const QString &text, qreal width, qreal pointSize)

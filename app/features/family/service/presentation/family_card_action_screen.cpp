@@ -18,6 +18,7 @@
 #include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/text_scale.h"
+#include "kit/family/family_colours.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -44,7 +45,7 @@ const CardActionTile kCardActionTiles[] = {
     {"devices", "Devices", "Manage where they play", "devices"},
 };
 
-const QColor kCardTileColour(0x65, 0x50, 0xA1);
+const QColor kCardTileColour = QColor::fromRgba(FamilyColour::primary);
 
 // `content` centred, at most `maxWidth` wide, `inset` from every edge.
 QWidget *centredColumn(QWidget *content, int maxWidth, int inset)

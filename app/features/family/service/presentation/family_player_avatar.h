@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/arcade/hub/revez/revez_wallet.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QString>
 #include <QVariant>
@@ -31,7 +32,7 @@ class FamilyPlayerAvatar : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kRing = 0xFFB3BDE9;
+    static constexpr QRgb kRing = ZoriColour::ring;
 
     FamilyPlayerAvatar(const FamilyPlayerLook &player, int size, QWidget *parent = nullptr);
 

@@ -10,16 +10,17 @@
 #include "kit/ui/desktop_workspace.h"
 #include "kit/ui/kestrova_copy.h"
 #include "kit/ui/plain_label.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
-constexpr QRgb khPlayAccent = 0xFF9BDCFF;
-constexpr QRgb khMissionsAccent = 0xFFD4F787;
-constexpr QRgb khRewardsAccent = 0xFFFFBD9A;
-constexpr QRgb khFourthAccent = 0xFFB6A0FF;
+constexpr QRgb khPlayAccent = ZoriColour::learning;
+constexpr QRgb khMissionsAccent = ZoriColour::child;
+constexpr QRgb khRewardsAccent = ZoriColour::rewards;
+constexpr QRgb khFourthAccent = ZoriColour::accent;
 
 QLabel *khLine(const QString &text, const QString &name, const QFont &font, QWidget *parent)
 {

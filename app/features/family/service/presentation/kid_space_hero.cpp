@@ -6,6 +6,7 @@
 #include "kit/ui/kestrova_copy.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/text_scale.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -191,7 +192,7 @@ void KidSpaceHero::paintEvent(QPaintEvent *)
     QPainterPath path;
     path.addRoundedRect(box, kRadius, kRadius);
     painter.fillPath(path, fill);
-    painter.setPen(QPen(QColor(0xC9, 0xB8, 0xFF), hasFocus() ? 2.5 : 1));
+    painter.setPen(QPen(QColor::fromRgba(ZoriColour::softLilac), hasFocus() ? 2.5 : 1));
     painter.drawPath(path);
     if (isDown())
         painter.fillPath(path, QColor(255, 255, 255, 28));

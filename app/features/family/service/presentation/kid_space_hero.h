@@ -2,6 +2,7 @@
 
 #include "features/arcade/hub/revez/revez_wallet.h"
 #include "kit/family/family_home_records.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -36,8 +37,8 @@ public:
     static constexpr int kPortrait = 96;
     static constexpr int kCompactPortrait = 68;
     static constexpr int kBesideWidth = 215;
-    static constexpr QRgb kRing = 0xFF9BDCFF;
-    static constexpr QRgb kSparkle = 0xFFD4F787;
+    static constexpr QRgb kRing = ZoriColour::learning;
+    static constexpr QRgb kSparkle = ZoriColour::child;
 
     KidSpaceHero(const QString &name, const QString &avatar, const std::optional<RevezWallet> &wallet, FamilyAction onTap,
                  QWidget *parent = nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/family/service/player_repository.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QWidget>
 
@@ -16,8 +17,8 @@ class KidStuffScreen : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kLime = 0xFFD4F787;
-    static constexpr QRgb kViolet = 0xFFB6A0FF;
+    static constexpr QRgb kLime = ZoriColour::child;
+    static constexpr QRgb kViolet = ZoriColour::accent;
 
     KidStuffScreen(PlayerRepository client, std::optional<QString> arcadeId, std::optional<QString> rewardPlayerId,
                    QWidget *parent = nullptr);

@@ -7,11 +7,12 @@
 #include "kit/zori/zori_icons.h"
 #include "platform/routing/navigator.h"
 #include "kit/ui/kestrova_copy.h"
+#include "kit/family/family_colours.h"
 
 namespace {
 const QColor kPractice(0x3F, 0x51, 0xB5);
 const QColor kShop(0x8E, 0x24, 0xAA);
-const QColor kOptions(0x65, 0x50, 0xA1);
+const QColor kOptions = QColor::fromRgba(FamilyColour::primary);
 
 QWidget *overviewCard(const QString &name, const QString &title, const QString &subtitle, const char *icon, FamilyAction onTap,
               const QColor &colour)

@@ -10,6 +10,7 @@
 #include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/family/family_colours.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -71,7 +72,7 @@ ParentChildOverview::ParentChildOverview(ParentChildOverviewInputs inputs, QWidg
         left->addWidget(inputs.wallet);
     left->addSpacing(12);
     m_playAsKid = new FamilyActionCard(kOverviewPlay, kOverviewPlayLine, zoriIcon(QStringLiteral("play")), inputs.onPlayAsKid,
-                                       QColor(0x65, 0x50, 0xA1), leftColumn);
+                                       QColor::fromRgba(FamilyColour::primary), leftColumn);
     m_playAsKid->setObjectName(QStringLiteral("overview-play-as-kid"));
     left->addWidget(m_playAsKid);
     if (!inputs.rightNow.isEmpty())

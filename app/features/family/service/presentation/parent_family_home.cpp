@@ -40,7 +40,6 @@ const QString kPlayers = QStringLiteral("Players");
 const QString kCalendar = QStringLiteral("Calendar");
 const QString kTeam = QStringLiteral("My Team");
 const QString kYou = QStringLiteral("You");
-const QColor kAccent(0xB6, 0xA0, 0xFF);
 
 QWidget *stack(QWidget *parent, int spacing = 12)
 {
@@ -390,7 +389,7 @@ QWidget *ParentFamilyHome::attention(const FamilyAttention &item)
         parts.append(item.timeLabel);
     else if (item.startsAt)
         parts.append(QLocale().toString(*item.startsAt, QStringLiteral("ddd, d MMM · HH:mm")));
-    auto *row = new ZoriDestination(item.title, parts.join(QStringLiteral(" · ")), item.icon, kAccent, item.action);
+    auto *row = new ZoriDestination(item.title, parts.join(QStringLiteral(" · ")), item.icon, ZoriLook::theme().accent, item.action);
     row->setObjectName(QStringLiteral("for-you-") + item.key);
     return row;
 }
@@ -412,7 +411,7 @@ QWidget *ParentFamilyHome::childCard(const FamilyChildSummary &child)
                                           ParentFeedback::tap();
                                           run(open);
                                       },
-                                      kAccent);
+                                      ZoriLook::theme().accent);
     card->setObjectName(QStringLiteral("family-child-") + child.key);
     if (child.portrait)
     {
@@ -424,7 +423,7 @@ QWidget *ParentFamilyHome::childCard(const FamilyChildSummary &child)
         portrait->move(0, 0);
         if (child.world && child.world->provider)
         {
-            auto *mark = new LearningProviderMark(*child.world->provider, 25, kAccent, child.homeLessonStartable, portrait);
+            auto *mark = new LearningProviderMark(*child.world->provider, 25, ZoriLook::theme().accent, child.homeLessonStartable, portrait);
             mark->move(64 - 25, 64 - 25);
         }
     }
@@ -524,7 +523,7 @@ QWidget *ParentFamilyHome::learningTeam()
         school->setObjectName(QStringLiteral("team-school-") + child.key);
         add(inside, school);
         add(inside, button(copy.text(QStringLiteral("Profile & learning worlds")), QStringLiteral("globe"), child.open, inside));
-        auto *panel = new FamilyPanel(inside, kAccent);
+        auto *panel = new FamilyPanel(inside, ZoriLook::theme().accent);
         panel->setObjectName(QStringLiteral("family-child-") + child.key);
         panels.append(panel);
     }

@@ -13,6 +13,7 @@
 #include "features/reports/report_cards/evaluations/student_evaluation_editor.h"
 #include "features/assessments/zentaro_student/zentaro_student_api.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QAccessible>
 #include <QDialog>
@@ -202,8 +203,8 @@ CentreStudentEvaluations::CentreStudentEvaluations(QString studentSlug, QString 
     auto *actions = new QHBoxLayout;
     m_first = new QPushButton(QStringLiteral("Enter first Zentaro evaluation"), m_current);
     m_first->setObjectName(QStringLiteral("evaluationsEnterFirst"));
-    m_first->setStyleSheet(QStringLiteral("QPushButton { background: #2563EB; color: white; border-radius: 8px; padding: 7px 14px; }"
-                                          "QPushButton:disabled { background: #94A3B8; }"));
+    m_first->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %dashboard.linkBlue%; color: white; border-radius: 8px; padding: 7px 14px; }"
+                                                    "QPushButton:disabled { background: %dashboard.slate400%; }")));
     m_refresh = new QPushButton(QStringLiteral("Refresh evaluations"), m_current);
     m_refresh->setObjectName(QStringLiteral("evaluationsRefresh"));
     m_record = new QPushButton(QStringLiteral("Record an assessment in Kestrova"), m_current);
@@ -332,8 +333,8 @@ void CentreStudentEvaluations::redrawRows()
         row->setObjectName(QStringLiteral("evaluationRow"));
         row->setCursor(Qt::PointingHandCursor);
         row->setAccessibleName(evaluation.name);
-        row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: 1px solid #E2E8F0; border-radius: 10px; }"
-                                          "QPushButton:hover { background: #F1F5F9; }"));
+        row->setStyleSheet(lookSheet(QStringLiteral("QPushButton { text-align: left; border: 1px solid %dashboard.slate200%; border-radius: 10px; }"
+                                                    "QPushButton:hover { background: %dashboard.slate100%; }")));
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(12, 8, 12, 8);
         auto *texts = new QVBoxLayout;

@@ -15,6 +15,7 @@
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
 #include "core/utils/json_read.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -110,7 +111,7 @@ public:
         const ReadingReportProgress progress = info.progress().value_or(ReadingReportProgress());
         QLabel *detectedLine = plainLabel(ReportCardInfoDialog::detectedLine(progress), card,
                                             QStringLiteral("reportCardDetected"));
-        detectedLine->setStyleSheet(QStringLiteral("background: #F1F5F9; border-radius: 8px; padding: 8px;"));
+        detectedLine->setStyleSheet(lookSheet(QStringLiteral("background: %dashboard.slate100%; border-radius: 8px; padding: 8px;")));
         column->addWidget(detectedLine);
 
         auto *grid = new QGridLayout;
@@ -198,7 +199,7 @@ public:
                                      this);
         save->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
         save->setObjectName(QStringLiteral("saveReportCardDetails"));
-        save->setStyleSheet(QStringLiteral("QPushButton { background: #2563EB; color: white; border-radius: 8px; padding: 8px 16px; }"));
+        save->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %dashboard.linkBlue%; color: white; border-radius: 8px; padding: 8px 16px; }")));
         buttons->addWidget(cancel);
         buttons->addWidget(save);
         outer->addLayout(buttons);

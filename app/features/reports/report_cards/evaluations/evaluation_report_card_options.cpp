@@ -11,6 +11,8 @@
 #include "features/reports/report_cards/evaluations/evaluation_report_list.h"
 #include "platform/desktop_files.h"
 #include "kit/ui/overlay_sheet.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -31,7 +33,7 @@ QIcon reportOptionIcon(const QString &format)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool excel = format == QLatin1String("excel");
-    const QColor colour = excel ? QColor(0x16, 0xA3, 0x4A) : QColor(0xDC, 0x26, 0x26);
+    const QColor colour = excel ? QColor::fromRgba(DashboardColour::successGreen) : QColor::fromRgba(DashboardColour::errorRed);
     painter.setPen(QPen(colour, 2.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(7, 5, 26, 30), 3, 3);
@@ -56,8 +58,8 @@ QPushButton *reportOptionTile(const ReportCardDownloadOption &option, QWidget *p
     tile->setProperty("optionLabel", option.label());
     tile->setCursor(Qt::PointingHandCursor);
     tile->setAccessibleName(option.label());
-    tile->setStyleSheet(QStringLiteral("QPushButton { background: white; border: none; border-radius: 12px; text-align: left; }"
-                                       "QPushButton:hover { background: #F1F5F9; }"));
+    tile->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: white; border: none; border-radius: 12px; text-align: left; }"
+                                                 "QPushButton:hover { background: %dashboard.slate100%; }")));
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(12, 8, 12, 8);
     auto *icon = new QLabel(tile);
@@ -68,16 +70,16 @@ QPushButton *reportOptionTile(const ReportCardDownloadOption &option, QWidget *p
     auto *title = new QLabel(option.title, tile);
     title->setObjectName(QStringLiteral("reportCardOptionTitle"));
     title->setTextFormat(Qt::PlainText);
-    title->setStyleSheet(QStringLiteral("color: #0F172A; font-weight: 600;"));
+    title->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.slate900%; font-weight: 600;")));
     auto *format = new QLabel(option.formatLabel, tile);
     format->setObjectName(QStringLiteral("reportCardOptionFormat"));
     format->setTextFormat(Qt::PlainText);
-    format->setStyleSheet(QStringLiteral("color: #64748B;"));
+    format->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.slate500%;")));
     texts->addWidget(title);
     texts->addWidget(format);
     row->addLayout(texts, 1);
     auto *chevron = new QLabel(QStringLiteral("›"), tile);
-    chevron->setStyleSheet(QStringLiteral("color: #64748B; font-size: 20px;"));
+    chevron->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.slate500%; font-size: 20px;")));
     row->addWidget(chevron);
     for (QLabel *label : {icon, title, format, chevron})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -109,7 +111,7 @@ QCoro::Task<std::optional<ReportCardDownloadOption>> chooseReportCardDownloadOpt
     intro->setObjectName(QStringLiteral("reportCardOptionsIntro"));
     intro->setTextFormat(Qt::PlainText);
     intro->setWordWrap(true);
-    intro->setStyleSheet(QStringLiteral("color: #475569;"));
+    intro->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.slate600%;")));
     column->addWidget(intro);
 
     SharedResult<std::optional<ReportCardDownloadOption>> chosen;

@@ -10,6 +10,7 @@
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "features/arcade/hub/players/player_portrait.h"
 #include "core/utils/json_read.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QAction>
 #include <QGraphicsOpacityEffect>
@@ -543,8 +544,8 @@ QCoro::Task<bool> EvaluationReportList::confirmDelete(QString title, QString tex
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton *yes = box->addButton(QStringLiteral("Delete"), QMessageBox::AcceptRole);
     yes->setObjectName(QStringLiteral("reportListConfirmDelete"));
-    yes->setStyleSheet(QStringLiteral("QPushButton { background: #DC2626; color: white; border-radius: 6px;"
-                                      " padding: 6px 14px; }"));
+    yes->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %dashboard.errorRed%; color: white; border-radius: 6px;"
+                                                " padding: 6px 14px; }")));
     SharedResult<bool> answer;
     connect(box, &QMessageBox::buttonClicked, box, [answer, yes](QAbstractButton *button) mutable {
         answer.complete(button == yes);

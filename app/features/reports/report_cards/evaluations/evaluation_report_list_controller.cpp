@@ -7,6 +7,7 @@
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/assessments/zentaro_student/zentaro_student_records.h"
 #include "core/utils/json_read.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QHashFunctions>
 
@@ -163,8 +164,8 @@ QString dateText(const QDateTime &when)
 
 QColor toneFromKey(const QString &key)
 {
-    static const QColor tones[] = {QColor(0x25, 0x63, 0xEB), QColor(0x0F, 0x76, 0x6E), QColor(0x7C, 0x3A, 0xED),
-                                   QColor(0xEA, 0x58, 0x0C), QColor(0xDB, 0x27, 0x77), QColor(0x16, 0xA3, 0x4A)};
+    static const QColor tones[] = {QColor::fromRgba(DashboardColour::linkBlue), QColor::fromRgba(DashboardColour::tealDark), QColor(0x7C, 0x3A, 0xED),
+                                   QColor(0xEA, 0x58, 0x0C), QColor(0xDB, 0x27, 0x77), QColor::fromRgba(DashboardColour::successGreen)};
     const QString trimmed = key.trimmed();
     if (trimmed.isEmpty())
         return tones[0];

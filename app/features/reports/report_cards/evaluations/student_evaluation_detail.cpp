@@ -5,6 +5,7 @@
 #include "kit/shared/dashboard/dashboard_confirm.h"
 #include "features/reports/report_cards/evaluations/student_evaluation_editor.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QAccessible>
 #include <QFrame>
@@ -110,7 +111,7 @@ StudentEvaluationDetail::StudentEvaluationDetail(std::shared_ptr<ZentaroStudentA
     m_loadingBar->setMaximumHeight(6);
     column->addWidget(m_loadingBar);
     m_error = detailLabel(QString(), content, QStringLiteral("detailError"));
-    m_error->setStyleSheet(QStringLiteral("color: #C62828;"));
+    m_error->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.errorDeep%;")));
     m_error->setAccessibleDescription(QStringLiteral("live region"));
     column->addWidget(m_error);
 

@@ -6,6 +6,7 @@
 #include "features/reports/report_cards/evaluations/student_evaluation_editor_controller.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_scale.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -34,7 +35,7 @@ QLabel *editorLabel(const QString &text, QWidget *parent, const QString &name = 
 
 void setEditorErrorStyle(QLabel *label)
 {
-    label->setStyleSheet(QStringLiteral("color: #C62828;"));
+    label->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.errorDeep%;")));
 }
 
 // A line edit's text set from the state without moving the caret when nothing changed.

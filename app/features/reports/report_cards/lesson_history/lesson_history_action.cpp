@@ -4,6 +4,7 @@
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "features/reports/report_cards/lesson_history/lesson_history_screen.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QIcon>
 
@@ -17,8 +18,8 @@ LessonHistoryAction::LessonHistoryAction(QString slug, QString name, bool enable
 {
     setObjectName(QStringLiteral("lessonHistoryAction"));
     setFlat(false);
-    setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid #64748B; border-radius: 12px;"
-                                 " padding: 6px 12px; } QPushButton:disabled { color: #94A3B8; border-color: #CBD5E1; }"));
+    setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid %dashboard.slate500%; border-radius: 12px;"
+                                           " padding: 6px 12px; } QPushButton:disabled { color: %dashboard.slate400%; border-color: %dashboard.slate300%; }")));
     setEnabled(enabled);
     connect(this, &QPushButton::clicked, this, &LessonHistoryAction::run);
 }

@@ -6,6 +6,7 @@
 #include "features/arcade/hub/players/player_portrait.h"
 #include "data/database/db_helper.h"
 #include "kit/shared/dashboard/dashboard_section_intro.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QBoxLayout>
 #include <QMenu>
@@ -79,7 +80,7 @@ InstitutionRowMenu::InstitutionRowMenu(QList<InstitutionMenuAction> actions, QWi
             QPainter painter(&tinted);
             painter.drawPixmap(0, 0, mask);
             painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            painter.fillRect(tinted.rect(), QColor(0xB3261E));
+            painter.fillRect(tinted.rect(), QColor::fromRgba(DashboardColour::error));
             painter.end();
             icon = QIcon(tinted);
         }

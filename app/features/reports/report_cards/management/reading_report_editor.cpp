@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "kit/ui/text_scale.h"
+#include "kit/ui/look_sheet.h"
 
 #include <cmath>
 
@@ -129,7 +130,7 @@ QVBoxLayout *ReadingReportEditor::fieldCell(const QString &key, QWidget *parent)
     cell->addWidget(edit);
     auto *error = new QLabel(parent);
     error->setObjectName(QStringLiteral("report-error-") + key);
-    error->setStyleSheet(QStringLiteral("color: #B3261E;"));
+    error->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.error%;")));
     error->hide();
     cell->addWidget(error);
     m_errors.insert(key, error);

@@ -1,6 +1,7 @@
 #include "features/reports/report_cards/management/reading_report_progress_charts.h"
 
 #include "platform/charts/line_chart.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,9 +17,9 @@ constexpr int kChartsCardPadding = 18;
 constexpr double kChartsCardRadius = 16;
 constexpr int kChartPlotHeight = 180;
 constexpr int kChartEmptyHeight = 90;
-const QColor kChartsHeadingColor(0x0F, 0x17, 0x2A);
-const QColor kChartsBodyColor(0x47, 0x55, 0x69);
-const QColor kChartsCardBorderColor(0xE2, 0xE8, 0xF0);
+const QColor kChartsHeadingColor = QColor::fromRgba(DashboardColour::slate900);
+const QColor kChartsBodyColor = QColor::fromRgba(DashboardColour::slate600);
+const QColor kChartsCardBorderColor = QColor::fromRgba(DashboardColour::slate200);
 
 QLabel *chartsTextLabel(const QString &text, const QColor &color, int pixelSize, bool bold = false)
 {

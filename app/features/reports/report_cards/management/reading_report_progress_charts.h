@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/assessments/evaluation/models/reading_report_info.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QColor>
 #include <QWidget>
@@ -24,13 +25,13 @@ public:
                                 std::optional<qint64> testedLevel = std::nullopt,
                                 std::optional<qint64> aimLevel = std::nullopt, QWidget *parent = nullptr);
 
-    static inline const QColor kSpeedColor{0x25, 0x63, 0xEB};
-    static inline const QColor kComprehensionColor{0x0F, 0x76, 0x6E};
+    static inline const QColor kSpeedColor = QColor::fromRgba(DashboardColour::linkBlue);
+    static inline const QColor kComprehensionColor = QColor::fromRgba(DashboardColour::tealDark);
     static inline const QColor kLevelColor{0x7C, 0x3A, 0xED};
-    static inline const QColor kTestedColor{0x64, 0x74, 0x8B};
+    static inline const QColor kTestedColor = QColor::fromRgba(DashboardColour::slate500);
     static inline const QColor kAimColor{0xD9, 0x77, 0x06};
     static inline const QColor kGridColor{0xE5, 0xE7, 0xEB};
-    static inline const QColor kBorderColor{0xCB, 0xD5, 0xE1};
+    static inline const QColor kBorderColor = QColor::fromRgba(DashboardColour::slate300);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

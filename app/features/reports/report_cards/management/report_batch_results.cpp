@@ -1,6 +1,7 @@
 #include "features/reports/report_cards/management/report_batch_results.h"
 
 #include "features/reports/report_cards/report_card_panels.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -98,7 +99,7 @@ QString ReportBatchResults::detailLine(const ReportBatchEntry &entry)
 
 QColor ReportBatchResults::statusColour(ReportBatchStatus status)
 {
-    return status == ReportBatchStatus::succeeded ? QColor(0x00897B) : QColor(0xB3261E);
+    return status == ReportBatchStatus::succeeded ? QColor(0x00897B) : QColor::fromRgba(DashboardColour::error);
 }
 
 QStringList ReportBatchResults::titles() const

@@ -7,6 +7,7 @@
 #include "platform/documents/pdf_backend.h"
 #include "backend/session/session_scope_changes.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -29,7 +30,7 @@ std::function<void(ReportReviewDialog &)> &reviewOpeningHook()
     return hook;
 }
 
-const QString kRrdErrorStyle = QStringLiteral("color: #B3261E;");
+const QString kRrdErrorStyle = lookSheet(QStringLiteral("color: %dashboard.error%;"));
 
 // A line of the error colour, plain text.
 QLabel *rrdErrorLine(const char *name, QWidget *parent)

@@ -4,6 +4,7 @@
 #include "features/arcade/hub/players/player_portrait.h"
 #include "core/utils/file_name_segment.h"
 #include "core/utils/json_read.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QRegularExpression>
 
@@ -12,7 +13,7 @@
 namespace {
 
 const QString kReportDash = QStringLiteral("--");
-const QColor kSectionTitle{0x0F, 0x17, 0x2A};
+const QColor kSectionTitle = QColor::fromRgba(DashboardColour::slate900);
 const QColor kRule{0xE0, 0xE0, 0xE0};
 const QColor kChartGrid{0xEE, 0xEE, 0xEE};
 const QColor kChartAxis{0xBD, 0xBD, 0xBD};

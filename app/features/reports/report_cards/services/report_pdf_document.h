@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/shared/dashboard/dashboard_colours.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
@@ -51,7 +53,7 @@ inline const QColor kGreen{0x1C, 0x6E, 0x45};
 inline const QColor kGrey{0x61, 0x61, 0x61};
 inline const QColor kLightPanel{0xF8, 0xFA, 0xFC};
 inline const QColor kLine{0xD6, 0xE0, 0xEA};
-inline const QColor kHeaderRow{0xE2, 0xE8, 0xF0};
+inline const QColor kHeaderRow = QColor::fromRgba(DashboardColour::slate200);
 inline const QColor kText{0x21, 0x21, 0x21};
 } // namespace report_pdf_colors
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/shared/arcade/arcade_colours.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QString>
@@ -33,10 +35,10 @@ struct CheckPageFrame
 
 namespace check_page {
 
-inline const QColor kAccent = QColor::fromRgba(0xFF72F2CE);
+inline const QColor kAccent = QColor::fromRgba(ArcadeColour::lit);
 inline const QColor kText = QColor::fromRgba(0xFFF4F1FF);
-inline const QColor kMuted = QColor::fromRgba(0xFFC1BDD7);
-inline const QColor kError = QColor::fromRgba(0xFFFFB4A8);
+inline const QColor kMuted = QColor::fromRgba(ArcadeColour::lavender);
+inline const QColor kError = QColor::fromRgba(ArcadeColour::warning);
 
 // A word-wrapped plain-text label of the check pages.
 QLabel *text(const QString &text, QWidget *parent, int pixelSize, bool bold = false,

@@ -8,6 +8,7 @@
 #include "features/arcade/hub/zoralune/zoralune_expedition.h"
 #include "features/arcade/hub/zoralune/zoralune_symbols.h"
 #include "features/services/game_kit/rules/cognitive_pattern.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,8 +29,8 @@ QWidget *buildMissionFeedbackCard(const ArcadeMissionScreenState &state, std::fu
     if (state.zoralune() && expedition) {
         layout->addWidget(new ZoraluneCrewPortrait(expedition->crew, 78, content), 0, Qt::AlignHCenter);
     } else {
-        QLabel *icon = response.correct ? missionLabel(QStringLiteral("★"), 44, QFont::Bold, QColor::fromRgba(0xFFFFD782))
-                                        : missionLabel(QStringLiteral("🧭"), 40, QFont::Bold, QColor::fromRgba(0xFFC6ADFF));
+        QLabel *icon = response.correct ? missionLabel(QStringLiteral("★"), 44, QFont::Bold, QColor::fromRgba(ArcadeColour::gold))
+                                        : missionLabel(QStringLiteral("🧭"), 40, QFont::Bold, QColor::fromRgba(ArcadeColour::violet));
         icon->setObjectName(response.correct ? QStringLiteral("missionFeedbackStar") : QStringLiteral("missionFeedbackCompass"));
         layout->addWidget(icon);
     }
@@ -59,16 +60,16 @@ QWidget *buildMissionFeedbackCard(const ArcadeMissionScreenState &state, std::fu
             }
         }
         if (trial.explanation)
-            layout->addWidget(missionLabel(*trial.explanation, 15, QFont::Normal, QColor::fromRgba(0xFFE8E4FF)));
+            layout->addWidget(missionLabel(*trial.explanation, 15, QFont::Normal, QColor::fromRgba(ArcadeColour::mist)));
         if (state.gameId() == QLatin1String("space_radar")) {
             layout->addWidget(missionLabel(
                 state.arguments().cognitiveStep
                     ? state.tr(QStringLiteral("Tap only when every detail matches the target."),
                                QStringLiteral("Tik net wanneer elke besonderheid by die teiken pas."))
                     : state.tr(QStringLiteral("Tap the star. Wait for the diamond."), QStringLiteral("Tik die ster. Wag vir die diamant.")),
-                15, QFont::Normal, QColor::fromRgba(0xFFFFD782)));
+                15, QFont::Normal, QColor::fromRgba(ArcadeColour::gold)));
         }
-        auto *next = new SpaceButton(state.tr(QStringLiteral("Next"), QStringLiteral("Volgende")), QIcon(), QColor::fromRgba(0xFFFFD782), 18,
+        auto *next = new SpaceButton(state.tr(QStringLiteral("Next"), QStringLiteral("Volgende")), QIcon(), QColor::fromRgba(ArcadeColour::gold), 18,
                                      std::move(onNext), content);
         next->setObjectName(QStringLiteral("missionNext"));
         layout->addWidget(next);
@@ -76,6 +77,6 @@ QWidget *buildMissionFeedbackCard(const ArcadeMissionScreenState &state, std::fu
     layout->addWidget(missionLabel(state.tr(QStringLiteral("Answer %1 of %2 recorded"), QStringLiteral("Antwoord %1 van %2 aangeteken"))
                                        .arg(state.engine().responses().size())
                                        .arg(ArcadeMissionEngine::total),
-                                   13, QFont::Normal, QColor::fromRgba(0xFFC1BDD7)));
+                                   13, QFont::Normal, QColor::fromRgba(ArcadeColour::lavender)));
     return new SpacePanel(content);
 }

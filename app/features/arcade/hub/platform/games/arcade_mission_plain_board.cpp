@@ -3,6 +3,7 @@
 #include "features/arcade/hub/platform/games/arcade_mission_screen_state.h"
 #include "features/arcade/hub/platform/games/mission_board_parts.h"
 #include "features/arcade/hub/platform/space_theme.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,8 +12,8 @@
 
 namespace {
 
-const QColor kPlainGold = QColor::fromRgba(0xFFFFD782);
-const QColor kPlainSoft = QColor::fromRgba(0xFFE8E4FF);
+const QColor kPlainGold = QColor::fromRgba(ArcadeColour::gold);
+const QColor kPlainSoft = QColor::fromRgba(ArcadeColour::mist);
 
 int plainPromptSize(const QString &gameId)
 {
@@ -96,7 +97,7 @@ QWidget *buildMissionPlainBoard(const ArcadeMissionScreenState &state, std::func
         layout->addWidget(missionRecordingBar(content));
     } else if (state.answerPending()) {
         auto *retry = new SpaceButton(state.tr(QStringLiteral("Retry answer save"), QStringLiteral("Probeer antwoord weer stoor")),
-                                      QIcon(), QColor::fromRgba(0xFFC6ADFF), 16, std::move(onRetry), content);
+                                      QIcon(), QColor::fromRgba(ArcadeColour::violet), 16, std::move(onRetry), content);
         retry->setObjectName(QStringLiteral("missionRetryAnswer"));
         layout->addWidget(retry);
     }

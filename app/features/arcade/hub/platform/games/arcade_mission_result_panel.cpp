@@ -8,6 +8,7 @@
 #include "features/arcade/hub/zoralune/zoralune_expedition.h"
 #include "features/rewards/ledger/rewards/arcade_reward_summary.h"
 #include "core/utils/reading_timing.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,7 +27,7 @@ QWidget *resultMetric(const QString &value, const QString &label, const QString 
     QLabel *shown = missionLabel(value, 22, QFont::ExtraBold, Qt::white);
     shown->setObjectName(name + QStringLiteral("Value"));
     column->addWidget(shown);
-    column->addWidget(missionLabel(label, 13, QFont::Normal, QColor::fromRgba(0xFFC1BDD7)));
+    column->addWidget(missionLabel(label, 13, QFont::Normal, QColor::fromRgba(ArcadeColour::lavender)));
     return new SpacePanel(tile, 8);
 }
 
@@ -57,15 +58,15 @@ QWidget *buildMissionResultPanel(const ArcadeMissionScreenState &state, MissionR
     if (state.zoralune() && expedition)
         layout->addWidget(new ZoraluneCrewPortrait(expedition->crew, 74, content), 0, Qt::AlignHCenter);
     else
-        layout->addWidget(missionLabel(QStringLiteral("✨"), 40, QFont::Bold, QColor::fromRgba(0xFFFFD782)));
+        layout->addWidget(missionLabel(QStringLiteral("✨"), 40, QFont::Bold, QColor::fromRgba(ArcadeColour::gold)));
     layout->addWidget(missionLabel(state.tr(QStringLiteral("Mission complete!"), QStringLiteral("Missie voltooi!")), 26,
                                    QFont::ExtraBold, Qt::white));
     QLabel *score = missionLabel(QStringLiteral("%1/%2").arg(record.correct()).arg(record.attempts()), 40, QFont::ExtraBold,
-                                 QColor::fromRgba(0xFFFFD782));
+                                 QColor::fromRgba(ArcadeColour::gold));
     score->setObjectName(QStringLiteral("missionScore"));
     layout->addWidget(score);
     layout->addWidget(missionLabel(state.tr(QStringLiteral("correct answers"), QStringLiteral("korrekte antwoorde")), 14,
-                                   QFont::Normal, QColor::fromRgba(0xFFC1BDD7)));
+                                   QFont::Normal, QColor::fromRgba(ArcadeColour::lavender)));
 
     auto *tiles = new QHBoxLayout;
     const qint64 percent = std::llround(record.accuracy().value_or(0) * 100);
@@ -82,7 +83,7 @@ QWidget *buildMissionResultPanel(const ArcadeMissionScreenState &state, MissionR
                                                QStringLiteral("Gemiste sterre: %1 · Getikte diamante: %2"))
                                           .arg(*record.omissionErrors())
                                           .arg(record.commissionErrors().value_or(0)),
-                                      14, QFont::Normal, QColor::fromRgba(0xFFE8E4FF));
+                                      14, QFont::Normal, QColor::fromRgba(ArcadeColour::mist));
         errors->setObjectName(QStringLiteral("missionRadarErrors"));
         layout->addWidget(errors);
     }
@@ -101,7 +102,7 @@ QWidget *buildMissionResultPanel(const ArcadeMissionScreenState &state, MissionR
                                 QStringLiteral("Uitslag gestoor. Ontdek teen jou eie pas."));
     else
         status = state.message().value_or(QString());
-    QLabel *statusLine = missionLabel(status, 15, QFont::Bold, QColor::fromRgba(0xFFE8E4FF));
+    QLabel *statusLine = missionLabel(status, 15, QFont::Bold, QColor::fromRgba(ArcadeColour::mist));
     statusLine->setObjectName(QStringLiteral("missionResultStatus"));
     layout->addWidget(statusLine);
 
@@ -144,7 +145,7 @@ QWidget *buildMissionResultPanel(const ArcadeMissionScreenState &state, MissionR
 
     if (state.message() && !state.confirming()) {
         auto *retry = new SpaceButton(state.tr(QStringLiteral("Retry save"), QStringLiteral("Probeer weer stoor")), QIcon(),
-                                      QColor::fromRgba(0xFFC6ADFF), 16, actions.retrySave, content);
+                                      QColor::fromRgba(ArcadeColour::violet), 16, actions.retrySave, content);
         retry->setObjectName(QStringLiteral("missionRetrySave"));
         retry->setEnabled(!state.saving());
         layout->addWidget(retry);
@@ -152,7 +153,7 @@ QWidget *buildMissionResultPanel(const ArcadeMissionScreenState &state, MissionR
     const bool closable = state.saved() && !state.saving();
     auto *back = new SpaceButton(args.checkModule ? state.tr(QStringLiteral("Back to check"), QStringLiteral("Terug na toets"))
                                                   : state.tr(QStringLiteral("Back to Arcade"), QStringLiteral("Terug na Arcade")),
-                                 QIcon(), QColor::fromRgba(0xFFFFD782), 16, actions.back, content);
+                                 QIcon(), QColor::fromRgba(ArcadeColour::gold), 16, actions.back, content);
     back->setObjectName(QStringLiteral("missionResultBack"));
     back->setEnabled(closable);
     layout->addWidget(back);

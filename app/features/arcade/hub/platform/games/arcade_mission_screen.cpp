@@ -16,6 +16,7 @@
 #include "platform/routing/navigator.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -40,7 +41,7 @@ QIcon missionSwitchIcon(bool music, bool on)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = QColor::fromRgba(0xFFE8E4FF);
+    const QColor ink = QColor::fromRgba(ArcadeColour::mist);
     painter.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     if (music) {
         painter.setBrush(ink);
@@ -130,7 +131,7 @@ void ArcadeMissionScreen::buildFrame()
     const QString backText = m_state->arguments().checkModule
                                  ? m_state->tr(QStringLiteral("Back to check"), QStringLiteral("Terug na toets"))
                                  : m_state->tr(QStringLiteral("Back to Arcade"), QStringLiteral("Terug na Arcade"));
-    m_back = new SpaceButton(backText, QIcon(), QColor::fromRgba(0xFF302D53).lighter(180), 14, [this] { ErrorZone::launch(leave(), this); },
+    m_back = new SpaceButton(backText, QIcon(), QColor::fromRgba(ArcadeColour::iconButton).lighter(180), 14, [this] { ErrorZone::launch(leave(), this); },
                              frame);
     m_back->setObjectName(QStringLiteral("missionBack"));
     bar->addWidget(m_back);
@@ -152,7 +153,7 @@ void ArcadeMissionScreen::buildFrame()
         bar->addWidget(m_effects);
         bar->addWidget(m_music);
     }
-    m_pause = new SpaceButton(QString(), QIcon(), QColor::fromRgba(0xFFC6ADFF), 14, [this] {
+    m_pause = new SpaceButton(QString(), QIcon(), QColor::fromRgba(ArcadeColour::violet), 14, [this] {
         if (m_state->paused())
             m_state->resume();
         else

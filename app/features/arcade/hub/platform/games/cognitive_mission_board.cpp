@@ -6,6 +6,7 @@
 #include "kit/shared/lesson/lesson_icons.h"
 #include "features/services/game_kit/rules/cognitive_pattern.h"
 #include "kit/ui/wrap_layout.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -19,7 +20,7 @@
 namespace {
 constexpr int kCognitivePreviewSide = 62;
 constexpr int kCognitivePromptSide = 190;
-constexpr QRgb kCognitiveMuted = 0xFFC9C6DD;
+constexpr QRgb kCognitiveMuted = ArcadeColour::smoke;
 
 // A pattern with its position under it.
 QWidget *numberedPattern(const QString &pattern, int position, int side, const QString &language)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/services/game_kit/rules/arcade_mission_trial.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QList>
 #include <QWidget>
@@ -21,8 +22,8 @@ class CognitiveMissionBoard : public QWidget
 public:
     static constexpr int kTwoColumnMinWidth = 260;
     static constexpr int kMinimumButtonHeight = 58;
-    static constexpr QRgb kButtonColour = 0xFFFFD782;
-    static constexpr QRgb kLilac = 0xFFC6ADFF;
+    static constexpr QRgb kButtonColour = ArcadeColour::gold;
+    static constexpr QRgb kLilac = ArcadeColour::violet;
     static constexpr QRgb kPink = 0xFFF4A9D5;
 
     CognitiveMissionBoard(const ArcadeMissionTrial &trial, const QString &gameId, const QString &language, int round,

@@ -14,6 +14,7 @@
 #include "kit/ui/plain_label.h"
 #include "kit/ui/text_colour.h"
 #include "kit/ui/text_scale.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -32,9 +33,9 @@
 
 namespace {
 
-constexpr QRgb kLadderAccent = 0xFF72F2CE;
+constexpr QRgb kLadderAccent = ArcadeColour::lit;
 constexpr QRgb kLadderPanel = 0xE0182140;
-constexpr QRgb kLadderMuted = 0xFFB9C2DC;
+constexpr QRgb kLadderMuted = ArcadeColour::slate;
 
 QLabel *ladderText(const QString &text, int pixelSize, QFont::Weight weight, QRgb colour, const QString &name = QString())
 {
@@ -156,7 +157,7 @@ protected:
         if (!m_hint.isEmpty()) {
             font.setPixelSize(10);
             painter.setFont(font);
-            painter.setPen(QColor::fromRgba(0xFFFFD477));
+            painter.setPen(QColor::fromRgba(ArcadeColour::star));
             painter.drawText(QRectF(area.left(), area.top() + 70, area.width(), 14), Qt::AlignCenter, m_hint);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "platform/routing/navigator.h"
 #include "kit/ui/warm_up.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -132,7 +133,7 @@ ArcadeStageFrame::ArcadeStageFrame(ArcadeStage stage, QWidget *child, ArcadeStag
     QFont sourceFont = m_source->font();
     sourceFont.setPixelSize(11);
     m_source->setFont(sourceFont);
-    m_source->setStyleSheet(QStringLiteral("color: #B9C2DC; background: transparent;"));
+    m_source->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.slate%; background: transparent;")));
     m_source->setContentsMargins(16, 0, 16, 4);
     column->addWidget(m_source);
 

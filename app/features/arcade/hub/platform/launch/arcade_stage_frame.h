@@ -3,6 +3,7 @@
 #include "features/arcade/hub/platform/launch/arcade_stage.h"
 #include "features/arcade/hub/platform/launch/arcade_stage_completion.h"
 #include "features/arcade/hub/platform/launch/arcade_stage_result.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QObject>
 #include <QPointer>
@@ -41,9 +42,9 @@ class ArcadeStageFrame : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr QRgb kBackground = 0xFF0B1025;
-    static constexpr QRgb kMuted = 0xFFB9C2DC;
-    static constexpr QRgb kLit = 0xFF72F2CE;
+    static constexpr QRgb kBackground = ArcadeColour::stage;
+    static constexpr QRgb kMuted = ArcadeColour::slate;
+    static constexpr QRgb kLit = ArcadeColour::lit;
     static constexpr QRgb kUnlit = 0xFF34415F;
 
     ArcadeStageFrame(ArcadeStage stage, QWidget *child, ArcadeStageCompletionNotifier *completion,

@@ -4,6 +4,7 @@
 #include "features/rewards/ledger/rewards/arcade_reward_summary.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/reduced_motion.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QAccessible>
 #include <QEasingCurve>
@@ -173,11 +174,11 @@ void ArcadeStageResult::build()
     auto *layout = new QVBoxLayout(column);
     layout->setSpacing(12);
 
-    m_headline = resultLabel(headline, 24, true, QStringLiteral("#FFFFFF"));
+    m_headline = resultLabel(headline, 24, true, lookSheet(QStringLiteral("%arcade.text%")));
     m_headline->setObjectName(QStringLiteral("arcade-result-headline"));
     m_headline->setAccessibleName(headline);
     layout->addWidget(m_headline);
-    m_label = resultLabel(label, 12, true, QStringLiteral("#9BDCFF"));
+    m_label = resultLabel(label, 12, true, lookSheet(QStringLiteral("%zori.learning%")));
     layout->addWidget(m_label);
     m_stars = new ResultStars(this, m_completion.stars);
     layout->addWidget(m_stars);
@@ -188,7 +189,7 @@ void ArcadeStageResult::build()
                                    + secondsText(*m_completion.timeUsedMs) + QString::fromUtf8("s · ")
                                    + tr(QStringLiteral("target"), QStringLiteral("teiken")) + QStringLiteral(": ")
                                    + secondsText(*m_completion.timeTargetMs) + QStringLiteral("s"),
-                               13, false, QStringLiteral("#B9C2DC"));
+                               13, false, lookSheet(QStringLiteral("%arcade.slate%")));
         layout->addWidget(m_timeLine);
     }
     if (m_completion.accuracy) {
@@ -197,7 +198,7 @@ void ArcadeStageResult::build()
         const int percent = int(std::floor(clamped * 100.0 + 1e-9));
         m_score = resultLabel(QString::number(percent) + QString::fromUtf8("%   ·   ") + QString::number(m_completion.stars)
                                 + QStringLiteral("/3 ") + tr(QStringLiteral("stars"), QStringLiteral("sterre")),
-                            16, true, QStringLiteral("#FFD477"));
+                            16, true, lookSheet(QStringLiteral("%arcade.star%")));
         layout->addWidget(m_score);
     }
     m_rewardNote = resultLabel(
@@ -205,7 +206,7 @@ void ArcadeStageResult::build()
                              "Each level pays once, in full. Earlier grades and difficulties are practice only."),
            QString::fromUtf8("Aanlynbelonings: 1 ster = 1 Revez. Voltooi al 3 fases om hierdie vlak se opgehoopte sterre te ontvang. "
                              "Elke vlak betaal een keer, binne jou Revez-limiete.")),
-        11, false, QStringLiteral("#B9C2DC"));
+        11, false, lookSheet(QStringLiteral("%arcade.slate%")));
     layout->addWidget(m_rewardNote);
     if (m_completion.rewardConfirmed) {
         ArcadeRewardSummaryController::Arguments arguments;

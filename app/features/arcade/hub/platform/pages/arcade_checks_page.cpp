@@ -7,6 +7,7 @@
 #include "features/arcade/hub/platform/presentation/arcade_symbols.h"
 #include "features/arcade/hub/platform/views/arcade_assessment_history.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -35,7 +36,7 @@ void ArcadeChecksPage::build(QVBoxLayout *column)
     const ArcadeV3Copy copy = m_state.copy(this);
     column->addWidget(ArcadeHubElements::heading(copy.text(QStringLiteral("checks")), copy.text(QStringLiteral("checksIntro"))));
     column->addWidget(arcadeLabel(copy.text(QStringLiteral("checksDisclaimer")), nullptr,
-                                  QStringLiteral("hub-checks-disclaimer"), QStringLiteral("color: #C1BDD7;")));
+                                  QStringLiteral("hub-checks-disclaimer"), lookSheet(QStringLiteral("color: %arcade.lavender%;"))));
     // A check card opens the check's detail sheet, as the play page's cards do.
     QPointer<ArcadePlatformScreenState> owner(&m_state);
     const auto openDetail = [owner](const ArcadeGameDefinition &game) {

@@ -17,6 +17,8 @@
 #include "kit/shared/lesson/lesson_icons.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/wrap_layout.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,8 +31,8 @@
 
 namespace {
 
-const QColor kHomeMint = QColor::fromRgba(0xFF8BE5C5);
-const QColor kHomeGold = QColor::fromRgba(0xFFFFD782);
+const QColor kHomeMint = QColor::fromRgba(ArcadeColour::mint);
+const QColor kHomeGold = QColor::fromRgba(ArcadeColour::gold);
 const QColor kHomePurple = QColor::fromRgba(0xFFD5B8FF);
 
 } // namespace
@@ -199,7 +201,7 @@ QWidget *ArcadeHomePage::greeting()
     names->addWidget(arcadeLabel(QStringLiteral("Level ") + QString::number(level.level) + QStringLiteral(" · ") +
                                      level.name,
                                  block, QStringLiteral("hub-home-level"),
-                                 QStringLiteral("color: #C1BDD7; font-size: 12px;")));
+                                 lookSheet(QStringLiteral("color: %arcade.lavender%; font-size: 12px;"))));
     row->addLayout(names, 1);
     column->addLayout(row);
 
@@ -228,7 +230,7 @@ QWidget *ArcadeHomePage::greeting()
     column->addWidget(arcadeLabel(QString::number(level.nextLevelXp - level.xp) + QStringLiteral(" XP to level ") +
                                       QString::number(level.level + 1),
                                   block, QStringLiteral("hub-home-level-left"),
-                                  QStringLiteral("color: #C1BDD7; font-size: 11px;")));
+                                  lookSheet(QStringLiteral("color: %arcade.lavender%; font-size: 11px;"))));
     return block;
 }
 
@@ -276,7 +278,7 @@ QWidget *ArcadeHomePage::dailyChallenge()
     column->setSpacing(8);
     auto *row = new QHBoxLayout;
     auto *sparkle = new QLabel(content);
-    sparkle->setPixmap(dashboardIcon(DashboardIcon::autoAwesome, QColor::fromRgba(0xFFFFD175)).pixmap(22, 22));
+    sparkle->setPixmap(dashboardIcon(DashboardIcon::autoAwesome, QColor::fromRgba(ArcadeColour::butter)).pixmap(22, 22));
     row->addWidget(sparkle);
     row->addWidget(arcadeLabel(QStringLiteral("Today’s mission"), content, QStringLiteral("hub-home-daily-heading"),
                                QStringLiteral("color: white; font-weight: 800;"), false),
@@ -290,13 +292,13 @@ QWidget *ArcadeHomePage::dailyChallenge()
     column->addLayout(row);
     column->addWidget(arcadeLabel(daily.title, content, QStringLiteral("hub-home-daily-title"),
                                   QStringLiteral("color: white; font-size: 14px;")));
-    column->addWidget(arcadeBar(daily.fraction(), QColor::fromRgba(0xFFFFD175), QColor::fromRgba(0xFF46435E), 8,
+    column->addWidget(arcadeBar(daily.fraction(), QColor::fromRgba(ArcadeColour::butter), QColor::fromRgba(0xFF46435E), 8,
                             QStringLiteral("hub-home-daily-bar")));
     column->addWidget(arcadeLabel(QString::number(daily.progress) + QStringLiteral("/") + QString::number(daily.target) +
                                       QStringLiteral(" · +") + QString::number(daily.reward) +
                                       QStringLiteral(" practice XP"),
                                   content, QStringLiteral("hub-home-daily-line"),
-                                  QStringLiteral("color: #C1BDD7; font-size: 12px;")));
+                                  lookSheet(QStringLiteral("color: %arcade.lavender%; font-size: 12px;"))));
     auto *panel = new SpacePanel(content);
     panel->setObjectName(QStringLiteral("hub-home-daily"));
     return panel;
@@ -318,8 +320,8 @@ QWidget *ArcadeHomePage::categories()
         chip->setIconSize(QSize(16, 16));
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(QStringLiteral("QToolButton { color: white; background: #292B49; border-radius: 14px; "
-                                           "padding: 6px 12px; }"));
+        chip->setStyleSheet(lookSheet(QStringLiteral("QToolButton { color: white; background: %arcade.tile%; border-radius: 14px; "
+                                                     "padding: 6px 12px; }")));
         connect(chip, &QToolButton::clicked, chip, [owner, section] {
             if (!owner)
                 return;

@@ -8,6 +8,8 @@
 #include "kit/shared/lesson/lesson_icons.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -89,7 +91,7 @@ ArcadeGameCard::ArcadeGameCard(const ArcadeGameDefinition &game, const ArcadeCar
     m_title->setToolTip(title);
     column->addWidget(m_title);
     m_summary = cardLabel(reason.value_or(context.copy.gameSummary(game)), this, QStringLiteral("hub-card-summary"),
-                          QStringLiteral("color: #C1BDD7; font-size: 12px;"));
+                          lookSheet(QStringLiteral("color: %arcade.lavender%; font-size: 12px;")));
     // Two lines at most.
     m_summary->setMaximumHeight(m_summary->fontMetrics().lineSpacing() * 2 + 4);
     m_summary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -255,7 +257,7 @@ QWidget *sectionTitle(const QString &title, const std::optional<QString> &action
         button->setObjectName(QStringLiteral("hub-section-title-action"));
         button->setText(*action);
         button->setAutoRaise(true);
-        button->setStyleSheet(QString::fromLatin1(kArcadeTextButtonStyle) + QStringLiteral("QToolButton { font-size: 13px; }"));
+        button->setStyleSheet(lookSheet(QString::fromLatin1(kArcadeTextButtonStyle)) + QStringLiteral("QToolButton { font-size: 13px; }"));
         QObject::connect(button, &QToolButton::clicked, row, [onAction] {
             if (onAction)
                 onAction();
@@ -268,7 +270,7 @@ QWidget *sectionTitle(const QString &title, const std::optional<QString> &action
 QWidget *empty(const QString &message)
 {
     QLabel *label = plainLabel(message, nullptr, QStringLiteral("hub-empty-text"));
-    label->setStyleSheet(QStringLiteral("color: #C1BDD7;"));
+    label->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.lavender%;")));
     auto *panel = new SpacePanel(label);
     panel->setObjectName(QStringLiteral("hub-empty"));
     return panel;
@@ -296,7 +298,7 @@ QToolButton *textLink(const QString &text, const QString &objectName, std::funct
     }
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { color: #8BE5C5; font-weight: 700; }"));
+    button->setStyleSheet(lookSheet(QStringLiteral("QToolButton { color: %arcade.mint%; font-weight: 700; }")));
     QObject::connect(button, &QToolButton::clicked, button, [onClick] {
         if (onClick)
             onClick();
@@ -309,7 +311,7 @@ QToolButton *catalogueRefresh(const ArcadeV3Copy &copy)
     auto *button = new QToolButton;
     button->setObjectName(QStringLiteral("hub-catalogue-refresh"));
     button->setText(catalogueRefreshText(copy));
-    button->setIcon(LessonIcons::replay(QColor::fromRgba(0xFFC1BDD7)));
+    button->setIcon(LessonIcons::replay(QColor::fromRgba(ArcadeColour::lavender)));
     button->setIconSize(QSize(18, 18));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
@@ -333,7 +335,7 @@ QWidget *heading(const QString &title, const QString &subtitle)
     titleLabel->setStyleSheet(QStringLiteral("color: white; font-size: 26px; font-weight: 800;"));
     column->addWidget(titleLabel);
     QLabel *subtitleLabel = plainLabel(subtitle, box, QStringLiteral("hub-heading-subtitle"));
-    subtitleLabel->setStyleSheet(QStringLiteral("color: #C1BDD7;"));
+    subtitleLabel->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.lavender%;")));
     column->addWidget(subtitleLabel);
     return box;
 }

@@ -4,6 +4,7 @@
 #include "features/arcade/hub/platform/models/developmental_activity.h"
 #include "features/arcade/hub/platform/models/player_catalogue_entry.h"
 #include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QColor>
 #include <QFrame>
@@ -35,9 +36,9 @@ class ArcadeGameCard : public QFrame
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kFill = 0xFF292B49;
-    static constexpr QRgb kLavender = 0xFFC1BDD7;
-    static constexpr QRgb kMint = 0xFF8BE5C5;
+    static constexpr QRgb kFill = ArcadeColour::tile;
+    static constexpr QRgb kLavender = ArcadeColour::lavender;
+    static constexpr QRgb kMint = ArcadeColour::mint;
 
     ArcadeGameCard(const ArcadeGameDefinition &game, const ArcadeCardContext &context,
                    const std::optional<QString> &reason = std::nullopt, QWidget *parent = nullptr);

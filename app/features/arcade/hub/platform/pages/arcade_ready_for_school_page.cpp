@@ -7,6 +7,7 @@
 #include "features/arcade/hub/platform/models/school_strand.h"
 #include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
 #include "kit/ui/plain_label.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,7 +39,7 @@ void ArcadeReadyForSchoolPage::build(QVBoxLayout *column)
     QLabel *notice = plainLabel(QStringLiteral("Practice completion does not mean school readiness. Each strand has its "
                                                "own progress."),
                                 nullptr, QStringLiteral("hub-school-notice"));
-    notice->setStyleSheet(QStringLiteral("color: #C1BDD7;"));
+    notice->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.lavender%;")));
     column->addWidget(notice);
     for (const SchoolStrand &strand : SchoolStrand::all()) {
         auto *box = new QWidget;
@@ -61,7 +62,7 @@ void ArcadeReadyForSchoolPage::build(QVBoxLayout *column)
             button->setObjectName(QStringLiteral("hub-strand-activity"));
             button->setText(DevelopmentalCatalogue::byId(id).titleOverride.value_or(game->title));
             button->setAutoRaise(true);
-            button->setStyleSheet(QString::fromLatin1(kArcadeTextButtonStyle));
+            button->setStyleSheet(lookSheet(QString::fromLatin1(kArcadeTextButtonStyle)));
             const ArcadeGameDefinition opened = *game;
             // Left enabled while busy; the hub's open action ignores it then.
             connect(button, &QToolButton::clicked, this, [this, opened] {

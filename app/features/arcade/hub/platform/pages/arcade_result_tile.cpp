@@ -6,6 +6,8 @@
 #include "features/arcade/hub/revez/revez_wallet.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
 #include "kit/shared/lesson/lesson_icons.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -26,7 +28,7 @@ ArcadeResultTile::ArcadeResultTile(ArcadeGameSession round, bool best, QWidget *
     row->setContentsMargins(12, 8, 12, 8);
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("hub-result-icon"));
-    const QColor colour = best ? QColor::fromRgba(0xFFFFD175) : QColor::fromRgba(0xFF8BE5C5);
+    const QColor colour = best ? QColor::fromRgba(ArcadeColour::butter) : QColor::fromRgba(ArcadeColour::mint);
     icon->setPixmap((best ? dashboardIcon(DashboardIcon::trophy, colour) : LessonIcons::checkCircle(colour)).pixmap(28, 28));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(icon);
@@ -34,7 +36,7 @@ ArcadeResultTile::ArcadeResultTile(ArcadeGameSession round, bool best, QWidget *
     texts->setSpacing(2);
     for (const auto &[text, name, css] :
          {std::tuple{title(m_round), QStringLiteral("hub-result-title"), QStringLiteral("color: white; font-weight: 800;")},
-          std::tuple{subtitle(m_round), QStringLiteral("hub-result-subtitle"), QStringLiteral("color: #AEB4D0; font-size: 12px;")}}) {
+          std::tuple{subtitle(m_round), QStringLiteral("hub-result-subtitle"), lookSheet(QStringLiteral("color: %arcade.dusk%; font-size: 12px;"))}}) {
         QLabel *label = arcadeLabel(text, this, name, css);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(label);

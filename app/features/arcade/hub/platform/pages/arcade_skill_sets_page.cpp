@@ -8,6 +8,8 @@
 #include "features/arcade/hub/platform/services/skill_pack_progress_service.h"
 #include "features/arcade/hub/platform/space_theme.h"
 #include "kit/ui/plain_label.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,7 +37,7 @@ void ArcadeSkillSetsPage::build(QVBoxLayout *column)
     school->setObjectName(QStringLiteral("hub-sets-school"));
     school->setText(QStringLiteral("Ready for School"));
     school->setAutoRaise(true);
-    school->setStyleSheet(QString::fromLatin1(kArcadeTextButtonStyle));
+    school->setStyleSheet(lookSheet(QString::fromLatin1(kArcadeTextButtonStyle)));
     connect(school, &QToolButton::clicked, this, [this] { m_state.go(ArcadePlatformPage::readyForSchool); });
     column->addWidget(school, 0, Qt::AlignLeft);
 
@@ -52,7 +54,7 @@ void ArcadeSkillSetsPage::build(QVBoxLayout *column)
         title->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 800;"));
         inner->addWidget(title);
         QLabel *summary = plainLabel(copy.packSummary(*pack), body, QStringLiteral("hub-set-summary"));
-        summary->setStyleSheet(QStringLiteral("color: #C1BDD7;"));
+        summary->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.lavender%;")));
         inner->addWidget(summary);
         const qsizetype completed = SkillPackProgressService::progress(*pack, rounds).completed().size();
         QLabel *status = plainLabel(copy.text(QStringLiteral("setSessions"), {{QStringLiteral("count"), completed}}) +
@@ -61,7 +63,7 @@ void ArcadeSkillSetsPage::build(QVBoxLayout *column)
         inner->addWidget(status);
         const SkillPackDefinition opened = *pack;
         auto *open = new SpaceButton(copy.text(QStringLiteral("openSet")), arcadeSymbolIcon(ArcadeSymbol::book, Qt::white),
-                                     QColor::fromRgba(0xFF8BE5C5), 16,
+                                     QColor::fromRgba(ArcadeColour::mint), 16,
                                      [this, opened] {
                                          if (!m_state.busy() && m_state.openPack)
                                              m_state.openPack(opened);

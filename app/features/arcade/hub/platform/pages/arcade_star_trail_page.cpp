@@ -8,6 +8,7 @@
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "kit/shared/lesson/lesson_icons.h"
 #include "kit/ui/plain_label.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -70,7 +71,7 @@ void ArcadeStarTrailPage::build(QVBoxLayout *column)
     QLabel *intro = plainLabel(QStringLiteral("Three stops on a friendly journey through the Zoralune. Each completed "
                                               "mission saves your progress."),
                                nullptr, QStringLiteral("hub-trail-intro"));
-    intro->setStyleSheet(QStringLiteral("color: #C1BDD7;"));
+    intro->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.lavender%;")));
     column->addWidget(intro);
 
     const QList<ArcadeGameSession> rounds = m_state.snapshot() ? m_state.snapshot()->sessions() : QList<ArcadeGameSession>();
@@ -90,7 +91,7 @@ void ArcadeStarTrailPage::build(QVBoxLayout *column)
         badge->setWordWrap(false);
         badge->setAlignment(Qt::AlignCenter);
         badge->setFixedSize(36, 36);
-        badge->setStyleSheet(QStringLiteral("background: #8BE5C5; color: black; border-radius: 18px; font-weight: 800;"));
+        badge->setStyleSheet(lookSheet(QStringLiteral("background: %arcade.mint%; color: black; border-radius: 18px; font-weight: 800;")));
         row->addWidget(badge);
         auto *texts = new QVBoxLayout;
         QLabel *name = plainLabel(title, body, QStringLiteral("hub-trail-title"));
@@ -98,7 +99,7 @@ void ArcadeStarTrailPage::build(QVBoxLayout *column)
         texts->addWidget(name);
         QLabel *status = plainLabel(done ? QStringLiteral("Mission completed · play again") : QStringLiteral("Ready to explore"),
                                     body, QStringLiteral("hub-trail-status"));
-        status->setStyleSheet(QStringLiteral("color: #C1BDD7; font-size: 12px;"));
+        status->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.lavender%; font-size: 12px;")));
         texts->addWidget(status);
         row->addLayout(texts, 1);
         const ArcadeGameDefinition opened = *game;

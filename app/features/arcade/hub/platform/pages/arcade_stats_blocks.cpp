@@ -4,6 +4,8 @@
 #include "features/arcade/hub/platform/data/developmental_catalogue.h"
 #include "features/arcade/hub/platform/models/arcade_platform_snapshot.h"
 #include "features/arcade/hub/platform/services/arcade_progression_service.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -47,10 +49,10 @@ QWidget *developmentalProgress(const QList<DevelopmentalProgress> &rows, const Q
     column->addWidget(arcadeLabel(QStringLiteral("My Progress"), block, QStringLiteral("hub-stats-progress-title"),
                                   QStringLiteral("color: white; font-size: 24px; font-weight: 800;")));
     column->addWidget(arcadeLabel(QStringLiteral("Your practice is saved separately for each skill and language."), block,
-                                  QStringLiteral("hub-stats-progress-intro"), QStringLiteral("color: #AEB4D0;")));
+                                  QStringLiteral("hub-stats-progress-intro"), lookSheet(QStringLiteral("color: %arcade.dusk%;"))));
     if (rows.isEmpty())
         column->addWidget(arcadeLabel(kChooseSkill, block, QStringLiteral("hub-stats-choose"),
-                                      QStringLiteral("color: #C1BDD7;")));
+                                      lookSheet(QStringLiteral("color: %arcade.lavender%;"))));
     for (const DevelopmentalProgress &row : rows) {
         if (row.language() != language)
             continue;
@@ -64,7 +66,7 @@ QWidget *developmentalProgress(const QList<DevelopmentalProgress> &rows, const Q
                                      QStringLiteral("hub-stats-progress-name"),
                                      QStringLiteral("color: white; font-weight: 700;")));
         lines->addWidget(arcadeLabel(progressLine(row), entry, QStringLiteral("hub-stats-progress-line"),
-                                     QStringLiteral("color: #AEB4D0; font-size: 12px;")));
+                                     lookSheet(QStringLiteral("color: %arcade.dusk%; font-size: 12px;"))));
         column->addWidget(entry);
     }
     return block;
@@ -75,7 +77,7 @@ QWidget *practiceProgress(qint64 practiceXp)
     const ArcadeLevelProgress level = ArcadeProgressionService::levelForXp(practiceXp);
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("hub-practice-progress"));
-    panel->setStyleSheet(QStringLiteral("QFrame#hub-practice-progress { background: #292B49; border-radius: 16px; }"));
+    panel->setStyleSheet(lookSheet(QStringLiteral("QFrame#hub-practice-progress { background: %arcade.tile%; border-radius: 16px; }")));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
@@ -86,13 +88,13 @@ QWidget *practiceProgress(qint64 practiceXp)
     column->addWidget(arcadeLabel(QString::number(level.xp) + QStringLiteral(" practice XP · ") +
                                       QString::number(level.nextLevelXp - level.xp) +
                                       QStringLiteral(" to your next practice level"),
-                                  panel, QStringLiteral("hub-practice-xp"), QStringLiteral("color: #AEB4D0;")));
-    column->addWidget(arcadeBar(level.fraction(), QColor::fromRgba(0xFF8BE5C5), QColor(kBarTrack), 8,
+                                  panel, QStringLiteral("hub-practice-xp"), lookSheet(QStringLiteral("color: %arcade.dusk%;"))));
+    column->addWidget(arcadeBar(level.fraction(), QColor::fromRgba(ArcadeColour::mint), QColor(kBarTrack), 8,
                                 QStringLiteral("hub-practice-bar"), panel));
     column->addWidget(arcadeLabel(QStringLiteral("Practice XP tracks these missions. Account XP and spendable Revez use "
                                                  "your existing verified rewards."),
                                   panel, QStringLiteral("hub-practice-note"),
-                                  QStringLiteral("color: #AEB4D0; font-size: 12px;")));
+                                  lookSheet(QStringLiteral("color: %arcade.dusk%; font-size: 12px;"))));
     return panel;
 }
 
@@ -109,14 +111,14 @@ QWidget *milestonePanel(ArcadeCategory category, int missions)
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("hub-milestone"));
     panel->setProperty("category", arcadeCategoryName(category));
-    panel->setStyleSheet(QStringLiteral("QFrame#hub-milestone { background: #292B49; border-radius: 16px; }"));
+    panel->setStyleSheet(lookSheet(QStringLiteral("QFrame#hub-milestone { background: %arcade.tile%; border-radius: 16px; }")));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(4);
     column->addWidget(arcadeLabel(arcadeCategoryLabel(category), panel, QStringLiteral("hub-milestone-name"),
                                   QStringLiteral("color: white; font-weight: 800;")));
     column->addWidget(arcadeLabel(milestoneLine(missions), panel, QStringLiteral("hub-milestone-line"),
-                                  QStringLiteral("color: #AEB4D0; font-size: 12px;")));
+                                  lookSheet(QStringLiteral("color: %arcade.dusk%; font-size: 12px;"))));
     column->addWidget(arcadeBar(double(missions % 5) / 5.0, colour, QColor(kBarTrack), 8,
                                 QStringLiteral("hub-milestone-bar"), panel));
     return panel;

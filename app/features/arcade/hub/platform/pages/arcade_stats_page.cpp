@@ -10,6 +10,8 @@
 #include "features/arcade/hub/platform/space_theme.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
 #include "kit/ui/wrap_layout.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,10 +20,10 @@
 
 namespace {
 
-const QColor kStatsMint = QColor::fromRgba(0xFF8BE5C5);
-const QColor kStatsLavender = QColor::fromRgba(0xFFC1BDD7);
-const QColor kStatsGold = QColor::fromRgba(0xFFFFD175);
-const QColor kStatsBlue = QColor::fromRgba(0xFF91D2FF);
+const QColor kStatsMint = QColor::fromRgba(ArcadeColour::mint);
+const QColor kStatsLavender = QColor::fromRgba(ArcadeColour::lavender);
+const QColor kStatsGold = QColor::fromRgba(ArcadeColour::butter);
+const QColor kStatsBlue = QColor::fromRgba(ArcadeColour::categoryBlue);
 
 QWidget *statsTileList(const QList<ArcadeGameSession> &rounds, bool best)
 {
@@ -115,6 +117,6 @@ void ArcadeStatsPage::build(QVBoxLayout *column)
     column->addWidget(arcadeLabel(QStringLiteral("This device’s Arcade history. Account XP and Revez stay in your "
                                                  "existing Kestrova rewards account."),
                                   nullptr, QStringLiteral("hub-stats-device-note"),
-                                  QStringLiteral("color: #AEB4D0; font-size: 12px;")));
+                                  lookSheet(QStringLiteral("color: %arcade.dusk%; font-size: 12px;"))));
 }
 

@@ -6,6 +6,7 @@
 #include "features/arcade/hub/platform/space_theme.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "kit/ui/plain_label.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QVBoxLayout>
 
@@ -44,7 +45,7 @@ ArcadeStorePage::ArcadeStorePage(ArcadePlatformScreenState &state, QWidget *pare
     title->setStyleSheet(QStringLiteral("color: white; font-size: 26px; font-weight: 800;"));
     column->addWidget(title);
     m_balance = plainLabel(QString(), this, QStringLiteral("hub-store-balance"));
-    m_balance->setStyleSheet(QStringLiteral("color: #C1BDD7;"));
+    m_balance->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.lavender%;")));
     column->addWidget(m_balance);
 
     m_guardian = new QWidget(this);

@@ -3,6 +3,7 @@
 #include "features/arcade/hub/platform/arcade_hub_theme.h"
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
 #include "features/arcade/hub/platform/presentation/arcade_symbols.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -30,7 +31,7 @@ ArcadeStudentLibraryNavigation::ArcadeStudentLibraryNavigation(ArcadePlatformScr
         item->setAutoRaise(true);
         item->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         // The bar lies on the galaxy backdrop: light words, the chosen one on a faint light ground.
-        item->setStyleSheet(kArcadeBarButtonStyle);
+        item->setStyleSheet(lookSheet(QString::fromLatin1(kArcadeBarButtonStyle)));
         item->setIcon(arcadeSymbolIcon(symbols[i], Qt::white));
         const ArcadePlatformPage page = pages()[i];
         connect(item, &QToolButton::clicked, this, [this, page] {

@@ -1,5 +1,6 @@
 #include "features/arcade/hub/platform/presentation/arcade_launch_backdrop.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QLinearGradient>
 #include <QRadialGradient>
@@ -36,7 +37,7 @@ void ArcadeBurstPainter::paint(QPainter &painter, const QSizeF &size) const
     const double t = m_progress;
     if (!(t > 0.0) || t >= 1.0)
         return;
-    static const QColor colours[] = {QColor::fromRgba(0xFF72F2CE), QColor::fromRgba(0xFFFFD477), QColor::fromRgba(0xFFC4B0FF), QColor(Qt::white)};
+    static const QColor colours[] = {QColor::fromRgba(ArcadeColour::lit), QColor::fromRgba(ArcadeColour::star), QColor::fromRgba(ArcadeColour::lilac), QColor(Qt::white)};
     const double shortest = std::min(size.width(), size.height());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -125,7 +126,7 @@ void paintLaunchStar(QPainter &painter, const QPointF &centre, double size, bool
         painter.setPen(Qt::NoPen);
         painter.setBrush(glow);
         painter.drawEllipse(centre, outer * 1.3, outer * 1.3);
-        painter.setBrush(QColor::fromRgba(0xFFFFD477));
+        painter.setBrush(QColor::fromRgba(ArcadeColour::star));
         painter.drawPath(star);
     } else {
         painter.setBrush(Qt::NoBrush);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/shared/arcade/arcade_colours.h"
+
 #include <QPointF>
 #include <QSizeF>
 #include <QWidget>
@@ -43,7 +45,7 @@ class ArcadeLaunchBackdrop : public QWidget
 
 public:
     static constexpr QRgb kTop = 0xFF192044;
-    static constexpr QRgb kMiddle = 0xFF0B1025;
+    static constexpr QRgb kMiddle = ArcadeColour::stage;
     static constexpr QRgb kBottom = 0xFF102D38;
 
     explicit ArcadeLaunchBackdrop(QWidget *child, QWidget *parent = nullptr);

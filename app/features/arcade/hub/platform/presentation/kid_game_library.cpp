@@ -14,6 +14,9 @@
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_scale.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/look_sheet.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -143,10 +146,10 @@ QPushButton *libraryChip(const QString &text, bool selected, const QString &obje
     chip->setCheckable(true);
     chip->setChecked(selected);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; background: #2C2F55; border: 1px solid #494363; border-radius: 16px;"
+    chip->setStyleSheet(lookSheet(QStringLiteral(
+        "QPushButton { color: white; background: #2C2F55; border: 1px solid %arcade.panelBorder%; border-radius: 16px;"
         " padding: 6px 14px; }"
-        "QPushButton:checked { color: #1B1A33; background: #9BDCFF; border-color: #9BDCFF; font-weight: 700; }"));
+        "QPushButton:checked { color: #1B1A33; background: %zori.learning%; border-color: %zori.learning%; font-weight: 700; }")));
     return chip;
 }
 
@@ -429,21 +432,21 @@ void KidGameLibrary::buildHeader(QVBoxLayout *column)
     inner->setSpacing(10);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(14);
-    titleRow->addWidget(new ArcadeSymbolView(ArcadeSymbol::rocket, QColor::fromRgba(0xFF9BDCFF), 40, card), 0, Qt::AlignTop);
+    titleRow->addWidget(new ArcadeSymbolView(ArcadeSymbol::rocket, QColor::fromRgba(ZoriColour::learning), 40, card), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     QLabel *title = plainLabel(copy.text(QStringLiteral("kid.adventure")), card, QStringLiteral("kid-title"));
     title->setStyleSheet(QStringLiteral("color: white; font-size: 24px; font-weight: 800;"));
     texts->addWidget(title);
     QLabel *subtitle = plainLabel(copy.text(QStringLiteral("kid.choose")), card, QStringLiteral("kid-subtitle"));
-    subtitle->setStyleSheet(QStringLiteral("color: #C9CDE2;"));
+    subtitle->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.haze%;")));
     texts->addWidget(subtitle);
     titleRow->addLayout(texts, 1);
     inner->addLayout(titleRow);
 
     if (m_error) {
         QLabel *error = plainLabel(*m_error, card, QStringLiteral("kid-error"));
-        error->setStyleSheet(QStringLiteral("color: #FFB4A8;"));
+        error->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.warning%;")));
         inner->addWidget(error);
         auto *retry = new QPushButton(copy.text(QStringLiteral("kid.retry")), card);
         retry->setObjectName(QStringLiteral("kid-retry"));
@@ -462,7 +465,7 @@ void KidGameLibrary::buildHeader(QVBoxLayout *column)
         bar->setMaximumHeight(6);
         inner->addWidget(bar);
         QLabel *preparing = plainLabel(copy.text(QStringLiteral("kid.preparing")), card, QStringLiteral("kid-preparing"));
-        preparing->setStyleSheet(QStringLiteral("color: #C9CDE2;"));
+        preparing->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.haze%;")));
         inner->addWidget(preparing);
     }
 
@@ -545,7 +548,7 @@ void KidGameLibrary::buildComingSoon(QVBoxLayout *column)
     auto *list = new QVBoxLayout(rows);
     list->setContentsMargins(8, 0, 8, 0);
     list->setSpacing(6);
-    const QColor muted = QColor::fromRgba(0xFFC9CDE2);
+    const QColor muted = QColor::fromRgba(ArcadeColour::haze);
     for (const ArcadeGameDefinition &game : comingSoonGames()) {
         auto *row = new QWidget(rows);
         row->setObjectName(QStringLiteral("kid-upcoming-") + game.id);
@@ -558,7 +561,7 @@ void KidGameLibrary::buildComingSoon(QVBoxLayout *column)
         line->addWidget(title, 1);
         QLabel *soon = plainLabel(copy.text(QStringLiteral("comingSoon")), row);
         soon->setWordWrap(false);
-        soon->setStyleSheet(QStringLiteral("color: #C9CDE2;"));
+        soon->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.haze%;")));
         line->addWidget(soon);
         list->addWidget(row);
     }

@@ -4,6 +4,8 @@
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/text_scale.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QEnterEvent>
 #include <QLinearGradient>
@@ -112,15 +114,15 @@ QColor KidGameTile::categoryAccent(ArcadeCategory category)
     switch (category) {
     case ArcadeCategory::reading:
     case ArcadeCategory::words:
-        return QColor(0x9B, 0xDC, 0xFF);
+        return QColor::fromRgba(ZoriColour::learning);
     case ArcadeCategory::memory:
-        return QColor(0xB6, 0xA0, 0xFF);
+        return QColor::fromRgba(ZoriColour::accent);
     case ArcadeCategory::maths:
     case ArcadeCategory::wordProblems:
-        return QColor(0xFF, 0xBD, 0x9A);
+        return QColor::fromRgba(ZoriColour::rewards);
     case ArcadeCategory::focus:
     case ArcadeCategory::brain:
-        return QColor(0xD4, 0xF7, 0x87);
+        return QColor::fromRgba(ZoriColour::child);
     case ArcadeCategory::logic:
     case ArcadeCategory::visual:
     case ArcadeCategory::auditory:
@@ -278,7 +280,7 @@ void KidGameTile::paintEvent(QPaintEvent *)
     y += kidTileDrawClamped(painter, m_title, titleFont, QPointF(whole.left() + kKidTilePadding, y), textWidth, 2) + 4;
     QFont taglineFont = font();
     taglineFont.setPixelSize(qMax(1, int(std::lround(13 * scale))));
-    painter.setPen(QColor::fromRgba(0xFFC9CDE2));
+    painter.setPen(QColor::fromRgba(ArcadeColour::haze));
     kidTileDrawClamped(painter, taglineText(), taglineFont, QPointF(whole.left() + kKidTilePadding, y), textWidth, 2);
 
     // Bottom row: the category symbol and the pill.

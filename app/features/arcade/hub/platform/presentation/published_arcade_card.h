@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/arcade/hub/platform/models/player_catalogue_entry.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QFrame>
 
@@ -18,7 +19,7 @@ public:
     PublishedArcadeCard(PlayerCatalogueEntry entry, QString language, std::function<void()> onPlay,
                         bool compact = false, QWidget *parent = nullptr);
 
-    static constexpr QRgb kCardColour = 0xFF292B49;
+    static constexpr QRgb kCardColour = ArcadeColour::tile;
 
     bool available() const { return m_available; }
     QAbstractButton *playButton() const { return m_play; }

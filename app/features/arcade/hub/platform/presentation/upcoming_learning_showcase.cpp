@@ -6,6 +6,7 @@
 #include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/text_scale.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -132,7 +133,7 @@ void UpcomingLearningShowcase::build()
         badge->addStretch(1);
         inner->addLayout(badge);
         inner->addWidget(showcaseLabel(plan.title, panel, QStringLiteral("color: white; font-size: 22px; font-weight: 800;")));
-        QLabel *text = showcaseLabel(plan.text, panel, QStringLiteral("color: #D5DAEC;"));
+        QLabel *text = showcaseLabel(plan.text, panel, lookSheet(QStringLiteral("color: %arcade.cloud%;")));
         inner->addWidget(text);
         QToolButton *expander = nullptr;
         if (!plan.items.isEmpty()) {
@@ -152,7 +153,7 @@ void UpcomingLearningShowcase::build()
             for (const ShowcaseEntry &item : plan.items) {
                 rows->addWidget(showcaseLabel(item.title, list, QStringLiteral("color: white; font-weight: 600;")));
                 rows->addWidget(showcaseLabel(item.summary + QLatin1Char('\n') + comingSoon, list,
-                                              QStringLiteral("color: #D5DAEC;")));
+                                              lookSheet(QStringLiteral("color: %arcade.cloud%;"))));
             }
             list->setVisible(false);
             connect(expander, &QToolButton::toggled, list, &QWidget::setVisible);
@@ -169,7 +170,7 @@ void UpcomingLearningShowcase::build()
     column->addSpacing(8 - column->spacing());
     QLabel *note = showcaseLabel(showcaseText(copy, "Not available to play or purchase yet.",
                                               "Nog nie beskikbaar om te speel of te koop nie."),
-                                 this, QStringLiteral("color: #C9CDE2; font-size: 12px;"));
+                                 this, lookSheet(QStringLiteral("color: %arcade.haze%; font-size: 12px;")));
     note->setObjectName(QStringLiteral("showcase-note"));
     column->addWidget(note);
     arrange();

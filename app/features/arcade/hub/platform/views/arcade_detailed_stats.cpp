@@ -4,6 +4,8 @@
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
 #include "features/arcade/hub/platform/services/arcade_challenge_service.h"
 #include "features/arcade/hub/platform/services/arcade_stats_service.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -17,9 +19,9 @@
 
 namespace {
 
-const QColor kLine = QColor::fromRgba(0xFF72F2CE);
+const QColor kLine = QColor::fromRgba(ArcadeColour::lit);
 const QString kText = QStringLiteral("color: white;");
-const QString kMutedText = QStringLiteral("color: #C1BDD7;");
+const QString kMutedText = lookSheet(QStringLiteral("color: %arcade.lavender%;"));
 const QString kHeading = QStringLiteral("color: white; font-size: 20px; font-weight: 800;");
 const QString kTitle = QStringLiteral("color: white; font-weight: 800;");
 
@@ -38,7 +40,7 @@ QFrame *card(QWidget *parent, const QString &objectName)
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(objectName);
-    frame->setStyleSheet(QStringLiteral("#%1 { background: rgba(255, 255, 255, 0.06); border-radius: 14px; }")
+    frame->setStyleSheet(lookSheet(QStringLiteral("#%1 { background: %arcade.text/0.06%; border-radius: 14px; }"))
                              .arg(objectName));
     return frame;
 }
@@ -101,7 +103,7 @@ ArcadeStatsChartPanel::ArcadeStatsChartPanel(Measure measure, const QString &tit
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("stats-chart-panel"));
-    setStyleSheet(QStringLiteral("#stats-chart-panel { background: rgba(255, 255, 255, 0.06); border-radius: 14px; }"));
+    setStyleSheet(lookSheet(QStringLiteral("#stats-chart-panel { background: %arcade.text/0.06%; border-radius: 14px; }")));
     const QList<ArcadeGameSession> shown = rounds.mid(std::max<qsizetype>(0, rounds.size() - kShownRounds));
     QList<double> values;
     for (const ArcadeGameSession &round : shown)

@@ -10,6 +10,7 @@
 #include "features/arcade/hub/platform/presentation/kid_game_tile.h"
 #include "features/arcade/hub/zoralune/zoralune_expedition.h"
 #include "features/arcade/hub/zoralune/zoralune_level_picker.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -35,7 +36,7 @@ ArcadeGameDetail::ArcadeGameDetail(ArcadeGameDefinition game, const QString &lan
     column->addWidget(arcadeLabel(m_titleText, this, QStringLiteral("hub-detail-title"),
                                   QStringLiteral("color: white; font-size: 22px; font-weight: 800;")));
     column->addWidget(arcadeLabel(copy.gameSummary(m_game), this, QStringLiteral("hub-detail-summary"),
-                                  QStringLiteral("color: #D5DAEC;")));
+                                  lookSheet(QStringLiteral("color: %arcade.cloud%;"))));
 
     auto *pills = new QHBoxLayout;
     pills->setSpacing(6);
@@ -55,7 +56,7 @@ ArcadeGameDetail::ArcadeGameDetail(ArcadeGameDefinition game, const QString &lan
         column->addWidget(arcadeLabel(copy.text(availability == ArcadeContentAvailability::wrongLanguage
                                                     ? QStringLiteral("wrongLanguage")
                                                     : QStringLiteral("plannedDetail")),
-                                      this, QStringLiteral("hub-detail-unavailable"), QStringLiteral("color: #FFD782;")));
+                                      this, QStringLiteral("hub-detail-unavailable"), lookSheet(QStringLiteral("color: %arcade.gold%;"))));
         column->addStretch(1);
         return;
     }
@@ -75,7 +76,7 @@ ArcadeGameDetail::ArcadeGameDetail(ArcadeGameDefinition game, const QString &lan
         column->addWidget(m_levelPicker);
     } else if (m_activity.steps.size() <= 1) {
         column->addWidget(arcadeLabel(kOwnPace, this, QStringLiteral("hub-detail-own-pace"),
-                                      QStringLiteral("color: #D5DAEC;")));
+                                      lookSheet(QStringLiteral("color: %arcade.cloud%;"))));
     } else {
         m_stepChoice = new QComboBox(this);
         m_stepChoice->setObjectName(QStringLiteral("hub-detail-steps"));
@@ -94,7 +95,7 @@ ArcadeGameDetail::ArcadeGameDetail(ArcadeGameDefinition game, const QString &lan
     else
         note = copy.text(QStringLiteral("gameVerifiedRewards"));
     column->addWidget(arcadeLabel(note, this, QStringLiteral("hub-detail-rewards"),
-                                  QStringLiteral("color: #D5DAEC; font-size: 12px;")));
+                                  lookSheet(QStringLiteral("color: %arcade.cloud%; font-size: 12px;"))));
     column->addStretch(1);
     // A levelled game starts from its level ladder, so its button leads there.
     const QString startText = m_game.isCheck                                    ? QStringLiteral("Start check")

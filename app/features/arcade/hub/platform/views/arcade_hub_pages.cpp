@@ -27,6 +27,8 @@
 #include "kit/ui/kestrova_language_picker.h"
 #include "kit/ui/overlay_sheet.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -52,7 +54,7 @@ QFrame *panel(QWidget *parent, const QString &name)
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: rgba(36, 37, 68, 220); border-radius: 16px; }").arg(name));
+    frame->setStyleSheet(lookSheet(QStringLiteral("QFrame#%1 { background: %arcade.control/220%; border-radius: 16px; }")).arg(name));
     return frame;
 }
 
@@ -164,7 +166,7 @@ QWidget *ArcadeHubPages::title(const QString &title, const QString &subtitle, QW
     column->addWidget(arcadeLabel(title, block, QStringLiteral("hub-page-title"),
                                 QStringLiteral("color: white; font-size: 26px; font-weight: 800;")));
     column->addWidget(arcadeLabel(subtitle, block, QStringLiteral("hub-page-subtitle"),
-                                QStringLiteral("color: #AEB4D0; font-size: 13px;")));
+                                lookSheet(QStringLiteral("color: %arcade.dusk%; font-size: 13px;"))));
     return block;
 }
 
@@ -249,7 +251,7 @@ QWidget *ArcadeHubPages::support()
     column->addWidget(chat, 0, Qt::AlignLeft);
     column->addWidget(arcadeLabel(QStringLiteral("Look at several comparable rounds together. A single game cannot tell "
                                                "you whether a child has a reading difficulty or attention condition."),
-                                body, QStringLiteral("hub-support-note"), QStringLiteral("color: #D5DAEC;")));
+                                body, QStringLiteral("hub-support-note"), lookSheet(QStringLiteral("color: %arcade.cloud%;"))));
     if (m_state->snapshot()) {
         // The view moves from the page built before (deleted later) and takes the new rounds.
         if (m_detailedStats) {
@@ -266,7 +268,7 @@ QWidget *ArcadeHubPages::support()
     inner->addWidget(arcadeLabel(QStringLiteral("Need a little more guidance?"), guidance, QStringLiteral("hub-guidance-title"),
                                QStringLiteral("color: white; font-weight: 800;")));
     inner->addWidget(arcadeLabel(copy.text(QStringLiteral("providerSupport")), guidance,
-                               QStringLiteral("hub-guidance-text"), QStringLiteral("color: #D5DAEC;")));
+                               QStringLiteral("hub-guidance-text"), lookSheet(QStringLiteral("color: %arcade.cloud%;"))));
     QPushButton *professional = pageButton(copy.text(QStringLiteral("getProfessionalSupport")), guidance,
                                            QStringLiteral("hub-professional-support"));
     connect(professional, &QPushButton::clicked, this, &ArcadeHubPages::requestProfessionalSupport);
@@ -294,7 +296,7 @@ QWidget *ArcadeHubPages::revez()
     coin->setFixedSize(72, 72);
     inner->addWidget(coin, 0, Qt::AlignHCenter);
     QLabel *balance = arcadeLabel(wallet.formattedBalance(), card, QStringLiteral("hub-revez-balance"),
-                                QStringLiteral("color: #FFD175; font-size: 40px; font-weight: 800;"));
+                                lookSheet(QStringLiteral("color: %arcade.butter%; font-size: 40px; font-weight: 800;")));
     balance->setAlignment(Qt::AlignHCenter);
     inner->addWidget(balance);
     QLabel *available = arcadeLabel(QStringLiteral("Available Revez"), card, QStringLiteral("hub-revez-available"),
@@ -303,7 +305,7 @@ QWidget *ArcadeHubPages::revez()
     inner->addWidget(available);
     QLabel *totals = arcadeLabel(wallet.formattedEarned() + QStringLiteral(" earned · ") + wallet.formattedSpent() +
                                    QStringLiteral(" spent"),
-                               card, QStringLiteral("hub-revez-totals"), QStringLiteral("color: #D5DAEC;"));
+                               card, QStringLiteral("hub-revez-totals"), lookSheet(QStringLiteral("color: %arcade.cloud%;")));
     totals->setAlignment(Qt::AlignHCenter);
     inner->addWidget(totals);
     QPushButton *explore = pageButton(QStringLiteral("Explore the store"), card, QStringLiteral("hub-revez-store"));
@@ -312,7 +314,7 @@ QWidget *ArcadeHubPages::revez()
     column->addWidget(card);
     column->addWidget(arcadeLabel(QStringLiteral("Revez comes from confirmed Kestrova rewards. XP records progress and is "
                                                "never spent. Shopping uses your existing wallet and collection."),
-                                body, QStringLiteral("hub-revez-note"), QStringLiteral("color: #D5DAEC;")));
+                                body, QStringLiteral("hub-revez-note"), lookSheet(QStringLiteral("color: %arcade.cloud%;"))));
     column->addStretch(1);
     return body;
 }
@@ -366,7 +368,7 @@ QWidget *ArcadeHubPages::badgeTile(const ArcadeAchievementProgress &progress, QW
     auto *row = new QHBoxLayout(tile);
     auto *icon = new QLabel(tile);
     icon->setObjectName(QStringLiteral("hub-badge-icon"));
-    const QColor colour = progress.achieved ? QColor::fromRgba(0xFFFFD175) : QColor::fromRgba(0xFFD3B3FF);
+    const QColor colour = progress.achieved ? QColor::fromRgba(ArcadeColour::butter) : QColor::fromRgba(ArcadeColour::categoryLilac);
     icon->setPixmap(dashboardIcon(progress.achieved ? DashboardIcon::trophy : DashboardIcon::autoAwesome, colour)
                         .pixmap(32, 32));
     icon->setProperty("iconColour", colour.name());
@@ -375,7 +377,7 @@ QWidget *ArcadeHubPages::badgeTile(const ArcadeAchievementProgress &progress, QW
     texts->addWidget(arcadeLabel(progress.achievement.title, tile, QStringLiteral("hub-badge-name"),
                                QStringLiteral("color: white; font-weight: 800;")));
     texts->addWidget(arcadeLabel(progress.achievement.description, tile, QStringLiteral("hub-badge-description"),
-                               QStringLiteral("color: #D5DAEC; font-size: 12px;")));
+                               lookSheet(QStringLiteral("color: %arcade.cloud%; font-size: 12px;"))));
     QString status;
     if (progress.achieved)
         status = QStringLiteral("Badge earned");

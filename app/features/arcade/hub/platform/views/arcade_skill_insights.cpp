@@ -7,6 +7,9 @@
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_scale.h"
 #include "kit/ui/wrap_layout.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/look_sheet.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -21,7 +24,7 @@
 
 namespace {
 
-const QColor kInsightGold = QColor::fromRgba(0xFFFFD782);
+const QColor kInsightGold = QColor::fromRgba(ArcadeColour::gold);
 
 struct SectionLook
 {
@@ -34,19 +37,19 @@ SectionLook lookOf(DevelopmentalSection section)
 {
     switch (section) {
     case DevelopmentalSection::language:
-        return {QStringLiteral("open book"), QStringLiteral("\U0001F4D6"), QColor::fromRgba(0xFF9BDCFF)};
+        return {QStringLiteral("open book"), QStringLiteral("\U0001F4D6"), QColor::fromRgba(ZoriColour::learning)};
     case DevelopmentalSection::maths:
-        return {QStringLiteral("calculator"), QStringLiteral("\U0001F9EE"), QColor::fromRgba(0xFFFFD782)};
+        return {QStringLiteral("calculator"), QStringLiteral("\U0001F9EE"), QColor::fromRgba(ArcadeColour::gold)};
     case DevelopmentalSection::visual:
-        return {QStringLiteral("eye"), QStringLiteral("\U0001F441"), QColor::fromRgba(0xFFFFBD9A)};
+        return {QStringLiteral("eye"), QStringLiteral("\U0001F441"), QColor::fromRgba(ZoriColour::rewards)};
     case DevelopmentalSection::auditory:
-        return {QStringLiteral("ear"), QStringLiteral("\U0001F442"), QColor::fromRgba(0xFFB6A0FF)};
+        return {QStringLiteral("ear"), QStringLiteral("\U0001F442"), QColor::fromRgba(ZoriColour::accent)};
     case DevelopmentalSection::memory:
-        return {QStringLiteral("memory chip"), QStringLiteral("\U0001F4BE"), QColor::fromRgba(0xFF8BE5C5)};
+        return {QStringLiteral("memory chip"), QStringLiteral("\U0001F4BE"), QColor::fromRgba(ArcadeColour::mint)};
     case DevelopmentalSection::attention:
         return {QStringLiteral("focus frame"), QStringLiteral("\U0001F3AF"), QColor::fromRgba(0xFFF1B6EF)};
     case DevelopmentalSection::reasoning:
-        return {QStringLiteral("puzzle piece"), QStringLiteral("\U0001F9E9"), QColor::fromRgba(0xFFD4F787)};
+        return {QStringLiteral("puzzle piece"), QStringLiteral("\U0001F9E9"), QColor::fromRgba(ZoriColour::child)};
     }
     return {};
 }
@@ -66,8 +69,8 @@ QPushButton *actionButton(const QString &label, const QIcon &icon, bool outlined
     button->setFlat(!outlined);
     button->setCursor(Qt::PointingHandCursor);
     if (outlined)
-        button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid #72F2CE; border-radius: 14px; "
-                                             "padding: 6px 12px; color: #F4F1FF; }"));
+        button->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid %arcade.lit%; border-radius: 14px; "
+                                                       "padding: 6px 12px; color: #F4F1FF; }")));
     QObject::connect(button, &QPushButton::clicked, parent, [action = std::move(action)] {
         if (action)
             action();

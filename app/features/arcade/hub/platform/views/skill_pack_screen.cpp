@@ -7,6 +7,7 @@
 #include "core/error_zone.h"
 #include "kit/shared/lesson/lesson_icons.h"
 #include "platform/routing/navigator.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -55,13 +56,13 @@ QPushButton *actionButton(const QString &text, QWidget *parent, const QString &o
     button->setObjectName(objectName);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(48);
-    button->setStyleSheet(primary ? QStringLiteral("QPushButton { background: #72F2CE; color: #15162B; border: none; "
-                                                   "border-radius: 14px; font-weight: 800; padding: 8px 18px; }"
-                                                   "QPushButton:disabled { background: #4A4C6B; color: #A9A6C4; }")
-                                  : QStringLiteral("QPushButton { background: transparent; color: #72F2CE; "
-                                                   "border: 1px solid #72F2CE; border-radius: 14px; font-weight: 700; "
-                                                   "padding: 8px 18px; }"
-                                                   "QPushButton:disabled { color: #A9A6C4; border-color: #4A4C6B; }"));
+    button->setStyleSheet(primary ? lookSheet(QStringLiteral("QPushButton { background: %arcade.lit%; color: #15162B; border: none; "
+                                                             "border-radius: 14px; font-weight: 800; padding: 8px 18px; }"
+                                                             "QPushButton:disabled { background: #4A4C6B; color: #A9A6C4; }"))
+                                  : lookSheet(QStringLiteral("QPushButton { background: transparent; color: %arcade.lit%; "
+                                                             "border: 1px solid %arcade.lit%; border-radius: 14px; font-weight: 700; "
+                                                             "padding: 8px 18px; }"
+                                                             "QPushButton:disabled { color: #A9A6C4; border-color: #4A4C6B; }")));
     return button;
 }
 
@@ -157,8 +158,8 @@ void SkillPackScreen::rebuild()
         for (const QString &label : pack.skillLabels) {
             QLabel *chip = line(copy.skill(label), body, 13, QStringLiteral("skill-pack-skill"), true);
             chip->setWordWrap(false);
-            chip->setStyleSheet(QStringLiteral("background: rgba(114, 242, 206, 0.14); border-radius: 12px; "
-                                               "padding: 4px 10px;"));
+            chip->setStyleSheet(lookSheet(QStringLiteral("background: %arcade.lit/0.14%; border-radius: 12px; "
+                                                         "padding: 4px 10px;")));
             chips->addWidget(chip);
         }
         chips->addStretch(1);
@@ -204,8 +205,8 @@ QWidget *SkillPackScreen::progressPanel(const ArcadeV3Copy &copy, const SkillPac
 {
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("skill-pack-progress"));
-    panel->setStyleSheet(QStringLiteral("#skill-pack-progress { background: rgba(255, 255, 255, 0.06); "
-                                        "border-radius: 16px; }"));
+    panel->setStyleSheet(lookSheet(QStringLiteral("#skill-pack-progress { background: %arcade.text/0.06%; "
+                                                  "border-radius: 16px; }")));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
