@@ -1574,8 +1574,11 @@ void seedRewardsWithTheLookBought(Backends &backends, qint64 balanceUnits)
 void rewardsAnswerAgain(Backends &backends)
 {
     backends.rewards.clearFailures();
-    backends.rewards.failRoute(QStringLiteral("/players/cloud-") + kFirstLearner,
-                               FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
+    // Both the player's read and its sync are refused: a run that ended before its sync leaves
+    // operations queued, and the next run sends them first.
+    const QString player = QStringLiteral("/players/cloud-") + kFirstLearner;
+    for (const QString &route : {player, player + QStringLiteral("/sync")})
+        backends.rewards.failRoute(route, FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
 }
 
 void firstRun(Backends &backends)
