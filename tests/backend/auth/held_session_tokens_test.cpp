@@ -69,7 +69,7 @@ private:
     std::shared_ptr<SecureStoreBackend> m_real;
 };
 
-enum class Change { refresh, newSignIn, tenantChange, signOut, refusedCredential };
+enum class Change { refresh, newSignIn, tenantChange, scopeChange, signOut, refusedCredential };
 
 const QStringList kKeys = HeldSessionTokens::savedSignInKeys() + QStringList{TokenStore::kZentaroTokenKey};
 } // namespace
@@ -147,6 +147,8 @@ private Q_SLOTS:
         QTest::newRow("new sign-in") << Change::newSignIn << false << identityJwt(QStringLiteral("u2"), QStringLiteral("t1"));
         QTest::newRow("tenant change") << Change::tenantChange << false
                                        << identityJwt(QStringLiteral("u1"), QStringLiteral("t2"), QStringLiteral("c1"));
+        // The session moves to another scope with the same tokens (a centre switched, say).
+        QTest::newRow("scope change") << Change::scopeChange << false << m_u1;
         QTest::newRow("sign-out") << Change::signOut << false << QString();
         QTest::newRow("refused credential") << Change::refusedCredential << false << m_u1;
     }
@@ -174,6 +176,9 @@ private Q_SLOTS:
         case Change::newSignIn:
         case Change::tenantChange:
             awaitTask(store().saveFirebaseSession(after));
+            break;
+        case Change::scopeChange:
+            SessionScopeChanges::sessionChanged(true);
             break;
         case Change::signOut:
             awaitTask(store().clearAllAuthTokens());
