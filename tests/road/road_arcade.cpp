@@ -955,6 +955,12 @@ void playTheFirstMemoryStage(const QString &stage)
     openTheLibrary();
     if (QTest::currentTestFailed())
         return;
+    // The shop says the learner's reward account is in use before the board is started: its start
+    // is a reward round only once the player's sync has told the program she has moved to it.
+    ROAD_CLICK(QStringLiteral("Shop"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Confirmed purchases and your equipped look are saved to this rewards account."));
+    ROAD_CLICK(QStringLiteral("Play"));
+    ROAD_TEXT_SHOWN(kLibraryHeading);
     ROAD_CLICK(kMemoryGame);
     ROAD_CLICK(stage);
     ROAD_CLICK(QStringLiteral("Start timed challenge"));
