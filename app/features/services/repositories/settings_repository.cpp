@@ -1,5 +1,6 @@
 #include "features/services/repositories/settings_repository.h"
 
+#include "backend/api/learner_list_reads.h"
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
@@ -384,6 +385,8 @@ QCoro::Task<> SettingsRepository::saveLocal(QString studentSlug, QVariantMap set
 QCoro::Task<> SettingsRepository::saveLocalLocked(QString studentSlug, QVariantMap settings, qint64 revisionMs,
                                                   bool mergeWithExisting, bool updateStudent, DbWriteScope scope)
 {
+    // A learner list read before this save must not be given again as current.
+    LearnerListReads::clear();
     QVariantMap merged = settings;
     if (mergeWithExisting) {
         StoredRead stored;
