@@ -546,8 +546,11 @@ QCoro::Task<SettingsRefreshResult> SettingsRepository::refreshFromIdentityDetail
     StudentSettingsCloudRepository &cloud = StudentSettingsCloudRepository::instance();
     result.firestorePath = cloud.resolveSettingsDocumentPath(studentSlug, row);
 
-    const std::optional<StudentSettingsCloudSnapshot> gateway = co_await cloud.loadGatewaySnapshot(studentSlug);
-    const std::optional<StudentSettingsCloudSnapshot> firestore = co_await cloud.loadFirestoreSnapshot(studentSlug, row);
+    // The gateway's copy and the cloud document are read side by side.
+    QCoro::Task<std::optional<StudentSettingsCloudSnapshot>> gatewayRead = cloud.loadGatewaySnapshot(studentSlug);
+    QCoro::Task<std::optional<StudentSettingsCloudSnapshot>> firestoreRead = cloud.loadFirestoreSnapshot(studentSlug, row);
+    const std::optional<StudentSettingsCloudSnapshot> gateway = co_await std::move(gatewayRead);
+    const std::optional<StudentSettingsCloudSnapshot> firestore = co_await std::move(firestoreRead);
     result.gatewayAvailable = gateway && !gateway->settings.isEmpty();
     result.firestoreAvailable = firestore && !firestore->settings.isEmpty();
 
