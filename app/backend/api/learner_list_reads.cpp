@@ -64,7 +64,7 @@ QCoro::Task<QList<QJsonObject>> LearnerListReads::read(QString centreId, Reader 
     if (it != entries().end()) {
         const bool inFlight = !it->answeredAt;
         const bool fresh = it->answeredAt && std::chrono::steady_clock::now() - *it->answeredAt < kFresh;
-        if (inFlight || (fresh && !(it->served & bitOf(reader)))) {
+        if ((inFlight || fresh) && !(it->served & bitOf(reader))) {
             it->served |= bitOf(reader);
             const SharedResult<Answer> shared = it->result;
             co_return co_await shared;

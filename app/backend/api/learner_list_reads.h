@@ -11,8 +11,8 @@
 
 // The gateway's learner list of a centre is read at one moment by several readers: the sign-in's
 // learner list, the centre dashboard's summary and its Students tab. One read serves them: a
-// caller joins a read under way, or takes an answer of the last kFresh that its kind of reader
-// has not had yet; a reader asking again reads again. A learner's programme saved on this device
+// caller joins a read under way or takes an answer of the last kFresh, when its kind of reader
+// has not had that read yet; a reader asking again reads again. A learner's programme saved on this device
 // forgets every answer, so none older than the save is given.
 class LearnerListReads
 {

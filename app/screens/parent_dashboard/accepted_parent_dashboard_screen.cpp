@@ -29,7 +29,7 @@ AcceptedParentDashboardScreen::AcceptedParentDashboardScreen(std::optional<qint6
     progressLayout->addWidget(bar, 0, Qt::AlignCenter);
     progressLayout->addStretch(1);
     m_stack->addWidget(m_progress);
-    connect(m_state, &ParentDashboardScreenState::changed, this, &AcceptedParentDashboardScreen::scheduleRender);
+    connect(m_state, &ParentDashboardScreenState::changed, this, &AcceptedParentDashboardScreen::render);
     m_state->start();
     render();
 }
@@ -39,22 +39,8 @@ AcceptedParentDashboardScreen::~AcceptedParentDashboardScreen()
     m_state->dispose();
 }
 
-void AcceptedParentDashboardScreen::scheduleRender()
-{
-    // The home of an account that is no longer ready goes at once, not a turn later.
-    if (m_home && !m_state->adultReady()) {
-        render();
-        return;
-    }
-    if (m_renderPending)
-        return;
-    m_renderPending = true;
-    QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
-}
-
 void AcceptedParentDashboardScreen::render()
 {
-    m_renderPending = false;
     // A view drawn during the render may report a change; the next change draws it.
     if (m_rendering || m_state->disposed())
         return;

@@ -13,8 +13,7 @@ class ParentFamilyHome;
 class QStackedLayout;
 
 // The parent's home as its page shows it: a progress indicator until the adult context is ready,
-// then the family home on the family backdrop, redrawn once for the changes of its state that
-// come together (the answers of one event-loop turn).
+// then the family home on the family backdrop, redrawn on every change of its state.
 class AcceptedParentDashboardScreen : public QWidget
 {
     Q_OBJECT
@@ -32,7 +31,6 @@ public:
     static void registerAsDashboardBody();
 
 private:
-    void scheduleRender();
     void render();
 
     ParentDashboardScreenState *m_state;
@@ -41,5 +39,4 @@ private:
     QPointer<QWidget> m_backdrop;
     QPointer<ParentFamilyHome> m_home;
     bool m_rendering = false;
-    bool m_renderPending = false;
 };
