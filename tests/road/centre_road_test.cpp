@@ -199,6 +199,18 @@ private Q_SLOTS:
         QCOMPARE(settings.value("online_story").toString(), QStringLiteral("DONDERSTORM"));
         QCOMPARE(settings.value("online_reading_speed").toVariant().toString(), QStringLiteral("85"));
         QVERIFY(m_backends.token(TokenStore::kMainTokenKey).has_value());
+        // The sign-in and the dashboard it opens, up to the first save, read the learner list and
+        // the profile once.
+        int lists = 0;
+        int profiles = 0;
+        for (const FakeRequest &request : m_backend.requests()) {
+            if (request.method == "POST" && request.path == path)
+                break;
+            lists += request.method == "GET" && request.path == QLatin1String("/v1/app/students");
+            profiles += request.method == "GET" && request.path == QLatin1String("/api/profile");
+        }
+        QCOMPARE(lists, 1);
+        QCOMPARE(profiles, 1);
     }
 
     void restartOpensTheDashboard()

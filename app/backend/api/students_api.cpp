@@ -3,6 +3,7 @@
 #include "backend/api/api_client.h"
 #include "backend/api/gateway_config.h"
 #include "backend/api/kestrova_session_interceptor.h"
+#include "backend/api/learner_list_reads.h"
 #include "core/app_exception.h"
 #include "core/logging.h"
 #include "platform/http_client.h"
@@ -41,6 +42,24 @@ QString answerBodyText(const HttpException &error)
 void logStudentsLine(const QString &line)
 {
     qCDebug(lcSync).noquote() << line;
+}
+
+// The gateway's "items"; none when the answer holds no such list.
+QCoro::Task<QList<QJsonObject>> readGatewayItems(HttpBaseOptions base, QString centre)
+{
+    HttpClient client(std::move(base));
+    client.addInterceptor(std::make_shared<KestrovaSessionInterceptor>());
+    HttpRequestOptions request;
+    if (!centre.isEmpty())
+        request.query.insert(QStringLiteral("centreId"), centre);
+    const HttpResponse response = co_await client.get(QStringLiteral("/app/students"), std::move(request));
+    const QJsonValue items = response.json().toObject().value(QLatin1String("items"));
+    QList<QJsonObject> objects;
+    for (const QJsonValue &item : items.toArray()) {
+        if (item.isObject())
+            objects.append(item.toObject());
+    }
+    co_return objects;
 }
 
 } // namespace
@@ -261,22 +280,15 @@ QCoro::Task<std::optional<StudentFetchResult>> StudentsApi::fetchStudentsViaGate
         base.headers = HttpHeaders{{QStringLiteral("Accept"), QStringLiteral("application/json")},
                                    {QStringLiteral("Content-Type"), QStringLiteral("application/json")},
                                    {QStringLiteral("Authorization"), QStringLiteral("Bearer ") + bearer}};
-        HttpClient client(std::move(base));
-        client.addInterceptor(std::make_shared<KestrovaSessionInterceptor>());
-        HttpRequestOptions request;
         const QString centre = centreId.trimmed();
-        if (!centre.isEmpty())
-            request.query.insert(QStringLiteral("centreId"), centre);
-        const HttpResponse response = co_await client.get(QStringLiteral("/app/students"), std::move(request));
-
-        const QJsonValue items = response.json().toObject().value(QLatin1String("items"));
-        if (!items.isArray())
-            co_return StudentFetchResult::empty();
+        // The dashboard this sign-in opens reads the same list: one read serves both.
+        const QList<QJsonObject> items = co_await LearnerListReads::read(
+            centre, LearnerListReads::Reader::SignIn, [base = std::move(base), centre]() -> QCoro::Task<QList<QJsonObject>> {
+                return readGatewayItems(base, centre);
+            });
         StudentFetchResult result;
-        for (const QJsonValue &item : items.toArray()) {
-            if (!item.isObject())
-                continue;
-            const StudentDto student = StudentDto::fromJson(item.toObject());
+        for (const QJsonObject &item : items) {
+            const StudentDto student = StudentDto::fromJson(item);
             logStudentsLine(QStringLiteral("[gateway-student] slug=%1 level=%2 story=%3 percepReading=%4 avatar=%5 onlineAccess=%6")
                                 .arg(student.slug, studentField(student, "online_level"), studentField(student, "online_story"),
                                      studentField(student, "online_percep_reading"), studentField(student, "avatar"),

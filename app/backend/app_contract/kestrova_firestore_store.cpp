@@ -15,6 +15,8 @@
 #include <QJsonValue>
 
 #include <array>
+#include <exception>
+#include <vector>
 
 namespace {
 bool s_firestoreMirrorDisabled = false;
@@ -360,12 +362,25 @@ QCoro::Task<QVariantList> KestrovaFirestoreStore::loadCentreStoryOverrides(QStri
         QStringList order;
         QHash<QString, QVariantMap> kept;
         QHash<QString, std::optional<QDateTime>> keptTimes;
+        // Every id's list is asked at once; they are taken in the order of the ids.
+        std::vector<QCoro::Task<QList<FirestoreDocument>>> reads;
         for (const QString &alias : resolveFranchiseAliasIds(franchiseId)) {
-            const std::optional<QStringList> doc = franchiseDoc(alias);
-            if (!doc)
-                continue;
-            const QList<FirestoreDocument> documents =
-                co_await firestore()->listDocuments(mirrorPath(*doc, {QStringLiteral("centre_stories")}));
+            if (const std::optional<QStringList> doc = franchiseDoc(alias))
+                reads.push_back(firestore()->listDocuments(mirrorPath(*doc, {QStringLiteral("centre_stories")})));
+        }
+        std::vector<QList<FirestoreDocument>> lists;
+        std::exception_ptr failure;
+        for (QCoro::Task<QList<FirestoreDocument>> &read : reads) {
+            try {
+                lists.push_back(co_await std::move(read));
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        for (const QList<FirestoreDocument> &documents : lists) {
             for (const FirestoreDocument &document : documents) {
                 const QVariantMap &data = document.data;
                 QString slug = document.id;

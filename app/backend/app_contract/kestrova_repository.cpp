@@ -1,6 +1,7 @@
 #include "backend/app_contract/kestrova_repository.h"
 
 #include "backend/api/gateway_api_client.h"
+#include "backend/api/learner_list_reads.h"
 #include "backend/app_contract/kestrova_api_client.h"
 #include "backend/app_contract/kestrova_api_error.h"
 #include "backend/app_contract/kestrova_firestore_store.h"
@@ -107,7 +108,8 @@ QCoro::Task<QList<StudentSummary>> studentsFromGateway(std::shared_ptr<GatewayAp
 {
     QList<QJsonObject> rows;
     try {
-        rows = co_await gateway->getStudents(franchiseId);
+        rows = co_await LearnerListReads::read(franchiseId, LearnerListReads::Reader::DashboardSummary,
+                                               [gateway, franchiseId]() { return gateway->getStudents(franchiseId); });
     } catch (...) {
         co_return QList<StudentSummary>();
     }

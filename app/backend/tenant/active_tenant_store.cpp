@@ -1,6 +1,7 @@
 #include "backend/tenant/active_tenant_store.h"
 
 #include "backend/api/gateway_client.h"
+#include "backend/api/learner_list_reads.h"
 #include "core/app_exception.h"
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
@@ -69,6 +70,7 @@ ActiveTenantStore &ActiveTenantStore::instance()
 void ActiveTenantStore::resetForTesting(Preferences *preferences)
 {
     activeTenantSlot() = std::make_unique<ActiveTenantStore>(preferences);
+    LearnerListReads::clear();
 }
 
 Preferences &ActiveTenantStore::preferences() const
@@ -153,6 +155,7 @@ QCoro::Task<> ActiveTenantStore::clear()
     prefs.remove(kLastProfileKey);
     m_serverProfileAt.reset();
     m_refresh.reset();
+    LearnerListReads::clear();
     m_hydrated = true;
     setCurrent(ActiveTenantContext{});
     co_return;

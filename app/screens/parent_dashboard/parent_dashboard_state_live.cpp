@@ -1,5 +1,6 @@
 #include "screens/parent_dashboard/parent_dashboard_screen_state.h"
 
+#include "core/bounded_parallel.h"
 #include "core/error_zone.h"
 #include "core/utils/json_read.h"
 #include "data/database/db_helper.h"
@@ -45,6 +46,22 @@ QString taskOrder(const QVariantMap &task)
 QString taskLearner(const QVariantMap &task)
 {
     return firstPresentText(task, {"studentSlug", "student_slug"}).trimmed().toLower();
+}
+
+// Per-child reads of the home in flight at once.
+constexpr int kParallelChildReads = 4;
+
+// The learner's invoices under `slug`, or none when they could not be read.
+QCoro::Task<> invoicesInto(ParentInvoiceRepository repository, QString slug, bool force,
+                           std::shared_ptr<QHash<QString, std::optional<QList<ParentInvoice>>>> lists)
+{
+    std::optional<QList<ParentInvoice>> list;
+    try {
+        list = co_await ParentDocumentLists::invoices(repository, slug, force);
+    } catch (...) {
+        list.reset();
+    }
+    lists->insert(slug, list);
 }
 
 } // namespace
@@ -271,27 +288,26 @@ QCoro::Task<> ParentDashboardScreenState::refreshVisibleInvoiceCounts(bool force
     m_loadingInvoices = true;
     m_invoicesCheckedAt = now();
     const ParentInvoiceRepository repository;
+    // A few learners' lists at a time, all taken in one update when the last has answered.
+    auto lists = std::make_shared<QHash<QString, std::optional<QList<ParentInvoice>>>>();
+    const QStringList ordered(slugs.begin(), slugs.end());
+    co_await forEachBounded(int(ordered.size()), kParallelChildReads, [repository, ordered, force, lists](int index) {
+        return invoicesInto(repository, ordered.at(index), force, lists);
+    });
+    if (!self)
+        co_return;
     QHash<QString, QList<ParentInvoice>> invoices;
     QHash<QString, bool> notices;
-    // Every learner's list is asked at once; each answer is taken as it comes.
-    std::vector<QCoro::Task<QList<ParentInvoice>>> loads;
-    const QStringList ordered(slugs.begin(), slugs.end());
-    for (const QString &slug : ordered)
-        loads.push_back(ParentDocumentLists::invoices(repository, slug, force));
-    for (int i = 0; i < ordered.size(); ++i) {
-        const QString &slug = ordered.at(i);
-        try {
-            const QList<ParentInvoice> list = co_await std::move(loads[size_t(i)]);
-            invoices.insert(slug, list);
-            notices.insert(slug, std::any_of(list.begin(), list.end(), [](const ParentInvoice &invoice) {
-                               return invoice.hasNewNotice();
-                           }));
-        } catch (...) {
-            if (self)
-                notices.insert(slug, m_invoiceNotices.value(slug, false));
+    for (const QString &slug : ordered) {
+        const std::optional<QList<ParentInvoice>> list = lists->value(slug);
+        if (!list) {
+            notices.insert(slug, m_invoiceNotices.value(slug, false));
+            continue;
         }
-        if (!self)
-            co_return;
+        invoices.insert(slug, *list);
+        notices.insert(slug, std::any_of(list->begin(), list->end(), [](const ParentInvoice &invoice) {
+                           return invoice.hasNewNotice();
+                       }));
     }
     QSet<QString> current;
     for (const QVariantMap &row : std::as_const(m_students)) {

@@ -296,6 +296,20 @@ private Q_SLOTS:
         QCOMPARE(list.first().toMap().value(QStringLiteral("slug")).toString(), QStringLiteral("AB1"));
     }
 
+    // The lists under each id of the centre are asked at once: the second is sent while the first
+    // is still unanswered.
+    void storyOverrideListsOfEveryIdAreAskedAtOnce()
+    {
+        const QString documents = QStringLiteral("/v1/projects/%1/databases/(default)/documents/").arg(FakeFirestore::kProjectId);
+        const QStringList centreList = franchisePath(kCentre, QStringLiteral("centre_stories"));
+        const QString tenantList = documents + franchisePath(kTenant, QStringLiteral("centre_stories")).join(QLatin1Char('/'));
+        m_firestore.failUnder(centreList, FakeFirestore::Failure::hang);
+        // Never answered: the list is left to end with the test's connections.
+        QCoro::Task<QVariantList> list = KestrovaFirestoreStore().loadCentreStoryOverrides(kCentre);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.requestCount("GET", documents + centreList.join(QLatin1Char('/'))), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_backend.requestCount("GET", tenantList), 1, 5000);
+    }
+
     void storyOverrideWithoutFieldsCountsAsMissing()
     {
         seed(franchisePath(kCentre, QStringLiteral("centre_stories"), QStringLiteral("AB1")), {});

@@ -248,6 +248,68 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(resolvedFor("ben") == 1 && resolvedFor("ana") == 2, 15000);
     }
 
+    void manyChildrenAreReadAFewAtATime_data()
+    {
+        QTest::addColumn<QString>("held"); // the reads answered only when released
+        QTest::newRow("invoices") << QStringLiteral("/invoices");
+        QTest::newRow("centre schedules") << QStringLiteral("schedule");
+    }
+
+    // A large family: each child's invoices and centre schedule are asked once, a few at a time,
+    // and the home is drawn for the batches, not for each child's answer.
+    void manyChildrenAreReadAFewAtATime()
+    {
+        QFETCH(QString, held);
+        constexpr int children = 14;
+        constexpr int atOnce = 4;
+        QJsonArray learners;
+        for (int index = 0; index < children; ++index)
+            learners.append(QJsonObject{{"slug", QStringLiteral("kid-%1").arg(index)}, {"name", QStringLiteral("Kid %1").arg(index)}});
+        f.answerLearners(learners);
+        f.service.backend().route("GET", QStringLiteral("/v1/app/students/*"), [held](const FakeRequest &request) {
+            FakeReply reply = request.path.endsWith(QLatin1String("/invoices"))
+                                  ? FakeReply::json(QJsonObject{{"invoices", QJsonArray{}}})
+                                  : FakeReply::json(QJsonObject{{"source", "centre_roster"}, {"items", QJsonArray{}}});
+            if (request.path.contains(held))
+                reply.heldUntilReleased();
+            return reply;
+        });
+        const auto asked = [&](const QString &kind) {
+            QHash<QString, int> perChild;
+            for (const FakeRequest &request : f.service.backend().requests()) {
+                if (request.path.startsWith(QLatin1String("/v1/app/students/")) && request.path.contains(kind))
+                    ++perChild[request.path.section(QLatin1Char('/'), 4, 4)];
+            }
+            return perChild;
+        };
+        const auto total = [&](const QString &kind) {
+            int sum = 0;
+            for (const int count : asked(kind))
+                sum += count;
+            return sum;
+        };
+        f.open();
+        QVERIFY(f.settled());
+        QTRY_COMPARE_WITH_TIMEOUT(total(held), atOnce, 10000);
+        // No more of them leave while those are unanswered.
+        QVERIFY(!detail::spinUntil([&] { return total(held) > atOnce; }, 300));
+        const int drawnBefore = f.screen()->home()->builds();
+        QVERIFY(detail::spinUntil(
+            [&] {
+                f.service.backend().releaseHeld();
+                return total(QStringLiteral("/invoices")) == children && total(QStringLiteral("schedule")) == children
+                       && !f.state().loadingInvoices() && f.service.backend().heldCount() == 0;
+            },
+            15000));
+        for (const QString &kind : {QStringLiteral("/invoices"), QStringLiteral("schedule")}) {
+            for (const int count : asked(kind))
+                QCOMPARE(count, 1);
+        }
+        TestEnvironment::settle();
+        const int drawn = f.screen()->home()->builds() - drawnBefore;
+        QVERIFY2(drawn < children, qPrintable(QStringLiteral("the home was drawn %1 times").arg(drawn)));
+    }
+
     void aLearnerIdIsOneSegmentOfTheInvoicePath()
     {
         QVERIFY(openHome());

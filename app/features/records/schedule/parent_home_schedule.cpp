@@ -1,5 +1,6 @@
 #include "features/records/schedule/parent_home_schedule.h"
 
+#include "core/bounded_parallel.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "features/records/schedule/parent_calendar_export.h"
@@ -15,6 +16,10 @@
 #include <vector>
 
 namespace {
+
+// Children whose schedules are read at once.
+constexpr int kParallelChildReads = 4;
+
 const QString kCentreZone = QStringLiteral("Africa/Johannesburg");
 
 QString dayText(const QDate &day)
@@ -132,34 +137,42 @@ QCoro::Task<> ParentLinkedRoster::refresh(QDate from, QList<ParentScheduleStuden
     notify();
 
     QPointer<ParentLinkedRoster> self(this);
-    // Tasks start at once, so the children load side by side.
-    std::vector<QCoro::Task<>> loads;
-    for (const ParentScheduleStudent &child : std::as_const(children))
-        loads.push_back(loadChild(child, from, to, generation));
-    for (QCoro::Task<> &load : loads)
-        co_await std::move(load);
+    // A few children at a time; the schedules are shown once the stored ones are read and again
+    // once every child has answered, not after each child.
+    const int count = int(children.size());
+    co_await forEachBounded(count, kParallelChildReads, [self, children, from, to, generation](int index) {
+        return loadChild(self, children.at(index), from, to, generation, true);
+    });
+    if (!self || !self->current(generation))
+        co_return;
+    if (!self->m_schedules.isEmpty())
+        self->notify();
+    co_await forEachBounded(count, kParallelChildReads, [self, children, from, to, generation](int index) {
+        return loadChild(self, children.at(index), from, to, generation, false);
+    });
     if (self && self->current(generation)) {
         self->m_loading = false;
         self->notify();
     }
 }
 
-QCoro::Task<> ParentLinkedRoster::loadChild(ParentScheduleStudent child, QDate from, QDate to, quint64 generation)
+QCoro::Task<> ParentLinkedRoster::loadChild(QPointer<ParentLinkedRoster> self, ParentScheduleStudent child, QDate from,
+                                            QDate to, quint64 generation, bool stored)
 {
-    QPointer<ParentLinkedRoster> self(this);
-    const std::shared_ptr<ParentCentreScheduleRepository> repository = m_repository;
-    const QString id = child.linkedStudentId;
-    std::optional<ParentCentreSchedule> cached;
-    try {
-        cached = co_await repository->loadCached(id, from, to);
-    } catch (...) {
-        cached.reset();
-    }
     if (!self || !self->current(generation))
         co_return;
-    if (cached) {
-        self->m_schedules.insert(id, *cached);
-        self->notify();
+    const std::shared_ptr<ParentCentreScheduleRepository> repository = self->m_repository;
+    const QString id = child.linkedStudentId;
+    if (stored) {
+        std::optional<ParentCentreSchedule> cached;
+        try {
+            cached = co_await repository->loadCached(id, from, to);
+        } catch (...) {
+            cached.reset();
+        }
+        if (self && self->current(generation) && cached)
+            self->m_schedules.insert(id, *cached);
+        co_return;
     }
     std::optional<ParentCentreSchedule> loaded;
     try {
@@ -175,7 +188,6 @@ QCoro::Task<> ParentLinkedRoster::loadChild(ParentScheduleStudent child, QDate f
     } else {
         self->m_failed.insert(id);
     }
-    self->notify();
 }
 
 QList<QJsonObject> ParentLinkedRoster::rows() const

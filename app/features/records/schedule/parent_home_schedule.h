@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -52,7 +53,9 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<> loadChild(ParentScheduleStudent child, QDate from, QDate to, quint64 generation);
+    // The child's stored schedule (`stored`), or the centre's answer for it.
+    static QCoro::Task<> loadChild(QPointer<ParentLinkedRoster> self, ParentScheduleStudent child, QDate from, QDate to,
+                                   quint64 generation, bool stored);
     bool current(quint64 generation) const { return !m_disposed && generation == m_generation; }
     void notify();
 

@@ -2,6 +2,7 @@
 
 #include "backend/api/api_exceptions.h"
 #include "backend/api/gateway_client.h"
+#include "backend/api/learner_list_reads.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
@@ -290,10 +291,19 @@ QCoro::Task<QList<StudentDto>> GatewayStudentRepository::listFromGateway(Setup s
                                             bootstrapCentreId(session), saved.centreSlug});
 
     QList<QJsonObject> rows;
+    bool first = true;
     for (const QVariantMap &query : studentListQueries(tenantId, centreId)) {
         if (query.isEmpty())
             continue;
-        rows = co_await setup.client->getJsonList(kStudentsPath, query);
+        if (std::exchange(first, false)) {
+            // The sign-in that opened this dashboard has just read the same list: one read serves both.
+            rows = co_await LearnerListReads::read(centreId, LearnerListReads::Reader::Dashboard,
+                                                   [client = setup.client, query]() -> QCoro::Task<QList<QJsonObject>> {
+                                                       return client->getJsonList(kStudentsPath, query);
+                                                   });
+        } else {
+            rows = co_await setup.client->getJsonList(kStudentsPath, query);
+        }
         if (!rows.isEmpty())
             break;
     }

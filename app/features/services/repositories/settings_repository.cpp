@@ -1,5 +1,6 @@
 #include "features/services/repositories/settings_repository.h"
 
+#include "backend/api/learner_list_reads.h"
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
@@ -391,6 +392,8 @@ QCoro::Task<> SettingsRepository::saveLocal(QString studentSlug, QVariantMap set
 QCoro::Task<> SettingsRepository::saveLocalLocked(QString studentSlug, QVariantMap settings, qint64 revisionMs,
                                                   bool mergeWithExisting, bool updateStudent, DbWriteScope scope)
 {
+    // A learner list read before this save must not be given again as current.
+    LearnerListReads::clear();
     QVariantMap merged = settings;
     if (mergeWithExisting) {
         StoredRead stored;
@@ -550,8 +553,11 @@ QCoro::Task<SettingsRefreshResult> SettingsRepository::refreshFromIdentityDetail
     StudentSettingsCloudRepository &cloud = StudentSettingsCloudRepository::instance();
     result.firestorePath = cloud.resolveSettingsDocumentPath(studentSlug, row);
 
-    const std::optional<StudentSettingsCloudSnapshot> gateway = co_await cloud.loadGatewaySnapshot(studentSlug);
-    const std::optional<StudentSettingsCloudSnapshot> firestore = co_await cloud.loadFirestoreSnapshot(studentSlug, row);
+    // The gateway's copy and the cloud document are read side by side.
+    QCoro::Task<std::optional<StudentSettingsCloudSnapshot>> gatewayRead = cloud.loadGatewaySnapshot(studentSlug);
+    QCoro::Task<std::optional<StudentSettingsCloudSnapshot>> firestoreRead = cloud.loadFirestoreSnapshot(studentSlug, row);
+    const std::optional<StudentSettingsCloudSnapshot> gateway = co_await std::move(gatewayRead);
+    const std::optional<StudentSettingsCloudSnapshot> firestore = co_await std::move(firestoreRead);
     result.gatewayAvailable = gateway && !gateway->settings.isEmpty();
     result.firestoreAvailable = firestore && !firestore->settings.isEmpty();
 

@@ -5,9 +5,11 @@
 #include "test_environment.h"
 #include "local/unsigned_jwt.h"
 
+#include "backend/api/api_client.h"
 #include "backend/api/api_exceptions.h"
 #include "backend/api/gateway_client.h"
 #include "backend/api/kestrova_protected_request.h"
+#include "backend/api/students_api.h"
 #include "core/app_config.h"
 #include "core/app_exception.h"
 #include "backend/auth/token_store.h"
@@ -324,6 +326,31 @@ private Q_SLOTS:
     }
 
     // --- storing and the roster ------------------------------------------------------------------
+
+    // The sign-in's learner list and the first list of the dashboard it opens are one read; the
+    // dashboard asking again reads again, and so does anything after the account signed out.
+    void theSignInAndItsDashboardShareOneRead()
+    {
+        using namespace std::chrono_literals;
+        m_gateway.overrideRoute("GET", kGatewayStudentsRoute,
+                                std::move(FakeReply::json(QJsonObject{{"items", QJsonArray{gatewayLearner("ana")}}}).after(20ms)));
+        const auto reads = [&] { return m_gateway.requestCount("GET", kGatewayStudentsRoute); };
+        const StudentsApi signIn(std::make_shared<ApiClient>(m_gateway.url(QStringLiteral("/api"))));
+        const QString centre = QStringLiteral("c1");
+
+        QCoro::Task<StudentFetchResult> provider = signIn.fetchStudentsForRole(centre, QStringLiteral("centre_admin"), QString());
+        QCoro::Task<QList<StudentDto>> dashboard = GatewayStudentRepository().listStudents(std::nullopt, centre);
+        QCOMPARE(gatewaySlugsOf(awaitTask(std::move(provider)).students), QStringList{"ana"});
+        QCOMPARE(gatewaySlugsOf(awaitTask(std::move(dashboard))), QStringList{"ana"});
+        QCOMPARE(reads(), 1);
+
+        QCOMPARE(gatewaySlugsOf(awaitTask(GatewayStudentRepository().listStudents(std::nullopt, centre))), QStringList{"ana"});
+        QCOMPARE(reads(), 2);
+        awaitTask(ActiveTenantStore::instance().clear());
+        QCOMPARE(gatewaySlugsOf(awaitTask(signIn.fetchStudentsForRole(centre, QStringLiteral("centre_admin"), QString())).students),
+                 QStringList{"ana"});
+        QCOMPARE(reads(), 3);
+    }
 
     void storesUnderCentreElseTenant_data()
     {

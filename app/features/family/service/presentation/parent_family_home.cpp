@@ -160,6 +160,7 @@ void ParentFamilyHome::changeEvent(QEvent *event)
 
 void ParentFamilyHome::rebuild()
 {
+    ++m_builds;
     m_notifications = nullptr;
     m_badge = nullptr;
     m_menu = nullptr;

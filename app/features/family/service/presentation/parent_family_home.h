@@ -74,6 +74,9 @@ public:
     QMenu *moreMenu() const { return m_menu; }
     FamilyPullRefresh *scrollArea() const { return m_scroll; }
 
+    // How many times the home has been drawn.
+    int builds() const { return m_builds; }
+
     // "99+" above 99; empty (hidden) at 0.
     static QString badgeText(int unread);
     // "School grade: Grade R" for 0, "… Grade <n>" up to 12; empty otherwise.
@@ -104,4 +107,5 @@ private:
     QLabel *m_badge = nullptr;
     QMenu *m_menu = nullptr;
     FamilyPullRefresh *m_scroll = nullptr;
+    int m_builds = 0;
 };

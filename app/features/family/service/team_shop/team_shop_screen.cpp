@@ -120,8 +120,10 @@ void TeamShopScreen::showEvent(QShowEvent *event)
 void TeamShopScreen::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
+        m_builtKey = QVariant();
         scheduleRebuild();
+    }
 }
 
 void TeamShopScreen::later(std::function<QCoro::Task<>()> action)
@@ -136,6 +138,40 @@ void TeamShopScreen::scheduleRebuild()
         return;
     m_rebuildPending = true;
     QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+}
+
+QVariant TeamShopScreen::pageKey() const
+{
+    const TeamShopInputs &given = m_state->inputs();
+    const std::optional<QVariantMap> &document = m_state->document();
+    // The child's own view also shows wallets, looks and cosmetics: built afresh each time.
+    if ((given.kidMode && !given.manageMode) || !document)
+        return {};
+    QStringList offers;
+    for (const TeamRewardOffer &offer : m_state->offers())
+        offers << offer.catalogueId + QLatin1Char(':') + QString::number(offer.catalogueVersion) + QLatin1Char(':')
+                      + QString::number(offer.price) + QLatin1Char(':') + QString::number(offer.stockPrice);
+    const bool emptyShown = m_state->items().isEmpty() || (m_state->stockUpTab() && offers.isEmpty());
+    return QVariantList{*document,
+                        offers,
+                        m_state->filter(),
+                        m_state->stockUpTab(),
+                        m_state->errorText().value_or(QString()),
+                        m_state->noticeText().value_or(QString()),
+                        m_state->pendingCommand().has_value(),
+                        m_state->isSending(),
+                        m_state->current(),
+                        // An empty shelf's message depends on whether a read runs.
+                        emptyShown && m_state->isLoading()};
+}
+
+void TeamShopScreen::keepUpdated(QWidget *widget, std::function<void(QWidget *)> update)
+{
+    update(widget);
+    m_updates.push_back([target = QPointer<QWidget>(widget), update] {
+        if (target)
+            update(target);
+    });
 }
 
 void TeamShopScreen::scrollToTop()
@@ -164,6 +200,18 @@ void TeamShopScreen::rebuild()
     m_refresh->setAccessibleName(m_refresh->toolTip());
     m_refresh->setEnabled(m_state->current() && !m_state->isLoading() && !m_state->isSending());
 
+    // An answer equal to what the page shows (a reopened shop's fresh read of its cached
+    // document) only changes what the page's controls allow: they are updated, nothing rebuilt.
+    const QVariant key = pageKey();
+    if (key.isValid() && key == m_builtKey && m_scroll->widget()) {
+        for (const std::function<void()> &update : m_updates)
+            update();
+        return;
+    }
+    m_builtKey = key;
+    m_updates.clear();
+    ++m_builds;
+
     const int offset = m_scroll->verticalScrollBar()->value();
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("team-shop-page"));
@@ -180,9 +228,11 @@ void TeamShopScreen::rebuild()
         bar->setMaximumHeight(3);
         bar->setTextVisible(false);
         column->addWidget(bar);
-    } else if (m_state->isLoading()) {
-        column->addWidget(tsLine(QStringLiteral("Updating prices and availability…"), QStringLiteral("shop-updating"), page,
-                                 QStringLiteral("font-size: 12px; color: %1;").arg(theme.mutedText.name())));
+    } else if (m_state->document()) {
+        QLabel *updating = tsLine(QStringLiteral("Updating prices and availability…"), QStringLiteral("shop-updating"), page,
+                                  QStringLiteral("font-size: 12px; color: %1;").arg(theme.mutedText.name()));
+        column->addWidget(updating);
+        keepUpdated(updating, [this](QWidget *line) { line->setVisible(m_state->isLoading()); });
     }
     if (m_state->errorText())
         column->addWidget(tsLine(*m_state->errorText(), QStringLiteral("shop-error"), page,
@@ -424,18 +474,20 @@ QWidget *TeamShopScreen::itemTile(const QVariantMap &item, const QSet<QString> &
         const qint64 available = m_state->document() ? tsInteger(m_state->document()->value(QStringLiteral("available"))).value_or(0) : 0;
         const bool affordable = price && available >= *price;
         const bool isRequested = requested.contains(id);
-        QString label;
-        if (m_state->isLoading())
-            label = copy.text(QStringLiteral("View reward"));
-        else if (isRequested)
-            label = copy.text(QStringLiteral("Request sent"));
-        else if (affordable)
-            label = QStringLiteral("Buy for ") + priceText + QStringLiteral(" Reduz");
-        else
-            label = copy.text(QStringLiteral("Keep saving"));
-        QPushButton *buy = tsButton(label, QStringLiteral("buy-reward"), true, nullptr);
-        buy->setEnabled(m_state->canBrowse() && !isRequested && shown && (remainingValue.isNull() || remaining.value_or(0) >= 1)
-                        && (m_state->isLoading() || affordable));
+        QPushButton *buy = tsButton(QString(), QStringLiteral("buy-reward"), true, nullptr);
+        const bool inStock = shown && (remainingValue.isNull() || remaining.value_or(0) >= 1);
+        keepUpdated(buy, [this, copy, isRequested, affordable, inStock, priceText](QWidget *control) {
+            auto *button = static_cast<QPushButton *>(control);
+            if (m_state->isLoading())
+                button->setText(copy.text(QStringLiteral("View reward")));
+            else if (isRequested)
+                button->setText(copy.text(QStringLiteral("Request sent")));
+            else if (affordable)
+                button->setText(QStringLiteral("Buy for ") + priceText + QStringLiteral(" Reduz"));
+            else
+                button->setText(copy.text(QStringLiteral("Keep saving")));
+            button->setEnabled(m_state->canBrowse() && !isRequested && inStock && (m_state->isLoading() || affordable));
+        });
         connect(buy, &QPushButton::clicked, this, [this, item] { later([this, item] { return m_state->buy(item); }); });
         options.mainButton = buy;
         options.onTap = [this, item] {
@@ -446,7 +498,7 @@ QWidget *TeamShopScreen::itemTile(const QVariantMap &item, const QSet<QString> &
     if (manage) {
         QPushButton *second = tsButton(copy.text(shown ? QStringLiteral("Hide reward") : QStringLiteral("Show again")),
                                        shown ? QStringLiteral("hide-reward") : QStringLiteral("show-reward"), false, nullptr);
-        second->setEnabled(m_state->canAct());
+        keepUpdated(second, [this](QWidget *control) { control->setEnabled(m_state->canAct()); });
         connect(second, &QPushButton::clicked, this, [this, item, shown] {
             later([this, item, shown] { return shown ? m_state->archive(item) : m_state->restore(item); });
         });
@@ -467,14 +519,16 @@ QWidget *TeamShopScreen::catalogueTile(const TeamRewardOffer &offer, QWidget *pa
     options.badge = copy.text(QStringLiteral("Ready-made"));
     options.priceLine = copy.format(QStringLiteral("Stock for {amount} Reduz"), {{QStringLiteral("amount"), offer.stockPrice}});
     options.note = copy.format(QStringLiteral("Child redeems for {amount} Reduz"), {{QStringLiteral("amount"), offer.price}});
-    QString label;
-    if (m_state->isLoading())
-        label = copy.text(QStringLiteral("Explore reward"));
-    else if (m_state->allowance().value_or(0) < offer.stockPrice)
-        label = copy.text(QStringLiteral("More Reduz needed"));
-    else
-        label = copy.text(QStringLiteral("Stock this reward"));
-    QPushButton *stock = tsButton(label, QStringLiteral("stock-reward"), true, nullptr);
+    QPushButton *stock = tsButton(QString(), QStringLiteral("stock-reward"), true, nullptr);
+    keepUpdated(stock, [this, copy, stockPrice = offer.stockPrice](QWidget *control) {
+        auto *button = static_cast<QPushButton *>(control);
+        if (m_state->isLoading())
+            button->setText(copy.text(QStringLiteral("Explore reward")));
+        else if (m_state->allowance().value_or(0) < stockPrice)
+            button->setText(copy.text(QStringLiteral("More Reduz needed")));
+        else
+            button->setText(copy.text(QStringLiteral("Stock this reward")));
+    });
     stock->setIcon(zoriIcon(QStringLiteral("shop")));
     stock->setEnabled(m_state->canBrowse() && m_state->canManage());
     connect(stock, &QPushButton::clicked, this, [this, offer] { later([this, offer] { return m_state->stock(offer); }); });
@@ -537,7 +591,7 @@ void TeamShopScreen::addOrders(QVBoxLayout *column, QWidget *parent)
         column->addWidget(orderPanel(order, parent));
     if (m_state->document() && !tsText(*m_state->document(), "nextCursor").isEmpty()) {
         QPushButton *more = tsButton(copy.text(QStringLiteral("More orders")), QStringLiteral("more-orders"), false, parent);
-        more->setEnabled(!m_state->isLoading() && !m_state->isSending());
+        keepUpdated(more, [this](QWidget *button) { button->setEnabled(!m_state->isLoading() && !m_state->isSending()); });
         connect(more, &QPushButton::clicked, this, [this] { later([this] { return m_state->load(true); }); });
         column->addWidget(more, 0, Qt::AlignLeft);
     }
@@ -581,7 +635,7 @@ QWidget *TeamShopScreen::orderPanel(const QVariantMap &order, QWidget *parent)
         auto *actions = new QHBoxLayout;
         const auto action = [&](const QString &text, const QString &name, bool filled, std::function<QCoro::Task<>()> run) {
             QPushButton *button = tsButton(copy.text(text), name, filled, panel);
-            button->setEnabled(m_state->canAct());
+            keepUpdated(button, [this](QWidget *control) { control->setEnabled(m_state->canAct()); });
             connect(button, &QPushButton::clicked, this, [this, run] { later(run); });
             actions->addWidget(button);
         };

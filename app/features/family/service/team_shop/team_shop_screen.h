@@ -5,7 +5,11 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
+
+#include <functional>
+#include <vector>
 
 class QDialog;
 class QScrollArea;
@@ -30,6 +34,9 @@ public:
     // The dialog or sheet open now, if any.
     QWidget *openDialog() const { return m_dialog; }
     QString lastMessage() const { return m_lastMessage; }
+    // How many times the page has been built (an answer that changes only what its controls
+    // allow updates them in place).
+    int builds() const { return m_builds; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -51,6 +58,11 @@ private:
 
     void scheduleRebuild();
     void rebuild();
+    // Everything the built page shows apart from what its controls allow while a read runs;
+    // invalid when the page is always built afresh.
+    QVariant pageKey() const;
+    // Applies `update` now and again whenever the page is updated in place.
+    void keepUpdated(QWidget *widget, std::function<void(QWidget *)> update);
     void scrollToTop();
     QWidget *shopHeader(QWidget *parent);
     QWidget *kidHeader(QWidget *parent);
@@ -70,4 +82,7 @@ private:
     QPointer<QWidget> m_dialog;
     QString m_lastMessage;
     bool m_rebuildPending = false;
+    int m_builds = 0;
+    QVariant m_builtKey;
+    std::vector<std::function<void()>> m_updates;
 };

@@ -308,6 +308,45 @@ private Q_SLOTS:
         QTRY_VERIFY(!find<QPushButton>("shop-retry"));
     }
 
+    // The page is built once per answer: a reopened shop draws its cached document, and the fresh
+    // answer equal to it, like a refresh that changes nothing, only lets the controls act again.
+    void thePageIsBuiltOncePerAnswer()
+    {
+        shop().allowance = 100;
+        for (int index = 0; index < 12; ++index)
+            shop().items.append(FakeTeamShop::item(QStringLiteral("r%1").arg(index), QStringLiteral("Reward %1").arg(index), 3));
+        shop().orders = {QJsonObject{{"id", "o1"}, {"itemId", "r1"}, {"title", "Reward 1"}, {"price", 3}, {"status", "PENDING"}}};
+        open(true);
+        const int firstOpening = m_screen->builds();
+        m_window.reset();
+        open(true);
+        QVERIFY2(m_screen->builds() < firstOpening,
+                 qPrintable(QStringLiteral("built %1 times, against %2 on the first opening").arg(m_screen->builds()).arg(firstOpening)));
+        const auto ready = [&] {
+            return tile("shop-item-r0")->secondButton()->isEnabled() && find<QPushButton>("order-approve", find("order-o1"))->isEnabled()
+                   && !find("shop-updating") && m_screen->refreshButton()->isEnabled();
+        };
+        QVERIFY(ready());
+
+        const int built = m_screen->builds();
+        QTest::mouseClick(m_screen->refreshButton(), Qt::LeftButton);
+        QTRY_VERIFY(m_screen->state()->isLoading());
+        QVERIFY(find("shop-updating"));
+        QVERIFY(!tile("shop-item-r0")->secondButton()->isEnabled());
+        QVERIFY(settled());
+        QVERIFY(ready());
+        QCOMPARE(m_screen->builds(), built);
+
+        // A changed answer is built, once.
+        shop().items[0].insert("title", "Kite day");
+        QTest::mouseClick(m_screen->refreshButton(), Qt::LeftButton);
+        QTRY_VERIFY(m_screen->state()->isLoading());
+        QVERIFY(settled());
+        QTRY_COMPARE(text("tile-title", tile("shop-item-r0")), TeamRewardTile::breakable(QStringLiteral("Kite day")));
+        QCOMPARE(m_screen->builds(), built + 1);
+        QVERIFY(ready());
+    }
+
     void moreOrdersUnderAnEmptyList()
     {
         shop().editDocument = [](QJsonObject &document, bool) {
