@@ -200,6 +200,7 @@ void ParentCentreScheduleScreen::rebuild()
     for (int index = 0; index < weeks.size(); ++index) {
         auto *chip = new QPushButton(weeks.at(index));
         chip->setObjectName(index == 0 ? QStringLiteral("thisWeek") : QStringLiteral("nextWeek"));
+        chip->setStyleSheet(QString::fromLatin1(kScheduleChipStyle));
         chip->setCheckable(true);
         chip->setAutoExclusive(true);
         chip->setChecked(state.weekOffset() == index);

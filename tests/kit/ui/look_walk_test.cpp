@@ -191,13 +191,6 @@ const QList<KnownFault> kKnownFaults = {
     {"/arcade af", "english: \"Choose your adventure\""},
     {"/arcade af", "english: \"Skill Packs\""},
     {"/arcade af", "english: \"Visual Skills\""},
-    // Checked and unchecked alike: the student's arcade navigation, the week chips of the centre
-    // schedule, the roster's day/session toggle.
-    {"/arcade", "chip: \"Play\" (zori-shell/hub-student-navigation"},
-    {"/family/centre-schedule", "chip: \"This week\""},
-    {"/institutionDashboard", "chip: \"Day\""},
-    {"arcade ", "(hub-content/hub-navigation/hub-nav-"},
-    {"arcade play", "(hub-play/hub-play-chips/hub-play-chip) checked looks like"},
     // Lists of drop-downs outside the family look (the space panels, the learner form): their
     // chosen row reads 3.69 : 1.
     {"/createStudent", "drop-down list of"},

@@ -31,6 +31,14 @@ void applyArcadeTheme(QWidget *widget)
     widget->setFont(font);
 }
 
+QString arcadeBarButtonStyle()
+{
+    const ZoriTheme &look = ZoriLook::theme();
+    return QStringLiteral("QToolButton { color: white; border: none; border-radius: 12px; padding: 4px 8px; }"
+                          "QToolButton:checked { background: %1; color: %2; font-weight: 700; }")
+        .arg(look.accent.name(), look.onAccent.name());
+}
+
 QColor arcadeCategoryColour(ArcadeCategory category)
 {
     static constexpr std::array<QRgb, 5> colours = {0xFF8BE5C5, 0xFFFFD175, 0xFFD3B3FF, 0xFF91D2FF, 0xFFFFAD9C};

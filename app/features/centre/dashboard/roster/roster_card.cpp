@@ -36,7 +36,6 @@ namespace {
 const QColor kCatchupOrange(0xFF, 0x98, 0x00);
 const QColor kHomeGreen(0x4C, 0xAF, 0x50);
 const QColor kRemoveRed(0xF4, 0x43, 0x36);
-const QColor kModeTeal(0x00, 0x96, 0x88);
 const QColor kRosterDeepPurple(0x67, 0x3A, 0xB7);
 constexpr int kCardRadius = 22;
 
@@ -86,6 +85,17 @@ QProgressBar *smallSpinner(const QString &name, QWidget *parent)
 }
 
 // The chip's text takes the look's plain text colour: the chips sit on the board's glass.
+// The day/session toggle: the chosen mode is filled in the look's teal, so it reads apart from the
+// other at a glance in either look.
+QString modeToggleStyle()
+{
+    const DashboardPalette &look = rosterLook();
+    const QColor ink = look.isClassic() ? QColor(Qt::white) : look.background;
+    return QStringLiteral("QPushButton { border: none; border-radius: 14px; padding: 6px 12px; color: %1; }"
+                          "QPushButton:checked { background: %2; font-weight: 700; color: %3; }")
+        .arg(look.text.name(QColor::HexArgb), look.accentTertiary.name(), ink.name());
+}
+
 QString modeChipStyle(bool selected, const QColor &colour)
 {
     const QString ink = rosterLook().text.name(QColor::HexArgb);
@@ -322,7 +332,7 @@ QWidget *RosterCard::buildViewModeToggle()
         auto *chip = rosterButton(label, name, holder);
         chip->setCheckable(true);
         chip->setChecked(m_inputs.viewMode == mode);
-        chip->setStyleSheet(modeChipStyle(m_inputs.viewMode == mode, kModeTeal));
+        chip->setStyleSheet(modeToggleStyle());
         connect(chip, &QPushButton::clicked, this, [this, mode] {
             if (m_inputs.onSetViewMode)
                 m_inputs.onSetViewMode(mode);
