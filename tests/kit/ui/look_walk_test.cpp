@@ -191,10 +191,6 @@ const QList<KnownFault> kKnownFaults = {
     {"/arcade af", "english: \"Choose your adventure\""},
     {"/arcade af", "english: \"Skill Packs\""},
     {"/arcade af", "english: \"Visual Skills\""},
-    // Lists of drop-downs outside the family look (the space panels, the learner form): their
-    // chosen row reads 3.69 : 1.
-    {"/createStudent", "drop-down list of"},
-    {"/spelling-bee", "drop-down list of"},
     // The report card's back arrow (a style's arrow drawn in the page's colour), left to its owner.
     {"/reportCard", "blank: \"Back\""},
 };
