@@ -191,8 +191,6 @@ const QList<KnownFault> kKnownFaults = {
     {"/arcade af", "english: \"Choose your adventure\""},
     {"/arcade af", "english: \"Skill Packs\""},
     {"/arcade af", "english: \"Visual Skills\""},
-    // The report card's back arrow (a style's arrow drawn in the page's colour), left to its owner.
-    {"/reportCard", "blank: \"Back\""},
 };
 
 bool isKnown(const QString &line, QSet<int> &seen)
