@@ -186,11 +186,6 @@ struct KnownFault
     bool everyRun = true;
 };
 const QList<KnownFault> kKnownFaults = {
-    // The student's arcade speaks the learner's own arcade language, which the walk's learner (no
-    // language on record) holds as English under an Afrikaans page.
-    {"/arcade af", "english: \"Choose your adventure\""},
-    {"/arcade af", "english: \"Skill Packs\""},
-    {"/arcade af", "english: \"Visual Skills\""},
 };
 
 bool isKnown(const QString &line, QSet<int> &seen)
