@@ -18,11 +18,11 @@ inline constexpr QRgb kScheduleSoft = 0xFFC1BDD7;
 inline constexpr QRgb kScheduleWarning = 0xFFFFB4A8;
 
 // A week chip on the dark page: outlined, the chosen one filled in gold so it reads apart from the
-// others at a glance.
+// others at a glance. Both states share one weight: the chip is sized by its unchosen font.
 inline constexpr const char *kScheduleChipStyle =
     "QPushButton { color: white; background: transparent; border: 1px solid #C1BDD7; border-radius: 16px;"
-    " padding: 6px 14px; }"
-    "QPushButton:checked { color: #211B40; background: #FFD782; border-color: #FFD782; font-weight: 700; }";
+    " padding: 6px 14px; font-weight: 700; }"
+    "QPushButton:checked { color: #211B40; background: #FFD782; border-color: #FFD782; }";
 
 inline QLabel *scheduleText(const QString &text, QRgb colour, qreal size = 0, bool bold = false)
 {

@@ -35,7 +35,7 @@ QString arcadeBarButtonStyle()
 {
     const ZoriTheme &look = ZoriLook::theme();
     return QStringLiteral("QToolButton { color: white; border: none; border-radius: 12px; padding: 4px 8px; }"
-                          "QToolButton:checked { background: %1; color: %2; font-weight: 700; }")
+                          "QToolButton:checked { background: %1; color: %2; }")
         .arg(look.accent.name(), look.onAccent.name());
 }
 

@@ -86,13 +86,13 @@ QProgressBar *smallSpinner(const QString &name, QWidget *parent)
 
 // The chip's text takes the look's plain text colour: the chips sit on the board's glass.
 // The day/session toggle: the chosen mode is filled in the look's teal, so it reads apart from the
-// other at a glance in either look.
+// other at a glance in either look. Both states share one weight: a chip is sized by its unchosen font.
 QString modeToggleStyle()
 {
     const DashboardPalette &look = rosterLook();
     const QColor ink = look.isClassic() ? QColor(Qt::white) : look.background;
-    return QStringLiteral("QPushButton { border: none; border-radius: 14px; padding: 6px 12px; color: %1; }"
-                          "QPushButton:checked { background: %2; font-weight: 700; color: %3; }")
+    return QStringLiteral("QPushButton { border: none; border-radius: 14px; padding: 6px 12px; font-weight: 700; color: %1; }"
+                          "QPushButton:checked { background: %2; color: %3; }")
         .arg(look.text.name(QColor::HexArgb), look.accentTertiary.name(), ink.name());
 }
 
