@@ -1,6 +1,8 @@
 #include "screens/parent_document_page.h"
 
 #include "features/arcade/hub/platform/space_theme.h"
+#include "kit/family/family_v3_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_views.h"
 #include "platform/routing/navigator.h"
@@ -179,7 +181,8 @@ QWidget *ParentDocumentPage::failure(const QString &title, const QString &line, 
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(text(title, 0, true));
     column->addWidget(text(line, 0, false, true));
-    auto *again = new QPushButton(QStringLiteral("Try again"));
+    auto *again = new QPushButton;
+    LanguageReread::text(again, [again] { return FamilyV3Copy::of(again).text(QStringLiteral("Try again")); });
     again->setObjectName(QStringLiteral("documentTryAgain"));
     QObject::connect(again, &QPushButton::clicked, again, [retry = std::move(retry)] {
         if (retry)

@@ -811,6 +811,10 @@ const Row kRows[] = {
     {"Your learning stays saved. Connect to check the mission result.", "Jou leerwerk bly gestoor. Koppel om die missie-uitslag na te gaan."},
     {"Your mission attempt stays saved. Try checking again.", "Jou missiepoging bly gestoor. Probeer weer nagaan."},
     {"Your game result stays saved. Connect to confirm it, then check Reduz.", "Jou speletjie-uitslag bly gestoor. Koppel om dit te bevestig en gaan dan Reduz na."},
+    {"Overview", "Oorsig"},
+    {"Practice plan", "Oefenplan"},
+    {"Insights", "Insigte"},
+    {"Checks", "Toetse"},
     {"Revez: Kestrova Shop. Reduz: Family Shop.", "Revez: Kestrova-winkel. Reduz: Gesinswinkel."},
 };
 const int kRowCount = int(sizeof(kRows) / sizeof(kRows[0]));

@@ -624,8 +624,7 @@ void KidWallet::refreshTexts()
     const FamilyV3Copy copy = FamilyV3Copy::of(this);
     if (m_heading)
         m_heading->setText(copy.text(QStringLiteral("My rewards")));
-    // Without a figure the line stays in English in every language.
-    m_source->setText(m_options.revez ? copy.text(QStringLiteral("From Kestrova")) : QStringLiteral("Connect to check"));
+    m_source->setText(copy.text(m_options.revez ? QStringLiteral("From Kestrova") : QStringLiteral("Connect to check")));
     if (m_saved)
         m_saved->setText(copy.text(QStringLiteral("Last confirmed · connect to refresh")));
 }

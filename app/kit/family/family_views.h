@@ -277,7 +277,7 @@ private:
 
 // The child's rewards card: XP and the Revez balance ("—" when this device holds no figure), in a
 // compact form for the child home or a full one headed "My rewards". The source line reads
-// "From Kestrova", or "Connect to check" (kept in English) without a Revez figure; the saved note
+// "From Kestrova", or "Connect to check" without a Revez figure; the saved note
 // shows only when the figures are the last confirmed ones and there is a figure to qualify.
 class KidWallet : public FamilyTapFrame
 {

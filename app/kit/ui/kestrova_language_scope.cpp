@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHash>
+#include <QPointer>
 #include <QLocale>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -15,6 +17,13 @@
 const QString KestrovaLanguageScope::kPreferenceKey = QStringLiteral("kestrova.ui.language.v1");
 
 namespace {
+// Popup -> the page it was opened from, whose scope it reads.
+QHash<const QWidget *, QPointer<QWidget>> &openers()
+{
+    static QHash<const QWidget *, QPointer<QWidget>> s_openers;
+    return s_openers;
+}
+
 QString describe(const std::exception_ptr &error)
 {
     try {
@@ -60,11 +69,23 @@ bool KestrovaLanguageScope::changesLanguageOf(const QEvent *event)
 
 KestrovaLanguageScope *KestrovaLanguageScope::of(const QWidget *widget)
 {
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+    // A bounded walk: an opener is never inside its own popup, yet a slip there must not hang.
+    int steps = 0;
+    for (const QWidget *w = widget; w && steps < 256; ++steps) {
         if (auto *scope = qobject_cast<const KestrovaLanguageScope *>(w))
             return const_cast<KestrovaLanguageScope *>(scope);
+        const QWidget *opener = openers().isEmpty() ? nullptr : openers().value(w).data();
+        w = opener ? opener : w->parentWidget();
     }
     return nullptr;
+}
+
+void KestrovaLanguageScope::opensFrom(QWidget *popup, QWidget *opener)
+{
+    if (!popup || !opener || popup->isAncestorOf(opener))
+        return;
+    openers().insert(popup, opener);
+    QObject::connect(popup, &QObject::destroyed, qApp, [popup] { openers().remove(popup); });
 }
 
 void KestrovaLanguageScope::select(QWidget *widget, const QString &code)

@@ -22,8 +22,12 @@ public:
     QWidget *child() const { return m_child; }
     QString language() const { return m_language; }
 
-    // The nearest scope at or above `widget`, or null.
+    // The nearest scope at or above `widget`, or null; above a popup opened with opensFrom(), the
+    // scope of the page that opened it.
     static KestrovaLanguageScope *of(const QWidget *widget);
+    // `popup` is laid over its whole window, above the pages' scope: it and what it shows read the
+    // language of `opener`, the page it was opened from (while that page lives).
+    static void opensFrom(QWidget *popup, QWidget *opener);
     // Switches the nearest scope above `widget` to `code` (through the language rule) and saves
     // the choice; nothing happens without a scope. A failed save leaves the new language in force.
     static void select(QWidget *widget, const QString &code);

@@ -3,6 +3,7 @@
 #include "kit/ui/kestrova_copy.h"
 #include "kit/ui/kestrova_language_scope.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
@@ -55,6 +56,14 @@ void LanguageReread::text(QLabel *label, std::function<QString()> text)
         return;
     label->setText(text());
     watch(label, [label, text = std::move(text)] { label->setText(text()); });
+}
+
+void LanguageReread::text(QAbstractButton *button, std::function<QString()> text)
+{
+    if (!button || !text)
+        return;
+    button->setText(text());
+    watch(button, [button, text = std::move(text)] { button->setText(text()); });
 }
 
 void LanguageReread::items(QComboBox *choice, QStringList items, std::function<QString(const QString &)> read)

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QWidget;
@@ -23,6 +24,7 @@ void watch(QWidget *widget, std::function<void()> read);
 
 // `label` shows `text()` now and again after each change of its language.
 void text(QLabel *label, std::function<QString()> text);
+void text(QAbstractButton *button, std::function<QString()> text);
 
 // `choice`'s items show `item(i)` for their English `items[i]` now and after each change.
 void items(QComboBox *choice, QStringList items, std::function<QString(const QString &)> read);

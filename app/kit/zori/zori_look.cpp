@@ -77,9 +77,10 @@ ZoriTheme makeTheme()
         "QPushButton[flat=\"true\"]:disabled { color: %muted%; }"
         "QPushButton[zoriChip=\"true\"], QToolButton[zoriChip=\"true\"] { min-height: 32px; padding: 4px 12px;"
         " border-radius: 16px; border: 1px solid %chip%; background: transparent; color: %text%; }"
-        // A chosen chip is filled: it must read apart from the others of its group at a glance.
+        // A chosen chip is filled: it must read apart from the others of its group at a glance. It
+        // keeps their weight: a chip is sized by the font of its plain state, bolder words are cut.
         "QPushButton[zoriChip=\"true\"]:checked, QToolButton[zoriChip=\"true\"]:checked {"
-        " background: %accent%; border: 1px solid %accent%; color: %onAccent%; font-weight: 700; }"
+        " background: %accent%; border: 1px solid %accent%; color: %onAccent%; }"
         "QFrame[zoriCard=\"true\"] { background: %card%; border: 1px solid %cardBorder%; border-radius: 16px; }"
         "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QTimeEdit {"
         " background: %input%; color: %text%; border: 1px solid %inputOutline%; border-radius: 12px;"

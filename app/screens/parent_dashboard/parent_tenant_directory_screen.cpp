@@ -10,9 +10,9 @@
 #include "screens/gateway_session_bootstrap.h"
 #include "screens/parent_dashboard/yarla_halvery_promo.h"
 #include "kit/ui/kestrova_copy.h"
-#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/kestrova_shell.h"
 #include "kit/ui/plain_label.h"
+#include "kit/ui/language_reread.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -308,6 +308,11 @@ ParentTenantDirectoryScreen::ParentTenantDirectoryScreen(ParentTenantService ser
     setObjectName(QStringLiteral("tenant-directory"));
     m_frame->setContentsMargins(0, 0, 0, 0);
     rebuild();
+    // Made before it joins a page, the screen takes the language of the scope it lands in.
+    LanguageReread::watch(this, [this] {
+        if (KestrovaCopy::of(this).language() != m_language)
+            rebuild();
+    });
     ErrorZone::launch(load(), this);
 }
 
@@ -327,15 +332,6 @@ QString ParentTenantDirectoryScreen::lineKey(const QJsonObject &entry)
     if (!flag(entry, "canConnect"))
         return QStringLiteral("worlds.notAvailable");
     return flag(entry, "connected") ? QStringLiteral("worlds.connected") : QStringLiteral("worlds.existing");
-}
-
-bool ParentTenantDirectoryScreen::event(QEvent *event)
-{
-    const bool handled = QWidget::event(event);
-    // Made before it joins a page, the screen takes the language of the scope it lands in.
-    if (KestrovaLanguageScope::changesLanguageOf(event) && KestrovaCopy::of(this).language() != m_language)
-        rebuild();
-    return handled;
 }
 
 void ParentTenantDirectoryScreen::setLoading(bool loading)

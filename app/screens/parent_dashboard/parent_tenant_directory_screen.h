@@ -126,9 +126,6 @@ public:
 Q_SIGNALS:
     void loadSettled();
 
-protected:
-    bool event(QEvent *event) override;
-
 private:
     void rebuild();
     void setLoading(bool loading);

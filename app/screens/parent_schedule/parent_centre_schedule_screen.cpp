@@ -3,7 +3,10 @@
 #include "features/arcade/hub/platform/space_theme.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
+#include "kit/ui/look_sheet.h"
+#include "kit/family/family_v3_copy.h"
 #include "kit/family/family_views.h"
+#include "kit/ui/language_reread.h"
 #include "platform/routing/navigator.h"
 #include "platform/share_sheet.h"
 #include "screens/parent_schedule/parent_schedule_look.h"
@@ -132,6 +135,11 @@ ParentCentreScheduleScreen::ParentCentreScheduleScreen(QList<ParentScheduleStude
     hooks.shareFile = [self](QString path) { return ShareSheet::shareFile(std::move(path), std::nullopt, self.data()); };
     m_controller->start(std::move(hooks));
     rebuild();
+    // Built before the page is placed: its texts are read again in the language it is shown in.
+    LanguageReread::watch(this, [this] {
+        if (!std::exchange(m_redrawPending, true))
+            QMetaObject::invokeMethod(this, &ParentCentreScheduleScreen::rebuild, Qt::QueuedConnection);
+    });
 }
 
 ParentCentreScheduleScreen::~ParentCentreScheduleScreen()
@@ -177,11 +185,12 @@ void ParentCentreScheduleScreen::rebuild()
     if (state.stale())
         return;
 
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
     const QList<ParentScheduleStudent> &students = state.students();
     const QString title = students.size() == 1 ? students.first().name + QStringLiteral("’s lessons")
                                                : QStringLiteral("Your family’s lessons");
     m_list->addWidget(new ParentScheduleHeader(title,
-                                               state.centreName().isEmpty() ? QStringLiteral("Your centre")
+                                               state.centreName().isEmpty() ? copy.text(QStringLiteral("Your centre"))
                                                                             : state.centreName(),
                                                QStringLiteral("Your centre’s class times. Tap a day to filter.")));
 
@@ -192,6 +201,7 @@ void ParentCentreScheduleScreen::rebuild()
     for (int index = 0; index < weeks.size(); ++index) {
         auto *chip = new QPushButton(weeks.at(index));
         chip->setObjectName(index == 0 ? QStringLiteral("thisWeek") : QStringLiteral("nextWeek"));
+        chip->setStyleSheet(lookSheet(QString::fromLatin1(kScheduleChipStyle)));
         chip->setCheckable(true);
         chip->setAutoExclusive(true);
         chip->setChecked(state.weekOffset() == index);
@@ -289,7 +299,7 @@ QWidget *ParentCentreScheduleScreen::studentSection(const ParentScheduleStudent 
     QPointer<ParentCentreScheduleController> controller(m_controller);
     const bool failed = state.failed().contains(id);
     if (failed) {
-        auto *retry = new QPushButton(QStringLiteral("Try again"));
+        auto *retry = new QPushButton(FamilyV3Copy::of(this).text(QStringLiteral("Try again")));
         retry->setObjectName(QStringLiteral("scheduleRetry"));
         retry->setEnabled(!state.loading());
         connect(retry, &QPushButton::clicked, m_controller, [controller] {

@@ -18,6 +18,14 @@ inline constexpr QRgb kScheduleGold = ArcadeColour::gold;
 inline constexpr QRgb kScheduleSoft = ArcadeColour::lavender;
 inline constexpr QRgb kScheduleWarning = ArcadeColour::warning;
 
+// A week chip on the dark page: outlined, the chosen one filled in gold so it reads apart from the
+// others at a glance. Both states share one weight: the chip is sized by its unchosen font. Set it
+// through lookSheet.
+inline constexpr const char *kScheduleChipStyle =
+    "QPushButton { color: white; background: transparent; border: 1px solid %arcade.lavender%; border-radius: 16px;"
+    " padding: 6px 14px; font-weight: 700; }"
+    "QPushButton:checked { color: %arcade.ink%; background: %arcade.gold%; border-color: %arcade.gold%; }";
+
 inline QLabel *scheduleText(const QString &text, QRgb colour, qreal size = 0, bool bold = false)
 {
     QLabel *label = plainLabel(text, nullptr);

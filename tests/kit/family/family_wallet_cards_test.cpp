@@ -210,8 +210,8 @@ private Q_SLOTS:
             column->addWidget(view);
 
         QCOMPARE(fwcText(wallet, "kid-wallet-heading"), QStringLiteral("My belonings"));
-        // "Connect to check" and "Revez" stay English on the child's wallet.
-        QCOMPARE(fwcText(wallet, "kid-wallet-source"), QStringLiteral("Connect to check"));
+        // The word "Revez" stays as it is in every language.
+        QCOMPARE(fwcText(wallet, "kid-wallet-source"), QStringLiteral("Koppel om na te gaan"));
         QCOMPARE(fwcText(wallet, "kid-wallet-revez-word"), QStringLiteral("Revez"));
         QCOMPARE(fwcText(wallet, "kid-wallet-saved"), QStringLiteral("Laas bevestig · koppel om te verfris"));
         QCOMPARE(fwcText(counted, "kid-wallet-source"), QStringLiteral("Van Kestrova"));

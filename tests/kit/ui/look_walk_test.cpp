@@ -186,43 +186,6 @@ struct KnownFault
     bool everyRun = true;
 };
 const QList<KnownFault> kKnownFaults = {
-    // Texts of the family copy table that these screens write in English only.
-    {"parent invoices af", "english: \"Try again\""},
-    {"parent reports af", "english: \"Try again\""},
-    {"support chat af", "english: \"Report a problem\""},
-    {"help popup chat af", "english: \"Report a problem\""},
-    {"/arcade af", "english: \"Choose your adventure\""},
-    {"/arcade af", "english: \"Skill Packs\""},
-    {"/arcade af", "english: \"Visual Skills\""},
-    {"arcade home af", "english: \"Skill Packs\""},
-    {"arcade home af", "english: \"Visual Skills\""},
-    {"arcade home af", "english: \"Explore this skill at your own step\""},
-    {"/family/centre-schedule af", "english: \"Try again\""},
-    {"/family/centre-schedule af", "english: \"Your centre\""},
-    {"family hub More af", "english: \"Activity history\""},
-    {"family hub Rewards af", "english: \"My Team’s shop\""},
-    {"family learning plan", "english: \"Skill Packs\""},
-    {"family practice workspace", "english: \"Skill Packs\""},
-    {"family practice workspace 2 af", "english: \"Try again\""},
-    {"kid hub Do af", "english: \"My learning galaxy\""},
-    {"kid hub Do af", "english: \"See what you practised"},
-    {"kid hub Home af", "english: \"My learning galaxy\""},
-    {"kid hub Home af", "english: \"Tap a colour."},
-    // English on the child's wallet by its own wording.
-    {"kid hub", "english: \"Connect to check\" (kid-wallet"},
-    // Checked and unchecked alike: the student's arcade navigation, the week chips of the centre
-    // schedule, the roster's day/session toggle.
-    {"/arcade", "chip: \"Play\" (zori-shell/hub-student-navigation"},
-    {"/family/centre-schedule", "chip: \"This week\""},
-    {"/institutionDashboard", "chip: \"Day\""},
-    {"arcade ", "(hub-content/hub-navigation/hub-nav-"},
-    {"arcade play", "(hub-play/hub-play-chips/hub-play-chip) checked looks like"},
-    // Lists of drop-downs outside the family look (the space panels, the learner form): their
-    // chosen row reads 3.69 : 1.
-    {"/createStudent", "drop-down list of"},
-    {"/spelling-bee", "drop-down list of"},
-    // The report card's back arrow (a style's arrow drawn in the page's colour), left to its owner.
-    {"/reportCard", "blank: \"Back\""},
 };
 
 bool isKnown(const QString &line, QSet<int> &seen)

@@ -15,6 +15,7 @@
 #include "kit/ui/kestrova_copy.h"
 #include "kit/ui/kestrova_language_picker.h"
 #include "kit/ui/kestrova_language_scope.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/overlay_sheet.h"
 #include "kit/ui/rewards_copy.h"
 
@@ -233,6 +234,50 @@ private Q_SLOTS:
         KestrovaLanguageScope::select(scoped.page, QStringLiteral("af"));
         QCOMPARE(scoped.scope->language(), QStringLiteral("af"));
         QCOMPARE(KestrovaCopy::of(scoped.page).text(QStringLiteral("language")), QStringLiteral("Taal"));
+    }
+
+    // Texts built before their widget is placed read the language again when it is shown under a
+    // scope, when it moves under another and when its scope changes; an unchanged language reads
+    // nothing again.
+    void textsBuiltBeforePlacementFollowTheirScope()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        auto *label = new QLabel;
+        auto *button = new QPushButton;
+        int labelReads = 0;
+        LanguageReread::text(label, [label, &labelReads] {
+            ++labelReads;
+            return KestrovaCopy::of(label).text(QStringLiteral("retry"));
+        });
+        LanguageReread::text(button, [button] { return KestrovaCopy::of(button).text(QStringLiteral("language")); });
+        QCOMPARE(label->text(), QStringLiteral("Try again"));
+        QCOMPARE(button->text(), QStringLiteral("Language"));
+
+        ScopedPage afrikaans(m_preferences.get());
+        Preferences otherPreferences(m_dir.filePath(QStringLiteral("other-language.ini")));
+        ScopedPage english(&otherPreferences);
+        settle();
+        KestrovaLanguageScope::select(afrikaans.page, QStringLiteral("af"));
+        afrikaans.layout->addWidget(label);
+        afrikaans.layout->addWidget(button);
+        afrikaans.scope->show();
+        settle();
+        QCOMPARE(label->text(), QStringLiteral("Probeer weer"));
+        QCOMPARE(button->text(), QStringLiteral("Taal"));
+
+        const int reads = labelReads;
+        label->hide();
+        label->show();
+        QCOMPARE(labelReads, reads);
+
+        english.layout->addWidget(button);
+        english.scope->show();
+        settle();
+        QCOMPARE(button->text(), QStringLiteral("Language"));
+
+        KestrovaLanguageScope::select(afrikaans.page, QStringLiteral("en"));
+        QCOMPARE(label->text(), QStringLiteral("Try again"));
+        QCOMPARE(labelReads, reads + 1);
     }
 
     void tablesHoldTheSameKeysInOrder_data()
@@ -488,6 +533,31 @@ private Q_SLOTS:
         // A click beside the panel does nothing; "Close help" closes it.
         QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(popup);
+        QTest::mouseClick(chat->findChild<QToolButton *>(QStringLiteral("support-close")), Qt::LeftButton);
+        QTRY_VERIFY(!popup);
+    }
+
+    // The popup lies over the whole window, above the page's scope, and speaks the page's language.
+    void supportPopupSpeaksItsPagesLanguage()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        // The scope inside a window, as the program's is.
+        QWidget window;
+        auto *page = new QWidget;
+        auto *support = new SupportChatButton(page);
+        auto *scope = new KestrovaLanguageScope(page, &window, m_preferences.get());
+        (new QVBoxLayout(&window))->addWidget(scope);
+        window.resize(800, 600);
+        window.show();
+        settle();
+        KestrovaLanguageScope::select(page, QStringLiteral("af"));
+        QTest::mouseClick(support, Qt::LeftButton);
+        QPointer<YarlaPopupDialog> popup = window.findChild<YarlaPopupDialog *>();
+        QVERIFY(popup);
+        QVERIFY(!scope->isAncestorOf(popup));
+        auto *chat = popup->findChild<SupportChatScreen *>();
+        QVERIFY(chat);
+        QCOMPARE(KestrovaCopy::of(chat).language(), QStringLiteral("af"));
         QTest::mouseClick(chat->findChild<QToolButton *>(QStringLiteral("support-close")), Qt::LeftButton);
         QTRY_VERIFY(!popup);
     }

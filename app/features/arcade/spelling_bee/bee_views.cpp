@@ -7,6 +7,7 @@
 #include "features/arcade/spelling_bee/bee_controller.h"
 #include "features/arcade/spelling_bee/bee_decorations.h"
 #include "features/arcade/spelling_bee/bee_voice.h"
+#include "kit/ui/drop_down_list_look.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/reduced_motion.h"
@@ -207,6 +208,10 @@ QWidget *bvSetup(const BeeViewContext &context)
         }
         storyList->setCurrentIndex(std::max(0, storyList->findData(selection.story.value_or(QStringLiteral("all")))));
         storyList->setEnabled(choosing);
+        // Their lists open over the dark page in its colours, the chosen row in gold.
+        for (QComboBox *list : {levelList, storyList})
+            setDropDownListColours(list, QColor::fromRgba(SpaceBackdrop::kBackground), Qt::white, QColor::fromRgba(bc::kGold),
+                                   QColor::fromRgba(bc::kInk));
         QObject::connect(storyList, &QComboBox::activated, storyList, [controller, storyList](int index) {
             BeeSelection chosen = controller->selection();
             const QString path = storyList->itemData(index).toString();

@@ -7,9 +7,9 @@
 #include "platform/routing/navigator.h"
 #include "features/assessments/evaluation/evaluation_booking_screen_controller.h"
 #include "kit/ui/kestrova_copy.h"
-#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/kestrova_shell.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/language_reread.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -163,13 +163,7 @@ EvaluationBookingScreen::EvaluationBookingScreen(std::optional<int> parentId, QS
     connect(m_controller, &EvaluationBookingScreenController::saved, this, &EvaluationBookingScreen::closeSaved);
 
     retranslate();
-}
-
-bool EvaluationBookingScreen::event(QEvent *event)
-{
-    if (KestrovaLanguageScope::changesLanguageOf(event))
-        retranslate();
-    return QWidget::event(event);
+    LanguageReread::watch(this, [this] { retranslate(); });
 }
 
 void EvaluationBookingScreen::retranslate()

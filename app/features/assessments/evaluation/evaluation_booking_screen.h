@@ -59,9 +59,6 @@ public:
     static QCoro::Task<std::optional<QDate>> pickDateWithCalendar(QWidget *parent, QDate initial, QDate first, QDate last);
     static QCoro::Task<std::optional<QTime>> pickTimeWithEditor(QWidget *parent, QTime initial);
 
-protected:
-    bool event(QEvent *event) override;
-
 private:
     static QCoro::Task<> pickDate(QPointer<EvaluationBookingScreen> self);
     static QCoro::Task<> pickTime(QPointer<EvaluationBookingScreen> self);

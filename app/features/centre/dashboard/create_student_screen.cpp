@@ -5,6 +5,8 @@
 #include "features/centre/dashboard/views/institution_dashboard_dialogs.h"
 #include "platform/assets/asset_manifest_cache.h"
 #include "platform/routing/navigator.h"
+#include "kit/shared/dashboard/dashboard_palette.h"
+#include "kit/ui/drop_down_list_look.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
 
@@ -209,6 +211,11 @@ CreateStudentScreen::CreateStudentScreen(QString franchiseId, std::optional<qint
     connect(m_save, &QPushButton::clicked, this, [this] { ErrorZone::launch(runSave(QPointer<CreateStudentScreen>(this))); });
     column->addWidget(m_save);
     column->addStretch();
+
+    // The lists open in the form's colours, the chosen row in the centre's teal.
+    for (QComboBox *list : {m_grade, m_language})
+        setDropDownListColours(list, palette().color(QPalette::Base), palette().color(QPalette::Text),
+                               DashboardPalette::classic().accentTertiary, Qt::white);
 
     setSeeThroughPage(scroll, form);
     outer->addWidget(scroll, 1);

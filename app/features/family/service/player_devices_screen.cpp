@@ -10,9 +10,9 @@
 #include "kit/zori/zori_shell.h"
 #include "kit/zori/zori_views.h"
 #include "kit/shared/dashboard/dashboard_confirm.h"
-#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/language_reread.h"
 #include "kit/zori/zori_colours.h"
 
 #include <QGuiApplication>
@@ -44,6 +44,10 @@ PlayerDevicesScreen::PlayerDevicesScreen(QString familyId, QString playerId, QSt
             [this](Qt::ApplicationState state) { m_controller->setForeground(state == Qt::ApplicationActive); });
     rebuild();
     ErrorZone::launch(m_controller->open(), this);
+    LanguageReread::watch(this, [this] {
+        if (FamilyV3Copy::of(this).isAfrikaans() != m_drawnAfrikaans)
+            QMetaObject::invokeMethod(this, &PlayerDevicesScreen::rebuild, Qt::QueuedConnection);
+    });
 }
 
 PlayerDevicesScreen::~PlayerDevicesScreen()
@@ -52,14 +56,6 @@ PlayerDevicesScreen::~PlayerDevicesScreen()
     disconnect(m_controller, nullptr, this, nullptr);
     m_controller->close();
     m_group->dispose();
-}
-
-bool PlayerDevicesScreen::event(QEvent *event)
-{
-    const bool handled = QWidget::event(event);
-    if (KestrovaLanguageScope::changesLanguageOf(event) && FamilyV3Copy::of(this).isAfrikaans() != m_drawnAfrikaans)
-        QMetaObject::invokeMethod(this, &PlayerDevicesScreen::rebuild, Qt::QueuedConnection);
-    return handled;
 }
 
 QString PlayerDevicesScreen::text(const QString &english) const

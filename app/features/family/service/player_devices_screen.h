@@ -24,9 +24,6 @@ public:
     PlayerDevicesController *controller() const { return m_controller; }
     ZoriCardGroup *cardGroup() const { return m_group; }
 
-protected:
-    bool event(QEvent *event) override;
-
 private:
     void rebuild();
     void askToRemove(const QJsonObject &device);

@@ -7,8 +7,8 @@
 #include "features/family/service/player_repository.h"
 #include "kit/zori/zori_shell.h"
 #include "platform/routing/navigator.h"
-#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/plain_label.h"
+#include "kit/ui/language_reread.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -72,21 +72,15 @@ PlayerPairingScreen::PlayerPairingScreen(QWidget *parent) : QWidget(parent)
     m_shell = new ZoriShell(QString(), body, this);
     layout->addWidget(m_shell);
     sync();
+    LanguageReread::watch(this, [this] {
+        if (m_shell)
+            sync();
+    });
 }
 
 QString PlayerPairingScreen::text(const QString &english) const
 {
     return familyDevicesText(this, english);
-}
-
-bool PlayerPairingScreen::event(QEvent *event)
-{
-    // The base may have deleted this screen (a deferred delete): only the event is read before
-    // knowing it is one that leaves the screen in place.
-    const bool handled = QWidget::event(event);
-    if (KestrovaLanguageScope::changesLanguageOf(event) && m_shell)
-        sync();
-    return handled;
 }
 
 void PlayerPairingScreen::sync()

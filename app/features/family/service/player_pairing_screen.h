@@ -24,9 +24,6 @@ public:
     QLabel *errorLabel() const { return m_error; }
     bool busy() const { return m_busy; }
 
-protected:
-    bool event(QEvent *event) override;
-
 private:
     QCoro::Task<> pair(QString text);
     // Texts in the page's language, enabling from busy.

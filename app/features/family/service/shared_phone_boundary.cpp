@@ -3,7 +3,6 @@
 #include "core/error_zone.h"
 #include "features/family/service/kid_mode_actions.h"
 #include "kit/family/family_v3_copy.h"
-#include "kit/ui/kestrova_language_scope.h"
 #include "kit/zori/zori_icons.h"
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/player_credential.h"
@@ -12,6 +11,7 @@
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/shared_phone_vault.h"
 #include "kit/ui/app_nav.h"
+#include "kit/ui/language_reread.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -88,6 +88,7 @@ SharedPhoneBoundary::SharedPhoneBoundary(NavigatorKey &navigatorKey, QWidget *na
             &SharedPhoneBoundary::refresh);
     connect(&SharedPhoneVault::changes(), &SharedPhoneVaultChanges::changed, this, &SharedPhoneBoundary::refresh);
     retranslate();
+    LanguageReread::watch(this, [this] { retranslate(); });
     refresh();
 }
 
@@ -109,14 +110,6 @@ void SharedPhoneBoundary::retranslate()
     m_protectionTexts = {text("PIN protected", "PIN-beskerm"), text("One-tap return", "Een-tik-terugkeer"),
                          text("Parent Mode", "Ouermodus"), text("Returning…", "Keer terug…")};
     apply();
-}
-
-bool SharedPhoneBoundary::event(QEvent *event)
-{
-    const bool handled = QWidget::event(event);
-    if (KestrovaLanguageScope::changesLanguageOf(event))
-        retranslate();
-    return handled;
 }
 
 SharedPhoneBoundary::~SharedPhoneBoundary()

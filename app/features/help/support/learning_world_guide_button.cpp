@@ -2,7 +2,7 @@
 
 #include "features/help/support/learning_world_guide.h"
 #include "kit/ui/kestrova_copy.h"
-#include "kit/ui/kestrova_language_scope.h"
+#include "kit/ui/language_reread.h"
 
 #include <QEvent>
 #include <QIcon>
@@ -19,19 +19,13 @@ LearningWorldGuideButton::LearningWorldGuideButton(bool compact, QWidget *parent
         setIconSize(QSize(18, 18));
     connect(this, &QPushButton::clicked, this, [this] { LearningWorldGuide::open(this); });
     refresh();
+    LanguageReread::watch(this, [this] { refresh(); });
 }
 
 QString LearningWorldGuideButton::label() const
 {
     return KestrovaCopy::of(this).isAfrikaans() ? QStringLiteral("Zode: hoe Leerwêrelde werk")
                                                 : QStringLiteral("Zode: how Vuvivovo Dereds work");
-}
-
-bool LearningWorldGuideButton::event(QEvent *event)
-{
-    if (KestrovaLanguageScope::changesLanguageOf(event))
-        refresh();
-    return QPushButton::event(event);
 }
 
 void LearningWorldGuideButton::refresh()

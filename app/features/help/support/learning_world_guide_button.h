@@ -14,9 +14,6 @@ public:
     // The button's words in the language that applies where it sits.
     QString label() const;
 
-protected:
-    bool event(QEvent *event) override;
-
 private:
     void refresh();
 

@@ -4,6 +4,8 @@
 #include "features/help/support/support_chat_text.h"
 #include "features/help/support/yarla_icons.h"
 #include "features/help/support/zida_avatar.h"
+#include "kit/family/family_v3_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/wrap_layout.h"
@@ -287,8 +289,10 @@ void SupportChatScreen::buildSupportActions()
     connect(m_humanButton, &QPushButton::clicked, this, [this] {
         launch(send(QStringLiteral("human"), QStringLiteral("I would like to speak to a human.")));
     });
-    m_reportButton = chatTextButton(QStringLiteral("Report a problem"), yarlaIcon(YarlaIcon::bug), "support-report",
-                                    m_supportActions);
+    m_reportButton = chatTextButton(QString(), yarlaIcon(YarlaIcon::bug), "support-report", m_supportActions);
+    LanguageReread::text(m_reportButton, [button = m_reportButton] {
+        return literalAmpersands(FamilyV3Copy::of(button).text(QStringLiteral("Report a problem")));
+    });
     connect(m_reportButton, &QPushButton::clicked, this, [this] {
         m_reportMode = true;
         render();

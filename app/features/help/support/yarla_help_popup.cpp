@@ -5,6 +5,7 @@
 #include "features/help/support/support_chat_screen.h"
 #include "features/help/support/yarla_guide_search.h"
 #include "features/help/support/yarla_icons.h"
+#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/shared/help/help_colours.h"
 #include "kit/ui/look_sheet.h"
@@ -132,6 +133,8 @@ QCoro::Task<QVariant> showYarlaPopupDialog(QWidget *screen, std::function<QWidge
         co_return QVariant();
     SharedResult<QVariant> outcome;
     QPointer<YarlaPopupDialog> dialog = new YarlaPopupDialog(screen->window());
+    // Over the whole window, above the pages' language scope: it speaks the language of its page.
+    KestrovaLanguageScope::opensFrom(dialog, screen);
     QObject::connect(dialog, &YarlaPopupDialog::closed, dialog,
                      [outcome](const QVariant &value) mutable { outcome.complete(value); });
     QObject::connect(dialog, &QObject::destroyed, qApp, [outcome]() mutable { outcome.complete(QVariant()); });

@@ -18,6 +18,7 @@
 #include "features/help/onboarding/yarla_assistant_widget.h"
 #include "kit/ui/clamped_label.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/tinted_icon.h"
 #include "core/utils/json_read.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 #include "kit/ui/look_sheet.h"
@@ -165,16 +166,19 @@ void ReportCardScreen::setUpBody()
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(16, 8, 16, 8);
     // A pushed page: its back control pops it, as on the app's other pages.
-    auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("pageBack"));
-    back->setArrowType(Qt::LeftArrow);
-    back->setToolTip(QStringLiteral("Back"));
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [this] {
+    m_back = new QToolButton(bar);
+    m_back->setObjectName(QStringLiteral("pageBack"));
+    m_back->setIconSize(QSize(24, 24));
+    // The program's own arrow in the bar's text colour: a style's arrow can draw nothing on the galaxy.
+    setTextTintedIcon(m_back, programIcon(QStringLiteral("chevron_left")));
+    m_back->setToolTip(QStringLiteral("Back"));
+    m_back->setAccessibleName(QStringLiteral("Back"));
+    m_back->setAutoRaise(true);
+    connect(m_back, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->maybePop();
     });
-    barRow->addWidget(back);
+    barRow->addWidget(m_back);
     barRow->addStretch(1);
     m_title = reportPlainLabel(QStringLiteral("Report Card"), bar, "reportCardTitle", true);
     QFont titleFont = m_title->font();
@@ -300,6 +304,9 @@ void ReportCardScreen::build()
     const QString mainText = (palette.isClassic() ? palette.text : QColor(Qt::white)).name();
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(mainText));
     m_refresh->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(mainText));
+    // Set again only on a change: a new sheet polishes the button, which draws its arrow again.
+    if (const QString sheet = QStringLiteral("QToolButton { color: %1; }").arg(mainText); m_back->styleSheet() != sheet)
+        m_back->setStyleSheet(sheet);
     const ReportCardView view = m_state->prepareView();
     m_refresh->setEnabled(!view.loading);
 

@@ -87,6 +87,7 @@ private:
     QLabel *m_title = nullptr;
     DashboardViewScope *m_scope = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QToolButton *m_back = nullptr;
     QToolButton *m_refresh = nullptr;
     bool m_buildQueued = false;
     bool m_building = false;

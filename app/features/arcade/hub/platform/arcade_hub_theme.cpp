@@ -32,6 +32,14 @@ void applyArcadeTheme(QWidget *widget)
     widget->setFont(font);
 }
 
+QString arcadeBarButtonStyle()
+{
+    const ZoriTheme &look = ZoriLook::theme();
+    return QStringLiteral("QToolButton { color: white; border: none; border-radius: 12px; padding: 4px 8px; }"
+                          "QToolButton:checked { background: %1; color: %2; }")
+        .arg(look.accent.name(), look.onAccent.name());
+}
+
 QColor arcadeCategoryColour(ArcadeCategory category)
 {
     static constexpr std::array<QRgb, 5> colours = {ArcadeColour::mint, ArcadeColour::butter, ArcadeColour::categoryLilac,

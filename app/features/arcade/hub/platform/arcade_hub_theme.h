@@ -11,11 +11,9 @@ enum class ArcadeCategory;
 // The Arcade look over the family theme: Sen, and the Arcade's four colours.
 void applyArcadeTheme(QWidget *widget);
 
-// The hub's bottom bars: light words on the galaxy backdrop, the chosen entry on a faint light ground.
-// The style sheets here name their colours as look roles: set them through lookSheet (kit/ui/look_sheet.h).
-inline const char *const kArcadeBarButtonStyle =
-    "QToolButton { color: white; border: none; border-radius: 12px; padding: 4px 8px; }"
-    "QToolButton:checked { background: %arcade.text/0.16%; }";
+// The hub's bottom bars: light words on the galaxy backdrop, the chosen entry filled as the look
+// fills a chosen chip, so it reads apart from the others at a glance.
+QString arcadeBarButtonStyle();
 
 // The hub's text buttons on the galaxy backdrop ("Your profile", "Ready for School"): light words on a
 // dark ground of their own, which keeps them readable where a planet is drawn behind them. Under the

@@ -463,9 +463,8 @@ QWidget *ArcadePlatformScreen::buildFull()
         entry->setText(copy.text(key));
         entry->setCheckable(true);
         entry->setAutoRaise(true);
-        // The bar lies on the galaxy backdrop: light words, the chosen one on a faint light ground
-        // (the style's own chosen panel is light, under light words).
-        entry->setStyleSheet(lookSheet(QString::fromLatin1(kArcadeBarButtonStyle)));
+        // The bar lies on the galaxy backdrop: light words, the chosen one filled.
+        entry->setStyleSheet(arcadeBarButtonStyle());
         entry->setProperty("hubKey", key);
         group->addButton(entry);
         const ArcadePlatformPage target = page;

@@ -275,7 +275,9 @@ QCoro::Task<> ArcadePlatformScreenState::runLoad(QPointer<ArcadePlatformScreenSt
         loaded.store = std::make_shared<ArcadePlatformStore>(co_await ArcadePlatformStore::forPlayer(inputs.playerKey));
         ArcadePlatformSnapshot snapshot = co_await loaded.store->load();
         if (!inputs.initialPractice && !(co_await loaded.store->hasSavedProfile())) {
-            const std::optional<QString> seeded = seededLanguage(inputs.student);
+            std::optional<QString> seeded = seededLanguage(inputs.student);
+            if (!seeded)
+                seeded = inputs.pageLanguage;
             if (seeded && *seeded != snapshot.profile().language())
                 snapshot = co_await loaded.store->saveProfile(hubProfileWithLanguage(snapshot.profile(), *seeded));
         }

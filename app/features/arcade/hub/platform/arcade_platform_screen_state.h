@@ -48,6 +48,9 @@ struct ArcadePlatformInputs
     std::optional<QString> initialTab;
     // The player's record; its "learning_language" (else "language") seeds the Arcade language.
     std::optional<QVariantMap> student;
+    // The language of the page the hub opens on ("en" or "af"): it seeds the Arcade language of a
+    // new player whose record names none.
+    std::optional<QString> pageLanguage;
     bool restricted = false;
     bool localPractice = false;
     bool parentView = false;

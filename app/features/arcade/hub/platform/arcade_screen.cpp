@@ -6,6 +6,7 @@
 #include "features/services/game_kit/common/game_audio_controller.h"
 #include "platform/routing/navigator.h"
 #include "features/services/app_services/arcade_audio_service.h"
+#include "kit/ui/kestrova_copy.h"
 
 #include <QGuiApplication>
 #include <QTimer>
@@ -198,6 +199,8 @@ void ArcadeScreen::buildScreen()
         if (self)
             self->exit();
     });
+    // Built once shown: the page's language is known.
+    inputs.pageLanguage = KestrovaCopy::of(this).language();
     if (m_hub) {
         m_hub->setInputs(std::move(inputs));
         return;

@@ -2,11 +2,11 @@
 
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "core/async.h"
-#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/rewards_copy.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/look_sheet.h"
 
 #include <QAccessible>
@@ -184,6 +184,7 @@ ZoraluneRewardsGuide::ZoraluneRewardsGuide(bool forCentre, QWidget *parent) : QF
     layout->addWidget(m_pages, 1);
 
     retranslate();
+    LanguageReread::watch(this, [this] { retranslate(); });
     refreshExample();
 }
 
@@ -193,13 +194,6 @@ void ZoraluneRewardsGuide::selectPage(int page)
     m_pages->setCurrentIndex(m_controller.page());
     m_chips.value(m_controller.page())->setChecked(true);
     m_scrolls.value(m_controller.page())->verticalScrollBar()->setValue(0);
-}
-
-bool ZoraluneRewardsGuide::event(QEvent *event)
-{
-    if (KestrovaLanguageScope::changesLanguageOf(event))
-        retranslate();
-    return QFrame::event(event);
 }
 
 QScrollArea *ZoraluneRewardsGuide::scrollPage(QWidget *content)

@@ -92,9 +92,6 @@ public:
 Q_SIGNALS:
     void closeRequested();
 
-protected:
-    bool event(QEvent *event) override;
-
 private:
     QWidget *rewardsPage();
     QWidget *earningPage();

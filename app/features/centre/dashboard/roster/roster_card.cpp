@@ -37,7 +37,6 @@ namespace {
 const QColor kCatchupOrange = QColor::fromRgba(DashboardColour::catchupOrange);
 const QColor kHomeGreen(0x4C, 0xAF, 0x50);
 const QColor kRemoveRed(0xF4, 0x43, 0x36);
-const QColor kModeTeal = QColor::fromRgba(DashboardColour::teal);
 const QColor kRosterDeepPurple = QColor::fromRgba(DashboardColour::spacePurple);
 constexpr int kCardRadius = 22;
 
@@ -87,6 +86,17 @@ QProgressBar *smallSpinner(const QString &name, QWidget *parent)
 }
 
 // The chip's text takes the look's plain text colour: the chips sit on the board's glass.
+// The day/session toggle: the chosen mode is filled in the look's teal, so it reads apart from the
+// other at a glance in either look. Both states share one weight: a chip is sized by its unchosen font.
+QString modeToggleStyle()
+{
+    const DashboardPalette &look = rosterLook();
+    const QColor ink = look.isClassic() ? QColor(Qt::white) : look.background;
+    return QStringLiteral("QPushButton { border: none; border-radius: 14px; padding: 6px 12px; font-weight: 700; color: %1; }"
+                          "QPushButton:checked { background: %2; color: %3; }")
+        .arg(look.text.name(QColor::HexArgb), look.accentTertiary.name(), ink.name());
+}
+
 QString modeChipStyle(bool selected, const QColor &colour)
 {
     const QString ink = rosterLook().text.name(QColor::HexArgb);
@@ -323,7 +333,7 @@ QWidget *RosterCard::buildViewModeToggle()
         auto *chip = rosterButton(label, name, holder);
         chip->setCheckable(true);
         chip->setChecked(m_inputs.viewMode == mode);
-        chip->setStyleSheet(modeChipStyle(m_inputs.viewMode == mode, kModeTeal));
+        chip->setStyleSheet(modeToggleStyle());
         connect(chip, &QPushButton::clicked, this, [this, mode] {
             if (m_inputs.onSetViewMode)
                 m_inputs.onSetViewMode(mode);

@@ -10,8 +10,8 @@
 #include "kit/zori/zori_views.h"
 #include "kit/shared/dashboard/dashboard_confirm.h"
 #include "platform/routing/navigator.h"
-#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/plain_label.h"
+#include "kit/ui/language_reread.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -73,6 +73,12 @@ LearningAssignmentsPanel::LearningAssignmentsPanel(Options options, QWidget *par
     if (m_options.ownsController || !assignments->loaded())
         ErrorZone::launch(assignments->load(), assignments);
     rebuild();
+    // Built before the panel reached its page's language scope, or the language changed: written
+    // at once, so the panel never shows a frame in the other language.
+    LanguageReread::watch(this, [this] {
+        if (FamilyV3Copy::of(this).isAfrikaans() != m_afrikaans)
+            rebuild();
+    });
 }
 
 LearningAssignmentsPanel::~LearningAssignmentsPanel()
@@ -88,23 +94,6 @@ LearningAssignmentController *LearningAssignmentsPanel::controller()
         connect(m_controller, &LearningAssignmentController::changed, this, &LearningAssignmentsPanel::scheduleRebuild);
     }
     return m_controller;
-}
-
-void LearningAssignmentsPanel::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    // Built before the panel reached its page's language scope, or the language changed.
-    if ((event->type() == QEvent::LanguageChange || KestrovaLanguageScope::changesLanguageOf(event))
-        && FamilyV3Copy::of(this).isAfrikaans() != m_afrikaans)
-        scheduleRebuild();
-}
-
-void LearningAssignmentsPanel::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // Written at once, so the panel never shows a frame in the other language.
-    if (FamilyV3Copy::of(this).isAfrikaans() != m_afrikaans)
-        rebuild();
 }
 
 void LearningAssignmentsPanel::scheduleRebuild()

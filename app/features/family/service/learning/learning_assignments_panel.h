@@ -57,10 +57,6 @@ Q_SIGNALS:
     // The form was opened (tests drive it).
     void formOpened(LearningAssignmentForm *form);
 
-protected:
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
     void scheduleRebuild();
     void rebuild();

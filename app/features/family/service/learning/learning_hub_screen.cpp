@@ -441,7 +441,7 @@ void LearningHubScreen::rebuild()
     }
     if (m_error) {
         column->addWidget(lhLine(*m_error, page, QStringLiteral("learning-hub-error")));
-        auto *retry = new QPushButton(QStringLiteral("Try again"), page);
+        auto *retry = new QPushButton(FamilyV3Copy::of(this).text(QStringLiteral("Try again")), page);
         retry->setObjectName(QStringLiteral("learning-hub-retry"));
         connect(retry, &QPushButton::clicked, this, [this] { ErrorZone::launch(load(), this); });
         column->addWidget(retry, 0, Qt::AlignLeft);

@@ -6,11 +6,11 @@
 #include "kit/family/family_v3_copy.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_views.h"
-#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/text_colour.h"
 #include "kit/ui/wrap_layout.h"
 #include "core/utils/json_read.h"
+#include "kit/ui/language_reread.h"
 #include "kit/zori/zori_colours.h"
 
 #include <QEvent>
@@ -110,6 +110,7 @@ LearningProgressPanel::LearningProgressPanel(Inputs inputs, QWidget *parent)
     setObjectName(QStringLiteral("learning-progress-panel"));
     m_layout->setContentsMargins(0, 0, 0, 0);
     rebuild();
+    LanguageReread::watch(this, [this] { followLanguage(); });
 }
 
 void LearningProgressPanel::setInputs(Inputs inputs)
@@ -121,19 +122,6 @@ void LearningProgressPanel::setInputs(Inputs inputs)
         m_section = m_inputs.initialSection;
     }
     rebuild();
-}
-
-void LearningProgressPanel::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (KestrovaLanguageScope::changesLanguageOf(event))
-        followLanguage();
-}
-
-void LearningProgressPanel::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    followLanguage();
 }
 
 void LearningProgressPanel::followLanguage()

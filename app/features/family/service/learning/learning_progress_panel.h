@@ -50,10 +50,6 @@ public:
     std::optional<int> days() const { return m_days; }
     std::optional<DevelopmentalSection> section() const { return m_section; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
     void rebuild();
     // Rebuilds when the reader's language is no longer the one the texts were made in.

@@ -13,12 +13,12 @@
 #include "kit/zori/zori_views.h"
 #include "platform/routing/navigator.h"
 #include "backend/session/session_scope_changes.h"
-#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
 #include "core/utils/json_read.h"
+#include "kit/ui/language_reread.h"
 #include "kit/zori/zori_colours.h"
 
 #include <QAbstractButton>
@@ -172,23 +172,10 @@ public:
         setObjectName(QStringLiteral("learning-explore-page"));
         connect(m_flag, &LearningExploreFlag::invalidated, this, [this] { build(); });
         build();
+        LanguageReread::watch(this, [this] { followLanguage(); });
     }
 
     LearningExploreFlag *flag() const { return m_flag; }
-
-protected:
-    void changeEvent(QEvent *event) override
-    {
-        QWidget::changeEvent(event);
-        if (KestrovaLanguageScope::changesLanguageOf(event))
-            followLanguage();
-    }
-
-    void showEvent(QShowEvent *event) override
-    {
-        QWidget::showEvent(event);
-        followLanguage();
-    }
 
 private:
     void followLanguage()
@@ -284,6 +271,7 @@ LearningStoryOverview::LearningStoryOverview(Inputs inputs, QWidget *parent)
 {
     setObjectName(QStringLiteral("learning-story-overview"));
     rebuild();
+    LanguageReread::watch(this, [this] { followLanguage(); });
 }
 
 LearningStoryOverview::~LearningStoryOverview()
@@ -324,19 +312,6 @@ QList<LearningExploreFlag *> LearningStoryOverview::openPages() const
             open.append(flag);
     }
     return open;
-}
-
-void LearningStoryOverview::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (KestrovaLanguageScope::changesLanguageOf(event))
-        followLanguage();
-}
-
-void LearningStoryOverview::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    followLanguage();
 }
 
 void LearningStoryOverview::followLanguage()

@@ -69,10 +69,6 @@ public:
     // The flags of the explore pages still open.
     QList<LearningExploreFlag *> openPages() const;
 
-protected:
-    void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
 private:
     friend class LearningExplorePage;
 

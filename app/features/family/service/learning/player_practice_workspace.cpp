@@ -6,6 +6,7 @@
 #include "features/family/service/learning/learning_hub_screen.h"
 #include "features/family/service/learning/parent_arcade_insights.h"
 #include "kit/family/family_v3_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/family/player_sections.h"
 #include "features/family/service/session_scoped_content.h"
 #include "kit/zori/zori_icons.h"
@@ -174,6 +175,7 @@ PlayerPracticeWorkspace::PlayerPracticeWorkspace(PracticeWorkspaceInputs inputs,
     m_frames->addWidget(m_shell);
 
     connect(m_state, &PlayerPracticeWorkspaceState::changed, this, &PlayerPracticeWorkspace::scheduleRebuild);
+    LanguageReread::watch(this, [this] { scheduleRebuild(); });
     rebuild();
     later([this] { return m_state->load(); });
 }
@@ -272,19 +274,29 @@ void PlayerPracticeWorkspace::showAccountChanged()
     m_frames->setCurrentWidget(m_changedShell);
 }
 
+QStringList PlayerPracticeWorkspace::tabLabels() const
+{
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    QStringList labels;
+    for (const QString &label : kTabLabels)
+        labels.append(copy.text(label));
+    return labels;
+}
+
 void PlayerPracticeWorkspace::rebuildRail()
 {
     if (!m_railHolder)
         return;
     ppwClear(m_railHolder);
+    const QStringList labels = tabLabels();
     QList<DesktopDestinationRail::Entry> entries;
     for (int tab = 0; tab < 5; ++tab)
-        entries.append({kTabLabels.at(tab), ppwTabIcon(tab)});
+        entries.append({labels.at(tab), ppwTabIcon(tab)});
     const QPointer<PlayerPracticeWorkspace> self(this);
-    auto *rail = new DesktopDestinationRail(QStringLiteral("Kestrova"), kTabLabels.value(m_state->tab()), entries,
-                                            [self](const QString &label) {
+    auto *rail = new DesktopDestinationRail(QStringLiteral("Kestrova"), labels.value(m_state->tab()), entries,
+                                            [self, labels](const QString &label) {
                                                 if (self)
-                                                    self->choose(int(kTabLabels.indexOf(label)));
+                                                    self->choose(int(labels.indexOf(label)));
                                             },
                                             m_railHolder);
     m_railHolder->layout()->addWidget(rail);
@@ -308,7 +320,7 @@ void PlayerPracticeWorkspace::rebuildSelector()
     if (m_selector == Selector::dropDown) {
         m_selectorHolder->layout()->addWidget(line(QStringLiteral("Explore Kestrova"), m_selectorHolder,
                                                    QStringLiteral("workspace-explore"), true, 13));
-        QComboBox *combo = choice({0, 1, 2, 3, 4}, selected, [](int tab) { return kTabLabels.at(tab); },
+        QComboBox *combo = choice({0, 1, 2, 3, 4}, selected, [labels = tabLabels()](int tab) { return labels.at(tab); },
                                   QStringLiteral("workspace-tab-") + QString::number(selected), m_selectorHolder,
                                   [self = QPointer(this)](int tab) {
                                       if (self)
@@ -326,9 +338,10 @@ void PlayerPracticeWorkspace::rebuildSelector()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     auto *group = new QButtonGroup(chips);
+    const QStringList labels = tabLabels();
     for (int tab = 0; tab < 5; ++tab) {
         auto *chip = new QPushButton(QIcon(zoriTintedPixmap(ppwTabIcon(tab), 18, ZoriLook::theme().text, devicePixelRatioF())),
-                                     kTabLabels.at(tab), chips);
+                                     labels.at(tab), chips);
         chip->setObjectName(QStringLiteral("workspace-chip-") + QString::number(tab));
         chip->setProperty("zoriChip", true);
         chip->setCheckable(true);

@@ -27,6 +27,7 @@ class PlayerPracticeWorkspace : public QWidget
 {
     Q_OBJECT
 public:
+    // In English; tabLabels() in the workspace's language.
     static const QStringList kTabLabels;
 
     explicit PlayerPracticeWorkspace(PracticeWorkspaceInputs inputs, QWidget *parent = nullptr);
@@ -51,6 +52,7 @@ private:
     void scheduleRebuild();
     void rebuild();
     void showAccountChanged();
+    QStringList tabLabels() const;
     void rebuildRail();
     void rebuildSelector();
     Selector wantedSelector() const;

@@ -15,10 +15,10 @@
 #include "kit/zori/zori_shell.h"
 #include "platform/routing/navigator.h"
 #include "backend/session/session_scope_changes.h"
-#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/text_scale.h"
 #include "kit/family/family_colours.h"
+#include "kit/ui/language_reread.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -332,6 +332,8 @@ FamilyCardActions::FamilyCardActions(QString name, FamilyCardActionFlow::SourceL
     m_openingLabel->hide();
     column->addWidget(m_openingLabel);
     retranslate();
+    // A change of language, of parent or a first showing under another language: the texts are read again.
+    LanguageReread::watch(this, [this] { retranslate(); });
     connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this, [this] { m_target.reset(); });
 }
 
@@ -344,13 +346,6 @@ void FamilyCardActions::retranslate()
         static_cast<FamilyPlayTile *>(m_tiles.at(i))->setTexts(copy.text(QLatin1String(entry.title)), copy.text(QLatin1String(entry.line)));
     }
     m_openingLabel->setText(copy.isAfrikaans() ? QStringLiteral("Maak tans oop…") : QStringLiteral("Opening…"));
-}
-
-bool FamilyCardActions::event(QEvent *event)
-{
-    if (KestrovaLanguageScope::changesLanguageOf(event))
-        retranslate();
-    return QWidget::event(event);
 }
 
 int FamilyCardActions::columnsFor(int width, double textScale)

@@ -97,10 +97,6 @@ public:
     // Opens the card action screen for "school", "learning-plan", "login" or "devices".
     void open(const QString &action);
 
-protected:
-    // A change of language, of parent or a first showing: the texts are read again.
-    bool event(QEvent *event) override;
-
 private:
     QCoro::Task<> openScreen(QString action);
     void setOpening(bool opening);

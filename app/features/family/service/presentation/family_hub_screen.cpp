@@ -12,9 +12,9 @@
 #include "kit/zori/zori_shell.h"
 #include "kit/zori/zori_views.h"
 #include "platform/routing/navigator.h"
-#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/language_reread.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -80,6 +80,10 @@ FamilyHubScreen::FamilyHubScreen(bool devices, std::optional<FamilySummary> init
     connect(m_controller, &FamilyHubController::changed, this, &FamilyHubScreen::rebuild);
     rebuild();
     ErrorZone::launch(m_controller->start(), this);
+    LanguageReread::watch(this, [this] {
+        if (FamilyV3Copy::of(this).isAfrikaans() != m_drawnAfrikaans)
+            QMetaObject::invokeMethod(this, &FamilyHubScreen::rebuild, Qt::QueuedConnection);
+    });
 }
 
 FamilyHubScreen::~FamilyHubScreen()
@@ -88,14 +92,6 @@ FamilyHubScreen::~FamilyHubScreen()
     m_controller->close();
     if (m_dialog)
         m_dialog->reject();
-}
-
-bool FamilyHubScreen::event(QEvent *event)
-{
-    const bool handled = QWidget::event(event);
-    if (KestrovaLanguageScope::changesLanguageOf(event) && FamilyV3Copy::of(this).isAfrikaans() != m_drawnAfrikaans)
-        QMetaObject::invokeMethod(this, &FamilyHubScreen::rebuild, Qt::QueuedConnection);
-    return handled;
 }
 
 QString FamilyHubScreen::text(const QString &english) const

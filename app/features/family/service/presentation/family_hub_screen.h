@@ -36,9 +36,6 @@ public:
     // The link dialog while it is open.
     QDialog *linkDialog() const { return m_dialog; }
 
-protected:
-    bool event(QEvent *event) override;
-
 private:
     void rebuild();
     QCoro::Task<std::optional<FamilyLinkCandidate>> chooseCandidate(FamilyHubController::LinkChoice choice);

@@ -14,6 +14,7 @@
 #include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/language_reread.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,6 +77,7 @@ KidStuffScreen::KidStuffScreen(PlayerRepository client, std::optional<QString> a
     m_root->setContentsMargins(0, 0, 0, 0);
     connect(&controller(), &KidStuffController::changed, this, &KidStuffScreen::render);
     render();
+    LanguageReread::watch(this, [this] { QMetaObject::invokeMethod(this, &KidStuffScreen::render, Qt::QueuedConnection); });
     refresh();
 }
 
@@ -116,8 +118,6 @@ void KidStuffScreen::resizeEvent(QResizeEvent *event)
 bool KidStuffScreen::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
-    if (event->type() == QEvent::LanguageChange)
-        QMetaObject::invokeMethod(this, &KidStuffScreen::render, Qt::QueuedConnection);
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         placeSides();
     return handled;

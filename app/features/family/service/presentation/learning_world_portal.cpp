@@ -13,8 +13,8 @@
 #include "platform/routing/navigator.h"
 #include "backend/session/session_scope_changes.h"
 #include "kit/ui/kestrova_copy.h"
-#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/plain_label.h"
+#include "kit/ui/language_reread.h"
 
 #include <QBuffer>
 #include <QEvent>
@@ -278,14 +278,10 @@ LearningWorldPortal::LearningWorldPortal(QList<LearningWorld> worlds, FamilyActi
     QObject::connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this,
                      &LearningWorldPortal::rebuild);
     rebuild();
-}
-
-bool LearningWorldPortal::event(QEvent *event)
-{
-    const bool handled = QWidget::event(event);
-    if (KestrovaLanguageScope::changesLanguageOf(event) && KestrovaCopy::of(this).language() != m_language)
-        rebuild();
-    return handled;
+    LanguageReread::watch(this, [this] {
+        if (KestrovaCopy::of(this).language() != m_language)
+            rebuild();
+    });
 }
 
 void LearningWorldPortal::rebuild()

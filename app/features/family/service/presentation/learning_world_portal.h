@@ -109,9 +109,6 @@ class LearningWorldPortal : public QWidget
 public:
     LearningWorldPortal(QList<LearningWorld> worlds, FamilyAction connect, QWidget *parent = nullptr);
 
-protected:
-    bool event(QEvent *event) override;
-
 private:
     void rebuild();
 

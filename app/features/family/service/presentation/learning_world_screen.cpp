@@ -9,10 +9,10 @@
 #include "features/help/support/learning_world_guide_button.h"
 #include "backend/session/session_scope_changes.h"
 #include "kit/ui/kestrova_copy.h"
-#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/kestrova_shell.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/language_reread.h"
 
 #include <QEvent>
 #include <QFont>
@@ -50,15 +50,11 @@ LearningWorldScreen::LearningWorldScreen(LearningWorld world, QWidget *parent)
     connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this,
             &LearningWorldScreen::rebuild);
     rebuild();
-}
-
-bool LearningWorldScreen::event(QEvent *event)
-{
-    const bool handled = QWidget::event(event);
     // Made before it joins a page, the screen takes the language of the scope it lands in.
-    if (KestrovaLanguageScope::changesLanguageOf(event) && KestrovaCopy::of(this).language() != m_language)
-        rebuild();
-    return handled;
+    LanguageReread::watch(this, [this] {
+        if (KestrovaCopy::of(this).language() != m_language)
+            rebuild();
+    });
 }
 
 void LearningWorldScreen::run(const LearningWorldAction &action) const

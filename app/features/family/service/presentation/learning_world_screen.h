@@ -24,9 +24,6 @@ public:
 
     const LearningWorld &world() const { return m_world; }
 
-protected:
-    bool event(QEvent *event) override;
-
 private:
     void rebuild();
     void run(const LearningWorldAction &action) const;

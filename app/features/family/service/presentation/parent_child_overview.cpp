@@ -7,10 +7,10 @@
 #include "kit/zori/zori_shell.h"
 #include "kit/zori/zori_views.h"
 #include "backend/session/session_scope_changes.h"
-#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/family/family_colours.h"
+#include "kit/ui/language_reread.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -111,6 +111,8 @@ ParentChildOverview::ParentChildOverview(ParentChildOverviewInputs inputs, QWidg
             showAccountChanged();
     });
     retranslate();
+    // A change of language, of parent or a first showing under another language: the texts are read again.
+    LanguageReread::watch(this, [this] { retranslate(); });
 }
 
 void ParentChildOverview::retranslate()
@@ -123,13 +125,6 @@ void ParentChildOverview::retranslate()
         if (heading)
             heading->setText(copy.text(english));
     }
-}
-
-bool ParentChildOverview::event(QEvent *event)
-{
-    if (KestrovaLanguageScope::changesLanguageOf(event))
-        retranslate();
-    return QWidget::event(event);
 }
 
 void ParentChildOverview::showAccountChanged()

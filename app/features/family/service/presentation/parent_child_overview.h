@@ -49,10 +49,6 @@ public:
     ZoriShell *shell() const;
     bool accountChanged() const { return m_changed; }
 
-protected:
-    // A change of language, of parent or a first showing: the texts are read again.
-    bool event(QEvent *event) override;
-
 private:
     void showAccountChanged();
     // The overview's own texts in the language of the window it sits in now.

@@ -106,12 +106,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("practice");
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("Afrikaans with a blank") << QVariantMap{{"learning_language", "Afrikaans "}} << false << "af" << true;
-        QTest::newRow("language key, af-ZA") << QVariantMap{{"language", "AF-za"}} << false << "af" << true;
-        QTest::newRow("learning language wins") << QVariantMap{{"learning_language", "af"}, {"language", "en"}} << false << "af" << true;
-        QTest::newRow("zu seeds nothing") << QVariantMap{{"learning_language", "zu"}} << false << "en" << false;
-        QTest::newRow("same as the profile") << QVariantMap{{"language", "English"}} << false << "en" << false;
-        QTest::newRow("not with a practice") << QVariantMap{{"learning_language", "af"}} << true << "en" << false;
+        QTest::addColumn<QString>("page");
+        QTest::newRow("Afrikaans with a blank") << QVariantMap{{"learning_language", "Afrikaans "}} << false << "af" << true << "";
+        QTest::newRow("language key, af-ZA") << QVariantMap{{"language", "AF-za"}} << false << "af" << true << "";
+        QTest::newRow("learning language wins") << QVariantMap{{"learning_language", "af"}, {"language", "en"}} << false << "af" << true << "";
+        QTest::newRow("zu seeds nothing") << QVariantMap{{"learning_language", "zu"}} << false << "en" << false << "";
+        QTest::newRow("same as the profile") << QVariantMap{{"language", "English"}} << false << "en" << false << "";
+        QTest::newRow("not with a practice") << QVariantMap{{"learning_language", "af"}} << true << "en" << false << "";
+        // A record without a language of its own takes the language of the page the hub opens on.
+        QTest::newRow("none on record: the page's") << QVariantMap{} << false << "af" << true << "af";
+        QTest::newRow("zu on record: the page's") << QVariantMap{{"learning_language", "zu"}} << false << "af" << true << "af";
+        QTest::newRow("the record wins over the page") << QVariantMap{{"learning_language", "en"}} << false << "en" << false << "af";
+        QTest::newRow("the page's, not with a practice") << QVariantMap{} << true << "en" << false << "af";
     }
     void languageSeeding()
     {
@@ -119,7 +125,10 @@ private Q_SLOTS:
         QFETCH(bool, practice);
         QFETCH(QString, language);
         QFETCH(bool, saved);
+        QFETCH(QString, page);
         ArcadePlatformInputs inputs = hubInputsFor(m_learner, student);
+        if (!page.isEmpty())
+            inputs.pageLanguage = page;
         if (practice)
             inputs.initialPractice = hubPractice();
         ArcadePlatformScreenState state(inputs);

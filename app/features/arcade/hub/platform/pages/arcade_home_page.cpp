@@ -129,7 +129,7 @@ void ArcadeHomePage::build(QVBoxLayout *column)
         for (const ArcadeRecommendation &pick :
              DevelopmentalSelector::recommend(snapshot->profile(), m_state.developmentalProgress())) {
             picks.append(pick.game);
-            reasons.insert(pick.game.id, kPickReason);
+            reasons.insert(pick.game.id, copy.text(QStringLiteral("home.pickReason")));
         }
     }
     QWidget *picked = ArcadeHubElements::rail(picks, context, reasons);

@@ -111,6 +111,8 @@ ArcadePlayPage::ArcadePlayPage(ArcadePlatformScreenState &state, QWidget *parent
     const auto addChip = [this, chipRow, chips](std::optional<DevelopmentalSection> section) {
         auto *chip = new QToolButton(chipRow);
         chip->setObjectName(QStringLiteral("hub-play-chip"));
+        // The look's chip, whose chosen state is filled.
+        chip->setProperty("zoriChip", true);
         chip->setCheckable(true);
         chip->setProperty("section", section ? developmentalSectionName(*section) : QString());
         connect(chip, &QToolButton::clicked, this, [this, section, chip] {

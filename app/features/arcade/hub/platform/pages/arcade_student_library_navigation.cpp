@@ -4,6 +4,7 @@
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
 #include "features/arcade/hub/platform/presentation/arcade_symbols.h"
 #include "kit/ui/look_sheet.h"
+#include "kit/zori/zori_look.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -30,9 +31,12 @@ ArcadeStudentLibraryNavigation::ArcadeStudentLibraryNavigation(ArcadePlatformScr
         item->setCheckable(true);
         item->setAutoRaise(true);
         item->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        // The bar lies on the galaxy backdrop: light words, the chosen one on a faint light ground.
-        item->setStyleSheet(lookSheet(QString::fromLatin1(kArcadeBarButtonStyle)));
-        item->setIcon(arcadeSymbolIcon(symbols[i], Qt::white));
+        // The bar lies on the galaxy backdrop: light words, the chosen one filled, its symbol drawn
+        // in the filled entry's text colour.
+        item->setStyleSheet(arcadeBarButtonStyle());
+        QIcon icon = arcadeSymbolIcon(symbols[i], Qt::white);
+        icon.addPixmap(arcadeSymbolIcon(symbols[i], ZoriLook::theme().onAccent).pixmap(48, 48), QIcon::Normal, QIcon::On);
+        item->setIcon(icon);
         const ArcadePlatformPage page = pages()[i];
         connect(item, &QToolButton::clicked, this, [this, page] {
             m_state.go(page);

@@ -273,6 +273,7 @@ constexpr detail::CopyRow kArcadeCopyRows[] = {
      "Bou woorde en verbind spelling met betekenis."},
     {"set.maths_booster", "Maths Booster", "Wiskundeversterker"},
     {"home.picked", "Picked for you", "Vir jou gekies"},
+    {"home.pickReason", "Explore this skill at your own step", "Verken hierdie vaardigheid teen jou eie tempo"},
     {"set.maths_booster.summary",
      "Practise numbers and everyday maths problems.",
      "Oefen getalle en alledaagse wiskundeprobleme."},
