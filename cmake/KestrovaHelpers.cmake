@@ -118,10 +118,22 @@ function(kestrova_headers_only)
 endfunction()
 
 # Links the object files of every layer, and of the other object libraries named, into `target`,
-# with what they link.
+# with what they link. The features layer's rows come last: the start-up path to the sign-in form
+# lies in the other layers, and with its code packed together a start maps fewer pages of App
+# (measured: 0.7 MB less resident at the form than with the rows in the layers' order).
 function(kestrova_app_objects target)
   get_property(layers GLOBAL PROPERTY KESTROVA_APP_LAYERS)
-  foreach(library IN LISTS layers ARGN)
+  set(rows "")
+  foreach(library IN LISTS layers)
+    get_target_property(folders ${library} KESTROVA_LAYER_FOLDERS)
+    list(GET folders -1 own)
+    if(own MATCHES "^features/")
+      list(APPEND rows ${library})
+    else()
+      target_link_libraries(${target} PRIVATE ${library})
+    endif()
+  endforeach()
+  foreach(library IN LISTS ARGN rows)
     target_link_libraries(${target} PRIVATE ${library})
   endforeach()
 endfunction()
