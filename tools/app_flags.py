@@ -1,6 +1,7 @@
 """App's compile command, read from a build folder, for the checks that compile app/ files on their own."""
 import json
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -58,9 +59,10 @@ class AppFlags:
                 continue
             if source.startswith(APP + os.sep):
                 self.own[os.path.relpath(source, APP)] = _flags(_arguments(entry), source)
-            output = entry.get("output", "")
+            # The object's path names its target: <folder>/CMakeFiles/<library>.dir/...
+            text = " ".join([source, *_arguments(entry)])
             for library in wanted - self.by_library.keys():
-                if f"CMakeFiles/{library}.dir/" in output:
+                if re.search(rf"(^|[\s/])CMakeFiles/{re.escape(library)}\.dir/", text):
                     self.by_library[library] = _flags(_arguments(entry), source)
         if not self.by_library:
             sys.exit(f"app_flags: no App source in {build}/compile_commands.json")
