@@ -95,7 +95,8 @@ CASES = [
 
 # The same tree with a build: one library per line of the table, each linking the one below.
 BUILD = {
-    'CMakeLists.txt': 'add_subdirectory(core)\nkestrova_add_lazy_library(extra\n  SOURCES core/extra.cpp\n  LIBS Qt6::Pdf)\n',
+    'CMakeLists.txt': 'add_subdirectory(core)\n'
+                      'kestrova_add_lazy_library(extra\n  SOURCES core/extra.cpp\n  LIBS Qt6::Pdf)\n',
     'core/CMakeLists.txt': 'kestrova_add_layer(app_core\n  FOLDER core/\n  SOURCES\n    clock.cpp\n)\n',
     'core/clock.cpp': '#include "core/clock.h"\n',
     'core/extra.cpp': '#include "core/clock.h"\n',
@@ -186,7 +187,8 @@ expect('a line naming two folders', status == 2 and 'names one folder' in error,
 
 for failure in failures:
     print('FAIL', failure)
-cases = [label for label, _, _, _ in CASES] + [label for label, _, _ in BUILD_CASES] + ['missing table', 'a single file in the table', 'a line naming two folders']
+cases = [label for label, _, _, _ in CASES] + [label for label, _, _ in BUILD_CASES] \
+    + ['missing table', 'a single file in the table', 'a line naming two folders']
 failed = {failure.split(':')[0] for failure in failures}
 print(f'{len(cases) - len(failed)} passed, {len(failed)} failed')
 sys.exit(1 if failures else 0)
