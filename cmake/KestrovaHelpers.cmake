@@ -36,15 +36,17 @@ if(KESTROVA_SANITIZE)
   endif()
 endif()
 
-# Every library the application uses, linked once through this interface target so that all
-# object libraries see the same definitions and can share one precompiled header.
-add_library(kestrova_deps INTERFACE)
-target_link_libraries(kestrova_deps INTERFACE
+# Every outside library the application uses: what uses App (the host, the tests, the benchmarks)
+# gets them all through kestrova_deps, with every layer's headers; App's layers link only their own.
+add_library(kestrova_qt INTERFACE)
+target_link_libraries(kestrova_qt INTERFACE
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Sql Qt6::Svg Qt6::Concurrent
   Qt6::PrintSupport Qt6::Pdf Qt6::PdfWidgets Qt6::Charts Qt6::Multimedia Qt6::MultimediaWidgets
   Qt6::TextToSpeech Qt6::Positioning Qt6::NetworkAuth Qt6::WebEngineWidgets Qt6::DBus
   QCoro6::Core QCoro6::Network qt6keychain ZXing::ZXing ZLIB::ZLIB
   PkgConfig::POPPLER_QT6 PkgConfig::TESSERACT PkgConfig::QRENCODE)
+add_library(kestrova_deps INTERFACE)
+target_link_libraries(kestrova_deps INTERFACE kestrova_qt)
 target_include_directories(kestrova_deps INTERFACE ${PROJECT_SOURCE_DIR}/app)
 
 # A shared precompiled header is optional: it defeats the compiler cache between two checkouts
@@ -62,41 +64,86 @@ function(kestrova_use_pch target)
   endif()
 endfunction()
 
-# One object library per folder of app/; App combines them (kestrova_app_objects). With unity
-# batches the folders' sources are gathered into one object library instead, so that a batch spans
-# neighbouring folders: most folders hold fewer files than a batch, and every batch parses the Qt
-# and coroutine headers and emits the shared template code once.
-function(kestrova_add_module name)
-  if(KESTROVA_UNITY)
-    set(sources "")
-    foreach(source IN LISTS ARGN)
-      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE path)
-      list(APPEND sources ${path})
-    endforeach()
-    set_property(GLOBAL APPEND PROPERTY KESTROVA_APP_SOURCES ${sources})
-    return()
+# kestrova_add_layer(<name> FOLDER <folder of app/> [BELOW <library>] [LINKS ...] SOURCES ...)
+# One layer of app/, or one row of the features layer: an object library of the sources (relative
+# to the calling CMakeLists.txt) that links the library of the layer or row below it (PUBLIC, so
+# with it everything below) and LINKS (target_link_libraries' own words: PUBLIC for what the
+# layer's headers need, PRIVATE for what only its sources use). It includes from a folder of its own
+# in the build tree holding links to its folder and to the folders below, never to app/ itself: a
+# file that includes a layer above its own is not found and does not compile.
+function(kestrova_add_layer name)
+  cmake_parse_arguments(ARG "" "FOLDER;BELOW" "LINKS;SOURCES" ${ARGN})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  # moc needs nothing the layers below generate: without this every layer's moc pass, and with it
+  # its compiles, would wait until the layer below had compiled.
+  set_target_properties(${name} PROPERTIES AUTOGEN_ORIGIN_DEPENDS OFF)
+  set(folders "")
+  if(ARG_BELOW)
+    get_target_property(folders ${ARG_BELOW} KESTROVA_LAYER_FOLDERS)
+    target_link_libraries(${name} PUBLIC ${ARG_BELOW})
   endif()
-  add_library(${name} OBJECT ${ARGN})
-  target_link_libraries(${name} PUBLIC kestrova_deps)
+  string(REGEX REPLACE "/$" "" own ${ARG_FOLDER})
+  list(APPEND folders ${own})
+  set_target_properties(${name} PROPERTIES KESTROVA_LAYER_FOLDERS "${folders}")
+  set(root ${PROJECT_BINARY_DIR}/app/layers/${name})
+  foreach(folder IN LISTS folders)
+    cmake_path(GET folder PARENT_PATH parent)
+    file(MAKE_DIRECTORY ${root}/${parent})
+    if(NOT IS_SYMLINK ${root}/${folder})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/app/${folder} ${root}/${folder} SYMBOLIC)
+    endif()
+  endforeach()
+  target_include_directories(${name} PRIVATE ${root})
+  if(ARG_LINKS)
+    target_link_libraries(${name} ${ARG_LINKS})
+  endif()
+  # One precompiled header needs one set of definitions: with it every layer sees every module.
+  if(KESTROVA_PCH)
+    target_link_libraries(${name} PRIVATE kestrova_qt)
+  endif()
   kestrova_target_defaults(${name})
   kestrova_use_pch(${name})
-  set_property(GLOBAL APPEND PROPERTY KESTROVA_APP_MODULES ${name})
+  set_property(GLOBAL APPEND PROPERTY KESTROVA_APP_LAYERS ${name})
+  set_property(GLOBAL APPEND PROPERTY KESTROVA_APP_LAYER_FOLDERS "${own}/=${name}")
 endfunction()
 
-# Adds the object files of every module to `target`.
-function(kestrova_app_objects target)
-  get_property(sources GLOBAL PROPERTY KESTROVA_APP_SOURCES)
-  if(sources)
-    add_library(app_objects OBJECT ${sources})
-    target_link_libraries(app_objects PUBLIC kestrova_deps)
-    kestrova_target_defaults(app_objects)
-    kestrova_use_pch(app_objects)
-    set_property(GLOBAL APPEND PROPERTY KESTROVA_APP_MODULES app_objects)
-  endif()
-  get_property(modules GLOBAL PROPERTY KESTROVA_APP_MODULES)
-  foreach(module IN LISTS modules)
-    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${module}>)
+# kestrova_headers_only(<Qt module> ...): kestrova_headers_<module>, the module's headers without
+# its library, for code that names its types but leaves every call to a library App loads on demand.
+function(kestrova_headers_only)
+  foreach(module IN LISTS ARGN)
+    add_library(kestrova_headers_${module} INTERFACE)
+    target_include_directories(kestrova_headers_${module} SYSTEM INTERFACE
+      $<TARGET_PROPERTY:Qt6::${module},INTERFACE_INCLUDE_DIRECTORIES>)
   endforeach()
+endfunction()
+
+# Links the object files of every layer, and of the other object libraries named, into `target`,
+# with what they link. The features layer's rows come last: the start-up path to the sign-in form
+# lies in the other layers, and with its code packed together a start maps fewer pages of App
+# (measured: 3.6 MB less resident at the form than with the rows in the layers' order).
+function(kestrova_app_objects target)
+  get_property(layers GLOBAL PROPERTY KESTROVA_APP_LAYERS)
+  set(rows "")
+  foreach(library IN LISTS layers)
+    get_target_property(folders ${library} KESTROVA_LAYER_FOLDERS)
+    list(GET folders -1 own)
+    if(own MATCHES "^features/")
+      list(APPEND rows ${library})
+    else()
+      target_link_libraries(${target} PRIVATE ${library})
+    endif()
+  endforeach()
+  foreach(library IN LISTS ARGN rows)
+    target_link_libraries(${target} PRIVATE ${library})
+  endforeach()
+endfunction()
+
+# Writes <build>/app/layers.txt, "<folder or file of app/>=<library>" a line: which library compiles
+# each file of app/, for the checks that compile files on their own with that library's flags.
+function(kestrova_write_layer_map)
+  get_property(pairs GLOBAL PROPERTY KESTROVA_APP_LAYER_FOLDERS)
+  list(JOIN pairs "\n" lines)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/app/layers.txt CONTENT "${lines}\n")
 endfunction()
 
 # kestrova_add_lazy_library(<name> SOURCES ... LIBS ...)
@@ -118,6 +165,11 @@ function(kestrova_add_lazy_library name)
   endif()
   add_dependencies(kestrova_lazy_libraries ${name})
   set_property(GLOBAL APPEND PROPERTY KESTROVA_LAZY_LIBRARIES ${name})
+  foreach(source IN LISTS ARG_SOURCES)
+    cmake_path(ABSOLUTE_PATH source OUTPUT_VARIABLE path)
+    cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${PROJECT_SOURCE_DIR}/app)
+    set_property(GLOBAL APPEND PROPERTY KESTROVA_APP_LAYER_FOLDERS "${path}=${name}")
+  endforeach()
 endfunction()
 
 # moc follows every #include it can find, so each moc run read the whole of Qt and the C and C++

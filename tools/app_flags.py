@@ -2,6 +2,7 @@
 import concurrent.futures
 import json
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -30,29 +31,58 @@ def _flags(args, source):
     return compiler, flags
 
 
+def _layer_map(build):
+    """[(folder or file of app/, library)] from <build>/app/layers.txt, longest first."""
+    path = os.path.join(build, "app", "layers.txt")
+    try:
+        with open(path) as f:
+            pairs = [line.strip().split("=", 1) for line in f if "=" in line]
+    except OSError:
+        sys.exit(f"app_flags: no {path}; configure the build folder again")
+    return sorted(((prefix, library) for prefix, library in pairs), key=lambda pair: -len(pair[0]))
+
+
 class AppFlags:
-    """App's compile flags per source: its own entry in a file-by-file build, else App's shared ones."""
+    """The compile flags of a file of app/: its own entry in a file-by-file build, else those of its
+    layer's library (each layer compiles against its own include folder, which holds only itself and
+    the layers below)."""
 
     def __init__(self, build):
         build = os.path.abspath(build)
         with open(os.path.join(build, "compile_commands.json")) as f:
             entries = json.load(f)
+        self.layers = _layer_map(build)
         self.own = {}
-        self.shared = None
-        app_build = os.path.join(build, "app") + os.sep
+        self.by_library = {}
+        wanted = {library for _, library in self.layers}
         for entry in entries:
             source = entry["file"]
+            if "mocs_compilation" in source:
+                continue
             if source.startswith(APP + os.sep):
                 self.own[os.path.relpath(source, APP)] = _flags(_arguments(entry), source)
-            if self.shared is None and (source.startswith(APP + os.sep) or source.startswith(app_build)) \
-                    and "mocs_compilation" not in source and f"-I{APP}" in " ".join(_arguments(entry)):
-                self.shared = _flags(_arguments(entry), source)
-        if self.shared is None:
+            # The object's path names its target: <folder>/CMakeFiles/<library>.dir/...
+            text = " ".join([source, *_arguments(entry)])
+            for library in wanted - self.by_library.keys():
+                if re.search(rf"(^|[\s/])CMakeFiles/{re.escape(library)}\.dir/", text):
+                    self.by_library[library] = _flags(_arguments(entry), source)
+        if not self.by_library:
             sys.exit(f"app_flags: no App source in {build}/compile_commands.json")
 
-    def __call__(self, relative=None):
-        """(compiler, flags) for app/<relative>, or for a source of App's in general."""
-        return self.own.get(relative) or self.shared
+    def library(self, relative):
+        """The library app/<relative> is built into (a layer's, or one of App's on-demand libraries)."""
+        relative = relative.replace(os.sep, "/")
+        return next((library for prefix, library in self.layers if relative.startswith(prefix)), None)
+
+    def __call__(self, relative):
+        """(compiler, flags) for app/<relative>."""
+        own = self.own.get(relative)
+        if own:
+            return own
+        flags = self.by_library.get(self.library(relative))
+        if flags is None:
+            sys.exit(f"app_flags: app/{relative} is in no library of the build")
+        return flags
 
 
 def changed_files(ref, suffixes):

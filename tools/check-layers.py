@@ -19,6 +19,14 @@ Named, with file and line:
   layer (README file and line, both lines named).
 Includes of files that are not in the tree (Qt, generated moc files) are not the check's concern.
 
+Where the app folder holds a CMakeLists.txt, the build must hold the same layers: each line of the
+table but a split layer's own is a library of its own (`kestrova_add_layer` in the CMakeLists.txt of
+its folder) that links the library of the line below it (BELOW) and no other, the ground none; and
+every source of the app folder is listed by exactly one library (its layer's, or one of App's own
+libraries in the app folder's CMakeLists.txt). The compiler then refuses an include that runs up the
+layers; this check names a source that a merge left out of the build or a library that links around
+the table.
+
 Usage: check-layers.py [--root APP_DIR] [--readme README]   (defaults: app/ and README.md)
 Exit status: 0 when every include follows the layers, 1 otherwise, 2 when the table is unreadable.
 """
@@ -185,6 +193,81 @@ def check(root, rows):
     return problems
 
 
+CMAKE_CALL = re.compile(r'^[ \t]*(kestrova_add_layer|kestrova_add_lazy_library)\s*\(([^)]*)\)', re.M)
+KEYWORDS = {'FOLDER', 'BELOW', 'LINKS', 'SOURCES', 'LIBS'}
+BUILT = ('.cpp', '.qrc')
+
+
+def cmake_calls(path):
+    """[(function, name, {keyword: [words]}, line)] of the layer and lazy library calls in `path`."""
+    with open(path, encoding='utf-8') as handle:
+        text = handle.read()
+    calls = []
+    for match in CMAKE_CALL.finditer(text):
+        words = [word for line in match.group(2).split('\n') for word in line.split('#')[0].split()]
+        if not words:
+            continue
+        arguments, keyword = {}, None
+        for word in words[1:]:
+            if word in KEYWORDS:
+                keyword = word
+                arguments.setdefault(keyword, [])
+            elif keyword:
+                arguments[keyword].append(word)
+        calls.append((match.group(1), words[0], arguments, text.count('\n', 0, match.start()) + 1))
+    return calls
+
+
+def build_problems(root, rows):
+    """Where the build's libraries differ from the table, and the sources no library builds."""
+    problems = []
+    split = split_layers(rows)
+    lines = [row for row in rows if not (row.layer in split and not row.is_row)]
+    libraries = {}
+    listed = {}
+    for row in lines:
+        path = os.path.join(root, row.folder, 'CMakeLists.txt')
+        shown = os.path.join(row.folder, 'CMakeLists.txt')
+        calls = [call for call in cmake_calls(path) if call[0] == 'kestrova_add_layer'] \
+            if os.path.isfile(path) else []
+        if len(calls) != 1:
+            problems.append(f'{shown}:1: row {row} is {len(calls)} libraries of the build; each line of the '
+                            f'table is one (kestrova_add_layer)')
+            continue
+        _, name, arguments, line = calls[0]
+        if arguments.get('FOLDER') != [row.folder]:
+            problems.append(f'{shown}:{line}: {name} names FOLDER {" ".join(arguments.get("FOLDER", []))}, '
+                            f'not `{row.folder}` of row {row}')
+        libraries[row.number] = (name, arguments.get('BELOW', []), shown, line)
+        for source in arguments.get('SOURCES', []):
+            listed.setdefault(row.folder + source, []).append(f'{shown}:{line}')
+    for below, row in zip([None] + lines, lines):
+        if row.number not in libraries or (below and below.number not in libraries):
+            continue
+        name, links, shown, line = libraries[row.number]
+        wanted = [libraries[below.number][0]] if below else []
+        if links != wanted:
+            problems.append(f'{shown}:{line}: {name} links BELOW {" ".join(links) or "nothing"}; row {row} links '
+                            + (f'{wanted[0]} of row {below}, the line below it' if below else 'nothing below it'))
+    top = os.path.join(root, 'CMakeLists.txt')
+    for _, name, arguments, line in (call for call in cmake_calls(top) if call[0] == 'kestrova_add_lazy_library'):
+        for source in arguments.get('SOURCES', []):
+            listed.setdefault(source, []).append(f'CMakeLists.txt:{line}')
+    for path in sorted(listed):
+        if '..' in path.split('/'):
+            problems.append(f'{listed[path][0]}: lists "{path}", outside its folder')
+        elif len(listed[path]) > 1:
+            problems.append(f'{path}:1: listed by {len(listed[path])} libraries ({", ".join(listed[path])})')
+    for folder, dirs, names in os.walk(root):
+        dirs.sort()
+        for name in sorted(names):
+            path = os.path.relpath(os.path.join(folder, name), root).replace(os.sep, '/')
+            if path.endswith(BUILT) and not path.startswith('assets/') and path not in listed:
+                problems.append(f'{path}:1: no library of the build lists it; add it to the CMakeLists.txt of '
+                                f'its row\'s or layer\'s folder')
+    return problems
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description='Checks that the app\'s includes follow its layers.')
@@ -205,6 +288,11 @@ def main():
     for problem in found:
         print(os.path.join(shown, problem) if shown != '.' else problem)
     problems += found
+    if os.path.isfile(os.path.join(root, 'CMakeLists.txt')):
+        built = build_problems(root, rows)
+        for problem in built:
+            print(os.path.join(shown, problem) if shown != '.' else problem)
+        problems += built
     if problems:
         print(f'check-layers: {len(problems)} problem(s) against the layers', file=sys.stderr)
         return 1

@@ -93,6 +93,47 @@ CASES = [
 ]
 
 
+# The same tree with a build: one library per line of the table, each linking the one below.
+BUILD = {
+    'CMakeLists.txt': 'add_subdirectory(core)\n'
+                      'kestrova_add_lazy_library(extra\n  SOURCES core/extra.cpp\n  LIBS Qt6::Pdf)\n',
+    'core/CMakeLists.txt': 'kestrova_add_layer(app_core\n  FOLDER core/\n  SOURCES\n    clock.cpp\n)\n',
+    'core/clock.cpp': '#include "core/clock.h"\n',
+    'core/extra.cpp': '#include "core/clock.h"\n',
+    'data/CMakeLists.txt': 'kestrova_add_layer(app_data FOLDER data/ BELOW app_core\n  LINKS PUBLIC Qt6::Sql\n'
+                           '  SOURCES  # the store\n    database/store.cpp\n)\n',
+    'data/database/store.cpp': '#include "data/database/store.h"\n',
+    'features/records/CMakeLists.txt': 'kestrova_add_layer(app_records FOLDER features/records/ BELOW app_data)\n',
+    'features/rewards/CMakeLists.txt': 'kestrova_add_layer(app_rewards FOLDER features/rewards/ BELOW app_records\n'
+                                       '  SOURCES ledger/ledger.cpp)\n',
+    'screens/CMakeLists.txt': 'kestrova_add_layer(app_screens FOLDER screens/ BELOW app_rewards SOURCES home.cpp)\n',
+}
+
+BUILD_CASES = [
+    ('the build follows the table', {}, None),
+    ('a source no library lists, one outside its library\'s folder', {
+        'features/records/stories/story.cpp': '#include "features/records/stories/story.h"\n',
+        'screens/CMakeLists.txt': 'kestrova_add_layer(app_screens FOLDER screens/ BELOW app_rewards\n'
+                                  '  SOURCES home.cpp ../features/rewards/ledger/ledger.cpp)\n',
+    }, [
+        'app/screens/CMakeLists.txt:1: lists "screens/../features/rewards/ledger/ledger.cpp", outside its folder',
+        'app/features/records/stories/story.cpp:1: no library of the build lists it; add it to the '
+        'CMakeLists.txt of its row\'s or layer\'s folder',
+    ]),
+    ('a library that links around the line below it, a line with no library', {
+        'data/CMakeLists.txt': '\n\nkestrova_add_layer(app_data FOLDER data/\n  SOURCES database/store.cpp)\n',
+        'features/records/CMakeLists.txt': '# nothing yet\n',
+        'features/rewards/CMakeLists.txt': 'kestrova_add_layer(app_rewards FOLDER features/rewards/ BELOW app_data\n'
+                                           '  SOURCES ledger/ledger.cpp)\n',
+    }, [
+        'app/features/records/CMakeLists.txt:1: row 3.1 "records" is 0 libraries of the build; each line of '
+        'the table is one (kestrova_add_layer)',
+        'app/data/CMakeLists.txt:3: app_data links BELOW nothing; row 2 "data" links app_core of row 1 "ground", '
+        'the line below it',
+    ]),
+]
+
+
 def run(tree, readme=README):
     with tempfile.TemporaryDirectory() as top:
         root = os.path.join(top, 'app')
@@ -126,6 +167,15 @@ for label, changes, table_end, expected in CASES:
         expect(label, status == 1, f'exit {status}')
         expect(label, lines == expected, lines)
 
+for label, changes, expected in BUILD_CASES:
+    status, lines, _ = run({**TREE, **BUILD, **changes})
+    if expected is None:
+        expect(label, status == 0 and len(lines) == 1 and lines[0].startswith('check-layers: every include'),
+               f'exit {status}, {lines}')
+    else:
+        expect(label, status == 1, f'exit {status}')
+        expect(label, lines == expected, lines)
+
 status, lines, error = run(TREE, readme='# Tiny\n\nNo table here.\n')
 expect('missing table', status == 2 and 'Layout' in error, f'exit {status}, {error!r}')
 
@@ -137,7 +187,8 @@ expect('a line naming two folders', status == 2 and 'names one folder' in error,
 
 for failure in failures:
     print('FAIL', failure)
-cases = [label for label, _, _, _ in CASES] + ['missing table', 'a single file in the table', 'a line naming two folders']
+cases = [label for label, _, _, _ in CASES] + [label for label, _, _ in BUILD_CASES] \
+    + ['missing table', 'a single file in the table', 'a line naming two folders']
 failed = {failure.split(':')[0] for failure in failures}
 print(f'{len(cases) - len(failed)} passed, {len(failed)} failed')
 sys.exit(1 if failures else 0)

@@ -34,7 +34,7 @@ bool containsAny(const QString &text, std::initializer_list<QLatin1String> parts
     return false;
 }
 
-bool flagged(const HttpRequestOptions &request, const char *flag)
+bool optionFlagged(const HttpRequestOptions &request, const char *flag)
 {
     return request.extra.value(QLatin1String(flag)).toBool();
 }
@@ -105,7 +105,7 @@ QCoro::Task<HttpException> mapApiClientError(HttpException error, ApiClientError
     if (error.kind() == HttpErrorKind::cancel)
         co_return error;
     const HttpRequestOptions &request = error.requestOptions();
-    const bool skip = flagged(request, "skipAuth") || flagged(request, "auth_skip_token");
+    const bool skip = optionFlagged(request, "skipAuth") || optionFlagged(request, "auth_skip_token");
     const bool authCall = containsAny(request.path, {QLatin1String("/auth/login"), QLatin1String("/auth/register"),
                                                      QLatin1String("/auth/login-or-register")});
     const std::optional<int> status = statusOf(error);

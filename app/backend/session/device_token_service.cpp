@@ -37,7 +37,7 @@ QString failureCode(const std::exception_ptr &error)
     }
 }
 
-bool nonEmpty(const std::optional<QString> &value)
+bool hasText(const std::optional<QString> &value)
 {
     return value && !value->isEmpty();
 }
@@ -183,7 +183,7 @@ QCoro::Task<> DeviceTokenService::registerToken(bool requestPermission)
         const std::optional<QString> scope = co_await resolveCurrentSyncScope();
         if (!self)
             co_return;
-        if (!nonEmpty(credential) || !scope) {
+        if (!hasText(credential) || !scope) {
             qCInfo(lcStartup).noquote() << "[push] Waiting for signed-in session.";
             scheduleRetry();
         } else {
@@ -200,7 +200,7 @@ QCoro::Task<> DeviceTokenService::registerToken(bool requestPermission)
                 const std::optional<QString> token = co_await messaging->token();
                 if (!self)
                     co_return;
-                if (!nonEmpty(token)) {
+                if (!hasText(token)) {
                     qCInfo(lcStartup).noquote() << "[push] Waiting for Firebase messaging token.";
                     scheduleRetry();
                 } else if (m_generation == generation && !m_stopped && co_await resolveCurrentSyncScope() == scope) {
@@ -243,9 +243,9 @@ QCoro::Task<> DeviceTokenService::revoke(std::optional<QString> credential)
     std::optional<QString> token = m_registeredToken;
     const std::shared_ptr<PushMessaging> messaging = m_messaging;
     const std::chrono::milliseconds limit = m_requestLimit;
-    if (!nonEmpty(token))
+    if (!hasText(token))
         token = co_await messaging->token();
-    if (nonEmpty(credential) && nonEmpty(token))
+    if (hasText(credential) && hasText(token))
         co_await post(*credential, QStringLiteral("/app/device-token/revoke"), QJsonObject{{QStringLiteral("fcmToken"), *token}}, limit);
 }
 
@@ -281,7 +281,7 @@ QCoro::Task<QVariantMap> DeviceTokenService::preferences(std::optional<QVariantM
     const std::chrono::milliseconds limit = m_requestLimit;
     const std::optional<QString> scope = co_await resolveCurrentSyncScope();
     const std::optional<QString> credential = co_await KestrovaSessionAuth::currentToken();
-    if (!scope || !nonEmpty(credential))
+    if (!scope || !hasText(credential))
         throw StateError(QStringLiteral("Sign in first"));
     QJsonObject body{{QStringLiteral("deviceId"), DeviceIdService::getDeviceId()}};
     if (changes)

@@ -34,7 +34,7 @@ QIcon pictureIcon(const QString &path)
     return icon;
 }
 
-QColor withAlpha(QColor colour, qreal alpha)
+QColor pictureTint(QColor colour, qreal alpha)
 {
     colour.setAlphaF(float(alpha));
     return colour;
@@ -123,8 +123,8 @@ void FamilyPicture::draw()
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF circle = QRectF(0, 0, m_size, m_size).adjusted(1, 1, -1, -1);
-    painter.setPen(QPen(withAlpha(m_colour, 0.30), 1.5));
-    painter.setBrush(withAlpha(m_colour, 0.12));
+    painter.setPen(QPen(pictureTint(m_colour, 0.30), 1.5));
+    painter.setBrush(pictureTint(m_colour, 0.12));
     painter.drawEllipse(circle);
     if (!m_gameImage.isNull()) {
         QSizeF fitted = QSizeF(m_gameImage.size()).scaled(QSizeF(m_size, m_size), Qt::KeepAspectRatio);
@@ -208,7 +208,7 @@ qreal FamilyBubble::ringWidth() const
 
 QColor FamilyBubble::ringColour() const
 {
-    return m_options.selected || m_options.attention ? m_options.accent : withAlpha(m_options.accent, 0.55);
+    return m_options.selected || m_options.attention ? m_options.accent : pictureTint(m_options.accent, 0.55);
 }
 
 QSize FamilyBubble::sizeHint() const
@@ -264,7 +264,7 @@ void FamilyBubble::paintEvent(QPaintEvent *)
     painter.drawEllipse(circle.adjusted(1.5, 1.5, -1.5, -1.5));
     if (underMouse() || hasFocus())
         painter.fillPath([&] { QPainterPath p; p.addEllipse(circle); return p; }(),
-                         withAlpha(m_options.accent, hasFocus() ? 0.22 : 0.08));
+                         pictureTint(m_options.accent, hasFocus() ? 0.22 : 0.08));
     if (!m_leading) {
         const int iconSize = std::max(1, int(std::round(size * 0.43)));
         const QColor colour = m_options.onTap ? m_options.accent : QColor::fromRgba(ZoriColour::mutedText);

@@ -46,7 +46,7 @@ QToolButton *previewAction(const QString &tooltip, const QIcon &icon, const char
     return button;
 }
 
-QIcon themedIcon(const char *name, const char *fallback)
+QIcon cardPreviewIcon(const char *name, const char *fallback)
 {
     QIcon icon = programIcon(QLatin1String(name));
     return icon.isNull() ? programIcon(QLatin1String(fallback)) : icon;
@@ -149,10 +149,10 @@ SharedReportPdfPreviewScreen::SharedReportPdfPreviewScreen(QString title, QStrin
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
     m_titleLabel->setFont(titleFont);
-    m_share = previewAction(QStringLiteral("Share"), themedIcon("document-share", "emblem-shared"), "previewShare", bar);
-    m_print = previewAction(QStringLiteral("Print"), themedIcon("document-print", "printer"), "previewPrint", bar);
+    m_share = previewAction(QStringLiteral("Share"), cardPreviewIcon("document-share", "emblem-shared"), "previewShare", bar);
+    m_print = previewAction(QStringLiteral("Print"), cardPreviewIcon("document-print", "printer"), "previewPrint", bar);
     if (m_downloadAction)
-        m_download = previewAction(QStringLiteral("Download"), themedIcon("download", "document-save"), "previewDownload",
+        m_download = previewAction(QStringLiteral("Download"), cardPreviewIcon("download", "document-save"), "previewDownload",
                                    bar);
     // The buttons' width mirrored on the left keeps the title centred on the page.
     auto *actions = new QWidget(bar);

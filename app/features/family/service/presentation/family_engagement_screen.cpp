@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QString textOf(const QJsonObject &object, const char *key)
+QString engagementText(const QJsonObject &object, const char *key)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     return value.isString() ? value.toString() : QString();
@@ -101,12 +101,12 @@ void FamilyEngagementScreen::rebuild()
         for (const QJsonValue &value : items.toArray())
         {
             const QJsonObject message = value.toObject();
-            const QString id = textOf(message, "id");
-            const QString text = textOf(message, "text");
+            const QString id = engagementText(message, "id");
+            const QString text = engagementText(message, "text");
             const QString title = !text.isEmpty() ? text
-                                  : !textOf(message, "title").isEmpty() ? textOf(message, "title")
+                                  : !engagementText(message, "title").isEmpty() ? engagementText(message, "title")
                                                                         : QStringLiteral("Family encouragement");
-            const QString content = !text.isEmpty() ? text : textOf(message, "description");
+            const QString content = !text.isEmpty() ? text : engagementText(message, "description");
             const bool unread = message.value(QStringLiteral("readAt")).isNull()
                                 || message.value(QStringLiteral("readAt")).isUndefined();
             ZoriExpandableCard::Options options;
