@@ -46,6 +46,10 @@
 #include "features/help/support/support_chat_button.h"
 #include "features/help/support/support_chat_screen.h"
 #include "features/help/support/yarla_help_popup.h"
+#include "features/help/onboarding/yarla_assistant_widget.h"
+#include "features/help/support/zida_avatar.h"
+#include "features/help/support/zida_help_launcher.h"
+#include "kit/ui/colour_contrast.h"
 #include "platform/preferences.h"
 #include "screens/parent_invoices_screen.h"
 #include "screens/parent_reports_screen.h"
@@ -66,6 +70,8 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -249,6 +255,73 @@ QScrollArea *mainScroll(QWidget *root)
     return best;
 }
 
+// Where `widget` shows in `window`: the part of it its parents leave on screen.
+QRect shownIn(QWidget *widget, QWidget *window)
+{
+    const QRect part = widget->visibleRegion().boundingRect();
+    return part.isEmpty() ? QRect() : QRect(widget->mapTo(window, part.topLeft()), part.size());
+}
+
+// The staff screens' help launcher: its pill as large as its face asks, its avatar and title drawn,
+// and no control or text of the screen under it.
+QStringList launcherFaults(QWidget *root, QWidget *window, const QImage &picture, int &measured)
+{
+    QStringList faults;
+    for (ZidaHelpLauncher *launcher : root->findChildren<ZidaHelpLauncher *>()) {
+        QAbstractButton *pill = launcher->button();
+        if (!launcher->isVisible() || !pill->isVisible())
+            continue;
+        ++measured;
+        const QSize needs = pill->sizeHint();
+        if (pill->width() + 2 < needs.width() || pill->height() + 2 < needs.height())
+            faults.append(QStringLiteral("\"Ask Zode\" (%1): %2×%3, needs %4×%5")
+                              .arg(LookMeasure::describe(pill))
+                              .arg(pill->width()).arg(pill->height()).arg(needs.width()).arg(needs.height()));
+        ZidaAvatar *avatar = launcher->avatar();
+        const QRect face = shownIn(avatar, window);
+        if (face.width() < avatar->avatarSize() || face.height() < avatar->avatarSize()) {
+            faults.append(QStringLiteral("\"Ask Zode\" (%1): its avatar shows %2×%3 of %4 px")
+                              .arg(LookMeasure::describe(avatar)).arg(face.width()).arg(face.height()).arg(avatar->avatarSize()));
+        } else {
+            // The pill's own fill beside the avatar: the avatar must stand out of it.
+            const QPoint beside(face.right() + 4, face.center().y());
+            const QColor fill(picture.pixel(beside));
+            int drawn = 0;
+            for (int y = face.top(); y <= face.bottom(); ++y) {
+                for (int x = face.left(); x <= face.right(); ++x)
+                    drawn += contrastRatio(QColor(picture.pixel(x, y)), fill) >= 1.5 ? 1 : 0;
+            }
+            if (drawn < face.width() * face.height() / 8)
+                faults.append(QStringLiteral("\"Ask Zode\" (%1): its avatar draws %2 of %3 px")
+                                  .arg(LookMeasure::describe(avatar)).arg(drawn).arg(face.width() * face.height()));
+        }
+        auto *title = launcher->findChild<QLabel *>(QStringLiteral("zida-help-title"));
+        if (title && title->isVisibleTo(launcher) && (!title->isVisible() || title->width() < title->sizeHint().width()))
+            faults.append(QStringLiteral("\"Ask Zode\" (%1): its title is %2 px of %3")
+                              .arg(LookMeasure::describe(title)).arg(title->width()).arg(title->sizeHint().width()));
+        const QRect place = shownIn(pill, window);
+        for (QWidget *widget : window->findChildren<QWidget *>()) {
+            const auto *label = qobject_cast<QLabel *>(widget);
+            const bool needed = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget)
+                                || qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)
+                                || qobject_cast<QAbstractSlider *>(widget)
+                                || (label && (!label->text().trimmed().isEmpty() || !label->pixmap().isNull()));
+            if (!needed || !widget->isVisible() || launcher->isAncestorOf(widget) || widget == launcher)
+                continue;
+            const QRect under = shownIn(widget, window).intersected(place);
+            if (under.width() > 2 && under.height() > 2)
+                faults.append(QStringLiteral("\"Ask Zode\" (%1) covers \"%2\" (%3): %4×%5 px of it")
+                                  .arg(LookMeasure::describe(pill),
+                                       label ? label->text().simplified().left(40) : qobject_cast<QAbstractButton *>(widget)
+                                                                                            ? qobject_cast<QAbstractButton *>(widget)->text().simplified().left(40)
+                                                                                            : widget->accessibleName(),
+                                       LookMeasure::describe(widget))
+                                  .arg(under.width()).arg(under.height()));
+        }
+    }
+    return faults;
+}
+
 struct Look
 {
     DashboardViewMode mode;
@@ -418,6 +491,25 @@ QWidget *faultPage(const QString &fault, bool kit)
         (new QVBoxLayout(content))->addWidget(whiteLabel(QStringLiteral("Tidy your room"), content));
         rows->addWidget(content);
         column->addWidget(scroll);
+    } else if (fault == QLatin1String("help launcher")) {
+        // A screen's bar with its last action at the right edge, where the help button once floated.
+        auto *screen = new QWidget;
+        auto *rows = new QVBoxLayout(screen);
+        auto *bar = new QHBoxLayout;
+        bar->addStretch(1);
+        auto *slot = new QWidget(screen);
+        bar->addWidget(slot);
+        bar->addWidget(new QPushButton(QStringLiteral("Upload Stories"), screen));
+        rows->addLayout(bar);
+        rows->addStretch(1);
+        YarlaButtonOffsets offsets;
+        if (kit) {
+            offsets.slot = slot;
+        } else {
+            offsets.top = 0;
+            offsets.right = 0;
+        }
+        column->addWidget(new YarlaAssistantWidget(screen, YarlaAreaSummary{}, QString(), {}, offsets, backdrop), 1);
     } else if (fault == QLatin1String("cut text")) {
         auto *chip = new QPushButton(literalAmpersands(QStringLiteral("Reading & Languages")), backdrop);
         chip->setFixedWidth(kit ? chip->sizeHint().width() : 60);
@@ -438,6 +530,7 @@ class LookWalkTest : public QObject
 
     int m_screens = 0;
     int m_texts = 0;
+    int m_launchers = 0;
     double m_lowest = 21;
     QString m_lowestAt;
     QSet<int> m_knownSeen;
@@ -478,6 +571,8 @@ class LookWalkTest : public QObject
             faults.append(QStringLiteral("%1: chip: %2").arg(screen, line));
         for (const QString &line : LookMeasure::blankButtons(root, window, picture))
             faults.append(QStringLiteral("%1: blank: %2").arg(screen, line));
+        for (const QString &line : launcherFaults(root, window, picture, m_launchers))
+            faults.append(QStringLiteral("%1: help: %2").arg(screen, line));
         for (const QString &line : LookMeasure::squeezedControls(root))
             faults.append(QStringLiteral("%1: squeezed: %2").arg(screen, line));
         for (const QString &line : LookMeasure::widePages(root))
@@ -532,11 +627,12 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         ReducedMotion::setForTesting(std::nullopt);
-        qInfo().noquote() << QStringLiteral("look walk: %1 screens, %2 texts measured, lowest contrast %3 : 1 (%4)")
+        qInfo().noquote() << QStringLiteral("look walk: %1 screens, %2 texts measured, %5 help launchers, lowest contrast %3 : 1 (%4)")
                                  .arg(m_screens)
                                  .arg(m_texts)
                                  .arg(m_lowest, 0, 'f', 2)
-                                 .arg(m_lowestAt);
+                                 .arg(m_lowestAt)
+                                 .arg(m_launchers);
     }
 
     void cleanup()
@@ -551,7 +647,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("kit");
         for (const char *fault : {"scroll area", "alpha colour", "ampersand", "cut text", "squeezed text", "white card",
-                                  "drop-down list", "checked chip", "missing icon", "empty scroll page"}) {
+                                  "drop-down list", "checked chip", "missing icon", "empty scroll page", "help launcher"}) {
             QTest::addRow("%s, plain Qt", fault) << QString::fromLatin1(fault) << false;
             QTest::addRow("%s, the kit", fault) << QString::fromLatin1(fault) << true;
         }
@@ -565,9 +661,9 @@ private Q_SLOTS:
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
         // The fixtures are no screens of the program: the walk's figures leave them out.
-        const auto figures = std::make_tuple(m_screens, m_texts, m_lowest, m_lowestAt);
+        const auto figures = std::make_tuple(m_screens, m_texts, m_launchers, m_lowest, m_lowestAt);
         const QStringList faults = lookFaults(page.get(), page.get(), QStringLiteral("fixture"));
-        std::tie(m_screens, m_texts, m_lowest, m_lowestAt) = figures;
+        std::tie(m_screens, m_texts, m_launchers, m_lowest, m_lowestAt) = figures;
         if (kit)
             QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
         else

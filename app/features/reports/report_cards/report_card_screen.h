@@ -88,6 +88,8 @@ private:
     DashboardViewScope *m_scope = nullptr;
     QScrollArea *m_scroll = nullptr;
     QToolButton *m_refresh = nullptr;
+    // Kept free in the top bar for the help button.
+    QWidget *m_helpSlot = nullptr;
     bool m_buildQueued = false;
     bool m_building = false;
     QString m_shownIdentity;
