@@ -48,6 +48,10 @@
 #include "features/help/support/yarla_help_popup.h"
 #include "features/help/onboarding/yarla_assistant_widget.h"
 #include "features/help/support/zida_avatar.h"
+#include "features/family/service/presentation/parent_family_home.h"
+#include "kit/ui/overlay_sheet.h"
+#include "screens/institution_dashboard/accepted_institution_dashboard.h"
+#include "screens/institution_dashboard/institution_dashboard_state.h"
 #include "features/help/support/zida_help_launcher.h"
 #include "kit/ui/colour_contrast.h"
 #include "platform/preferences.h"
@@ -78,10 +82,13 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -177,7 +184,7 @@ bool inShare(int row)
 }
 
 const char *const kOwnEntries[] = {"everyRouteCanBeRead", "familyPagesCanBeRead", "gameLaunchPagesCanBeRead",
-                                   "arcadeHubPagesCanBeRead"};
+                                   "arcadeHubPagesCanBeRead", "dashboardTabsCanBeRead", "whatAPressOpensCanBeRead"};
 
 constexpr QSize kWalkWindow(1280, 800);
 
@@ -229,6 +236,15 @@ const QList<KnownFault> kKnownFaults = {
     {"/spelling-bee", "drop-down list of"},
     // The report card's back arrow (a style's arrow drawn in the page's colour), left to its owner.
     {"/reportCard", "blank: \"Back\""},
+    // Found by the walk's presses and tabs: popups of the default look whose chosen row or header
+    // reads 3.69 : 1 (the learner form's and the booking's calendars, the learner dashboard's
+    // character dialog's drop-downs, the report card tab's report type), and a family tile's
+    // subtitle left in English.
+    {"/createStudent", "(rosterDateCalendar/qt_calendar_navigationbar/"},
+    {"/evaluationBooking", "(QCalendarWidget/qt_calendar_navigationbar/"},
+    {"/studentDashboard", "drop-down list of qt_scrollarea_viewport/QWidget/QComboBox"},
+    {"/institutionDashboard tab 3", "drop-down list of report-management-workspace/"},
+    {"/parentDashboard tab 2 af", "english: \"Manage existing family links"},
 };
 
 bool isKnown(const QString &line, QSet<int> &seen)
@@ -320,6 +336,57 @@ QStringList launcherFaults(QWidget *root, QWidget *window, const QImage &picture
         }
     }
     return faults;
+}
+
+// A button the walk over presses leaves alone: what it does cannot be taken back (signing out,
+// deleting, sending, paying, saving), or it leaves the screen for a game or another screen the walk
+// reaches on its own.
+bool pressLeavesAlone(const QAbstractButton *button)
+{
+    static const QRegularExpression denied(
+        QStringLiteral("sign.?out|log.?out|delete|remove|send|pay|buy|purchase|redeem|spend|submit|save|sync|approve|"
+                       "reject|reset|clear|exit|quit|back|close|cancel|skip|start|play|launch|join|generate|refresh|"
+                       "retry|upload|import|print|share|unlink|disconnect|switch|toggle|language|look|mode|"
+                       "^[^A-Za-z]*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString words = QStringList{button->text(), button->objectName(), button->toolTip(), button->accessibleName()}
+                              .join(QLatin1Char(' '))
+                              .simplified();
+    return button->isCheckable() || words.isEmpty() || denied.match(words).hasMatch();
+}
+
+// What a press can open over a screen: a window of its own (a dialog, a menu), or a sheet or popup
+// laid over the screen's window.
+QList<QWidget *> openSurfaces(QWidget *window)
+{
+    QList<QWidget *> open;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top != window && top->isVisible() && (qobject_cast<QDialog *>(top) || qobject_cast<QMenu *>(top)))
+            open.append(top);
+    }
+    for (QWidget *child : window->findChildren<QWidget *>()) {
+        if (child->isVisible() && (qobject_cast<OverlaySheet *>(child) || qobject_cast<ZoriSheet *>(child)
+                                   || qobject_cast<YarlaPopupDialog *>(child) || qobject_cast<QDialog *>(child)))
+            open.append(child);
+    }
+    return open;
+}
+
+// Closes what a press opened as a person would: Escape, and where that is not heard, its own close.
+void closeSurface(QWidget *surface)
+{
+    QPointer<QWidget> open(surface);
+    QTest::keyClick(surface, Qt::Key_Escape);
+    (void)QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 300);
+    if (open && open->isVisible()) {
+        if (auto *popup = qobject_cast<YarlaPopupDialog *>(open.data()))
+            popup->closeWith(QVariant());
+        else if (auto *dialog = qobject_cast<QDialog *>(open.data()))
+            dialog->reject();
+        else
+            open->close();
+    }
+    (void)QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 2000);
 }
 
 struct Look
@@ -520,10 +587,12 @@ QWidget *faultPage(const QString &fault, bool kit)
 }
 } // namespace
 
-// Every screen of the program can be read: every route of the route table, every page the family
-// hub, the arcade hub and the kid hub open, and the Kid Mode dialogs, drawn offscreen at 1280 × 800
-// in both languages (and both looks for the routes), with every text measured against the pixels
-// drawn behind it, every text its box cuts and every "&" drawn as a shortcut underline named.
+// Every screen of the program can be read: every route of the route table, every tab of the
+// dashboards, every page the family hub, the arcade hub and the kid hub open, every sheet, dialog and
+// menu one press away from a route's screen, and the Kid Mode dialogs, drawn on an X server at
+// 1280 × 800 in both languages (and both looks for the routes and tabs), with every text measured
+// against the pixels drawn behind it, every text its box cuts and every "&" drawn as a shortcut
+// underline named.
 class LookWalkTest : public QObject
 {
     Q_OBJECT
@@ -531,6 +600,7 @@ class LookWalkTest : public QObject
     int m_screens = 0;
     int m_texts = 0;
     int m_launchers = 0;
+    std::unique_ptr<AppConfigOverride> m_ownKeyring;
     double m_lowest = 21;
     QString m_lowestAt;
     QSet<int> m_knownSeen;
@@ -609,6 +679,13 @@ class LookWalkTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // The parts of the walk run side by side: each signs in and out on keyring entries of its own.
+        QString part = QCoreApplication::arguments().mid(1).join(QLatin1Char('-')) + QLatin1Char('-')
+                       + qEnvironmentVariable("KESTROVA_LOOK_WALK_SHARE");
+        part.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
+        m_ownKeyring = std::make_unique<AppConfigOverride>(
+            [&part](AppConfig::Values &values) { values.secureStorageService += QLatin1Char('-') + part; });
+        wipeSecureStorageService(AppConfig::secureStorageService());
         ReducedMotion::setForTesting(true);
         // The program's own rules for input, as its entry installs them.
         InputGuard::install();
@@ -626,6 +703,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        wipeSecureStorageService(AppConfig::secureStorageService());
         ReducedMotion::setForTesting(std::nullopt);
         qInfo().noquote() << QStringLiteral("look walk: %1 screens, %2 texts measured, %5 help launchers, lowest contrast %3 : 1 (%4)")
                                  .arg(m_screens)
@@ -760,6 +838,162 @@ private Q_SLOTS:
             ErrorZone::launch(walk.navigator->pushNamed(route, routeWalkArguments()));
             walkSettle();
             faults = lookFaults(walk.navigator->topPage(), &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    // The tabs of the dashboards' own navigation, each shown in turn: the centre dashboard's five and
+    // the parent's family home's four.
+    void dashboardTabsCanBeRead_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("look");
+        int row = 0;
+        for (const auto &[route, tabs] : {std::pair{"/institutionDashboard", InstitutionDashboardState::kTabCount}, std::pair{"/parentDashboard", 4}}) {
+            for (int tab = 0; tab < tabs; ++tab) {
+                for (const char *language : kLanguages) {
+                    if (inShare(row++))
+                        QTest::addRow("%s tab %d %s %s", route, tab, language, kLooks[0].name)
+                            << QString::fromLatin1(route) << tab << QString::fromLatin1(language) << int(kLooks[0].mode);
+                }
+                if (inShare(row++))
+                    QTest::addRow("%s tab %d en %s", route, tab, kLooks[1].name)
+                        << QString::fromLatin1(route) << tab << QStringLiteral("en") << int(kLooks[1].mode);
+            }
+        }
+    }
+
+    void dashboardTabsCanBeRead()
+    {
+        QFETCH(QString, route);
+        QFETCH(int, tab);
+        QFETCH(QString, language);
+        QFETCH(int, look);
+        ZoriHubSession session;
+        session.start();
+        const auto stop = qScopeGuard([&] {
+            walkSettle();
+            session.stop();
+        });
+        DatabaseFixture database;
+        walkLook(DashboardViewMode(look));
+        QStringList faults;
+        {
+            WalkWindow walk(language, appRoutes());
+            QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
+            ErrorZone::launch(walk.navigator->pushNamed(route, routeWalkArguments(route)));
+            walkSettle();
+            QWidget *page = walk.navigator->topPage();
+            QString shown;
+            if (route == QLatin1String("/institutionDashboard")) {
+                AcceptedInstitutionDashboard *centre = nullptr;
+                QVERIFY(QTest::qWaitFor([&] { return (centre = page->findChild<AcceptedInstitutionDashboard *>()) != nullptr; }, 10000));
+                centre->state()->selectTab(tab);
+                shown = QString::number(centre->state()->selectedTab());
+            } else {
+                ParentFamilyHome *home = nullptr;
+                QVERIFY(QTest::qWaitFor([&] { return (home = page->findChild<ParentFamilyHome *>()) != nullptr; }, 10000));
+                QVERIFY(tab < home->tabs().size());
+                home->chooseTab(home->tabs().at(tab));
+                shown = home->tabs().at(tab);
+            }
+            walkSettle();
+            faults = lookFaults(walk.navigator->topPage(), &walk.window,
+                                QStringLiteral("%1 (%2)").arg(QString::fromLatin1(QTest::currentDataTag()), shown));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    // Every sheet, dialog and menu one press away from a route's screen: each button that is safe to
+    // press pressed in turn, what it opened measured and closed again, and the screen left as it was.
+    void whatAPressOpensCanBeRead_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("language");
+        QStringList routes = appRoutes().keys();
+        routes.sort();
+        int row = 0;
+        for (const QString &route : std::as_const(routes)) {
+            for (const char *language : kLanguages) {
+                if (inShare(row++))
+                    QTest::addRow("%s %s presses", qPrintable(route), language) << route << QString::fromLatin1(language);
+            }
+        }
+    }
+
+    void whatAPressOpensCanBeRead()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, language);
+        ZoriHubSession session;
+        session.start();
+        const auto stop = qScopeGuard([&] {
+            walkSettle();
+            session.stop();
+        });
+        DatabaseFixture database;
+        QStringList faults;
+        {
+            WalkWindow walk(language, appRoutes());
+            QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
+            ErrorZone::launch(walk.navigator->pushNamed(route, routeWalkArguments(route)));
+            walkSettle();
+            QWidget *page = walk.navigator->topPage();
+            const int depth = walk.navigator->depth();
+            QList<QPointer<QAbstractButton>> buttons;
+            for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
+                if (button->isVisible() && button->isEnabled() && !pressLeavesAlone(button))
+                    buttons.append(button);
+            }
+            constexpr int kMostPresses = 40;
+            int pressed = 0;
+            for (const QPointer<QAbstractButton> &button : std::as_const(buttons)) {
+                if (!button || !button->isVisible() || !button->isEnabled() || walk.navigator->topPage() != page)
+                    continue;
+                if (++pressed > kMostPresses)
+                    break;
+                const QList<QWidget *> before = openSurfaces(&walk.window);
+                const QString name = (button->text().isEmpty() ? button->accessibleName().isEmpty() ? button->toolTip() : button->accessibleName()
+                                                               : button->text())
+                                         .simplified()
+                                         .left(32);
+                const QString screen = QStringLiteral("%1 press \"%2\"").arg(QString::fromLatin1(QTest::currentDataTag()), name);
+                // What opens is measured from a timer: a dialog that runs its own event loop holds the
+                // press until it closes.
+                bool done = false;
+                int turns = 0;
+                QTimer watch;
+                watch.setInterval(40);
+                connect(&watch, &QTimer::timeout, this, [&] {
+                    QWidget *opened = nullptr;
+                    for (QWidget *surface : openSurfaces(&walk.window)) {
+                        if (!before.contains(surface))
+                            opened = surface;
+                    }
+                    if (!opened && ++turns < 8)
+                        return;
+                    watch.stop();
+                    if (opened) {
+                        walkSettle();
+                        faults += lookFaults(opened, opened->isWindow() ? opened : &walk.window, screen);
+                        closeSurface(opened);
+                    }
+                    done = true;
+                });
+                watch.start();
+                QMetaObject::invokeMethod(button.data(), &QAbstractButton::click, Qt::QueuedConnection);
+                (void)QTest::qWaitFor([&] { return done; }, 20000);
+                watch.stop();
+                for (QWidget *left : openSurfaces(&walk.window)) {
+                    if (!before.contains(left))
+                        closeSurface(left);
+                }
+                while (walk.navigator->depth() > depth && walk.navigator->pop())
+                    walkSettle();
+            }
+            walkSettle();
         }
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
@@ -1498,7 +1732,7 @@ private Q_SLOTS:
             if (*kKnownFaults[at].screen && kKnownFaults[at].everyRun && !m_knownSeen.contains(at))
                 gone.append(QStringLiteral("%1 | %2").arg(QString::fromUtf8(kKnownFaults[at].screen), QString::fromUtf8(kKnownFaults[at].fault)));
         }
-        const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "signInErrorCanBeRead", "gameLaunchPagesCanBeRead",
+        const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "dashboardTabsCanBeRead", "whatAPressOpensCanBeRead", "signInErrorCanBeRead", "gameLaunchPagesCanBeRead",
                                 "familyPagesCanBeRead", "kidModeDialogsCanBeRead",
                                 "learningViewsCanBeRead", "parentDocumentPagesCanBeRead",
                                 "supportChatCanBeRead", "schoolPagesCanBeRead"};
