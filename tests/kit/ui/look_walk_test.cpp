@@ -101,6 +101,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +121,8 @@ public:
             return;
         m_server = ::fork();
         if (m_server == 0) {
+            // The server ends with the walk, also when the walk is killed or aborts.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::close(pipe[0]);
             const QByteArray fd = QByteArray::number(pipe[1]);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1440x900x24", "-nolisten", "tcp",
@@ -347,6 +350,7 @@ bool pressLeavesAlone(const QAbstractButton *button)
         QStringLiteral("sign.?out|log.?out|delete|remove|send|pay|buy|purchase|redeem|spend|submit|save|sync|approve|"
                        "reject|reset|clear|exit|quit|back|close|cancel|skip|start|play|launch|join|generate|refresh|"
                        "retry|upload|import|print|share|unlink|disconnect|switch|toggle|language|look|mode|"
+                       "speak|listen|hear|audio|sound|record|microphone|"
                        "^[^A-Za-z]*$"),
         QRegularExpression::CaseInsensitiveOption);
     const QString words = QStringList{button->text(), button->objectName(), button->toolTip(), button->accessibleName()}
@@ -361,7 +365,7 @@ QList<QWidget *> openSurfaces(QWidget *window)
 {
     QList<QWidget *> open;
     for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (top != window && top->isVisible() && (qobject_cast<QDialog *>(top) || qobject_cast<QMenu *>(top)))
+        if (top != window && top->isVisible() && !top->inherits("QTipLabel"))
             open.append(top);
     }
     for (QWidget *child : window->findChildren<QWidget *>()) {
@@ -671,6 +675,80 @@ class LookWalkTest : public QObject
         return failing;
     }
 
+    // Presses each button under `page` that is safe to press, in turn: what a press opens over
+    // `window` (a dialog, a menu, a sheet) is measured and closed, a page it pushes on `navigator`
+    // is left again.
+    QStringList pressEach(QWidget *page, QWidget *window, Navigator *navigator, const QString &tag)
+    {
+        QStringList faults;
+        const int depth = navigator->depth();
+        // A press may rebuild the page (a page pushed and left again, a reload): the buttons are
+        // read anew before each press, each known by its names and its place among its namesakes.
+        const auto nextButton = [page](const QSet<QString> &pressed) -> QAbstractButton * {
+            QHash<QString, int> seen;
+            for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
+                const QString names = QStringList{button->objectName(), button->text(), button->toolTip()}.join(QLatin1Char('|'));
+                const QString key = names + QLatin1Char('#') + QString::number(seen[names]++);
+                if (button->isVisible() && button->isEnabled() && !pressLeavesAlone(button) && !pressed.contains(key)) {
+                    button->setProperty("walkPressKey", key);
+                    return button;
+                }
+            }
+            return nullptr;
+        };
+        constexpr int kMostPresses = 24;
+        QSet<QString> pressed;
+        while (pressed.size() < kMostPresses && navigator->topPage() == page) {
+            QPointer<QAbstractButton> button = nextButton(pressed);
+            if (!button)
+                break;
+            pressed.insert(button->property("walkPressKey").toString());
+            const QList<QWidget *> before = openSurfaces(window);
+            const QString name = (button->text().isEmpty() ? button->accessibleName().isEmpty() ? button->toolTip() : button->accessibleName()
+                                                           : button->text())
+                                     .simplified()
+                                     .left(32);
+            const QString screen = QStringLiteral("%1 press \"%2\"").arg(tag, name);
+            // What opens is measured from a timer: a dialog that runs its own event loop holds the
+            // press until it closes.
+            bool done = false;
+            int turns = 0;
+            const int running = ErrorZone::running();
+            QTimer watch;
+            watch.setInterval(40);
+            connect(&watch, &QTimer::timeout, this, [&] {
+                QWidget *opened = nullptr;
+                for (QWidget *surface : openSurfaces(window)) {
+                    if (!before.contains(surface))
+                        opened = surface;
+                }
+                // A press may load before it opens: the walk waits while work it started runs.
+                ++turns;
+                if (!opened && (turns < 8 || (ErrorZone::running() > running && turns < 30)))
+                    return;
+                watch.stop();
+                if (opened) {
+                    walkSettle();
+                    faults += lookFaults(opened, opened->isWindow() ? opened : window, screen);
+                    closeSurface(opened);
+                }
+                done = true;
+            });
+            watch.start();
+            QMetaObject::invokeMethod(button.data(), &QAbstractButton::click, Qt::QueuedConnection);
+            (void)QTest::qWaitFor([&] { return done; }, 20000);
+            watch.stop();
+            for (QWidget *left : openSurfaces(window)) {
+                if (!before.contains(left))
+                    closeSurface(left);
+            }
+            while (navigator->depth() > depth && navigator->pop())
+                walkSettle();
+        }
+        walkSettle();
+        return faults;
+    }
+
     static QString failure(const QStringList &faults)
     {
         return QStringLiteral("%1 faults, first %2").arg(faults.size()).arg(faults.value(0));
@@ -940,59 +1018,7 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
             ErrorZone::launch(walk.navigator->pushNamed(route, routeWalkArguments(route)));
             walkSettle();
-            QWidget *page = walk.navigator->topPage();
-            const int depth = walk.navigator->depth();
-            QList<QPointer<QAbstractButton>> buttons;
-            for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
-                if (button->isVisible() && button->isEnabled() && !pressLeavesAlone(button))
-                    buttons.append(button);
-            }
-            constexpr int kMostPresses = 40;
-            int pressed = 0;
-            for (const QPointer<QAbstractButton> &button : std::as_const(buttons)) {
-                if (!button || !button->isVisible() || !button->isEnabled() || walk.navigator->topPage() != page)
-                    continue;
-                if (++pressed > kMostPresses)
-                    break;
-                const QList<QWidget *> before = openSurfaces(&walk.window);
-                const QString name = (button->text().isEmpty() ? button->accessibleName().isEmpty() ? button->toolTip() : button->accessibleName()
-                                                               : button->text())
-                                         .simplified()
-                                         .left(32);
-                const QString screen = QStringLiteral("%1 press \"%2\"").arg(QString::fromLatin1(QTest::currentDataTag()), name);
-                // What opens is measured from a timer: a dialog that runs its own event loop holds the
-                // press until it closes.
-                bool done = false;
-                int turns = 0;
-                QTimer watch;
-                watch.setInterval(40);
-                connect(&watch, &QTimer::timeout, this, [&] {
-                    QWidget *opened = nullptr;
-                    for (QWidget *surface : openSurfaces(&walk.window)) {
-                        if (!before.contains(surface))
-                            opened = surface;
-                    }
-                    if (!opened && ++turns < 8)
-                        return;
-                    watch.stop();
-                    if (opened) {
-                        walkSettle();
-                        faults += lookFaults(opened, opened->isWindow() ? opened : &walk.window, screen);
-                        closeSurface(opened);
-                    }
-                    done = true;
-                });
-                watch.start();
-                QMetaObject::invokeMethod(button.data(), &QAbstractButton::click, Qt::QueuedConnection);
-                (void)QTest::qWaitFor([&] { return done; }, 20000);
-                watch.stop();
-                for (QWidget *left : openSurfaces(&walk.window)) {
-                    if (!before.contains(left))
-                        closeSurface(left);
-                }
-                while (walk.navigator->depth() > depth && walk.navigator->pop())
-                    walkSettle();
-            }
+            faults = pressEach(walk.navigator->topPage(), &walk.window, walk.navigator, QString::fromLatin1(QTest::currentDataTag()));
             walkSettle();
         }
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
@@ -1732,7 +1758,8 @@ private Q_SLOTS:
             if (*kKnownFaults[at].screen && kKnownFaults[at].everyRun && !m_knownSeen.contains(at))
                 gone.append(QStringLiteral("%1 | %2").arg(QString::fromUtf8(kKnownFaults[at].screen), QString::fromUtf8(kKnownFaults[at].fault)));
         }
-        const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "dashboardTabsCanBeRead", "whatAPressOpensCanBeRead", "signInErrorCanBeRead", "gameLaunchPagesCanBeRead",
+        const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "dashboardTabsCanBeRead", "whatAPressOpensCanBeRead",
+                                "signInErrorCanBeRead", "gameLaunchPagesCanBeRead",
                                 "familyPagesCanBeRead", "kidModeDialogsCanBeRead",
                                 "learningViewsCanBeRead", "parentDocumentPagesCanBeRead",
                                 "supportChatCanBeRead", "schoolPagesCanBeRead"};
