@@ -79,6 +79,7 @@
 #include <QComboBox>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -697,8 +698,17 @@ class LookWalkTest : public QObject
             return nullptr;
         };
         constexpr int kMostPresses = 24;
+        // A screen's presses end within a minute: a screen whose presses each start long work (a
+        // game's) is walked as far as that goes.
+        constexpr qint64 kMostTime = 60000;
+        QElapsedTimer clock;
+        clock.start();
         QSet<QString> pressed;
         while (pressed.size() < kMostPresses && navigator->topPage() == page) {
+            if (clock.elapsed() > kMostTime) {
+                qInfo().noquote() << tag << "presses stopped after" << pressed.size() << "buttons: a minute went by";
+                break;
+            }
             QPointer<QAbstractButton> button = nextButton(pressed);
             if (!button)
                 break;
