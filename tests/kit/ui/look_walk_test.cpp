@@ -1002,8 +1002,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QStringList routes = appRoutes().keys();
         routes.sort();
+        // The games' own pages run their game on a press (a level, a round): their screens are read
+        // by the walk over the routes and the arcade's launches.
+        static const QRegularExpression games(
+            QStringLiteral("^/(rocket|spelling|hangman|play$|memory|reading$|percept|comprehension)"));
         int row = 0;
         for (const QString &route : std::as_const(routes)) {
+            if (games.match(route).hasMatch())
+                continue;
             for (const char *language : kLanguages) {
                 if (inShare(row++))
                     QTest::addRow("%s %s presses", qPrintable(route), language) << route << QString::fromLatin1(language);
