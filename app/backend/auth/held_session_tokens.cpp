@@ -75,7 +75,7 @@ struct Pending
     Mark mark;
 };
 
-struct State
+struct HeldState
 {
     std::weak_ptr<SecureStoreBackend> store;
     const SecureStoreBackend *storeAddress = nullptr;
@@ -92,15 +92,15 @@ struct State
     bool watching = false;
 };
 
-State &state()
+HeldState &held()
 {
-    static State s_state;
+    static HeldState s_state;
     return s_state;
 }
 
 void dropAll()
 {
-    State &s = state();
+    HeldState &s = held();
     ++s.epoch;
     s.values.clear();
     s.pending.clear();
@@ -111,7 +111,7 @@ void dropAll()
 // everything held before the session's revision moved.
 void bindTo(const std::shared_ptr<SecureStoreBackend> &store, const QString &service)
 {
-    State &s = state();
+    HeldState &s = held();
     if (!s.watching) {
         s.watching = true;
         QObject::connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged,
@@ -130,21 +130,21 @@ void bindTo(const std::shared_ptr<SecureStoreBackend> &store, const QString &ser
 
 bool bound(const std::shared_ptr<SecureStoreBackend> &store, const QString &service)
 {
-    const State &s = state();
+    const HeldState &s = held();
     return s.storeAddress == store.get() && !s.store.expired() && s.service == service
         && s.revision == SessionScopeChanges::revision();
 }
 
 Mark markOf(const QString &key)
 {
-    const State &s = state();
+    const HeldState &s = held();
     return Mark{s.epoch, SecureStorage::changeCount(s.service, key), s.ownChanges.value(key)};
 }
 
 // Nothing that may change the key's value ran since `mark` was taken, or runs now.
 bool unmoved(const Mark &mark, const QString &key)
 {
-    const State &s = state();
+    const HeldState &s = held();
     const Mark now = markOf(key);
     return now.epoch == mark.epoch && now.aroundChanges == mark.aroundChanges && now.ownChanges == mark.ownChanges
         && s.changing.value(key) == 0;
@@ -152,7 +152,7 @@ bool unmoved(const Mark &mark, const QString &key)
 
 const Entry *heldEntry(const QString &key)
 {
-    const State &s = state();
+    const HeldState &s = held();
     const auto it = s.values.constFind(key);
     if (it == s.values.constEnd() || it->aroundChanges != SecureStorage::changeCount(s.service, key))
         return nullptr;
@@ -161,7 +161,7 @@ const Entry *heldEntry(const QString &key)
 
 void forgetPending(const QStringList &keys, quint64 batch)
 {
-    State &s = state();
+    HeldState &s = held();
     for (const QString &key : keys) {
         const auto it = s.pending.constFind(key);
         if (it != s.pending.constEnd() && it->batch == batch)
@@ -174,7 +174,7 @@ struct OwnChange
 {
     explicit OwnChange(QString changedKey) : key(std::move(changedKey))
     {
-        State &s = state();
+        HeldState &s = held();
         s.ownChanges[key] += 1;
         s.changing[key] += 1;
         s.pending.remove(key);
@@ -182,7 +182,7 @@ struct OwnChange
     }
     ~OwnChange()
     {
-        State &s = state();
+        HeldState &s = held();
         if (--s.changing[key] <= 0)
             s.changing.remove(key);
     }
@@ -192,7 +192,7 @@ struct OwnChange
     // No other change of the key started since this one and nothing was dropped.
     bool alone() const
     {
-        const State &s = state();
+        const HeldState &s = held();
         return s.epoch == started.epoch && s.ownChanges.value(key) == started.ownChanges && s.changing.value(key) == 1;
     }
 
@@ -215,7 +215,7 @@ QCoro::Task<> prefetchOf(QStringList keys)
 QCoro::Task<Values> HeldSessionTokens::read(std::shared_ptr<SecureStoreBackend> store, QString service, QStringList keys)
 {
     bindTo(store, service);
-    State &s = state();
+    HeldState &s = held();
     Values result(std::size_t(keys.size()));
     QStringList missing;
     std::vector<qsizetype> missingAt;
@@ -261,7 +261,7 @@ QCoro::Task<Values> HeldSessionTokens::read(std::shared_ptr<SecureStoreBackend> 
             const std::optional<QString> &value = values.at(std::size_t(j));
             result[std::size_t(missingAt[std::size_t(j)])] = value;
             if (stillBound && unmoved(marks[std::size_t(j)], missing[j]))
-                state().values.insert(missing[j], Entry{value, marks[std::size_t(j)].aroundChanges});
+                held().values.insert(missing[j], Entry{value, marks[std::size_t(j)].aroundChanges});
         }
         answer->complete(values);
     }
@@ -299,14 +299,14 @@ QCoro::Task<> HeldSessionTokens::write(std::shared_ptr<SecureStoreBackend> store
     co_await store->write(service, key, value);
     // A failure has left here: what is held is what the keychain kept.
     if (change.alone() && bound(store, service))
-        state().values.insert(key, Entry{value, SecureStorage::changeCount(service, key)});
+        held().values.insert(key, Entry{value, SecureStorage::changeCount(service, key)});
 }
 
 QCoro::Task<> HeldSessionTokens::remove(std::shared_ptr<SecureStoreBackend> store, QString service, QString key)
 {
     bindTo(store, service);
     const OwnChange change(key);
-    state().values.remove(key);
+    held().values.remove(key);
     co_await store->remove(service, key);
 }
 
@@ -357,7 +357,7 @@ bool HeldSessionTokens::heldForTesting(const QString &key, std::optional<QString
 void HeldSessionTokens::resetForTesting()
 {
     dropAll();
-    State &s = state();
+    HeldState &s = held();
     s.store.reset();
     s.storeAddress = nullptr;
     s.service.clear();

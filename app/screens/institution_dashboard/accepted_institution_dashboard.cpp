@@ -221,8 +221,7 @@ AcceptedInstitutionDashboard::AcceptedInstitutionDashboard(QString franchiseId, 
 
     m_scope = new DashboardViewScope(viewMode.state(), DashboardPalette::forMode(viewMode.state()), stage, this);
     YarlaButtonOffsets offsets;
-    offsets.top = 0;
-    offsets.right = 132;
+    offsets.slot = m_header->helpSlot();
     const YarlaScreenHelpAction rewards{
         QStringLiteral("XP, Revez & unlockables"),
         QStringLiteral("Learn how lesson rewards, XP unlocks and Revez purchases work."),

@@ -20,6 +20,8 @@
 #include "kit/ui/overlay_sheet.h"
 #include "kit/family/family_colours.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QMessageBox>
 #include <QLabel>
@@ -141,9 +143,11 @@ QCoro::Task<> ParentDashboardScreenState::showPlayerModeSelection()
     if (!sheet)
         co_return;
     *guard = sheet;
-    sheet->setPanelRule([](const QRect &area) {
+    // Tall enough for its two choices in full, up to nine tenths of the window.
+    sheet->setPanelRule([content = QPointer<PlayerStartSheet>(content)](const QRect &area) {
         const int width = std::min(area.width(), 680);
-        const int height = std::min(int(area.height() * 0.9), std::max(area.height() / 2, 320));
+        const int needs = !content ? 0 : content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+        const int height = std::min(int(area.height() * 0.9), std::max({area.height() / 2, 320, needs}));
         return QRect(area.left() + (area.width() - width) / 2, area.bottom() + 1 - height, width, height);
     });
     co_await dismissalOf(sheet);

@@ -127,6 +127,9 @@ void StoryBuilderScreen::build()
     });
     bar->addWidget(back);
     bar->addWidget(storyBuilderHeading(QStringLiteral("Story Builder"), "storyBuilderTitleBar", 1.2), 1);
+    auto *helpSlot = new QWidget(body);
+    helpSlot->setObjectName(QStringLiteral("storyBuilderHelpSlot"));
+    bar->addWidget(helpSlot);
     column->addLayout(bar);
 
     auto *scroll = new QScrollArea(body);
@@ -205,7 +208,7 @@ void StoryBuilderScreen::build()
                          QStringLiteral("This screen is used to create and manage centre stories."),
                          style()->standardIcon(QStyle::SP_FileDialogContentsView), std::nullopt},
         QStringLiteral("Helpful guidance for filtering, creating, editing, and saving stories."),
-        storyBuilderHelpActions(), {}, this);
+        storyBuilderHelpActions(), YarlaButtonOffsets{.slot = helpSlot}, this);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_assistant);

@@ -46,6 +46,14 @@
 #include "features/help/support/support_chat_button.h"
 #include "features/help/support/support_chat_screen.h"
 #include "features/help/support/yarla_help_popup.h"
+#include "features/help/onboarding/yarla_assistant_widget.h"
+#include "features/help/support/zida_avatar.h"
+#include "features/family/service/presentation/parent_family_home.h"
+#include "kit/ui/overlay_sheet.h"
+#include "screens/institution_dashboard/accepted_institution_dashboard.h"
+#include "screens/institution_dashboard/institution_dashboard_state.h"
+#include "features/help/support/zida_help_launcher.h"
+#include "kit/ui/colour_contrast.h"
 #include "platform/preferences.h"
 #include "screens/parent_invoices_screen.h"
 #include "screens/parent_reports_screen.h"
@@ -66,16 +74,22 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -88,6 +102,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +122,8 @@ public:
             return;
         m_server = ::fork();
         if (m_server == 0) {
+            // The server ends with the walk, also when the walk is killed or aborts.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::close(pipe[0]);
             const QByteArray fd = QByteArray::number(pipe[1]);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1440x900x24", "-nolisten", "tcp",
@@ -171,7 +188,7 @@ bool inShare(int row)
 }
 
 const char *const kOwnEntries[] = {"everyRouteCanBeRead", "familyPagesCanBeRead", "gameLaunchPagesCanBeRead",
-                                   "arcadeHubPagesCanBeRead"};
+                                   "arcadeHubPagesCanBeRead", "dashboardTabsCanBeRead", "whatAPressOpensCanBeRead"};
 
 constexpr QSize kWalkWindow(1280, 800);
 
@@ -186,6 +203,15 @@ struct KnownFault
     bool everyRun = true;
 };
 const QList<KnownFault> kKnownFaults = {
+    // Found by the walk's presses and tabs: popups of the default look whose chosen row or header
+    // reads 3.69 : 1 (the learner form's and the booking's calendars, the learner dashboard's
+    // character dialog's drop-downs, the report card tab's report type), and a family tile's
+    // subtitle left in English.
+    {"/createStudent", "(rosterDateCalendar/qt_calendar_navigationbar/"},
+    {"/evaluationBooking", "(QCalendarWidget/qt_calendar_navigationbar/"},
+    {"/studentDashboard", "drop-down list of qt_scrollarea_viewport/QWidget/QComboBox"},
+    {"/institutionDashboard tab 3", "drop-down list of report-management-workspace/"},
+    {"/parentDashboard tab 2 af", "english: \"Manage existing family links"},
 };
 
 bool isKnown(const QString &line, QSet<int> &seen)
@@ -210,6 +236,125 @@ QScrollArea *mainScroll(QWidget *root)
             best = area;
     }
     return best;
+}
+
+// Where `widget` shows in `window`: the part of it its parents leave on screen.
+QRect shownIn(QWidget *widget, QWidget *window)
+{
+    const QRect part = widget->visibleRegion().boundingRect();
+    return part.isEmpty() ? QRect() : QRect(widget->mapTo(window, part.topLeft()), part.size());
+}
+
+// The staff screens' help launcher: its pill as large as its face asks, its avatar and title drawn,
+// and no control or text of the screen under it.
+QStringList launcherFaults(QWidget *root, QWidget *window, const QImage &picture, int &measured)
+{
+    QStringList faults;
+    for (ZidaHelpLauncher *launcher : root->findChildren<ZidaHelpLauncher *>()) {
+        QAbstractButton *pill = launcher->button();
+        if (!launcher->isVisible() || !pill->isVisible())
+            continue;
+        ++measured;
+        const QSize needs = pill->sizeHint();
+        if (pill->width() + 2 < needs.width() || pill->height() + 2 < needs.height())
+            faults.append(QStringLiteral("\"Ask Zode\" (%1): %2×%3, needs %4×%5")
+                              .arg(LookMeasure::describe(pill))
+                              .arg(pill->width()).arg(pill->height()).arg(needs.width()).arg(needs.height()));
+        ZidaAvatar *avatar = launcher->avatar();
+        const QRect face = shownIn(avatar, window);
+        if (face.width() < avatar->avatarSize() || face.height() < avatar->avatarSize()) {
+            faults.append(QStringLiteral("\"Ask Zode\" (%1): its avatar shows %2×%3 of %4 px")
+                              .arg(LookMeasure::describe(avatar)).arg(face.width()).arg(face.height()).arg(avatar->avatarSize()));
+        } else {
+            // The pill's own fill beside the avatar: the avatar must stand out of it.
+            const QPoint beside(face.right() + 4, face.center().y());
+            const QColor fill(picture.pixel(beside));
+            int drawn = 0;
+            for (int y = face.top(); y <= face.bottom(); ++y) {
+                for (int x = face.left(); x <= face.right(); ++x)
+                    drawn += contrastRatio(QColor(picture.pixel(x, y)), fill) >= 1.5 ? 1 : 0;
+            }
+            if (drawn < face.width() * face.height() / 8)
+                faults.append(QStringLiteral("\"Ask Zode\" (%1): its avatar draws %2 of %3 px")
+                                  .arg(LookMeasure::describe(avatar)).arg(drawn).arg(face.width() * face.height()));
+        }
+        auto *title = launcher->findChild<QLabel *>(QStringLiteral("zida-help-title"));
+        if (title && title->isVisibleTo(launcher) && (!title->isVisible() || title->width() < title->sizeHint().width()))
+            faults.append(QStringLiteral("\"Ask Zode\" (%1): its title is %2 px of %3")
+                              .arg(LookMeasure::describe(title)).arg(title->width()).arg(title->sizeHint().width()));
+        const QRect place = shownIn(pill, window);
+        for (QWidget *widget : window->findChildren<QWidget *>()) {
+            const auto *label = qobject_cast<QLabel *>(widget);
+            const bool needed = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget)
+                                || qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)
+                                || qobject_cast<QAbstractSlider *>(widget)
+                                || (label && (!label->text().trimmed().isEmpty() || !label->pixmap().isNull()));
+            if (!needed || !widget->isVisible() || launcher->isAncestorOf(widget) || widget == launcher)
+                continue;
+            const QRect under = shownIn(widget, window).intersected(place);
+            if (under.width() > 2 && under.height() > 2)
+                faults.append(QStringLiteral("\"Ask Zode\" (%1) covers \"%2\" (%3): %4×%5 px of it")
+                                  .arg(LookMeasure::describe(pill),
+                                       label ? label->text().simplified().left(40) : qobject_cast<QAbstractButton *>(widget)
+                                                                                            ? qobject_cast<QAbstractButton *>(widget)->text().simplified().left(40)
+                                                                                            : widget->accessibleName(),
+                                       LookMeasure::describe(widget))
+                                  .arg(under.width()).arg(under.height()));
+        }
+    }
+    return faults;
+}
+
+// A button the walk over presses leaves alone: what it does cannot be taken back (signing out,
+// deleting, sending, paying, saving), or it leaves the screen for a game or another screen the walk
+// reaches on its own.
+bool pressLeavesAlone(const QAbstractButton *button)
+{
+    static const QRegularExpression denied(
+        QStringLiteral("sign.?out|log.?out|delete|remove|send|pay|buy|purchase|redeem|spend|submit|save|sync|approve|"
+                       "reject|reset|clear|exit|quit|back|close|cancel|skip|start|play|launch|join|generate|refresh|"
+                       "retry|upload|import|print|share|unlink|disconnect|switch|toggle|language|look|mode|"
+                       "speak|listen|hear|audio|sound|record|microphone|"
+                       "^[^A-Za-z]*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString words = QStringList{button->text(), button->objectName(), button->toolTip(), button->accessibleName()}
+                              .join(QLatin1Char(' '))
+                              .simplified();
+    return button->isCheckable() || words.isEmpty() || denied.match(words).hasMatch();
+}
+
+// What a press can open over a screen: a window of its own (a dialog, a menu), or a sheet or popup
+// laid over the screen's window.
+QList<QWidget *> openSurfaces(QWidget *window)
+{
+    QList<QWidget *> open;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top != window && top->isVisible() && !top->inherits("QTipLabel"))
+            open.append(top);
+    }
+    for (QWidget *child : window->findChildren<QWidget *>()) {
+        if (child->isVisible() && (qobject_cast<OverlaySheet *>(child) || qobject_cast<ZoriSheet *>(child)
+                                   || qobject_cast<YarlaPopupDialog *>(child) || qobject_cast<QDialog *>(child)))
+            open.append(child);
+    }
+    return open;
+}
+
+// Closes what a press opened as a person would: Escape, and where that is not heard, its own close.
+void closeSurface(QWidget *surface)
+{
+    QPointer<QWidget> open(surface);
+    QTest::keyClick(surface, Qt::Key_Escape);
+    (void)QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 300);
+    if (open && open->isVisible()) {
+        if (auto *popup = qobject_cast<YarlaPopupDialog *>(open.data()))
+            popup->closeWith(QVariant());
+        else if (auto *dialog = qobject_cast<QDialog *>(open.data()))
+            dialog->reject();
+        else
+            open->close();
+    }
+    (void)QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 2000);
 }
 
 struct Look
@@ -381,6 +526,25 @@ QWidget *faultPage(const QString &fault, bool kit)
         (new QVBoxLayout(content))->addWidget(whiteLabel(QStringLiteral("Tidy your room"), content));
         rows->addWidget(content);
         column->addWidget(scroll);
+    } else if (fault == QLatin1String("help launcher")) {
+        // A screen's bar with its last action at the right edge, where the help button once floated.
+        auto *screen = new QWidget;
+        auto *rows = new QVBoxLayout(screen);
+        auto *bar = new QHBoxLayout;
+        bar->addStretch(1);
+        auto *slot = new QWidget(screen);
+        bar->addWidget(slot);
+        bar->addWidget(new QPushButton(QStringLiteral("Upload Stories"), screen));
+        rows->addLayout(bar);
+        rows->addStretch(1);
+        YarlaButtonOffsets offsets;
+        if (kit) {
+            offsets.slot = slot;
+        } else {
+            offsets.top = 0;
+            offsets.right = 0;
+        }
+        column->addWidget(new YarlaAssistantWidget(screen, YarlaAreaSummary{}, QString(), {}, offsets, backdrop), 1);
     } else if (fault == QLatin1String("cut text")) {
         auto *chip = new QPushButton(literalAmpersands(QStringLiteral("Reading & Languages")), backdrop);
         chip->setFixedWidth(kit ? chip->sizeHint().width() : 60);
@@ -391,16 +555,20 @@ QWidget *faultPage(const QString &fault, bool kit)
 }
 } // namespace
 
-// Every screen of the program can be read: every route of the route table, every page the family
-// hub, the arcade hub and the kid hub open, and the Kid Mode dialogs, drawn offscreen at 1280 × 800
-// in both languages (and both looks for the routes), with every text measured against the pixels
-// drawn behind it, every text its box cuts and every "&" drawn as a shortcut underline named.
+// Every screen of the program can be read: every route of the route table, every tab of the
+// dashboards, every page the family hub, the arcade hub and the kid hub open, every sheet, dialog and
+// menu one press away from a route's screen, and the Kid Mode dialogs, drawn on an X server at
+// 1280 × 800 in both languages (and both looks for the routes and tabs), with every text measured
+// against the pixels drawn behind it, every text its box cuts and every "&" drawn as a shortcut
+// underline named.
 class LookWalkTest : public QObject
 {
     Q_OBJECT
 
     int m_screens = 0;
     int m_texts = 0;
+    int m_launchers = 0;
+    std::unique_ptr<AppConfigOverride> m_ownKeyring;
     double m_lowest = 21;
     QString m_lowestAt;
     QSet<int> m_knownSeen;
@@ -441,6 +609,8 @@ class LookWalkTest : public QObject
             faults.append(QStringLiteral("%1: chip: %2").arg(screen, line));
         for (const QString &line : LookMeasure::blankButtons(root, window, picture))
             faults.append(QStringLiteral("%1: blank: %2").arg(screen, line));
+        for (const QString &line : launcherFaults(root, window, picture, m_launchers))
+            faults.append(QStringLiteral("%1: help: %2").arg(screen, line));
         for (const QString &line : LookMeasure::squeezedControls(root))
             faults.append(QStringLiteral("%1: squeezed: %2").arg(screen, line));
         for (const QString &line : LookMeasure::widePages(root))
@@ -469,6 +639,89 @@ class LookWalkTest : public QObject
         return failing;
     }
 
+    // Presses each button under `page` that is safe to press, in turn: what a press opens over
+    // `window` (a dialog, a menu, a sheet) is measured and closed, a page it pushes on `navigator`
+    // is left again.
+    QStringList pressEach(QWidget *page, QWidget *window, Navigator *navigator, const QString &tag)
+    {
+        QStringList faults;
+        const int depth = navigator->depth();
+        // A press may rebuild the page (a page pushed and left again, a reload): the buttons are
+        // read anew before each press, each known by its names and its place among its namesakes.
+        const auto nextButton = [page](const QSet<QString> &pressed) -> QAbstractButton * {
+            QHash<QString, int> seen;
+            for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
+                const QString names = QStringList{button->objectName(), button->text(), button->toolTip()}.join(QLatin1Char('|'));
+                const QString key = names + QLatin1Char('#') + QString::number(seen[names]++);
+                if (button->isVisible() && button->isEnabled() && !pressLeavesAlone(button) && !pressed.contains(key)) {
+                    button->setProperty("walkPressKey", key);
+                    return button;
+                }
+            }
+            return nullptr;
+        };
+        constexpr int kMostPresses = 24;
+        // A screen's presses end within a minute: a screen whose presses each start long work (a
+        // game's) is walked as far as that goes.
+        constexpr qint64 kMostTime = 60000;
+        QElapsedTimer clock;
+        clock.start();
+        QSet<QString> pressed;
+        while (pressed.size() < kMostPresses && navigator->topPage() == page) {
+            if (clock.elapsed() > kMostTime) {
+                qInfo().noquote() << tag << "presses stopped after" << pressed.size() << "buttons: a minute went by";
+                break;
+            }
+            QPointer<QAbstractButton> button = nextButton(pressed);
+            if (!button)
+                break;
+            pressed.insert(button->property("walkPressKey").toString());
+            const QList<QWidget *> before = openSurfaces(window);
+            const QString name = (button->text().isEmpty() ? button->accessibleName().isEmpty() ? button->toolTip() : button->accessibleName()
+                                                           : button->text())
+                                     .simplified()
+                                     .left(32);
+            const QString screen = QStringLiteral("%1 press \"%2\"").arg(tag, name);
+            // What opens is measured from a timer: a dialog that runs its own event loop holds the
+            // press until it closes.
+            bool done = false;
+            int turns = 0;
+            const int running = ErrorZone::running();
+            QTimer watch;
+            watch.setInterval(40);
+            connect(&watch, &QTimer::timeout, this, [&] {
+                QWidget *opened = nullptr;
+                for (QWidget *surface : openSurfaces(window)) {
+                    if (!before.contains(surface))
+                        opened = surface;
+                }
+                // A press may load before it opens: the walk waits while work it started runs.
+                ++turns;
+                if (!opened && (turns < 8 || (ErrorZone::running() > running && turns < 30)))
+                    return;
+                watch.stop();
+                if (opened) {
+                    walkSettle();
+                    faults += lookFaults(opened, opened->isWindow() ? opened : window, screen);
+                    closeSurface(opened);
+                }
+                done = true;
+            });
+            watch.start();
+            QMetaObject::invokeMethod(button.data(), &QAbstractButton::click, Qt::QueuedConnection);
+            (void)QTest::qWaitFor([&] { return done; }, 20000);
+            watch.stop();
+            for (QWidget *left : openSurfaces(window)) {
+                if (!before.contains(left))
+                    closeSurface(left);
+            }
+            while (navigator->depth() > depth && navigator->pop())
+                walkSettle();
+        }
+        walkSettle();
+        return faults;
+    }
+
     static QString failure(const QStringList &faults)
     {
         return QStringLiteral("%1 faults, first %2").arg(faults.size()).arg(faults.value(0));
@@ -477,6 +730,13 @@ class LookWalkTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // The parts of the walk run side by side: each signs in and out on keyring entries of its own.
+        QString part = QCoreApplication::arguments().mid(1).join(QLatin1Char('-')) + QLatin1Char('-')
+                       + qEnvironmentVariable("KESTROVA_LOOK_WALK_SHARE");
+        part.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
+        m_ownKeyring = std::make_unique<AppConfigOverride>(
+            [&part](AppConfig::Values &values) { values.secureStorageService += QLatin1Char('-') + part; });
+        wipeSecureStorageService(AppConfig::secureStorageService());
         ReducedMotion::setForTesting(true);
         // The program's own rules for input, as its entry installs them.
         InputGuard::install();
@@ -494,12 +754,14 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        wipeSecureStorageService(AppConfig::secureStorageService());
         ReducedMotion::setForTesting(std::nullopt);
-        qInfo().noquote() << QStringLiteral("look walk: %1 screens, %2 texts measured, lowest contrast %3 : 1 (%4)")
+        qInfo().noquote() << QStringLiteral("look walk: %1 screens, %2 texts measured, %5 help launchers, lowest contrast %3 : 1 (%4)")
                                  .arg(m_screens)
                                  .arg(m_texts)
                                  .arg(m_lowest, 0, 'f', 2)
-                                 .arg(m_lowestAt);
+                                 .arg(m_lowestAt)
+                                 .arg(m_launchers);
     }
 
     void cleanup()
@@ -514,7 +776,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("kit");
         for (const char *fault : {"scroll area", "alpha colour", "ampersand", "cut text", "squeezed text", "white card",
-                                  "drop-down list", "checked chip", "missing icon", "empty scroll page"}) {
+                                  "drop-down list", "checked chip", "missing icon", "empty scroll page", "help launcher"}) {
             QTest::addRow("%s, plain Qt", fault) << QString::fromLatin1(fault) << false;
             QTest::addRow("%s, the kit", fault) << QString::fromLatin1(fault) << true;
         }
@@ -528,9 +790,9 @@ private Q_SLOTS:
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
         // The fixtures are no screens of the program: the walk's figures leave them out.
-        const auto figures = std::make_tuple(m_screens, m_texts, m_lowest, m_lowestAt);
+        const auto figures = std::make_tuple(m_screens, m_texts, m_launchers, m_lowest, m_lowestAt);
         const QStringList faults = lookFaults(page.get(), page.get(), QStringLiteral("fixture"));
-        std::tie(m_screens, m_texts, m_lowest, m_lowestAt) = figures;
+        std::tie(m_screens, m_texts, m_launchers, m_lowest, m_lowestAt) = figures;
         if (kit)
             QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
         else
@@ -627,6 +889,116 @@ private Q_SLOTS:
             ErrorZone::launch(walk.navigator->pushNamed(route, routeWalkArguments()));
             walkSettle();
             faults = lookFaults(walk.navigator->topPage(), &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    // The tabs of the dashboards' own navigation, each shown in turn: the centre dashboard's five and
+    // the parent's family home's four.
+    void dashboardTabsCanBeRead_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("look");
+        int row = 0;
+        for (const auto &[route, tabs] : {std::pair{"/institutionDashboard", InstitutionDashboardState::kTabCount}, std::pair{"/parentDashboard", 4}}) {
+            for (int tab = 0; tab < tabs; ++tab) {
+                for (const char *language : kLanguages) {
+                    if (inShare(row++))
+                        QTest::addRow("%s tab %d %s %s", route, tab, language, kLooks[0].name)
+                            << QString::fromLatin1(route) << tab << QString::fromLatin1(language) << int(kLooks[0].mode);
+                }
+                if (inShare(row++))
+                    QTest::addRow("%s tab %d en %s", route, tab, kLooks[1].name)
+                        << QString::fromLatin1(route) << tab << QStringLiteral("en") << int(kLooks[1].mode);
+            }
+        }
+    }
+
+    void dashboardTabsCanBeRead()
+    {
+        QFETCH(QString, route);
+        QFETCH(int, tab);
+        QFETCH(QString, language);
+        QFETCH(int, look);
+        ZoriHubSession session;
+        session.start();
+        const auto stop = qScopeGuard([&] {
+            walkSettle();
+            session.stop();
+        });
+        DatabaseFixture database;
+        walkLook(DashboardViewMode(look));
+        QStringList faults;
+        {
+            WalkWindow walk(language, appRoutes());
+            QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
+            ErrorZone::launch(walk.navigator->pushNamed(route, routeWalkArguments(route)));
+            walkSettle();
+            QWidget *page = walk.navigator->topPage();
+            QString shown;
+            if (route == QLatin1String("/institutionDashboard")) {
+                AcceptedInstitutionDashboard *centre = nullptr;
+                QVERIFY(QTest::qWaitFor([&] { return (centre = page->findChild<AcceptedInstitutionDashboard *>()) != nullptr; }, 10000));
+                centre->state()->selectTab(tab);
+                shown = QString::number(centre->state()->selectedTab());
+            } else {
+                ParentFamilyHome *home = nullptr;
+                QVERIFY(QTest::qWaitFor([&] { return (home = page->findChild<ParentFamilyHome *>()) != nullptr; }, 10000));
+                QVERIFY(tab < home->tabs().size());
+                home->chooseTab(home->tabs().at(tab));
+                shown = home->tabs().at(tab);
+            }
+            walkSettle();
+            faults = lookFaults(walk.navigator->topPage(), &walk.window,
+                                QStringLiteral("%1 (%2)").arg(QString::fromLatin1(QTest::currentDataTag()), shown));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    // Every sheet, dialog and menu one press away from a route's screen: each button that is safe to
+    // press pressed in turn, what it opened measured and closed again, and the screen left as it was.
+    void whatAPressOpensCanBeRead_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("language");
+        QStringList routes = appRoutes().keys();
+        routes.sort();
+        // The games' own pages run their game on a press (a level, a round): their screens are read
+        // by the walk over the routes and the arcade's launches.
+        static const QRegularExpression games(
+            QStringLiteral("^/(rocket|spelling|hangman|play$|memory|reading$|percept|comprehension)"));
+        int row = 0;
+        for (const QString &route : std::as_const(routes)) {
+            if (games.match(route).hasMatch())
+                continue;
+            for (const char *language : kLanguages) {
+                if (inShare(row++))
+                    QTest::addRow("%s %s presses", qPrintable(route), language) << route << QString::fromLatin1(language);
+            }
+        }
+    }
+
+    void whatAPressOpensCanBeRead()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, language);
+        ZoriHubSession session;
+        session.start();
+        const auto stop = qScopeGuard([&] {
+            walkSettle();
+            session.stop();
+        });
+        DatabaseFixture database;
+        QStringList faults;
+        {
+            WalkWindow walk(language, appRoutes());
+            QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
+            ErrorZone::launch(walk.navigator->pushNamed(route, routeWalkArguments(route)));
+            walkSettle();
+            faults = pressEach(walk.navigator->topPage(), &walk.window, walk.navigator, QString::fromLatin1(QTest::currentDataTag()));
+            walkSettle();
         }
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
@@ -1365,7 +1737,8 @@ private Q_SLOTS:
             if (*kKnownFaults[at].screen && kKnownFaults[at].everyRun && !m_knownSeen.contains(at))
                 gone.append(QStringLiteral("%1 | %2").arg(QString::fromUtf8(kKnownFaults[at].screen), QString::fromUtf8(kKnownFaults[at].fault)));
         }
-        const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "signInErrorCanBeRead", "gameLaunchPagesCanBeRead",
+        const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "dashboardTabsCanBeRead", "whatAPressOpensCanBeRead",
+                                "signInErrorCanBeRead", "gameLaunchPagesCanBeRead",
                                 "familyPagesCanBeRead", "kidModeDialogsCanBeRead",
                                 "learningViewsCanBeRead", "parentDocumentPagesCanBeRead",
                                 "supportChatCanBeRead", "schoolPagesCanBeRead"};

@@ -158,6 +158,9 @@ QWidget *EvaluationLinearScreen::buildTitleBar(QWidget *parent)
     connect(m_saveExit, &QPushButton::clicked, this, [this] { launch(saveAndExit()); });
     row->addWidget(m_back);
     row->addWidget(m_title, 1);
+    m_helpSlot = new QWidget(bar);
+    m_helpSlot->setObjectName(QStringLiteral("journeyHelpSlot"));
+    row->addWidget(m_helpSlot);
     row->addWidget(m_add);
     row->addWidget(m_saveExit);
     return bar;
@@ -230,7 +233,7 @@ void EvaluationLinearScreen::buildJourneyView()
     column->addLayout(navigation);
 
     buildPages();
-    m_journey = evaluationJourneyAssistant(content, evaluationJourneyHelpActions(content), m_views);
+    m_journey = evaluationJourneyAssistant(content, evaluationJourneyHelpActions(content), m_views, m_helpSlot);
     m_journey->setObjectName(QStringLiteral("journeyAssistant"));
     m_views->addWidget(m_journey);
 }

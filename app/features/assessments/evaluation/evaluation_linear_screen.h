@@ -92,6 +92,8 @@ private:
     QLabel *m_title = nullptr;
     QToolButton *m_add = nullptr;
     QPushButton *m_saveExit = nullptr;
+    // Kept free in the title bar for the help button.
+    QWidget *m_helpSlot = nullptr;
     QProgressBar *m_progress = nullptr;
     QLabel *m_sectionLine = nullptr;
     QFrame *m_failedBanner = nullptr;

@@ -36,9 +36,11 @@ YarlaAssistantWidget::YarlaAssistantWidget(QWidget *screen, YarlaAreaSummary sum
         screen->installEventFilter(this);
     }
 
-    m_launcher = new ZidaHelpLauncher([this] { return showHelp(); }, nullptr, m_offsets.top.has_value(),
+    // A pill in a screen's bar is the compact one, its greeting below it.
+    m_launcher = new ZidaHelpLauncher([this] { return showHelp(); }, nullptr, m_offsets.top.has_value() || m_offsets.slot,
                                       ZidaHelpLauncher::kMaxColumnWidth, this);
     m_launcher->installEventFilter(this);
+    watchSlot();
     placeButton();
 }
 
@@ -61,14 +63,26 @@ void YarlaAssistantWidget::resizeEvent(QResizeEvent *event)
 void YarlaAssistantWidget::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    watchSlot();
     placeButtonLater();
+}
+
+void YarlaAssistantWidget::watchSlot()
+{
+    // The slot moves with every widget between it and this one (a scroll area's page scrolls).
+    for (QWidget *at = m_offsets.slot; at && at != this; at = at->parentWidget())
+        at->installEventFilter(this);
 }
 
 bool YarlaAssistantWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == m_screen || watched == m_launcher)
-        && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+    const QEvent::Type type = event->type();
+    if ((watched == m_screen || watched == m_launcher) && (type == QEvent::LayoutRequest || type == QEvent::Resize))
         placeButtonLater();
+    // Placed at once, so the pill does not trail its slot while the page scrolls.
+    if (m_offsets.slot && watched != m_launcher
+        && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide))
+        placeOnSlot();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -83,8 +97,36 @@ void YarlaAssistantWidget::placeButtonLater()
     });
 }
 
+void YarlaAssistantWidget::placeOnSlot()
+{
+    QWidget *slot = m_offsets.slot;
+    const QSize pill = m_launcher->button()->sizeHint();
+    if (slot->minimumSize() != pill || slot->maximumSize() != pill)
+        slot->setFixedSize(pill);
+    const bool shown = slot->isVisibleTo(this);
+    if (m_launcher->isVisibleTo(this) != shown)
+        m_launcher->setVisible(shown);
+    if (!shown)
+        return;
+    const QPoint at = slot->mapTo(this, QPoint(0, 0));
+    m_launcher->setMaxWidth(at.x() + slot->width() - 12);
+    const int launcherHeight = m_launcher->hasHeightForWidth() ? m_launcher->heightForWidth(m_launcher->width())
+                                                               : m_launcher->sizeHint().height();
+    if (m_launcher->height() != launcherHeight) {
+        m_launcher->resize(m_launcher->width(), launcherHeight);
+        m_launcher->layout()->activate();
+    }
+    const QRect face = m_launcher->button()->geometry();
+    m_launcher->move(at.x() + slot->width() - face.right() - 1, at.y() - face.top());
+    m_launcher->raise();
+}
+
 void YarlaAssistantWidget::placeButton()
 {
+    if (m_offsets.slot) {
+        placeOnSlot();
+        return;
+    }
     m_launcher->setMaxWidth(width() - m_offsets.right - 12);
     const int launcherWidth = m_launcher->width();
     const int launcherHeight = m_launcher->hasHeightForWidth() ? m_launcher->heightForWidth(launcherWidth)

@@ -17,12 +17,15 @@ class DashboardTourController;
 class QAbstractButton;
 class ZidaHelpLauncher;
 
-// Where the floating help button sits: from the top when `top` is given, else from the bottom.
+// Where the help button sits. With a `slot` (a widget the screen keeps free for it in one of its own
+// bars) the pill sits on that slot, sized to it, and so covers nothing of the screen; else it floats
+// from the top when `top` is given, or from the bottom.
 struct YarlaButtonOffsets
 {
     std::optional<int> top;
     int right = 20;
     int bottom = 20;
+    QPointer<QWidget> slot;
 };
 
 // Wraps a staff screen and lays the assistant's "Ask Zode" button over it. The button opens the
@@ -72,6 +75,9 @@ protected:
 
 private:
     void placeButton();
+    // Sizes the screen's slot to the pill and places the pill on it.
+    void placeOnSlot();
+    void watchSlot();
     // Places the button once the screen's layout has settled.
     void placeButtonLater();
     bool screenShown() const;

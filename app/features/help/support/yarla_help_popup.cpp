@@ -106,6 +106,13 @@ bool YarlaPopupDialog::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     auto *widget = qobject_cast<QWidget *>(watched);
+    // Escape closes the popup, as it closes a dialog, wherever the window's focus lies; the close is
+    // queued, as closing ends the popup.
+    if (widget && widget->window() == window() && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        QMetaObject::invokeMethod(this, [this] { closeWith(QVariant()); }, Qt::QueuedConnection);
+        return true;
+    }
     if (!widget || widget->window() != window() || widget == this || isAncestorOf(widget))
         return false;
     switch (event->type()) {

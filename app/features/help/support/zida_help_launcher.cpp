@@ -3,9 +3,11 @@
 #include "core/error_zone.h"
 #include "features/help/support/yarla_icons.h"
 #include "features/help/support/zida_avatar.h"
+#include "kit/ui/layout_button.h"
 #include "kit/ui/text_scale.h"
 #include "kit/shared/help/help_colours.h"
 #include "kit/ui/look_sheet.h"
+#include "kit/ui/tinted_icon.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -59,7 +61,8 @@ ZidaHelpLauncher::ZidaHelpLauncher(OnTap onTap, CoachmarkTarget buttonKey, bool 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    m_button = new QPushButton(this);
+    // Sized from its avatar and labels.
+    m_button = new LayoutButton(this);
     m_button->setObjectName(QStringLiteral("zida-help-button"));
     m_button->setCursor(Qt::PointingHandCursor);
     m_button->setToolTip(QStringLiteral("How To · Chat with Zode"));
@@ -84,7 +87,8 @@ ZidaHelpLauncher::ZidaHelpLauncher(OnTap onTap, CoachmarkTarget buttonKey, bool 
     row->addWidget(m_label);
     auto *icon = new QLabel(m_button);
     icon->setObjectName(QStringLiteral("zida-help-icon"));
-    icon->setPixmap(QIcon(QStringLiteral(":/assets/images/icons/help.svg")).pixmap(22, 22));
+    // The symbol in the pill's white, never its own dark ink on the purple.
+    icon->setPixmap(tintedIconPixmap(QIcon(QStringLiteral(":/assets/images/icons/help.svg")), 22, Qt::white, devicePixelRatioF()));
     row->addWidget(icon);
     for (QWidget *child : m_button->findChildren<QWidget *>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -149,7 +153,8 @@ void ZidaHelpLauncher::buildBubble()
 void ZidaHelpLauncher::setMaxWidth(int maxWidth)
 {
     m_maxWidth = maxWidth;
-    setFixedWidth(std::clamp(maxWidth, 0, kMaxColumnWidth));
+    // Never narrower than the pill: a narrow place squeezes the greeting's column, not the pill.
+    setFixedWidth(std::max(std::clamp(maxWidth, 0, kMaxColumnWidth), m_button->sizeHint().width()));
     updateTexts();
     updateGeometry();
 }

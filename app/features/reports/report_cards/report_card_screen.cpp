@@ -193,6 +193,9 @@ void ReportCardScreen::setUpBody()
     m_refresh->setToolTip(QStringLiteral("Refresh report card"));
     m_refresh->setAutoRaise(true);
     connect(m_refresh, &QToolButton::clicked, m_state, &ReportCardScreenState::refreshReportCard);
+    m_helpSlot = new QWidget(bar);
+    m_helpSlot->setObjectName(QStringLiteral("reportCardHelpSlot"));
+    barRow->addWidget(m_helpSlot);
     barRow->addWidget(m_refresh);
     backgroundColumn->addWidget(bar);
 
@@ -226,8 +229,7 @@ void ReportCardScreen::setUpBody()
     summary.description = QStringLiteral("This is the student report area for evaluations, reading reports, and parent sharing.");
     summary.icon = programIcon(QStringLiteral("x-office-document"));
     YarlaButtonOffsets offsets;
-    offsets.right = 20;
-    offsets.bottom = 24;
+    offsets.slot = m_helpSlot;
     m_assistant = new YarlaAssistantOverlay(
         m_scope, summary, QStringLiteral("Helpful guidance for evaluation reports, reading reports, and parent sharing."),
         reportCardHelpActions(), offsets, this);

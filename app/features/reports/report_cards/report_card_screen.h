@@ -89,6 +89,8 @@ private:
     QScrollArea *m_scroll = nullptr;
     QToolButton *m_back = nullptr;
     QToolButton *m_refresh = nullptr;
+    // Kept free in the top bar for the help button.
+    QWidget *m_helpSlot = nullptr;
     bool m_buildQueued = false;
     bool m_building = false;
     QString m_shownIdentity;

@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -165,6 +166,8 @@ EditStudentAvatarDialog::EditStudentAvatarDialog(const QString &slug, const std:
     headingFont.setPointSizeF(18);
     headingFont.setBold(true);
     heading->setFont(headingFont);
+    // The column is 300 px wide: a large heading wraps rather than lose its last letters.
+    heading->setWordWrap(true);
     column->addWidget(heading);
     column->addSpacing(10);
     m_strip = new QWidget;
@@ -203,6 +206,8 @@ EditStudentAvatarDialog::EditStudentAvatarDialog(const QString &slug, const std:
     setSeeThroughPage(scroll, content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The column's full width beside the bar it scrolls with: the dialog never shows it cut.
+    scroll->setMinimumWidth(content->minimumWidth() + scroll->verticalScrollBar()->sizeHint().width());
     m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     m_saveButton = new QPushButton(QStringLiteral("Save"), this);
     m_saveButton->setDefault(true);

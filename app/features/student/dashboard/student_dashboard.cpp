@@ -254,8 +254,7 @@ void StudentDashboard::build()
     summary.description =
         QStringLiteral("Manage one student’s lesson settings, online work, evaluation tools, and reports from here.");
     YarlaButtonOffsets offsets;
-    offsets.right = 20;
-    offsets.bottom = 24;
+    offsets.slot = m_helpSlot;
     m_assistant = new YarlaAssistantOverlay(m_scope, summary,
                                             QStringLiteral("Guidance for therapists working on this student’s dashboard."),
                                             m_screen->helpActions(), offsets, this);
@@ -292,6 +291,9 @@ QWidget *StudentDashboard::buildAppBar(QWidget *parent)
     m_close->setToolTip(QStringLiteral("Exit dashboard"));
     row->addWidget(m_back);
     row->addWidget(title, 1);
+    m_helpSlot = new QWidget(bar);
+    m_helpSlot->setObjectName(QStringLiteral("dashboard-help-slot"));
+    row->addWidget(m_helpSlot);
     row->addWidget(m_refresh);
     row->addWidget(m_toggle);
     row->addWidget(m_close);

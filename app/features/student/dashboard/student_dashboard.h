@@ -148,6 +148,8 @@ private:
     QToolButton *m_back = nullptr;
     QToolButton *m_close = nullptr;
     QToolButton *m_refresh = nullptr;
+    // Kept free in the app bar for the help button.
+    QWidget *m_helpSlot = nullptr;
     QToolButton *m_toggle = nullptr;
     QWidget *m_savingLayer = nullptr;
     QHash<QString, QCheckBox *> m_checkboxes;

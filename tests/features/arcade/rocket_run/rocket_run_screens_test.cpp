@@ -53,7 +53,10 @@ private:
         (new QVBoxLayout(m_window.get()))->addWidget(m_navigator);
         m_window->resize(1000, 800);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        // The pages' Escape is a shortcut of their window: it reaches them while the window is the
+        // active one, as the window a person types into is (a real X server activates it only on request).
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     }
 
     void settle() { m_clock->settle(); }

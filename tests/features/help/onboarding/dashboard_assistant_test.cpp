@@ -9,6 +9,7 @@
 #include "features/help/support/yarla_help_popup.h"
 #include "features/help/support/zida_avatar.h"
 #include "features/help/support/zida_help_launcher.h"
+#include "features/centre/dashboard/views/institution_dashboard_header.h"
 #include "features/help/onboarding/yarla_assistant_widget.h"
 #include "platform/routing/navigator.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -125,9 +128,21 @@ private Q_SLOTS:
         ZidaHelpLauncher *launcher = dashboard->assistant()->launcher();
         QVERIFY(button->isVisible());
         QVERIFY(launcher->compact());
-        QCOMPARE(launcher->y(), 0);
-        QCOMPARE(launcher->geometry().right() + 1, dashboard->assistant()->width() - 132);
-        QCOMPARE(launcher->maxWidth(), dashboard->assistant()->width() - 132 - 12);
+        // The pill lies on the place the header keeps for it, at the size its face asks, and stays
+        // there while the page scrolls.
+        QWidget *slot = dashboard->header()->helpSlot();
+        const auto onSlot = [&] {
+            return QRect(button->mapTo(dashboard->assistant(), QPoint()), button->size())
+                   == QRect(slot->mapTo(dashboard->assistant(), QPoint()), slot->size());
+        };
+        QVERIFY(onSlot());
+        QCOMPARE(button->size(), button->sizeHint());
+        QVERIFY(button->height() >= launcher->avatar()->avatarSize());
+        QScrollBar *scroll = dashboard->scrollArea()->verticalScrollBar();
+        QVERIFY(scroll->maximum() > 40);
+        scroll->setValue(40);
+        QVERIFY(onSlot());
+        scroll->setValue(0);
         dashboard->state()->selectTab(InstitutionDashboardState::reportCardTab);
         YarlaHelpPopup *popup = openPopup(dashboard);
         QVERIFY(popup);

@@ -152,7 +152,7 @@ private Q_SLOTS:
         ZidaHelpLauncher launcher({}, nullptr, compact, maxWidth, nullptr, clock);
         launcher.show();
         QVERIFY(QTest::qWaitForWindowExposed(&launcher));
-        QCOMPARE(launcher.width(), std::min(maxWidth, 280));
+        QCOMPARE(launcher.width(), std::max(std::min(maxWidth, 280), launcher.button()->sizeHint().width()));
         QCOMPARE(launcher.button()->toolTip(), QStringLiteral("How To · Chat with Zode"));
         QCOMPARE(launcher.avatar()->avatarSize(), avatar);
         QVERIFY(!launcher.avatar()->speaking());
@@ -164,6 +164,13 @@ private Q_SLOTS:
         // Below the pill at the top of a screen, above it otherwise; the pill on the right edge.
         QCOMPARE(launcher.bubble()->y() > launcher.button()->y(), compact);
         QCOMPARE(launcher.button()->geometry().right(), launcher.width() - 1);
+        // The pill is as large as its avatar and labels: none of them squeezed away.
+        QCOMPARE(launcher.avatar()->size(), QSize(avatar, avatar));
+        for (QLabel *label : launcher.button()->findChildren<QLabel *>()) {
+            if (label->isVisibleTo(&launcher))
+                QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->objectName()));
+        }
+        QVERIFY(launcher.button()->height() >= avatar);
         QVERIFY(launcher.bubble()->styleSheet().contains(compact ? QStringLiteral("border-top-right-radius: 4px")
                                                                  : QStringLiteral("border-bottom-right-radius: 4px")));
     }

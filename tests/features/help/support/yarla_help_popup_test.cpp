@@ -245,6 +245,8 @@ private Q_SLOTS:
         QTest::newRow("guide card") << QStringLiteral("card") << QStringLiteral("Spelling");
         QTest::newRow("close help") << QStringLiteral("close") << QString();
         QTest::newRow("window closed") << QStringLiteral("window") << QString();
+        QTest::newRow("Escape in its search field") << QStringLiteral("escape inside") << QString();
+        QTest::newRow("Escape where the window's focus was") << QStringLiteral("escape under") << QString();
         QTest::newRow("guide shown in the chat") << QStringLiteral("chat") << QStringLiteral("Spelling");
     }
 
@@ -287,6 +289,10 @@ private Q_SLOTS:
             QTest::mouseClick(card, Qt::LeftButton);
         } else if (how == QLatin1String("close")) {
             QTest::mouseClick(popup->findChild<QToolButton *>(QStringLiteral("yarla-popup-close")), Qt::LeftButton);
+        } else if (how.startsWith(QLatin1String("escape"))) {
+            QWidget *at = how.endsWith(QLatin1String("inside")) ? static_cast<QWidget *>(popup->findChild<QLineEdit *>()) : screen;
+            QVERIFY(at);
+            QTest::keyClick(at, Qt::Key_Escape);
         } else if (how == QLatin1String("chat")) {
             QTest::mouseClick(popup->findChild<QPushButton *>(QStringLiteral("yarla-chat-tab")), Qt::LeftButton);
             SupportChatScreen *chat = popup->chatScreen();

@@ -350,9 +350,10 @@ QList<YarlaScreenHelpAction> evaluationJourneyHelpActions(QWidget *context)
 }
 
 YarlaAssistantOverlay *evaluationJourneyAssistant(QWidget *journeyView, QList<YarlaScreenHelpAction> actions,
-                                                  QWidget *parent)
+                                                  QWidget *parent, QWidget *slot)
 {
     YarlaButtonOffsets offsets;
+    offsets.slot = slot;
     offsets.right = 20;
     offsets.bottom = 96 + int(std::lround(40 * textScaleFactor(parent ? parent : journeyView)));
     return new YarlaAssistantOverlay(

@@ -110,6 +110,7 @@ QCoro::Task<> showEvaluationJourneyTip(QWidget *parent, QString title, QString t
 // The journey's four help entries, in English.
 QList<YarlaScreenHelpAction> evaluationJourneyHelpActions(QWidget *context);
 
-// Lays the staff help assistant over the journey view, its button clear of the navigation buttons.
+// Lays the staff help assistant over the journey view: its button on `slot` (a place the view keeps
+// free in its title bar) when given, else clear of the navigation buttons.
 YarlaAssistantWidget *evaluationJourneyAssistant(QWidget *journeyView, QList<YarlaScreenHelpAction> actions,
-                                                  QWidget *parent = nullptr);
+                                                  QWidget *parent = nullptr, QWidget *slot = nullptr);

@@ -325,7 +325,13 @@ void EvaluationResultsScreen::buildResultsView()
     auto *bottom = new QVBoxLayout(m_bottomBarSlot);
     bottom->setContentsMargins(16, 8, 16, 12);
     m_sendButton = new EvaluationSendButton(m_bottomBarSlot);
-    bottom->addWidget(m_sendButton);
+    // The help button sits beside the send button, on a place kept free for it.
+    auto *actions = new QHBoxLayout;
+    actions->addWidget(m_sendButton, 1);
+    auto *helpSlot = new QWidget(m_bottomBarSlot);
+    helpSlot->setObjectName(QStringLiteral("resultsHelpSlot"));
+    actions->addWidget(helpSlot, 0, Qt::AlignVCenter);
+    bottom->addLayout(actions);
     connect(m_sendButton, &EvaluationSendButton::checkRequested, this,
             [this] { ErrorZone::launch(m_controller->checkZentaro(), this); });
     connect(m_sendButton, &EvaluationSendButton::sendRequested, this, [this](bool choose) {
@@ -338,8 +344,7 @@ void EvaluationResultsScreen::buildResultsView()
     m_controller->savePanelKey()->attach(m_savePanelSlot);
 
     YarlaButtonOffsets offsets;
-    offsets.right = 20;
-    offsets.bottom = 96 + int(std::lround(40 * textScaleFactor(this)));
+    offsets.slot = m_bottomBarSlot->findChild<QWidget *>(QStringLiteral("resultsHelpSlot"));
     m_assistant = new YarlaAssistantOverlay(
         content,
         YarlaAreaSummary{QStringLiteral("Evaluation Results"),

@@ -6,6 +6,7 @@
 #include "kit/shared/dashboard/dashboard_palette.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/text_colour.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -155,6 +156,8 @@ void DashboardSettingsSheet::applyMode(DashboardViewMode mode)
     }
     m_viewBox->setStyleSheet(QStringLiteral("#dashboardViewBox { background: %1; border: 1px solid %2; border-radius: 18px; }")
                                  .arg(cssColour(palette.surfaceRaised), cssColour(palette.border)));
+    setTextColour(m_viewHeading, palette.textStrong);
+    setTextColour(m_viewText, palette.text);
     const QString selected = cssColour(palette.surfaceFor(palette.accent, 0.16));
     for (QToolButton *segment : {m_colourful, m_classic}) {
         segment->setIcon(dashboardIcon(DashboardIcon(segment->property("dashboardIcon").toInt()), palette.textStrong));
@@ -167,7 +170,8 @@ void DashboardSettingsSheet::applyMode(DashboardViewMode mode)
     if (QWidget *panel = parentWidget()) {
         panel->setStyleSheet(QStringLiteral("#overlay-sheet-panel { background: %1; border: none;"
                                             " border-top-left-radius: 24px; border-top-right-radius: 24px; }"
-                                            " #overlay-sheet-title { color: %2; font-size: 16px; font-weight: bold; }")
+                                            " #overlay-sheet-title { color: %2; font-size: 16px; font-weight: bold; }"
+                                            " #overlay-sheet-close { color: %2; }")
                                  .arg(cssColour(palette.surface), cssColour(palette.textStrong)));
     }
 }

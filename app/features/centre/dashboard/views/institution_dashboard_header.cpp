@@ -54,7 +54,9 @@ InstitutionDashboardHeader::InstitutionDashboardHeader(Fields fields, QWidget *p
                                        QColor(0x9A, 0x78, 0xF0), fields.onRewardsGuide, this))
     , m_leaderboard(headerTonalButton(DashboardIcon::trophy, QStringLiteral("Centre leaderboard"),
                                       QColor(0xFF, 0xC8, 0x57), fields.onLeaderboard, this))
+    , m_helpSlot(new QWidget(this))
 {
+    m_helpSlot->setObjectName(QStringLiteral("dashboardHelpSlot"));
     m_rewardsGuide->setObjectName(QStringLiteral("rewardsGuideButton"));
     m_leaderboard->setObjectName(QStringLiteral("centreLeaderboardButton"));
     setObjectName(QStringLiteral("institutionDashboardHeader"));
@@ -97,6 +99,7 @@ InstitutionDashboardHeader::InstitutionDashboardHeader(Fields fields, QWidget *p
     buttons->addWidget(m_rewardsGuide);
     buttons->addWidget(m_leaderboard);
     buttons->addStretch(1);
+    buttons->addWidget(m_helpSlot, 0, Qt::AlignVCenter);
     layout->addLayout(buttons);
     layout->addSpacing(24);
 

@@ -51,6 +51,8 @@ public:
     QPushButton *rewardsGuideButton() const { return m_rewardsGuide; }
     QPushButton *leaderboardButton() const { return m_leaderboard; }
     const QList<DashboardActionIcon *> &tabButtons() const { return m_tabButtons; }
+    // The place kept free for the help button at the end of the guide and leaderboard row.
+    QWidget *helpSlot() const { return m_helpSlot; }
 
 protected:
     bool event(QEvent *event) override;
@@ -65,5 +67,6 @@ private:
     QWidget *m_badge;
     QPushButton *m_rewardsGuide;
     QPushButton *m_leaderboard;
+    QWidget *m_helpSlot;
     QList<DashboardActionIcon *> m_tabButtons;
 };

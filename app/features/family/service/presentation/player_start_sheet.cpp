@@ -3,6 +3,7 @@
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"
 #include "kit/ui/plain_label.h"
+#include "kit/ui/text_colour.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,9 +28,8 @@ void startSheetTextStyle(QLabel *label, int pixelSize, bool bold, const QColor &
     if (spacing > 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    // Through the kit: the family look's label rule and a button's own text colour would win over a palette.
+    setTextColour(label, colour);
 }
 
 const QColor kStartRocketAccent(0xFF, 0xB3, 0x47);
@@ -110,6 +110,11 @@ PlayerStartSheet::PlayerStartSheet(Actions actions, QWidget *parent) : QWidget(p
 {
     setMaximumWidth(kMaxWidth);
     const ZoriTheme &theme = ZoriLook::theme();
+    // Its light words need the look's dark sheet behind them, whatever panel holds it.
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, theme.sheet);
+    setPalette(ground);
+    setAutoFillBackground(true);
     const auto run = [](const std::function<void()> &action) {
         return [action] {
             if (action)
@@ -125,7 +130,9 @@ PlayerStartSheet::PlayerStartSheet(Actions actions, QWidget *parent) : QWidget(p
     m_eyebrow = plainLabel(QString(), this, QStringLiteral("player-start-eyebrow"));
     startSheetTextStyle(m_eyebrow, 12, true, theme.accent, 1.6);
     top->addWidget(m_eyebrow, 1, Qt::AlignVCenter);
-    m_close = new QPushButton(zoriIcon(QStringLiteral("close")), QString(), this);
+    // The symbol in the sheet's text colour: the icon's own ink is dark.
+    m_close = new QPushButton(QIcon(zoriTintedPixmap(zoriIcon(QStringLiteral("close")), 24, theme.text, devicePixelRatioF())),
+                              QString(), this);
     m_close->setObjectName(QStringLiteral("player-start-close"));
     m_close->setFlat(true);
     m_close->setFixedSize(48, 48);
