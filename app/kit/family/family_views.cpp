@@ -307,9 +307,10 @@ FamilyTapTile::FamilyTapTile(const QString &title, const QString &subtitle, cons
     m_subtitleLabel->setFont(theme.font(theme.bodyMedium));
     m_subtitleLabel->setVisible(!subtitle.isEmpty());
     texts->addWidget(m_subtitleLabel);
-    // The tile draws its own white card: its words are dark on it whatever the page's text colour is.
-    setTextColour(m_titleLabel, QColor(0x1D, 0x16, 0x33));
-    setTextColour(m_subtitleLabel, QColor(0x4E, 0x48, 0x67));
+    // The tile draws its own white card: its words take the light look's text colours whatever the
+    // page's text colour is.
+    setTextColour(m_titleLabel, QColor::fromRgba(FamilyColour::text));
+    setTextColour(m_subtitleLabel, QColor::fromRgba(FamilyColour::mutedText));
     for (QWidget *part : {static_cast<QWidget *>(m_icon), m_texts})
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
     arrange(false);
