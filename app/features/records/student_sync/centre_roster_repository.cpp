@@ -454,9 +454,19 @@ QCoro::Task<> CentreRosterRepository::markMigration(CentreRosterScope scope, qsi
 
 QCoro::Task<QList<QVariantMap>> CentreRosterRepository::queryRoster(CentreRosterScope scope) const
 {
-    const QList<FirestoreDocument> documents = co_await FirebaseFirestore::instance().runQuery(
+    co_return (co_await queryRosterDocuments(std::move(scope))).first;
+}
+
+QCoro::Task<std::pair<QList<QVariantMap>, QList<FirestoreDocument>>>
+CentreRosterRepository::queryRosterDocuments(CentreRosterScope scope) const
+{
+    QList<FirestoreDocument> documents = co_await FirebaseFirestore::instance().runQuery(
         scope.queryParent(), QStringLiteral("students"), {{QStringLiteral("centreId"), scope.centreId}});
-    co_return mappedCentreRoster(documents, scope.centreId);
+    QList<QVariantMap> rows = mappedCentreRoster(documents, scope.centreId);
+    // The watch compares names and update times only.
+    for (FirestoreDocument &document : documents)
+        document.data.clear();
+    co_return std::pair{std::move(rows), std::move(documents)};
 }
 
 QCoro::Task<> CentreRosterRepository::copyLocally(CentreRosterScope scope, QList<QVariantMap> rows)
@@ -475,7 +485,19 @@ QCoro::Task<> CentreRosterRepository::copyLocally(CentreRosterScope scope, QList
 
 QCoro::Task<QList<QVariantMap>> CentreRosterRepository::loadRoster(QString centreId)
 {
+    co_return (co_await sharedLoad(std::move(centreId))).rows;
+}
+
+QCoro::Task<CentreRosterRepository::RosterLoad> CentreRosterRepository::sharedLoad(QString centreId)
+{
     const QString centre = centreId.trimmed();
+    SingleFlight<RosterLoad> flight = m_loads[centre];
+    co_return co_await flight.run([this, centre] { return readRoster(centre); });
+}
+
+QCoro::Task<CentreRosterRepository::RosterLoad> CentreRosterRepository::readRoster(QString centreId)
+{
+    const QString centre = centreId;
     QList<QVariantMap> fallback;
     if (!centre.isEmpty()) {
         fallback = rosterActiveOnly(co_await DBHelper::instance().getStudentsForFranchise(centre));
@@ -483,19 +505,19 @@ QCoro::Task<QList<QVariantMap>> CentreRosterRepository::loadRoster(QString centr
     }
     const std::optional<CentreRosterScope> scope = co_await resolveScope(centre);
     if (!scope)
-        co_return fallback;
+        co_return RosterLoad{fallback, std::nullopt};
     ErrorZone::launch(reconcileCentreRoster(scope->centreId));
     QString error;
     try {
-        QList<QVariantMap> rows = co_await queryRoster(*scope);
+        auto [rows, names] = co_await queryRosterDocuments(*scope);
         ErrorZone::launch(copyLocally(*scope, rows));
-        co_return rows;
+        co_return RosterLoad{std::move(rows), std::move(names)};
     } catch (...) {
         error = describeError(std::current_exception());
     }
     logCentreRoster(QStringLiteral("remote load failed tenant=%1 centre=%2: %3").arg(scope->tenantId, scope->centreId, error));
     const QList<QVariantMap> copy = rosterdocs::rosterCopyRows(Preferences::instance().getString(rosterdocs::rosterCopyKey(*scope)).value_or(QString()));
-    co_return copy.isEmpty() ? fallback : rosterActiveOnly(copy);
+    co_return RosterLoad{copy.isEmpty() ? fallback : rosterActiveOnly(copy), std::nullopt};
 }
 
 std::unique_ptr<RosterWatch> CentreRosterRepository::watchRoster(QString centreId)
@@ -509,9 +531,9 @@ QCoro::Task<> CentreRosterRepository::runWatch(QPointer<RosterWatch> watch, QStr
 {
     // The caller connects to the watch before the first list arrives.
     co_await yieldToEventLoop();
-    QList<QVariantMap> students;
+    RosterLoad loaded;
     try {
-        students = co_await loadRoster(centreId);
+        loaded = co_await sharedLoad(centreId);
     } catch (...) {
         const QString error = describeError(std::current_exception());
         logCentreRoster(QStringLiteral("roster load failed centre=%1: %2").arg(centreId, error));
@@ -521,7 +543,7 @@ QCoro::Task<> CentreRosterRepository::runWatch(QPointer<RosterWatch> watch, QStr
     }
     if (!watch)
         co_return;
-    Q_EMIT watch->changed(students);
+    Q_EMIT watch->changed(loaded.rows);
     const std::optional<CentreRosterScope> scope = co_await resolveScope(centreId);
     if (!scope || !watch)
         co_return;
@@ -534,7 +556,11 @@ QCoro::Task<> CentreRosterRepository::runWatch(QPointer<RosterWatch> watch, QStr
         if (watch)
             Q_EMIT watch->failed(error);
     });
-    live->start();
+    // The roster just read is the watch's first result: it is not read again at once.
+    if (loaded.cloudNames)
+        live->startFrom(*loaded.cloudNames);
+    else
+        live->start();
 }
 
 QCoro::Task<> CentreRosterRepository::readWatchList(QPointer<RosterWatch> watch, CentreRosterScope scope)
