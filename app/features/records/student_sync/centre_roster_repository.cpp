@@ -605,25 +605,48 @@ QCoro::Task<std::optional<QVariantMap>> CentreRosterRepository::loadStudent(QStr
     co_return co_await DBHelper::instance().getStudentByNumber(slug);
 }
 
-QCoro::Task<QList<QVariantMap>> CentreRosterRepository::loadStudentsBySlugs(QStringList slugs)
+namespace {
+QStringList uniqueTrimmedKeys(const QStringList &slugs)
 {
     QStringList keys;
     QSet<QString> seen;
-    for (const QString &slug : std::as_const(slugs)) {
+    for (const QString &slug : slugs) {
         const QString key = slug.trimmed();
         if (key.isEmpty() || seen.contains(key))
             continue;
         seen.insert(key);
         keys.append(key);
     }
+    return keys;
+}
+
+void sortStoredByName(QList<QVariantMap> &rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const QVariantMap &a, const QVariantMap &b) {
+        return textOf(a.value(QStringLiteral("name"))) < textOf(b.value(QStringLiteral("name")));
+    });
+}
+} // namespace
+
+QCoro::Task<QList<QVariantMap>> CentreRosterRepository::loadStoredStudentsBySlugs(QStringList slugs)
+{
+    const QStringList keys = uniqueTrimmedKeys(slugs);
+    if (keys.isEmpty())
+        co_return QList<QVariantMap>{};
+    QList<QVariantMap> local = co_await DBHelper::instance().getStudentsBySlugs(keys);
+    sortStoredByName(local);
+    co_return local;
+}
+
+QCoro::Task<QList<QVariantMap>> CentreRosterRepository::loadStudentsBySlugs(QStringList slugs)
+{
+    const QStringList keys = uniqueTrimmedKeys(slugs);
     if (keys.isEmpty())
         co_return QList<QVariantMap>{};
     const std::optional<CentreRosterScope> scope = co_await resolveScope(QString());
     QList<QVariantMap> local = co_await DBHelper::instance().getStudentsBySlugs(keys);
     if (!scope) {
-        std::stable_sort(local.begin(), local.end(), [](const QVariantMap &a, const QVariantMap &b) {
-            return textOf(a.value(QStringLiteral("name"))) < textOf(b.value(QStringLiteral("name")));
-        });
+        sortStoredByName(local);
         co_return local;
     }
     ErrorZone::launch(reconcileCentreRoster(scope->centreId));

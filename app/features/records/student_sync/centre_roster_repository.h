@@ -59,6 +59,9 @@ public:
     // The learners with these slugs (or learner numbers), sorted by name; slugs are trimmed and
     // empty or repeated ones dropped.
     virtual QCoro::Task<QList<QVariantMap>> loadStudentsBySlugs(QStringList slugs);
+    // This device's rows of the same learners, by name, without reading the cloud: what a list
+    // shows while loadStudentsBySlugs reads the cloud roster.
+    virtual QCoro::Task<QList<QVariantMap>> loadStoredStudentsBySlugs(QStringList slugs);
     // The centre's learners, by name.
     virtual QCoro::Task<QList<QVariantMap>> loadRoster(QString centreId);
     // The centre's roster now and as it changes; the caller owns the watch.
