@@ -59,7 +59,7 @@ bench_result_overlays;BM_;16;each overlay (slowest case)
 bench_parent_family_home;BM_FamilyHomeSetInputs;40;redraw
 bench_kid_rocket_paint;BM_KidRocketFrame;4;frame
 bench_zori_hub_switch;BM_ZoriHubSwitchChild(/|$|_);50;switch
-bench_zori_missions_page;BM_Zori;40;each (slowest case)
+bench_zori_missions_page;BM_ZoriMissions(RunningRebuild|FilterSwitch)(/|$|_);40;each (slowest case)
 '
 
 # The slowest figure (ms) of the rows matching $2 in the output file $1.
