@@ -147,6 +147,19 @@ private Q_SLOTS:
 
     // Many learners are read with one query of the centre's roster rather than a read each; a
     // learner the roster lacks keeps this device's row.
+    void loadsAtTheSameMomentShareOneRead()
+    {
+        m_case.seedLearner("ana", {{"displayName", "Ana"}});
+        QCoro::Task<QList<QVariantMap>> first = roster().loadRoster(QStringLiteral("c1"));
+        QCoro::Task<QList<QVariantMap>> second = roster().loadRoster(QStringLiteral(" c1 "));
+        QCOMPARE(namesOf(awaitTask(std::move(first))), QStringList{"Ana"});
+        QCOMPARE(namesOf(awaitTask(std::move(second))), QStringList{"Ana"});
+        QCOMPARE(m_case.firestoreRequests("POST", ":runQuery"), 1);
+        // A later load reads again.
+        QCOMPARE(namesOf(awaitTask(roster().loadRoster(QStringLiteral("c1")))), QStringList{"Ana"});
+        QCOMPARE(m_case.firestoreRequests("POST", ":runQuery"), 2);
+    }
+
     void manyLearnersAreReadInOneQuery()
     {
         QStringList slugs;
