@@ -81,15 +81,33 @@ QString pushedRosterKey(const CentreRosterScope &scope)
         + QString::fromLatin1(QCryptographicHash::hash(tree.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
 }
 
+// The last text read or written per key and what it holds: a pass parses the text again only when
+// it changed under it.
+struct KnownPushedRoster
+{
+    QString text;
+    PushedRoster roster;
+};
+
+QHash<QString, KnownPushedRoster> &knownPushedRosters()
+{
+    static QHash<QString, KnownPushedRoster> s_known;
+    return s_known;
+}
+
 PushedRoster readPushedRoster(const CentreRosterScope &scope)
 {
+    const QString key = pushedRosterKey(scope);
+    const QString text = Preferences::instance().getString(key).value_or(QString());
+    if (const auto known = knownPushedRosters().constFind(key); known != knownPushedRosters().cend() && known->text == text)
+        return known->roster;
     PushedRoster pushed;
-    const QJsonObject stored =
-        QJsonDocument::fromJson(Preferences::instance().getString(pushedRosterKey(scope)).value_or(QString()).toUtf8()).object();
+    const QJsonObject stored = QJsonDocument::fromJson(text.toUtf8()).object();
     const QJsonObject learners = stored.value(QLatin1String("learners")).toObject();
     for (auto it = learners.begin(); it != learners.end(); ++it)
         pushed.learners.insert(it.key(), it.value().toString());
     pushed.migrated = stored.value(QLatin1String("migrated")).toBool();
+    knownPushedRosters().insert(key, KnownPushedRoster{text, pushed});
     return pushed;
 }
 
@@ -99,9 +117,11 @@ void writePushedRoster(const CentreRosterScope &scope, const PushedRoster &pushe
     for (auto it = pushed.learners.cbegin(); it != pushed.learners.cend(); ++it)
         learners.insert(it.key(), it.value());
     const QJsonObject stored{{QStringLiteral("learners"), learners}, {QStringLiteral("migrated"), pushed.migrated}};
+    const QString key = pushedRosterKey(scope);
+    const QString text = QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact));
     try {
-        Preferences::instance().setString(pushedRosterKey(scope),
-                                          QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+        Preferences::instance().setString(key, text);
+        knownPushedRosters().insert(key, KnownPushedRoster{text, pushed});
     } catch (const PreferencesException &error) {
         logCentreRoster(QStringLiteral("pushed roster not kept tenant=%1 centre=%2: %3").arg(scope.tenantId, scope.centreId, error.message()));
     }
@@ -125,7 +145,7 @@ FirestoreWriteBatch learnerWrites(const QVariantMap &row, const CentreRosterScop
 }
 
 // The learner's documents without their change time: equal fingerprints, nothing new to push.
-QString learnerFingerprint(const QVariantMap &row, const CentreRosterScope &scope)
+QString computeLearnerFingerprint(const QVariantMap &row, const CentreRosterScope &scope)
 {
     QVariantMap learner = rosterdocs::learnerDocument(row, scope, DeviceIdService::getDeviceId(), 0);
     learner.remove(QStringLiteral("updatedAtMs"));
@@ -136,6 +156,26 @@ QString learnerFingerprint(const QVariantMap &row, const CentreRosterScope &scop
         documents.insert(QStringLiteral("group:") + groupDoc->first, QJsonObject::fromVariantMap(groupDoc->second));
     return QString::fromLatin1(
         QCryptographicHash::hash(QJsonDocument(documents).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256).toHex());
+}
+
+// Per roster and learner, the row last fingerprinted and its fingerprint: an unchanged row is not
+// turned into documents again on the next pass.
+struct KnownFingerprint
+{
+    QVariantMap row;
+    QString fingerprint;
+};
+
+QString learnerFingerprint(const QVariantMap &row, const CentreRosterScope &scope, const QString &slug)
+{
+    static QHash<QString, QHash<QString, KnownFingerprint>> s_known;
+    QHash<QString, KnownFingerprint> &roster =
+        s_known[scope.key() + QLatin1Char('|') + scope.actingUserId + QLatin1Char('|') + DeviceIdService::getDeviceId()];
+    if (const auto known = roster.constFind(slug); known != roster.cend() && known->row == row)
+        return known->fingerprint;
+    QString fingerprint = computeLearnerFingerprint(row, scope);
+    roster.insert(slug, KnownFingerprint{row, fingerprint});
+    return fingerprint;
 }
 
 QCoro::Task<> storeRosterRowsQuietly(QList<QVariantMap> rows, QString centreId)
@@ -300,7 +340,7 @@ QCoro::Task<qsizetype> CentreRosterRepository::pushRows(CentreRosterScope scope,
         const QString slug = rosterdocs::rowSlug(row);
         if (slug.isEmpty())
             continue;
-        QString fingerprint = learnerFingerprint(row, scope);
+        QString fingerprint = learnerFingerprint(row, scope, slug);
         if (pushed.learners.value(slug) != fingerprint)
             due.push_back({row, slug, std::move(fingerprint)});
     }
