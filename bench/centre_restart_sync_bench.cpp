@@ -87,6 +87,8 @@ int main(int argc, char **argv)
     constexpr int kLearners = 1500;
 
     InstitutionDashboardFixture fixture;
+    // The fakes answer on a thread of their own: the GUI thread's time is the program's.
+    fixture.backend().serveOnOwnThread();
     actAsCentreStaff();
     seedCentre(fixture.side(), kLearners);
     CentreRosterRepository &roster = CentreRosterRepository::instance();

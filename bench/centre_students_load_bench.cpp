@@ -154,6 +154,8 @@ int runCase(int learners, int rounds, double firstGoalMs, double reloadGoalMs)
     InstitutionDashboardOptions options = InstitutionDashboardFixture::shortOptions();
     options.clockPeriod = options.outboxPeriod = options.activityPeriod = std::chrono::hours(1);
     InstitutionDashboardFixture fixture(options);
+    // The fakes answer on a thread of their own: what is timed is the program's work.
+    fixture.backend().serveOnOwnThread();
     actAsCentreStaff();
     fixture.backend().overrideRoute("GET", kLearnersPath, FakeReply::json(centreLearners(learners)));
     AcceptedInstitutionDashboard *dashboard = fixture.open(QVariantMap{{"franchiseId", "c1"}});

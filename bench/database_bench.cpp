@@ -3,6 +3,7 @@
 // file in the same folder: result rows inserted in one transaction, one row per transaction, and
 // read back. Prints rows/s for both and the ratio.
 #include "bench_loop.h"
+#include "bench_result.h"
 #include "bench_stats.h"
 #include "database_fixture.h"
 #include "test_environment.h"
@@ -361,6 +362,13 @@ int runBench(int rowCount, int runs, bool durable)
     }
     std::printf("(ratio: the app's time over the C API's time, medians)\nload average at end: %s\n",
                 qPrintable(bench_stats::loadAverage()));
+    // The same verdicts as bench/run-all.sh collects them (the ratio, against its goal).
+    const QString load = bench_stats::loadAverage();
+    for (const Case *c : {&batched, &each, &reads}) {
+        const double ratio = bench_stats::median(c->project) / bench_stats::median(c->direct);
+        bench_result::line(QStringLiteral("bench_database"), QString::fromLatin1(c->name), ratio, QStringLiteral("x"), c->goal,
+                           ratio <= c->goal, 0, load);
+    }
     return 0;
 }
 

@@ -23,43 +23,43 @@ done
 [ -n "$out" ] || out=$(mktemp -d "${TMPDIR:-/tmp}/kestrova-bench.XXXXXX")
 mkdir -p "$out"
 
-# Goals of the Google Benchmark programs: benchmark|row (extended regex on the row's name)|goal ms|case.
+# Goals of the Google Benchmark programs: benchmark;row (extended regex on the row's name);goal ms;case.
 # A row's median over repetitions is taken when there is one, else its mean, else the row itself.
 # Programs that print RESULT lines (bench/bench_result.h) judge themselves; the others have no
 # goal here and show their output's path.
 goals='
-bench_institution_students|BM_FilterKeystroke|5|filter, one keystroke
-bench_institution_students|BM_CombineAndMerge|30|combine and merge
-bench_report_card_results|BM_MergeReportCardResults|50|merge at each emission
-bench_reading_pagination|BM_Paginate|50|pagination (slowest case)
-bench_reading_pagination|BM_WordWindowRedraw|2|redraw (slowest case)
-bench_roster_pills|BM_RosterDayPills|150|roster day
-bench_reading_skills_pdf|BM_ReadingSkillsTestPdf|150|PDF
-bench_reading_report_pdf|BM_ReadingReportPdf|200|PDF
-bench_student_dashboard_load|BM_DashboardLocalResults|150|local results
-bench_weekly_roster_pdf|BM_WeeklyRosterPdf|1500|PDF
-bench_fridge_roster|BM_FridgeRoster|500|PDF
-bench_students_tab|BM_StudentsSearchKeystroke|16|keystroke
-bench_evaluation_report_list|BM_CentreListOpens|1000|list opens
-bench_report_rows|BM_ReportRows(/|$|_)|50|rows
-bench_saved_result_fingerprints|BM_UnchangedSavedResults|16|unchanged run
-bench_memory_board|BM_MemoryBoardFrame|4|frame
-bench_arcade_hub_load|BM_HubReopen|150|reopen (slowest case)
-bench_mission_board|BM_GalaxyBoardRepaint|8|repaint (slowest case)
-bench_report_library|BM_ReportLibraryBuild|20|build
-bench_report_workspace|BM_ReportWorkspaceBuild|15|build (slowest case)
-bench_lesson_history|BM_BuildLessonHistory|50|grouping
-bench_lesson_history|BM_LessonHistoryPdf|500|document
-bench_catchup_reconcile|BM_CatchupReconcile|250|merge
-bench_skill_insights|BM_SkillInsightsReport|50|report
-bench_skill_insights|BM_SupportHint|10|hint
-bench_learning_summary|BM_LearningSummaryDraw|4|draw
-bench_arcade_play_page|BM_PlayPageKeystroke|16|keystroke
-bench_result_overlays|BM_|16|each overlay (slowest case)
-bench_parent_family_home|BM_FamilyHomeSetInputs|40|redraw
-bench_kid_rocket_paint|BM_KidRocketFrame|4|frame
-bench_zori_hub_switch|BM_ZoriHubSwitchChild(/|$|_)|50|switch
-bench_zori_missions_page|BM_Zori|40|each (slowest case)
+bench_institution_students;BM_FilterKeystroke;5;filter, one keystroke
+bench_institution_students;BM_CombineAndMerge;30;combine and merge
+bench_report_card_results;BM_MergeReportCardResults;50;merge at each emission
+bench_reading_pagination;BM_Paginate;50;pagination (slowest case)
+bench_reading_pagination;BM_WordWindowRedraw;2;redraw (slowest case)
+bench_roster_pills;BM_RosterDayPills;150;roster day
+bench_reading_skills_pdf;BM_ReadingSkillsTestPdf;150;PDF
+bench_reading_report_pdf;BM_ReadingReportPdf;200;PDF
+bench_student_dashboard_load;BM_DashboardLocalResults;150;local results
+bench_weekly_roster_pdf;BM_WeeklyRosterPdf;1500;PDF
+bench_fridge_roster;BM_FridgeRoster;500;PDF
+bench_students_tab;BM_StudentsSearchKeystroke;16;keystroke
+bench_evaluation_report_list;BM_CentreListOpens;1000;list opens
+bench_report_rows;BM_ReportRows(/|$|_);50;rows
+bench_saved_result_fingerprints;BM_UnchangedSavedResults;16;unchanged run
+bench_memory_board;BM_MemoryBoardFrame;4;frame
+bench_arcade_hub_load;BM_HubReopen;150;reopen (slowest case)
+bench_mission_board;BM_GalaxyBoardRepaint;8;repaint (slowest case)
+bench_report_library;BM_ReportLibraryBuild;20;build
+bench_report_workspace;BM_ReportWorkspaceBuild;15;build (slowest case)
+bench_lesson_history;BM_BuildLessonHistory;50;grouping
+bench_lesson_history;BM_LessonHistoryPdf;500;document
+bench_catchup_reconcile;BM_CatchupReconcile;250;merge
+bench_skill_insights;BM_SkillInsightsReport;50;report
+bench_skill_insights;BM_SupportHint;10;hint
+bench_learning_summary;BM_LearningSummaryDraw;4;draw
+bench_arcade_play_page;BM_PlayPageKeystroke;16;keystroke
+bench_result_overlays;BM_;16;each overlay (slowest case)
+bench_parent_family_home;BM_FamilyHomeSetInputs;40;redraw
+bench_kid_rocket_paint;BM_KidRocketFrame;4;frame
+bench_zori_hub_switch;BM_ZoriHubSwitchChild(/|$|_);50;switch
+bench_zori_missions_page;BM_ZoriMissions(RunningRebuild|FilterSwitch)(/|$|_);40;each (slowest case)
 '
 
 # The slowest figure (ms) of the rows matching $2 in the output file $1.
@@ -114,7 +114,7 @@ for program in "$build_dir"/bench/bench_*; do
     continue
   fi
   judged=0
-  while IFS='|' read -r bench pattern goal what; do
+  while IFS=';' read -r bench pattern goal what; do
     [ "$bench" = "$name" ] || continue
     judged=1
     value=$(figure "$log" "$pattern")

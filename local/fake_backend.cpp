@@ -15,6 +15,7 @@
 #include <QSslKey>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -180,6 +181,7 @@ protected:
         if (!backend)
             return true;
         if (reply.never) {
+            const QMutexLocker lock(&backend->m_mutex);
             backend->m_heldSockets.append(socket);
             return true;
         }
@@ -195,6 +197,7 @@ protected:
         }
         if (reply.held) {
             auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+            const QMutexLocker lock(&backend->m_mutex);
             backend->m_heldReplies.append([responder, guardedSocket = QPointer<QTcpSocket>(socket), reply] {
                 if (guardedSocket && guardedSocket->state() == QAbstractSocket::ConnectedState)
                     writeReply(*responder, reply);
@@ -209,7 +212,7 @@ protected:
         // The responder outlives this call; the socket may close before the delay ends.
         auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
         QPointer<QTcpSocket> guardedSocket(socket);
-        auto *timer = new QTimer(backend);
+        auto *timer = new QTimer(this);
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);
         connect(timer, &QTimer::timeout, timer, [timer, responder, guardedSocket, reply] {
@@ -217,7 +220,10 @@ protected:
                 writeReply(*responder, reply);
             timer->deleteLater();
         });
-        backend->m_pendingReplies.append(timer);
+        {
+            const QMutexLocker lock(&backend->m_mutex);
+            backend->m_pendingReplies.append(timer);
+        }
         timer->start(reply.delay);
         return true;
     }
@@ -317,6 +323,31 @@ FakeBackend::FakeBackend(quint16 port, QObject *parent) : QObject(parent), m_ser
 FakeBackend::~FakeBackend()
 {
     reset();
+    if (m_thread) {
+        // The server and its sockets come back to be deleted here, once the thread has stopped.
+        QMetaObject::invokeMethod(m_server.get(), [this, home = thread()] { m_server->moveToThread(home); },
+                                  Qt::BlockingQueuedConnection);
+        m_thread->quit();
+        m_thread->wait();
+    }
+}
+
+void FakeBackend::serveOnOwnThread()
+{
+    if (m_thread)
+        return;
+    m_thread = std::make_unique<QThread>();
+    m_thread->setObjectName(QStringLiteral("fake-backend"));
+    m_server->moveToThread(m_thread.get());
+    m_thread->start();
+}
+
+void FakeBackend::onServerThread(const std::function<void()> &work)
+{
+    if (!m_thread || QThread::currentThread() == m_thread.get())
+        work();
+    else
+        QMetaObject::invokeMethod(m_server.get(), work, Qt::BlockingQueuedConnection);
 }
 
 QUrl FakeBackend::baseUrl() const
@@ -346,11 +377,13 @@ void FakeBackend::route(const QByteArray &method, const QString &path, FakeReply
 
 void FakeBackend::route(const QByteArray &method, const QString &path, Handler handler)
 {
+    const QMutexLocker lock(&m_mutex);
     m_routes.prepend(Route{method, path, std::move(handler)});
 }
 
 void FakeBackend::fallbackRoute(const QByteArray &method, const QString &path, Handler handler)
 {
+    const QMutexLocker lock(&m_mutex);
     m_routes.append(Route{method, path, std::move(handler)});
 }
 
@@ -361,11 +394,13 @@ void FakeBackend::overrideRoute(const QByteArray &method, const QString &path, F
 
 void FakeBackend::overrideRoute(const QByteArray &method, const QString &path, Handler handler)
 {
+    const QMutexLocker lock(&m_mutex);
     m_overrides.prepend(Route{method, path, std::move(handler)});
 }
 
 FakeReply FakeBackend::answer(const FakeRequest &received)
 {
+    QMutexLocker lock(&m_mutex);
     FakeRequest filtered;
     if (m_filter) {
         filtered = received;
@@ -374,7 +409,9 @@ FakeReply FakeBackend::answer(const FakeRequest &received)
     const FakeRequest &request = m_filter ? filtered : received;
     if (m_recording)
         m_requests.append(request);
+    lock.unlock();
     Q_EMIT requestReceived();
+    lock.relock();
     FakeReply reply = replay(request);
     if (m_observer)
         m_observer(request, reply);
@@ -383,6 +420,7 @@ FakeReply FakeBackend::answer(const FakeRequest &received)
 
 FakeReply FakeBackend::replay(const FakeRequest &request)
 {
+    const QMutexLocker lock(&m_mutex);
     // Later registrations win, overrides before scripted routes.
     for (const QList<Route> *routes : {&m_overrides, &m_routes}) {
         for (const Route &route : *routes) {
@@ -397,8 +435,17 @@ FakeReply FakeBackend::replay(const FakeRequest &request)
 
 void FakeBackend::reset()
 {
-    m_requests.clear();
-    m_overrides.clear();
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_requests.clear();
+        m_overrides.clear();
+    }
+    onServerThread([this] { dropWaitingReplies(); });
+}
+
+void FakeBackend::dropWaitingReplies()
+{
+    const QMutexLocker lock(&m_mutex);
     for (const QPointer<QTimer> &timer : std::as_const(m_pendingReplies)) {
         if (timer)
             delete timer.data();
@@ -415,26 +462,48 @@ void FakeBackend::reset()
 
 int FakeBackend::releaseHeld()
 {
-    const auto held = std::move(m_heldReplies);
-    m_heldReplies.clear();
-    for (const std::function<void()> &write : held)
-        write();
-    return int(held.size());
+    int released = 0;
+    onServerThread([this, &released] {
+        const QMutexLocker lock(&m_mutex);
+        const auto held = std::move(m_heldReplies);
+        m_heldReplies.clear();
+        for (const std::function<void()> &write : held)
+            write();
+        released = int(held.size());
+    });
+    return released;
 }
 
 void FakeBackend::clearRoutes()
 {
-    m_routes.clear();
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_routes.clear();
+    }
     reset();
+}
+
+QList<FakeRequest> FakeBackend::requests() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_requests;
+}
+
+int FakeBackend::heldCount() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return int(m_heldReplies.size());
 }
 
 FakeRequest FakeBackend::lastRequest() const
 {
+    const QMutexLocker lock(&m_mutex);
     return m_requests.isEmpty() ? FakeRequest{} : m_requests.constLast();
 }
 
 int FakeBackend::requestCount(const QByteArray &method, const QString &path) const
 {
+    const QMutexLocker lock(&m_mutex);
     return int(std::count_if(m_requests.cbegin(), m_requests.cend(), [&](const FakeRequest &request) {
         return request.method == method && request.path == path;
     }));

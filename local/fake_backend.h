@@ -4,6 +4,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
+#include <QRecursiveMutex>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -15,6 +16,7 @@
 #include <utility>
 
 class QTcpSocket;
+class QThread;
 class QTimer;
 
 // One scripted answer of the fake backend.
@@ -102,7 +104,13 @@ public:
     // Writes the answers held by heldUntilReleased(), in the order their requests came; returns
     // how many went out.
     int releaseHeld();
-    int heldCount() const { return int(m_heldReplies.size()); }
+    int heldCount() const;
+
+    // From now on the requests are answered on a thread of the backend's own, so a benchmark's
+    // figures hold the program's work and not the fake's. The handlers then run on that thread:
+    // change what they read only while no request is on its way. The recorded requests and the
+    // routes may still be read and set from here. Call it while no request is on its way.
+    void serveOnOwnThread();
 
     // A long-running server keeps no record of what it answered (requests() then stays empty).
     void setRecordingRequests(bool recording) { m_recording = recording; }
@@ -116,7 +124,7 @@ public:
     // The answer the routes give `request`, as if it had arrived, without telling the observer.
     FakeReply replay(const FakeRequest &request);
 
-    QList<FakeRequest> requests() const { return m_requests; }
+    QList<FakeRequest> requests() const;
     FakeRequest lastRequest() const;
     int requestCount(const QByteArray &method, const QString &path) const;
 
@@ -139,8 +147,14 @@ private:
 
     // Records the request and picks its answer.
     FakeReply answer(const FakeRequest &request);
+    // Runs `work` on the thread that answers (at once when that is this one).
+    void onServerThread(const std::function<void()> &work);
+    void dropWaitingReplies();
 
     std::unique_ptr<Server> m_server;
+    std::unique_ptr<QThread> m_thread;
+    // Guards what both threads touch once the backend answers on its own.
+    mutable QRecursiveMutex m_mutex;
     Scheme m_scheme = Scheme::http;
     quint16 m_port = 0;
     QString m_listenError;

@@ -421,6 +421,16 @@ FakeReply FakeFirestore::runQuery(const QStringList &parent, const FakeRequest &
         equal.append({filter.value(QLatin1String("field")).toObject().value(QLatin1String("fieldPath")).toString(),
                       filter.value(QLatin1String("value"))});
     }
+    // A projection keeps the named top-level fields; "__name__" alone keeps none.
+    std::optional<QSet<QString>> projected;
+    if (query.contains(QLatin1String("select"))) {
+        projected.emplace();
+        for (const QJsonValue &field : query.value(QLatin1String("select")).toObject().value(QLatin1String("fields")).toArray()) {
+            const QString path = field.toObject().value(QLatin1String("fieldPath")).toString();
+            if (path != QLatin1String("__name__"))
+                projected->insert(path);
+        }
+    }
     QJsonArray answer;
     for (auto it = m_documents.cbegin(); it != m_documents.cend(); ++it) {
         if (it.key().size() != collection.size() + 1 || it.key().mid(0, collection.size()) != collection)
@@ -428,8 +438,19 @@ FakeReply FakeFirestore::runQuery(const QStringList &parent, const FakeRequest &
         const bool matches = std::all_of(equal.cbegin(), equal.cend(), [&it](const std::pair<QString, QJsonValue> &test) {
             return it->fields.value(test.first) == test.second;
         });
-        if (matches)
-            answer.append(QJsonObject{{QStringLiteral("document"), documentJson(it.key(), *it)}});
+        if (!matches)
+            continue;
+        StoredDocument shown = *it;
+        if (projected && !projected->isEmpty()) {
+            QJsonObject kept;
+            for (const QString &field : std::as_const(*projected))
+                if (shown.fields.contains(field))
+                    kept.insert(field, shown.fields.value(field));
+            shown.fields = kept;
+        } else if (projected) {
+            shown.fields = {};
+        }
+        answer.append(QJsonObject{{QStringLiteral("document"), documentJson(it.key(), shown)}});
     }
     if (answer.isEmpty())
         answer.append(QJsonObject{{QStringLiteral("readTime"), fake_firestore::fakeTimestamp(QDateTime::currentDateTimeUtc())}});

@@ -86,7 +86,8 @@ private:
     FakeReply list(const QStringList &segments, const FakeRequest &request) const;
     FakeReply patch(const QStringList &segments, const FakeRequest &request);
     FakeReply transactionAction(const QString &action, const FakeRequest &request);
-    // ":runQuery" of one collection below `parent`, with field EQUAL filters joined by AND.
+    // ":runQuery" of one collection below `parent`, with field EQUAL filters joined by AND and an
+    // optional projection ("select").
     FakeReply runQuery(const QStringList &parent, const FakeRequest &request) const;
     FakeReply commit(const QJsonObject &body);
     std::optional<FakeReply> failureFor(const QStringList &segments) const;

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
 #include <qcoro/qcorotimer.h>
 
@@ -238,6 +239,31 @@ private Q_SLOTS:
         QVERIFY(answer.finished);
         QCOMPARE(answer.status, 404);
         QCOMPARE(m_backend.requestCount("GET", QStringLiteral("/hang")), 1);
+    }
+
+    // A benchmark's fakes answer on a thread of their own; what the test sees stays the same.
+    void fakeBackendServesOnItsOwnThread()
+    {
+        auto backend = std::make_unique<FakeBackend>();
+        QThread *answeredOn = nullptr;
+        backend->route("GET", QStringLiteral("/where"), [&answeredOn](const FakeRequest &) {
+            answeredOn = QThread::currentThread();
+            return FakeReply::raw("here");
+        });
+        backend->route("GET", QStringLiteral("/held"), FakeReply::raw("released").heldUntilReleased());
+        backend->serveOnOwnThread();
+        {
+            RawCall call(m_network, QUrl(backend->url(QStringLiteral("/where"))));
+            QCOMPARE(call.wait().body, QByteArray("here"));
+        }
+        QVERIFY(answeredOn && answeredOn != QThread::currentThread());
+        RawCall held(m_network, QUrl(backend->url(QStringLiteral("/held"))));
+        QTRY_COMPARE(backend->heldCount(), 1);
+        QCOMPARE(backend->releaseHeld(), 1);
+        QCOMPARE(held.wait().body, QByteArray("released"));
+        QCOMPARE(backend->requests().size(), 2);
+        QCOMPARE(backend->requestCount("GET", QStringLiteral("/held")), 1);
+        backend.reset();
     }
 
     void fakeBackendDropsConnection()

@@ -86,14 +86,24 @@ int asciiDigits(QStringView text, qsizetype at, qsizetype count)
 // directly and a local time is placed with its calendar day's offset, taken once per day and only
 // for days without a clock change. Any other text, or a day with a change, is read exactly as
 // dateKey() reads it.
+// The fields a result's date is read from, first found first.
+const QString (&dateFieldNames())[6]
+{
+    static const QString names[] = {QStringLiteral("date_taken"),   QStringLiteral("last_date"),    QStringLiteral("date"),
+                                    QStringLiteral("completed_at"), QStringLiteral("submitted_at"), QStringLiteral("created_at")};
+    return names;
+}
+
 class DateKeyReader
 {
 public:
     qint64 keyOf(const QVariantMap &row)
     {
-        static const char *const keys[] = {"date_taken", "last_date", "date", "completed_at", "submitted_at", "created_at"};
-        for (const char *key : keys) {
-            if (const std::optional<qint64> msecs = msecsOf(textOf(row.value(QLatin1String(key)))))
+        for (const QString &key : dateFieldNames()) {
+            const auto found = row.constFind(key);
+            if (found == row.constEnd())
+                continue;
+            if (const std::optional<qint64> msecs = msecsOf(textOf(*found)))
                 return *msecs;
         }
         return 0;
@@ -239,15 +249,18 @@ private:
 
 QString resultKeyOf(const QVariantMap &row, qint64 dateKey)
 {
-    const QString session = textOf(row.value(QStringLiteral("session_id"))).trimmed();
-    if (!session.isEmpty())
-        return session + QLatin1Char('|') + StudentResultMetrics::typeOf(row);
-    const auto raw = [&row](const char *key) {
-        const QVariant value = row.value(QLatin1String(key));
-        return isAbsentValue(value) ? QStringLiteral("null") : textOf(value);
+    const auto session = row.constFind(QStringLiteral("session_id"));
+    if (session != row.constEnd()) {
+        const QString text = textOf(*session).trimmed();
+        if (!text.isEmpty())
+            return text + QLatin1Char('|') + StudentResultMetrics::typeOf(row);
+    }
+    const auto raw = [&row](const QString &key) {
+        const auto found = row.constFind(key);
+        return found == row.constEnd() || isAbsentValue(*found) ? QStringLiteral("null") : textOf(*found);
     };
-    return QStringList{StudentResultMetrics::typeOf(row), QString::number(dateKey), raw("story"), raw("score"),
-                       raw("reading_wpm"), raw("lpm")}
+    return QStringList{StudentResultMetrics::typeOf(row), QString::number(dateKey), raw(QStringLiteral("story")),
+                       raw(QStringLiteral("score")), raw(QStringLiteral("reading_wpm")), raw(QStringLiteral("lpm"))}
         .join(QLatin1Char('|'));
 }
 
@@ -309,7 +322,8 @@ int StudentResultMetrics::completedSessions() const
 
 QString StudentResultMetrics::typeOf(const QVariantMap &row)
 {
-    return textOf(row.value(QStringLiteral("type"))).trimmed().toLower();
+    const auto found = row.constFind(QStringLiteral("type"));
+    return found == row.constEnd() ? QString() : textOf(*found).trimmed().toLower();
 }
 
 std::optional<qint64> StudentResultMetrics::number(const QVariant &value, std::optional<double> max)
@@ -349,9 +363,11 @@ QDateTime StudentResultMetrics::parseDateTime(const QString &text)
 
 qint64 StudentResultMetrics::dateKey(const QVariantMap &row)
 {
-    static const char *const keys[] = {"date_taken", "last_date", "date", "completed_at", "submitted_at", "created_at"};
-    for (const char *key : keys) {
-        const QDateTime parsed = parseDateTime(textOf(row.value(QLatin1String(key))));
+    for (const QString &key : dateFieldNames()) {
+        const auto found = row.constFind(key);
+        if (found == row.constEnd())
+            continue;
+        const QDateTime parsed = parseDateTime(textOf(*found));
         if (parsed.isValid())
             return parsed.toMSecsSinceEpoch();
     }
@@ -383,7 +399,8 @@ QList<QVariantMap> StudentResultMetrics::orderedResults(const QList<QVariantMap>
     DateKeyReader reader;
     QList<Entry> kept;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QString slug = textOf(rows.at(i).value(QStringLiteral("student_slug"))).trimmed();
+        const auto owner = rows.at(i).constFind(QStringLiteral("student_slug"));
+        const QString slug = owner == rows.at(i).constEnd() ? QString() : textOf(*owner).trimmed();
         if (slug.isEmpty() || slug == studentSlug)
             kept.append({i, reader.keyOf(rows.at(i))});
     }

@@ -276,7 +276,7 @@ QCoro::Task<QList<FirestoreDocument>> fetchCollection(QStringList segments, std:
 
 QCoro::Task<QList<FirestoreDocument>> fetchQuery(QStringList parentSegments, QString collectionId,
                                                  QList<std::pair<QString, QVariant>> filters,
-                                                 std::chrono::milliseconds limit)
+                                                 std::chrono::milliseconds limit, bool namesOnly = false)
 {
     // Checked as the collection's path, so every segment passes the same rules.
     encodedPath(parentSegments + QStringList{collectionId}, PathKind::collection);
@@ -302,6 +302,10 @@ QCoro::Task<QList<FirestoreDocument>> fetchQuery(QStringList parentSegments, QSt
         query.insert(QStringLiteral("where"),
                      QJsonObject{{QStringLiteral("compositeFilter"),
                                   QJsonObject{{QStringLiteral("op"), QStringLiteral("AND")}, {QStringLiteral("filters"), fieldFilters}}}});
+    if (namesOnly)
+        query.insert(QStringLiteral("select"),
+                     QJsonObject{{QStringLiteral("fields"),
+                                  QJsonArray{QJsonObject{{QStringLiteral("fieldPath"), QStringLiteral("__name__")}}}}});
     const HttpResponse response =
         co_await sendToFirestore("POST", url, QJsonObject{{QStringLiteral("structuredQuery"), query}}, limit);
     if (!isSuccess(response))
@@ -460,6 +464,13 @@ QCoro::Task<QList<FirestoreDocument>> FirebaseFirestore::runQuery(QStringList pa
 {
     return firestore_rest::fetchQuery(std::move(parentSegments), std::move(collectionId), std::move(equalityFilters),
                                       firestore_rest::s_requestLimit);
+}
+
+QCoro::Task<QList<FirestoreDocument>> FirebaseFirestore::runQueryNames(QStringList parentSegments, QString collectionId,
+                                                                       QList<std::pair<QString, QVariant>> equalityFilters) const
+{
+    return firestore_rest::fetchQuery(std::move(parentSegments), std::move(collectionId), std::move(equalityFilters),
+                                      firestore_rest::s_requestLimit, true);
 }
 
 void FirestoreWriteBatch::set(const QStringList &segments, const QVariantMap &data)

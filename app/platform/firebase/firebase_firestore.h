@@ -104,6 +104,9 @@ public:
     // path, or none for the root) whose fields equal every given value, in the server's order.
     QCoro::Task<QList<FirestoreDocument>> runQuery(QStringList parentSegments, QString collectionId,
                                                    QList<std::pair<QString, QVariant>> equalityFilters) const;
+    // The same documents with their ids and update times only (no fields): what a watch compares.
+    QCoro::Task<QList<FirestoreDocument>> runQueryNames(QStringList parentSegments, QString collectionId,
+                                                        QList<std::pair<QString, QVariant>> equalityFilters) const;
     // Writes the leaves of `data` (a nested map gives its leaves, an empty map is itself one);
     // fields `data` lacks stay as they are, and a missing document is created. Each field named in
     // `serverTimeFields` (top-level names, absent from `data`) is set to the server's time of the write.

@@ -53,6 +53,25 @@ void FirestoreWatch::start()
     poll();
 }
 
+void FirestoreWatch::startFrom(const QList<FirestoreDocument> &known)
+{
+    if (m_running)
+        return;
+    m_last = entriesOf(known);
+    m_running = true;
+    m_timer->start();
+}
+
+QStringList FirestoreWatch::entriesOf(const QList<FirestoreDocument> &documents)
+{
+    QStringList entries;
+    entries.reserve(documents.size());
+    for (const FirestoreDocument &document : documents)
+        entries.append(firestoreWatchEntry(document));
+    entries.sort();
+    return entries;
+}
+
 void FirestoreWatch::stop()
 {
     m_running = false;
@@ -85,7 +104,7 @@ QCoro::Task<> FirestoreWatch::read()
                 entries.append(firestoreWatchEntry(found));
             break;
         case Kind::query:
-            for (const FirestoreDocument &found : co_await store.runQuery(m_segments, m_collectionId, m_filters))
+            for (const FirestoreDocument &found : co_await store.runQueryNames(m_segments, m_collectionId, m_filters))
                 entries.append(firestoreWatchEntry(found));
             break;
         }

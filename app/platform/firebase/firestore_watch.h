@@ -19,8 +19,9 @@ class QTimer;
 
 // Follows one document, one collection or one equality query of the default Firestore by reading
 // it every period and comparing the documents' names and update times with the previous read.
-// The REST protocol keeps no local writes, so every result is the server's: there are no
-// snapshots with pending writes to pass over.
+// A query is read with the documents' names and update times only. The REST protocol keeps no
+// local writes, so every result is the server's: there are no snapshots with pending writes to
+// pass over.
 class FirestoreWatch : public QObject
 {
     Q_OBJECT
@@ -34,6 +35,9 @@ public:
 
     // Reads at once, then every period.
     void start();
+    // Takes `known` (documents just read by the caller) as the first result: reads first after a
+    // period, and tells only of what differs from them.
+    void startFrom(const QList<FirestoreDocument> &known);
     // No read starts after this, and nothing more is emitted.
     void stop();
     bool isRunning() const { return m_running; }
@@ -55,6 +59,7 @@ private:
                    std::chrono::milliseconds period, QObject *parent);
 
     void poll();
+    static QStringList entriesOf(const QList<FirestoreDocument> &documents);
     QCoro::Task<> read();
 
     Kind m_kind;

@@ -467,8 +467,25 @@ QCoro::Task<> InstitutionDashboardState::loadStudentsByFranchise()
             indexed.append({slug, raw});
             backendSlugs.append(dto.slug);
         }
+        GuardianFields fields;
+        fields.guardianView = guardian;
+        if (guardian && chosen && !chosen->isEmpty())
+            fields.selectedSlug = chosen;
+        if (guardian && backend.isEmpty())
+            fields.notice = kGuardianEmptyNotice;
+
         QList<QVariantMap> list;
+        std::optional<QList<QVariantMap>> shown;
         if (!indexed.isEmpty()) {
+            // The device's rows are shown while the cloud roster is read; its rows follow.
+            const QList<QVariantMap> local = co_await m_facade->getStoredStudentsBySlugs(backendSlugs);
+            if (!self)
+                co_return;
+            list = combineStudentRows(indexed, local);
+            if (!list.isEmpty() && isMounted() && generation == m_studentsLoadGeneration) {
+                applyStudents(copiesOfStudentRows(list), fields);
+                shown = list;
+            }
             const QList<QVariantMap> stored = co_await m_facade->getStudentsBySlugs(backendSlugs);
             if (!self)
                 co_return;
@@ -522,15 +539,10 @@ QCoro::Task<> InstitutionDashboardState::loadStudentsByFranchise()
         }
 
         if (isMounted() && generation == m_studentsLoadGeneration) {
-            GuardianFields fields;
-            fields.guardianView = guardian;
-            if (guardian && chosen && !chosen->isEmpty()) {
-                fields.selectedSlug = chosen;
-                logInstitution(QStringLiteral("🎯 Guardian selected student: ") + *chosen);
-            }
-            if (guardian && backend.isEmpty())
-                fields.notice = kGuardianEmptyNotice;
-            applyStudents(copiesOfStudentRows(list), fields);
+            if (fields.selectedSlug)
+                logInstitution(QStringLiteral("🎯 Guardian selected student: ") + *fields.selectedSlug);
+            if (shown != list)
+                applyStudents(copiesOfStudentRows(list), fields);
             if (!guardian)
                 ErrorZone::launch(refreshHomeLessonEligibility(generation), this);
             followUpRosterAfterStudents();

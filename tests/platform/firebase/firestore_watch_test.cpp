@@ -11,6 +11,7 @@
 #include "platform/firebase/firestore_watch.h"
 #include "platform/secure_storage.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
@@ -125,6 +126,38 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 1);
         m_firestore.seedDocument(entries + QStringList{"e5"}, {{"centreId", text("c1")}, {"day", text("2025-03-10")}});
         QTRY_COMPARE(changed.size(), 2);
+    }
+
+    void aQueryWatchStartedFromKnownDocumentsReadsNamesOnly()
+    {
+        const QStringList entries{"tenants", "t1", "students"};
+        m_firestore.seedDocument(entries + QStringList{"ana"}, {{"centreId", text("c1")}, {"name", text("Ana")}},
+                                 QDateTime(QDate(2025, 3, 10), QTime(8, 0), Qt::UTC));
+        const QList<FirestoreDocument> known =
+            awaitTask(FirebaseFirestore::instance().runQuery({"tenants", "t1"}, "students", {{"centreId", "c1"}}));
+        QCOMPARE(known.size(), 1);
+
+        std::unique_ptr<FirestoreWatch> watch(
+            FirestoreWatch::query({"tenants", "t1"}, "students", {{"centreId", "c1"}}, kWatchPeriod));
+        QSignalSpy changed(watch.get(), &FirestoreWatch::changed);
+        watch->startFrom(known);
+        // What the caller already read is not told again.
+        QVERIFY(waitReads(2));
+        QCOMPARE(changed.size(), 0);
+        const QJsonObject asked = m_backend.lastRequest().json().toObject().value("structuredQuery").toObject();
+        QCOMPARE(asked.value("select").toObject().value("fields").toArray().first().toObject().value("fieldPath").toString(),
+                 QStringLiteral("__name__"));
+        const QList<FirestoreDocument> names =
+            awaitTask(FirebaseFirestore::instance().runQueryNames({"tenants", "t1"}, "students", {{"centreId", "c1"}}));
+        QCOMPARE(names.size(), 1);
+        QCOMPARE(names.first().id, QStringLiteral("ana"));
+        QVERIFY(names.first().data.isEmpty());
+        QCOMPARE(names.first().updateTime, known.first().updateTime);
+
+        // A field changed in the cloud moves the update time: that is a change.
+        m_firestore.seedDocument(entries + QStringList{"ana"}, {{"centreId", text("c1")}, {"name", text("Anna")}},
+                                 QDateTime(QDate(2025, 3, 10), QTime(8, 5), Qt::UTC));
+        QTRY_COMPARE(changed.size(), 1);
     }
 
     void aRefusedReadFailsAndStops()

@@ -21,23 +21,36 @@
 
 namespace {
 // The centre roster as the dashboard reads it, scripted by the test: stored rows per centre and
-// per slug, failures on demand, a held reconciliation, and the live watch the test emits on.
+// per slug (the device's and the cloud's), failures on demand, a held reconciliation and cloud
+// read, and the live watch the test emits on.
 class ScriptedRosterRepository : public CentreRosterRepository
 {
 public:
     QHash<QString, QList<QVariantMap>> centreRows;
     QList<QVariantMap> slugRows;
+    QList<QVariantMap> deviceRows;
     bool slugsFail = false;
     bool centreFails = false;
     QStringList calls;
     QPointer<RosterWatch> watch;
     SharedResult<> reconcileGate;
+    SharedResult<> cloudGate;
 
-    ScriptedRosterRepository() { reconcileGate.complete(); }
+    ScriptedRosterRepository()
+    {
+        reconcileGate.complete();
+        cloudGate.complete();
+    }
 
+    QCoro::Task<QList<QVariantMap>> loadStoredStudentsBySlugs(QStringList slugs) override
+    {
+        calls.append(QStringLiteral("stored ") + slugs.join(QLatin1Char(',')));
+        co_return QList(deviceRows);
+    }
     QCoro::Task<QList<QVariantMap>> loadStudentsBySlugs(QStringList slugs) override
     {
         calls.append(QStringLiteral("bySlugs ") + slugs.join(QLatin1Char(',')));
+        co_await cloudGate;
         if (slugsFail)
             throw StateError(QStringLiteral("slug read failed"));
         co_return QList(slugRows);
@@ -202,6 +215,24 @@ private Q_SLOTS:
         awaitTask(state->loadStudentsByFranchise());
         QCOMPARE(slugsOf(state->students()), (QStringList{"kid-b", "kid-a", "kid-c", "kid-z"}));
         QCOMPARE(state->students().first()->value("name").toString(), QStringLiteral("Backend kid-b"));
+    }
+
+    void deviceRowsShowWhileTheCloudIsRead()
+    {
+        serveLearners({"kid-a", "kid-b"});
+        InstitutionDashboardState *state = openSettled();
+        QVERIFY(state);
+        m_roster->deviceRows = {loadRow({{"slug", "kid-a"}, {"name", "A"}, {"online_story", "device-story"}})};
+        m_roster->slugRows = {loadRow({{"slug", "kid-a"}, {"name", "A"}, {"online_story", "cloud-story"}})};
+        m_roster->cloudGate = SharedResult<>();
+        ErrorZone::launch(state->loadStudentsByFranchise());
+        // Shown from the device's rows while the cloud roster has not answered.
+        QTRY_COMPARE(state->students().first()->value("online_story").toString(), QStringLiteral("device-story"));
+        QCOMPARE(slugsOf(state->students()), (QStringList{"kid-a", "kid-b"}));
+        QVERIFY(m_roster->calls.contains(QStringLiteral("bySlugs kid-a,kid-b")));
+        m_roster->cloudGate.complete();
+        QTRY_COMPARE(state->students().first()->value("online_story").toString(), QStringLiteral("cloud-story"));
+        QCOMPARE(slugsOf(state->students()), (QStringList{"kid-a", "kid-b"}));
     }
 
     void onlyTheNewestOfTwoLoadsApplies()

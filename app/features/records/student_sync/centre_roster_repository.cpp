@@ -81,15 +81,33 @@ QString pushedRosterKey(const CentreRosterScope &scope)
         + QString::fromLatin1(QCryptographicHash::hash(tree.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
 }
 
+// The last text read or written per key and what it holds: a pass parses the text again only when
+// it changed under it.
+struct KnownPushedRoster
+{
+    QString text;
+    PushedRoster roster;
+};
+
+QHash<QString, KnownPushedRoster> &knownPushedRosters()
+{
+    static QHash<QString, KnownPushedRoster> s_known;
+    return s_known;
+}
+
 PushedRoster readPushedRoster(const CentreRosterScope &scope)
 {
+    const QString key = pushedRosterKey(scope);
+    const QString text = Preferences::instance().getString(key).value_or(QString());
+    if (const auto known = knownPushedRosters().constFind(key); known != knownPushedRosters().cend() && known->text == text)
+        return known->roster;
     PushedRoster pushed;
-    const QJsonObject stored =
-        QJsonDocument::fromJson(Preferences::instance().getString(pushedRosterKey(scope)).value_or(QString()).toUtf8()).object();
+    const QJsonObject stored = QJsonDocument::fromJson(text.toUtf8()).object();
     const QJsonObject learners = stored.value(QLatin1String("learners")).toObject();
     for (auto it = learners.begin(); it != learners.end(); ++it)
         pushed.learners.insert(it.key(), it.value().toString());
     pushed.migrated = stored.value(QLatin1String("migrated")).toBool();
+    knownPushedRosters().insert(key, KnownPushedRoster{text, pushed});
     return pushed;
 }
 
@@ -99,9 +117,11 @@ void writePushedRoster(const CentreRosterScope &scope, const PushedRoster &pushe
     for (auto it = pushed.learners.cbegin(); it != pushed.learners.cend(); ++it)
         learners.insert(it.key(), it.value());
     const QJsonObject stored{{QStringLiteral("learners"), learners}, {QStringLiteral("migrated"), pushed.migrated}};
+    const QString key = pushedRosterKey(scope);
+    const QString text = QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact));
     try {
-        Preferences::instance().setString(pushedRosterKey(scope),
-                                          QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact)));
+        Preferences::instance().setString(key, text);
+        knownPushedRosters().insert(key, KnownPushedRoster{text, pushed});
     } catch (const PreferencesException &error) {
         logCentreRoster(QStringLiteral("pushed roster not kept tenant=%1 centre=%2: %3").arg(scope.tenantId, scope.centreId, error.message()));
     }
@@ -125,7 +145,7 @@ FirestoreWriteBatch learnerWrites(const QVariantMap &row, const CentreRosterScop
 }
 
 // The learner's documents without their change time: equal fingerprints, nothing new to push.
-QString learnerFingerprint(const QVariantMap &row, const CentreRosterScope &scope)
+QString computeLearnerFingerprint(const QVariantMap &row, const CentreRosterScope &scope)
 {
     QVariantMap learner = rosterdocs::learnerDocument(row, scope, DeviceIdService::getDeviceId(), 0);
     learner.remove(QStringLiteral("updatedAtMs"));
@@ -136,6 +156,26 @@ QString learnerFingerprint(const QVariantMap &row, const CentreRosterScope &scop
         documents.insert(QStringLiteral("group:") + groupDoc->first, QJsonObject::fromVariantMap(groupDoc->second));
     return QString::fromLatin1(
         QCryptographicHash::hash(QJsonDocument(documents).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256).toHex());
+}
+
+// Per roster and learner, the row last fingerprinted and its fingerprint: an unchanged row is not
+// turned into documents again on the next pass.
+struct KnownFingerprint
+{
+    QVariantMap row;
+    QString fingerprint;
+};
+
+QString learnerFingerprint(const QVariantMap &row, const CentreRosterScope &scope, const QString &slug)
+{
+    static QHash<QString, QHash<QString, KnownFingerprint>> s_known;
+    QHash<QString, KnownFingerprint> &roster =
+        s_known[scope.key() + QLatin1Char('|') + scope.actingUserId + QLatin1Char('|') + DeviceIdService::getDeviceId()];
+    if (const auto known = roster.constFind(slug); known != roster.cend() && known->row == row)
+        return known->fingerprint;
+    QString fingerprint = computeLearnerFingerprint(row, scope);
+    roster.insert(slug, KnownFingerprint{row, fingerprint});
+    return fingerprint;
 }
 
 QCoro::Task<> storeRosterRowsQuietly(QList<QVariantMap> rows, QString centreId)
@@ -300,7 +340,7 @@ QCoro::Task<qsizetype> CentreRosterRepository::pushRows(CentreRosterScope scope,
         const QString slug = rosterdocs::rowSlug(row);
         if (slug.isEmpty())
             continue;
-        QString fingerprint = learnerFingerprint(row, scope);
+        QString fingerprint = learnerFingerprint(row, scope, slug);
         if (pushed.learners.value(slug) != fingerprint)
             due.push_back({row, slug, std::move(fingerprint)});
     }
@@ -454,9 +494,19 @@ QCoro::Task<> CentreRosterRepository::markMigration(CentreRosterScope scope, qsi
 
 QCoro::Task<QList<QVariantMap>> CentreRosterRepository::queryRoster(CentreRosterScope scope) const
 {
-    const QList<FirestoreDocument> documents = co_await FirebaseFirestore::instance().runQuery(
+    co_return (co_await queryRosterDocuments(std::move(scope))).first;
+}
+
+QCoro::Task<std::pair<QList<QVariantMap>, QList<FirestoreDocument>>>
+CentreRosterRepository::queryRosterDocuments(CentreRosterScope scope) const
+{
+    QList<FirestoreDocument> documents = co_await FirebaseFirestore::instance().runQuery(
         scope.queryParent(), QStringLiteral("students"), {{QStringLiteral("centreId"), scope.centreId}});
-    co_return mappedCentreRoster(documents, scope.centreId);
+    QList<QVariantMap> rows = mappedCentreRoster(documents, scope.centreId);
+    // The watch compares names and update times only.
+    for (FirestoreDocument &document : documents)
+        document.data.clear();
+    co_return std::pair{std::move(rows), std::move(documents)};
 }
 
 QCoro::Task<> CentreRosterRepository::copyLocally(CentreRosterScope scope, QList<QVariantMap> rows)
@@ -475,7 +525,19 @@ QCoro::Task<> CentreRosterRepository::copyLocally(CentreRosterScope scope, QList
 
 QCoro::Task<QList<QVariantMap>> CentreRosterRepository::loadRoster(QString centreId)
 {
+    co_return (co_await sharedLoad(std::move(centreId))).rows;
+}
+
+QCoro::Task<CentreRosterRepository::RosterLoad> CentreRosterRepository::sharedLoad(QString centreId)
+{
     const QString centre = centreId.trimmed();
+    SingleFlight<RosterLoad> flight = m_loads[centre];
+    co_return co_await flight.run([this, centre] { return readRoster(centre); });
+}
+
+QCoro::Task<CentreRosterRepository::RosterLoad> CentreRosterRepository::readRoster(QString centreId)
+{
+    const QString centre = centreId;
     QList<QVariantMap> fallback;
     if (!centre.isEmpty()) {
         fallback = rosterActiveOnly(co_await DBHelper::instance().getStudentsForFranchise(centre));
@@ -483,19 +545,19 @@ QCoro::Task<QList<QVariantMap>> CentreRosterRepository::loadRoster(QString centr
     }
     const std::optional<CentreRosterScope> scope = co_await resolveScope(centre);
     if (!scope)
-        co_return fallback;
+        co_return RosterLoad{fallback, std::nullopt};
     ErrorZone::launch(reconcileCentreRoster(scope->centreId));
     QString error;
     try {
-        QList<QVariantMap> rows = co_await queryRoster(*scope);
+        auto [rows, names] = co_await queryRosterDocuments(*scope);
         ErrorZone::launch(copyLocally(*scope, rows));
-        co_return rows;
+        co_return RosterLoad{std::move(rows), std::move(names)};
     } catch (...) {
         error = describeError(std::current_exception());
     }
     logCentreRoster(QStringLiteral("remote load failed tenant=%1 centre=%2: %3").arg(scope->tenantId, scope->centreId, error));
     const QList<QVariantMap> copy = rosterdocs::rosterCopyRows(Preferences::instance().getString(rosterdocs::rosterCopyKey(*scope)).value_or(QString()));
-    co_return copy.isEmpty() ? fallback : rosterActiveOnly(copy);
+    co_return RosterLoad{copy.isEmpty() ? fallback : rosterActiveOnly(copy), std::nullopt};
 }
 
 std::unique_ptr<RosterWatch> CentreRosterRepository::watchRoster(QString centreId)
@@ -509,9 +571,9 @@ QCoro::Task<> CentreRosterRepository::runWatch(QPointer<RosterWatch> watch, QStr
 {
     // The caller connects to the watch before the first list arrives.
     co_await yieldToEventLoop();
-    QList<QVariantMap> students;
+    RosterLoad loaded;
     try {
-        students = co_await loadRoster(centreId);
+        loaded = co_await sharedLoad(centreId);
     } catch (...) {
         const QString error = describeError(std::current_exception());
         logCentreRoster(QStringLiteral("roster load failed centre=%1: %2").arg(centreId, error));
@@ -521,7 +583,7 @@ QCoro::Task<> CentreRosterRepository::runWatch(QPointer<RosterWatch> watch, QStr
     }
     if (!watch)
         co_return;
-    Q_EMIT watch->changed(students);
+    Q_EMIT watch->changed(loaded.rows);
     const std::optional<CentreRosterScope> scope = co_await resolveScope(centreId);
     if (!scope || !watch)
         co_return;
@@ -534,7 +596,11 @@ QCoro::Task<> CentreRosterRepository::runWatch(QPointer<RosterWatch> watch, QStr
         if (watch)
             Q_EMIT watch->failed(error);
     });
-    live->start();
+    // The roster just read is the watch's first result: it is not read again at once.
+    if (loaded.cloudNames)
+        live->startFrom(*loaded.cloudNames);
+    else
+        live->start();
 }
 
 QCoro::Task<> CentreRosterRepository::readWatchList(QPointer<RosterWatch> watch, CentreRosterScope scope)
@@ -579,25 +645,48 @@ QCoro::Task<std::optional<QVariantMap>> CentreRosterRepository::loadStudent(QStr
     co_return co_await DBHelper::instance().getStudentByNumber(slug);
 }
 
-QCoro::Task<QList<QVariantMap>> CentreRosterRepository::loadStudentsBySlugs(QStringList slugs)
+namespace {
+QStringList uniqueTrimmedKeys(const QStringList &slugs)
 {
     QStringList keys;
     QSet<QString> seen;
-    for (const QString &slug : std::as_const(slugs)) {
+    for (const QString &slug : slugs) {
         const QString key = slug.trimmed();
         if (key.isEmpty() || seen.contains(key))
             continue;
         seen.insert(key);
         keys.append(key);
     }
+    return keys;
+}
+
+void sortStoredByName(QList<QVariantMap> &rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const QVariantMap &a, const QVariantMap &b) {
+        return textOf(a.value(QStringLiteral("name"))) < textOf(b.value(QStringLiteral("name")));
+    });
+}
+} // namespace
+
+QCoro::Task<QList<QVariantMap>> CentreRosterRepository::loadStoredStudentsBySlugs(QStringList slugs)
+{
+    const QStringList keys = uniqueTrimmedKeys(slugs);
+    if (keys.isEmpty())
+        co_return QList<QVariantMap>{};
+    QList<QVariantMap> local = co_await DBHelper::instance().getStudentsBySlugs(keys);
+    sortStoredByName(local);
+    co_return local;
+}
+
+QCoro::Task<QList<QVariantMap>> CentreRosterRepository::loadStudentsBySlugs(QStringList slugs)
+{
+    const QStringList keys = uniqueTrimmedKeys(slugs);
     if (keys.isEmpty())
         co_return QList<QVariantMap>{};
     const std::optional<CentreRosterScope> scope = co_await resolveScope(QString());
     QList<QVariantMap> local = co_await DBHelper::instance().getStudentsBySlugs(keys);
     if (!scope) {
-        std::stable_sort(local.begin(), local.end(), [](const QVariantMap &a, const QVariantMap &b) {
-            return textOf(a.value(QStringLiteral("name"))) < textOf(b.value(QStringLiteral("name")));
-        });
+        sortStoredByName(local);
         co_return local;
     }
     ErrorZone::launch(reconcileCentreRoster(scope->centreId));

@@ -59,6 +59,9 @@ public:
     // The learners with these slugs (or learner numbers), sorted by name; slugs are trimmed and
     // empty or repeated ones dropped.
     virtual QCoro::Task<QList<QVariantMap>> loadStudentsBySlugs(QStringList slugs);
+    // This device's rows of the same learners, by name, without reading the cloud: what a list
+    // shows while loadStudentsBySlugs reads the cloud roster.
+    virtual QCoro::Task<QList<QVariantMap>> loadStoredStudentsBySlugs(QStringList slugs);
     // The centre's learners, by name.
     virtual QCoro::Task<QList<QVariantMap>> loadRoster(QString centreId);
     // The centre's roster now and as it changes; the caller owns the watch.
@@ -84,6 +87,16 @@ protected:
     CentreRosterRepository() = default;
 
 private:
+    // A roster as loadRoster answers it, with the cloud documents' names and update times when it
+    // came from the cloud (what the live watch starts from).
+    struct RosterLoad
+    {
+        QList<QVariantMap> rows;
+        std::optional<QList<FirestoreDocument>> cloudNames;
+    };
+    // Loads of one centre at the same moment share one read.
+    QCoro::Task<RosterLoad> sharedLoad(QString centreId);
+    QCoro::Task<RosterLoad> readRoster(QString centreId);
     QCoro::Task<std::optional<CentreRosterScope>> resolveScope(QString centreHint) const;
     QCoro::Task<> pushScope(CentreRosterScope scope);
     // One pass: every row whose documents differ from what was last pushed to the scope's roster,
@@ -93,6 +106,7 @@ private:
     void scheduleCounts(const CentreRosterScope &scope);
     QCoro::Task<> updateCounts(CentreRosterScope scope);
     QCoro::Task<QList<QVariantMap>> queryRoster(CentreRosterScope scope) const;
+    QCoro::Task<std::pair<QList<QVariantMap>, QList<FirestoreDocument>>> queryRosterDocuments(CentreRosterScope scope) const;
     static QCoro::Task<> copyLocally(CentreRosterScope scope, QList<QVariantMap> rows);
     QCoro::Task<> runWatch(QPointer<RosterWatch> watch, QString centreId);
     QCoro::Task<> readWatchList(QPointer<RosterWatch> watch, CentreRosterScope scope);
@@ -101,6 +115,7 @@ private:
     std::chrono::milliseconds m_watchPeriod{5000};
     std::map<QString, TimerHandle> m_countTimers;
     std::map<QString, SingleFlight<void>> m_pushes;
+    std::map<QString, SingleFlight<RosterLoad>> m_loads;
     // The end of the last pass started per roster: passes of one roster run one after another.
     std::map<QString, SharedResult<void>> m_passTails;
 };

@@ -141,10 +141,10 @@ const QList<ResultFilterKey> &resultFilterKeys()
 
 bool matchesType(const QVariantMap &row, const QString &filterKey)
 {
-    const QVariant value = row.value(QStringLiteral("type"));
-    if (isAbsentValue(value))
+    const auto value = row.constFind(QStringLiteral("type"));
+    if (value == row.constEnd() || isAbsentValue(*value))
         return false;
-    const QString type = textOf(value);
+    const QString type = textOf(*value);
     const auto is = [&type](const char *name) { return type == QLatin1String(name); };
     if (filterKey == QLatin1String("reading"))
         return is("reading") || is("reading_test");

@@ -90,11 +90,12 @@ private Q_SLOTS:
         m_case.seedLearner("ana", {{"displayName", "Ana"}});
         const std::unique_ptr<RosterWatch> watch = roster().watchRoster(QStringLiteral("c1"));
         QSignalSpy changed(watch.get(), &RosterWatch::changed);
-        QTRY_VERIFY(changed.size() >= 2);
+        QTRY_COMPARE(changed.size(), 1);
         QCOMPARE(namesOf(changed.at(0).at(0).value<QList<QVariantMap>>()), QStringList{"Ana"});
-        QCOMPARE(namesOf(changed.at(1).at(0).value<QList<QVariantMap>>()), QStringList{"Ana"});
+        // The list just read is not read and told again: the next list is the changed one.
         m_case.seedLearner("bea", {{"displayName", "Bea"}});
-        QTRY_COMPARE(namesOf(changed.last().at(0).value<QList<QVariantMap>>()), (QStringList{"Ana", "Bea"}));
+        QTRY_COMPARE(changed.size(), 2);
+        QCOMPARE(namesOf(changed.last().at(0).value<QList<QVariantMap>>()), (QStringList{"Ana", "Bea"}));
         QTRY_VERIFY(m_case.localSlugs().contains("bea"));
     }
 
@@ -146,6 +147,19 @@ private Q_SLOTS:
 
     // Many learners are read with one query of the centre's roster rather than a read each; a
     // learner the roster lacks keeps this device's row.
+    void loadsAtTheSameMomentShareOneRead()
+    {
+        m_case.seedLearner("ana", {{"displayName", "Ana"}});
+        QCoro::Task<QList<QVariantMap>> first = roster().loadRoster(QStringLiteral("c1"));
+        QCoro::Task<QList<QVariantMap>> second = roster().loadRoster(QStringLiteral(" c1 "));
+        QCOMPARE(namesOf(awaitTask(std::move(first))), QStringList{"Ana"});
+        QCOMPARE(namesOf(awaitTask(std::move(second))), QStringList{"Ana"});
+        QCOMPARE(m_case.firestoreRequests("POST", ":runQuery"), 1);
+        // A later load reads again.
+        QCOMPARE(namesOf(awaitTask(roster().loadRoster(QStringLiteral("c1")))), QStringList{"Ana"});
+        QCOMPARE(m_case.firestoreRequests("POST", ":runQuery"), 2);
+    }
+
     void manyLearnersAreReadInOneQuery()
     {
         QStringList slugs;

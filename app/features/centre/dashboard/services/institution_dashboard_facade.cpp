@@ -66,6 +66,11 @@ QCoro::Task<QList<QVariantMap>> InstitutionDashboardFacade::getStudentsForFranch
     return m_studentStore.getStudentsForFranchise(std::move(centreId));
 }
 
+QCoro::Task<QList<QVariantMap>> InstitutionDashboardFacade::getStoredStudentsBySlugs(QStringList slugs)
+{
+    return m_studentStore.getStoredStudentsBySlugs(std::move(slugs));
+}
+
 QCoro::Task<QList<QVariantMap>> InstitutionDashboardFacade::getStudentsBySlugs(QStringList slugs)
 {
     return m_studentStore.getStudentsBySlugs(std::move(slugs));

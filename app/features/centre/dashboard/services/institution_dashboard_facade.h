@@ -59,6 +59,8 @@ public:
 
     QCoro::Task<QList<QVariantMap>> getStudentsForFranchise(QString centreId);
     QCoro::Task<QList<QVariantMap>> getStudentsBySlugs(QStringList slugs);
+    // This device's rows of the learners, without the cloud's.
+    QCoro::Task<QList<QVariantMap>> getStoredStudentsBySlugs(QStringList slugs);
     QCoro::Task<std::optional<QVariantMap>> getStudentByNumber(QString key);
     QCoro::Task<> syncStudentsForFranchise(QString centreId);
     QCoro::Task<> deleteStudentBySlug(QString slug);

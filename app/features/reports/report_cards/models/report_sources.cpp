@@ -16,11 +16,27 @@ bool isLiveCardOf(const ReportStudent &student, ManagedReportType type, const Re
            && (!term || card.term == term) && (!year || card.year == year);
 }
 
-void sortNewestFirst(QList<ReportCardRecord> &cards)
+// The cards are pointed at, not copied: a centre holds thousands and the workspace asks on every build.
+void sortNewestFirst(QList<const ReportCardRecord *> &cards)
 {
-    std::stable_sort(cards.begin(), cards.end(), [](const ReportCardRecord &a, const ReportCardRecord &b) {
-        return reportCardDate(a) > reportCardDate(b);
+    std::stable_sort(cards.begin(), cards.end(), [](const ReportCardRecord *a, const ReportCardRecord *b) {
+        return reportCardDate(*a) > reportCardDate(*b);
     });
+}
+
+// The first of the newest, as the first after a stable newest-first sort.
+const ReportCardRecord *newestOf(const QList<const ReportCardRecord *> &cards)
+{
+    const ReportCardRecord *newest = nullptr;
+    QDateTime newestDate;
+    for (const ReportCardRecord *card : cards) {
+        const QDateTime date = reportCardDate(*card);
+        if (!newest || date > newestDate) {
+            newest = card;
+            newestDate = date;
+        }
+    }
+    return newest;
 }
 
 std::optional<int> wholeNumber(const QMap<QString, QString> &fields, const QString &key)
@@ -99,28 +115,29 @@ std::optional<ReportCardRecord> latestReport(const ReportStudent &student, Manag
                                              const std::optional<QString> &sourceKey,
                                              const std::optional<QString> &term, const std::optional<qint64> &year)
 {
-    QList<ReportCardRecord> kept;
+    QList<const ReportCardRecord *> kept;
     for (const ReportCardRecord &card : cards) {
         if (isLiveCardOf(student, type, card, term, year) && (!sourceKey || reportSourceKey(card) == sourceKey))
-            kept.append(card);
+            kept.append(&card);
     }
-    sortNewestFirst(kept);
-    return kept.isEmpty() ? std::nullopt : std::optional<ReportCardRecord>(kept.first());
+    const ReportCardRecord *newest = newestOf(kept);
+    return newest ? std::optional<ReportCardRecord>(*newest) : std::nullopt;
 }
 
 QList<ReportCardRecord> savedReports(const ReportStudent &student, ManagedReportType type,
                                      const QList<ReportCardRecord> &cards, const std::optional<QString> &term,
                                      const std::optional<qint64> &year)
 {
-    QList<ReportCardRecord> kept;
+    QList<const ReportCardRecord *> kept;
     for (const ReportCardRecord &card : cards) {
         if (isLiveCardOf(student, type, card, term, year))
-            kept.append(card);
+            kept.append(&card);
     }
     sortNewestFirst(kept);
     QList<ReportCardRecord> newest;
     QSet<QString> seen;
-    for (const ReportCardRecord &card : std::as_const(kept)) {
+    for (const ReportCardRecord *entry : std::as_const(kept)) {
+        const ReportCardRecord &card = *entry;
         const QString identity = reportSourceKey(card).value_or(card.id) + QLatin1Char('|')
                                  + card.term.value_or(QStringLiteral("null")) + QLatin1Char('|')
                                  + (card.year ? QString::number(*card.year) : QStringLiteral("null"));
@@ -135,29 +152,27 @@ QList<ReportCardRecord> savedReports(const ReportStudent &student, ManagedReport
 std::optional<ReportCardRecord> selectedEvaluationReport(const ReportStudent &student,
                                                          const QList<ReportCardRecord> &cards)
 {
-    QList<ReportCardRecord> candidates;
+    QList<const ReportCardRecord *> candidates;
     for (const ReportCardRecord &card : cards) {
         if (student.owns(card) && !card.isArchived() && card.sourceEvaluationSlug
             && !card.sourceEvaluationSlug->isEmpty())
-            candidates.append(card);
+            candidates.append(&card);
     }
-    QList<ReportCardRecord> recorded;
-    for (const ReportCardRecord &card : std::as_const(candidates)) {
-        const auto selected = card.reviewFields.constFind(QStringLiteral("selected_evaluation"));
-        if (selected != card.reviewFields.cend() && *selected == *card.sourceEvaluationSlug)
+    QList<const ReportCardRecord *> recorded;
+    for (const ReportCardRecord *card : std::as_const(candidates)) {
+        const auto selected = card->reviewFields.constFind(QStringLiteral("selected_evaluation"));
+        if (selected != card->reviewFields.cend() && *selected == *card->sourceEvaluationSlug)
             recorded.append(card);
     }
-    if (!recorded.isEmpty()) {
-        sortNewestFirst(recorded);
-        return recorded.first();
-    }
+    if (const ReportCardRecord *newest = newestOf(recorded))
+        return *newest;
     if (candidates.isEmpty())
         return std::nullopt;
-    const QString first = *candidates.first().sourceEvaluationSlug;
-    const bool oneEvaluation = std::all_of(candidates.cbegin(), candidates.cend(), [&first](const ReportCardRecord &card) {
-        return *card.sourceEvaluationSlug == first;
+    const QString first = *candidates.first()->sourceEvaluationSlug;
+    const bool oneEvaluation = std::all_of(candidates.cbegin(), candidates.cend(), [&first](const ReportCardRecord *card) {
+        return *card->sourceEvaluationSlug == first;
     });
-    return oneEvaluation ? std::optional<ReportCardRecord>(candidates.first()) : std::nullopt;
+    return oneEvaluation ? std::optional<ReportCardRecord>(*candidates.first()) : std::nullopt;
 }
 
 QString selectedEvaluationLabel(const ReportCardRecord &card)

@@ -17,6 +17,11 @@ QCoro::Task<QList<QVariantMap>> StudentStore::getStudentsBySlugs(QStringList slu
     return m_roster.loadStudentsBySlugs(std::move(slugs));
 }
 
+QCoro::Task<QList<QVariantMap>> StudentStore::getStoredStudentsBySlugs(QStringList slugs)
+{
+    return m_roster.loadStoredStudentsBySlugs(std::move(slugs));
+}
+
 QCoro::Task<QList<QVariantMap>> StudentStore::getStudentsForFranchise(QString centreId)
 {
     return m_roster.loadRoster(std::move(centreId));

@@ -27,6 +27,7 @@ public:
 
     QCoro::Task<SqliteDatabase> database();
     QCoro::Task<QList<QVariantMap>> getStudentsBySlugs(QStringList slugs);
+    QCoro::Task<QList<QVariantMap>> getStoredStudentsBySlugs(QStringList slugs);
     QCoro::Task<QList<QVariantMap>> getStudentsForFranchise(QString centreId);
     std::unique_ptr<RosterWatch> watchStudentsForFranchise(QString centreId);
     QCoro::Task<> syncStudentsForFranchise(QString centreId);
