@@ -22,9 +22,10 @@ MyApp::MyApp(std::shared_ptr<ContentPackAppBinding> contentPackBinding, QWidget 
     setWindowTitle(QStringLiteral("Kestrova"));
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
 
-    // The teal family as the primary colour.
+    // The teal family as the primary colour; a chosen row or a calendar's header is its deep teal,
+    // on which white words read.
     QPalette teal = palette();
-    teal.setColor(QPalette::Highlight, QColor::fromRgba(DashboardColour::teal));
+    teal.setColor(QPalette::Highlight, QColor::fromRgba(DashboardColour::tealDeep));
     teal.setColor(QPalette::HighlightedText, Qt::white);
     teal.setColor(QPalette::Link, QColor::fromRgba(DashboardColour::tealDeep));
     setPalette(teal);

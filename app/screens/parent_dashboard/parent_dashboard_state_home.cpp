@@ -5,6 +5,7 @@
 #include "features/arcade/hub/players/player_avatar.h"
 #include "features/family/service/presentation/family_player_avatar.h"
 #include "features/family/service/presentation/family_stars_controller.h"
+#include "kit/ui/language_reread.h"
 #include "kit/family/family_v3_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/zori/zori_icons.h"
@@ -124,6 +125,11 @@ QList<FamilyViewFactory> ParentDashboardScreenState::actionCards()
             },
             QColor(0x4F, 0x7C, 0xD9), parent);
         card->setObjectName(QStringLiteral("parent-card-devices"));
+        // Built before it is placed under the page's language: its words are read again there.
+        LanguageReread::watch(card, [card] {
+            card->setTexts(dashboardText(card, QStringLiteral("Player connections & devices")),
+                           dashboardText(card, QStringLiteral("Manage existing family links and connected devices.")));
+        });
         return card;
     }};
 }
