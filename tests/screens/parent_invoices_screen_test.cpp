@@ -249,6 +249,32 @@ private Q_SLOTS:
         QVERIFY(!detail::spinUntil([&] { return backend().requestCount("GET", listPath("mia")) > lists + 1; }, 300));
     }
 
+    // A list read while the viewed mark was on its way still says unread (this fake says so on
+    // every read): the invoice marked here stays viewed on the list, until a new share version.
+    void aViewedInvoiceStaysViewedOverAnOlderListAnswer()
+    {
+        backend().overrideRoute("GET", listPath("mia"), listOf({invoiceJson("inv-12", "12", "approved", "2025-03-05", true)}));
+        serveInvoice("mia", "inv-12");
+        ParentInvoicesScreen *screen = open({{"mia", "Mia"}});
+        QVERIFY(settled(screen));
+        QCOMPARE(screen->controller()->newCount(), 1);
+        QTRY_COMPARE(document_probe::viewButtons(screen).size(), 1);
+        const int lists = backend().requestCount("GET", listPath("mia"));
+        QTest::mouseClick(document_probe::viewButtons(screen).first(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(backend().requestCount("POST", invoicePath("mia", "inv-12", "viewed")), 1, 10000);
+        QVERIFY(m_navigator->pop());
+        QTRY_COMPARE_WITH_TIMEOUT(backend().requestCount("GET", listPath("mia")), lists + 1, 10000);
+        QVERIFY(settled(screen));
+        QTRY_COMPARE(screen->controller()->newCount(), 0);
+
+        // Shared again in a new version: new again.
+        QJsonObject again = invoiceJson("inv-12", "12", "approved", "2025-03-05", true);
+        again.insert("shareVersion", "4");
+        backend().overrideRoute("GET", listPath("mia"), listOf({again}));
+        ErrorZone::launch(screen->controller()->load(true));
+        QTRY_COMPARE(screen->controller()->newCount(), 1);
+    }
+
     void aFailedDownloadSaysSoAndKeepsTheList()
     {
         backend().overrideRoute("GET", listPath("mia"), listOf({invoiceJson("inv-12", "12", "approved", "2025-03-05")}));
