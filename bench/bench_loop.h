@@ -5,9 +5,13 @@
 
 #include "core/async.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
+
+#include <functional>
 
 namespace bench_loop {
 
@@ -30,6 +34,24 @@ T run(QCoro::Task<T> task)
     if (!result.isDone())
         loop.exec();
     return result.get();
+}
+
+// Turns the event loop (sleeping between events, a 1 ms check) until `done` or the limit; answers
+// `done()`.
+inline bool spinUntil(const std::function<bool()> &done, int limitMs)
+{
+    QDeadlineTimer deadline(limitMs);
+    QEventLoop loop;
+    QTimer check;
+    check.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    check.start(1);
+    if (!done())
+        loop.exec();
+    return done();
 }
 
 } // namespace bench_loop

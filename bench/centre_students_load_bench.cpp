@@ -3,6 +3,7 @@
 // learner tile is shown, on a first load (nothing stored yet) and on a reload with nothing changed,
 // with the cloud roster writes each causes counted (the real roster mirror against the fake
 // Firestore).
+#include "bench_loop.h"
 #include "await_task.h"
 #include "bench_result.h"
 #include "bench_stats.h"
@@ -35,6 +36,8 @@
 
 namespace {
 
+using bench_loop::spinUntil;
+
 const QString kLearnersPath = QStringLiteral("/v1/app/students");
 
 QJsonArray centreLearners(int count)
@@ -56,23 +59,6 @@ QJsonArray centreLearners(int count)
         });
     }
     return list;
-}
-
-// Turns the event loop (sleeping between events, a 1 ms check) until `done` or the limit.
-bool spinUntil(const std::function<bool()> &done, int limitMs)
-{
-    QDeadlineTimer deadline(limitMs);
-    QEventLoop loop;
-    QTimer check;
-    check.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    check.start(1);
-    if (!done())
-        loop.exec();
-    return done();
 }
 
 // Turns the event loop until no request has reached the fakes for `quietMs` (the background work a

@@ -4,6 +4,7 @@
 // first child's card is shown (goal: 300 ms), then, until no request has reached the fakes for
 // 1.5 s, the longest the event loop was kept from a 5 ms timer (goal: no stall over 50 ms), with
 // the requests the load sent and how many of them repeated one already sent.
+#include "bench_loop.h"
 #include "bench_result.h"
 #include "bench_stats.h"
 #include "parent_dashboard_fixture.h"
@@ -28,23 +29,9 @@
 
 namespace {
 
-constexpr int kChildren = 40;
+using bench_loop::spinUntil;
 
-bool spinUntil(const std::function<bool()> &done, int limitMs)
-{
-    QDeadlineTimer deadline(limitMs);
-    QEventLoop loop;
-    QTimer check;
-    check.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    check.start(1);
-    if (!done())
-        loop.exec();
-    return done();
-}
+constexpr int kChildren = 40;
 
 // The longest wait of a 5 ms timer past its period while it runs.
 class StallWatch

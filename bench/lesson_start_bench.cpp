@@ -2,6 +2,7 @@
 // dashboard until the last request its load sent, with "Join Play Journey" shown and enabled
 // (goal: 400 ms on loopback). The centre's gateway, Firebase and Firestore are fakes on loopback,
 // the database a real file; the requests the load sent are counted.
+#include "bench_loop.h"
 #include "await_task.h"
 #include "bench_result.h"
 #include "bench_stats.h"
@@ -33,23 +34,9 @@
 
 namespace {
 
-const QString kLearner = QStringLiteral("pieter");
+using bench_loop::spinUntil;
 
-bool spinUntil(const std::function<bool()> &done, int limitMs)
-{
-    QDeadlineTimer deadline(limitMs);
-    QEventLoop loop;
-    QTimer check;
-    check.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    check.start(1);
-    if (!done())
-        loop.exec();
-    return done();
-}
+const QString kLearner = QStringLiteral("pieter");
 
 void settle(const FakeBackend &backend, int quietMs = 1000)
 {
