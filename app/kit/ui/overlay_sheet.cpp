@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -64,6 +67,29 @@ protected:
 private:
     OverlaySheet *m_sheet;
 };
+
+// The sheet's close cross, drawn in the colour of the sheet's title: the rules a page's look gives
+// its tool buttons (white symbols for a dark bar) do not reach the panel the sheet lays over it.
+class OverlaySheetClose : public QToolButton
+{
+public:
+    OverlaySheetClose(QLabel *title, QWidget *parent) : QToolButton(parent), m_title(title) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+        painter.setPen(m_title ? m_title->palette().color(m_title->foregroundRole()) : palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    QPointer<QLabel> m_title;
+};
 } // namespace
 
 OverlaySheet::OverlaySheet(Kind kind, QWidget *host, QWidget *content, const QString &title, bool titled)
@@ -96,7 +122,7 @@ OverlaySheet::OverlaySheet(Kind kind, QWidget *host, QWidget *content, const QSt
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
     titleLabel->setFont(titleFont);
 
-    auto *close = new QToolButton(m_panel);
+    auto *close = new OverlaySheetClose(titleLabel, m_panel);
     close->setObjectName(QStringLiteral("overlay-sheet-close"));
     close->setText(QStringLiteral("✕"));
     close->setAutoRaise(true);

@@ -52,7 +52,7 @@ ArcadeProfileDialog::ArcadeProfileDialog(ArcadePlatformScreenState &state, QWidg
     QLabel *intro = plainLabel(QStringLiteral("Choose your language and presentation preferences. Choose each "
                                               "activity’s practice step when you play."),
                                this, QStringLiteral("hub-profile-intro"));
-    intro->setStyleSheet(QStringLiteral("font-size: 12px; color: #8A86A3;"));
+    intro->setStyleSheet(QStringLiteral("font-size: 12px;"));
     column->addWidget(intro);
 
     auto *form = new QFormLayout;
