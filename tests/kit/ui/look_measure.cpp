@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -25,6 +27,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <optional>
 
 namespace LookMeasure {
 
@@ -134,6 +137,110 @@ QRect drawnTextBox(QAbstractButton *button)
 bool drawsItsText(QAbstractButton *button)
 {
     return !drawnTextBox(button).isEmpty();
+}
+
+// A paint device that draws nothing and keeps the font of every text drawn on it: a style sheet
+// gives a state (`:checked`) a font of its own at paint time, which the widget's font does not show.
+class TextFonts : public QPaintDevice
+{
+public:
+    explicit TextFonts(const QWidget *widget) : m_widget(widget) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    // The font the texts were drawn in, or the widget's when none was drawn.
+    QFont drawnFont() const { return m_engine.fonts.isEmpty() ? m_widget->font() : m_engine.fonts.constLast(); }
+    bool drewText() const { return !m_engine.fonts.isEmpty(); }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return m_widget->width();
+        case PdmHeight: return m_widget->height();
+        case PdmWidthMM: return m_widget->widthMM();
+        case PdmHeightMM: return m_widget->heightMM();
+        case PdmNumColors: return m_widget->colorCount();
+        case PdmDepth: return m_widget->depth();
+        case PdmDpiX: return m_widget->logicalDpiX();
+        case PdmDpiY: return m_widget->logicalDpiY();
+        case PdmPhysicalDpiX: return m_widget->physicalDpiX();
+        case PdmPhysicalDpiY: return m_widget->physicalDpiY();
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    struct Engine : QPaintEngine
+    {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        QList<QFont> fonts;
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+        void drawTiledPixmap(const QRectF &, const QPixmap &, const QPointF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+        void drawRects(const QRectF *, int) override {}
+        void drawRects(const QRect *, int) override {}
+        void drawLines(const QLineF *, int) override {}
+        void drawLines(const QLine *, int) override {}
+        void drawEllipse(const QRectF &) override {}
+        void drawEllipse(const QRect &) override {}
+        void drawPoints(const QPointF *, int) override {}
+        void drawPoints(const QPoint *, int) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override { fonts.append(item.font()); }
+        Type type() const override { return QPaintEngine::User; }
+    };
+    const QWidget *m_widget;
+    mutable Engine m_engine;
+};
+
+// The button's style options as its own painting fills them (the call is protected on the button).
+struct PushOptions : QPushButton
+{
+    using QPushButton::initStyleOption;
+};
+struct ToolOptions : QToolButton
+{
+    using QToolButton::initStyleOption;
+};
+
+// A checkable push or tool button drawn by its style as it is `checked`, without changing it:
+// the font its text is drawn in then, and (for a push button) the box the style sets its text in.
+std::optional<std::pair<QFont, QRect>> stateDrawing(QAbstractButton *button, bool checked)
+{
+    TextFonts device(button);
+    QPainter painter(&device);
+    painter.setFont(button->font());
+    QRect area;
+    const auto setState = [checked](QStyleOption &option) {
+        option.state &= ~(QStyle::State_On | QStyle::State_Off);
+        option.state |= checked ? QStyle::State_On : QStyle::State_Off;
+    };
+    if (auto *push = qobject_cast<QPushButton *>(button)) {
+        QStyleOptionButton option;
+        (push->*&PushOptions::initStyleOption)(&option);
+        setState(option);
+        push->style()->drawControl(QStyle::CE_PushButton, &option, &painter, push);
+        area = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+        if (!option.icon.isNull())
+            area.setWidth(area.width() - option.iconSize.width() - 4);
+    } else if (auto *tool = qobject_cast<QToolButton *>(button)) {
+        QStyleOptionToolButton option;
+        (tool->*&ToolOptions::initStyleOption)(&option);
+        setState(option);
+        tool->style()->drawComplexControl(QStyle::CC_ToolButton, &option, &painter, tool);
+    } else {
+        return std::nullopt;
+    }
+    painter.end();
+    if (!device.drewText())
+        return std::nullopt;
+    return std::pair{device.drawnFont(), area};
 }
 } // namespace
 
@@ -336,7 +443,41 @@ QStringList cutTexts(QWidget *root)
         }
         check(button, text, area, Qt::AlignLeft | Qt::AlignTop);
     }
+    for (const QString &line : stateCuts(root))
+        cut.append(line);
     cut.removeDuplicates();
+    return cut;
+}
+
+QStringList stateCuts(QWidget *root)
+{
+    constexpr int slack = 2;
+    QStringList cut;
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        const QString text = buttonText(button->text());
+        if (!button->isCheckable() || qobject_cast<QCheckBox *>(button) || !button->isVisible() || !hasWords(text)
+            || button->width() <= 0)
+            continue;
+        // A button is sized by its widget's font: a state drawn in a wider font (a bold `:checked`)
+        // needs the difference on top of what its size hint asks.
+        const int plain = QFontMetrics(button->font(), button).horizontalAdvance(text);
+        for (const bool checked : {true, false}) {
+            const auto drawing = stateDrawing(button, checked);
+            if (!drawing)
+                continue;
+            const int drawn = QFontMetrics(drawing->first, button).horizontalAdvance(text);
+            if (drawn <= plain + 1)
+                continue;
+            const QRect &area = drawing->second;
+            const bool cutThen = area.isValid() ? drawn > area.width() + slack && plain <= area.width() + slack
+                                                : button->width() + slack < button->sizeHint().width() + drawn - plain;
+            if (cutThen)
+                cut.append(QStringLiteral("\"%1\" (%2) %3: drawn in its %3 font it needs %4 px, has %5")
+                               .arg(text.simplified().left(48), describe(button), checked ? QStringLiteral("checked") : QStringLiteral("unchecked"))
+                               .arg(drawn)
+                               .arg(area.isValid() ? area.width() : button->width() - (button->sizeHint().width() - plain)));
+        }
+    }
     return cut;
 }
 

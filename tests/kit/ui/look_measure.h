@@ -49,6 +49,11 @@ QStringList faintTextsScrolled(QScrollArea *scroll, const QList<QWidget *> &root
 // The visible texts under `root` whose laid-out text is wider or taller than the box that shows it.
 QStringList cutTexts(QWidget *root);
 
+// The visible checkable buttons under `root` whose text, drawn in the font a state of theirs draws
+// it in (a style sheet's bold `:checked`), is wider than the box that state sets it in, while the
+// widget's own font fits: a button cut only when chosen. cutTexts holds these too.
+QStringList stateCuts(QWidget *root);
+
 // The visible buttons under `root` that draw a "&" of their text as a shortcut underline.
 QStringList underlinedAmpersands(QWidget *root);
 

@@ -96,6 +96,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -187,8 +188,12 @@ bool inShare(int row)
     return !ok || of <= 1 || row % of == at;
 }
 
-const char *const kOwnEntries[] = {"everyRouteCanBeRead", "familyPagesCanBeRead", "gameLaunchPagesCanBeRead",
-                                   "arcadeHubPagesCanBeRead", "dashboardTabsCanBeRead", "whatAPressOpensCanBeRead"};
+const char *const kOwnEntries[] = {"everyRouteCanBeRead",      "familyPagesCanBeRead",   "gameLaunchPagesCanBeRead",
+                                   "arcadeHubPagesCanBeRead",  "dashboardTabsCanBeRead", "whatAPressOpensCanBeRead",
+                                   "hubPressesCanBeRead",      "gamePressesCanBeRead"};
+
+// The games' own routes: their presses run in an entry of their own.
+const QRegularExpression kGameRoutes(QStringLiteral("^/(rocket|spelling|hangman|play$|memory|reading$|percept|comprehension)"));
 
 constexpr QSize kWalkWindow(1280, 800);
 
@@ -210,6 +215,9 @@ const QList<KnownFault> kKnownFaults = {
     {"/evaluationBooking", "(QCalendarWidget/qt_calendar_navigationbar/"},
     {"/studentDashboard", "drop-down list of qt_scrollarea_viewport/QWidget/QComboBox"},
     {"/institutionDashboard tab 3", "drop-down list of report-management-workspace/"},
+    // Found by the hubs' presses: the arcade profile dialog's language and age drop-downs, the same
+    // default popup (3.69 : 1).
+    {"arcade home ", "drop-down list of QWidget/hub-profile-dialog/"},
 };
 
 bool isKnown(const QString &line, QSet<int> &seen)
@@ -497,6 +505,28 @@ QWidget *faultPage(const QString &fault, bool kit)
                                                    " border-radius: 16px; border: 1px solid rgba(188, 198, 217, 153);"
                                                    " background: transparent; color: #F5F6FF; }"));
         }
+    } else if (fault == QLatin1String("bold checked chip")) {
+        // Chips sized by their plain font whose chosen state draws its words bold: cut only when chosen.
+        auto *chips = new QWidget(backdrop);
+        auto *row = new QHBoxLayout(chips);
+        for (const char *text : {"Reading & Languages", "Maths & Logic"}) {
+            auto *chip = new QPushButton(literalAmpersands(QString::fromLatin1(text)), chips);
+            chip->setCheckable(true);
+            chip->setChecked(text == QLatin1String("Maths & Logic"));
+            chip->setProperty("zoriChip", true);
+            row->addWidget(chip);
+        }
+        column->addWidget(chips, 0, Qt::AlignLeft);
+        if (kit) {
+            ZoriLook::applyTo(backdrop);
+        } else {
+            backdrop->setPalette(ZoriLook::theme().palette);
+            backdrop->setStyleSheet(QStringLiteral("QPushButton[zoriChip=\"true\"] { min-height: 32px; padding: 4px 12px;"
+                                                   " border-radius: 16px; border: 1px solid #BCC6D9; background: transparent;"
+                                                   " color: #F5F6FF; }"
+                                                   " QPushButton[zoriChip=\"true\"]:checked { background: #F5F6FF; color: #1B1A33;"
+                                                   " font-weight: 700; }"));
+        }
     } else if (fault == QLatin1String("missing icon")) {
         ZoriLook::applyTo(backdrop);
         auto *print = new QToolButton(backdrop);
@@ -566,6 +596,8 @@ class LookWalkTest : public QObject
     int m_screens = 0;
     int m_texts = 0;
     int m_launchers = 0;
+    // What the presses opened.
+    int m_opened = 0;
     std::unique_ptr<AppConfigOverride> m_ownKeyring;
     double m_lowest = 21;
     QString m_lowestAt;
@@ -639,8 +671,9 @@ class LookWalkTest : public QObject
 
     // Presses each button under `page` that is safe to press, in turn: what a press opens over
     // `window` (a dialog, a menu, a sheet) is measured and closed, a page it pushes on `navigator`
-    // is left again.
-    QStringList pressEach(QWidget *page, QWidget *window, Navigator *navigator, const QString &tag)
+    // is left again, and `restore` (where given) brings back a hub's page a press turned to another.
+    QStringList pressEach(QWidget *page, QWidget *window, Navigator *navigator, const QString &tag,
+                          const std::function<void()> &restore = {})
     {
         QStringList faults;
         const int depth = navigator->depth();
@@ -665,6 +698,7 @@ class LookWalkTest : public QObject
         QElapsedTimer clock;
         clock.start();
         QSet<QString> pressed;
+        const int openedBefore = m_opened;
         while (pressed.size() < kMostPresses && navigator->topPage() == page) {
             if (clock.elapsed() > kMostTime) {
                 qInfo().noquote() << tag << "presses stopped after" << pressed.size() << "buttons: a minute went by";
@@ -699,6 +733,7 @@ class LookWalkTest : public QObject
                     return;
                 watch.stop();
                 if (opened) {
+                    ++m_opened;
                     walkSettle();
                     faults += lookFaults(opened, opened->isWindow() ? opened : window, screen);
                     closeSurface(opened);
@@ -715,7 +750,30 @@ class LookWalkTest : public QObject
             }
             while (navigator->depth() > depth && navigator->pop())
                 walkSettle();
+            if (restore && navigator->topPage() == page)
+                restore();
         }
+        walkSettle();
+        qInfo().noquote() << tag << "pressed" << pressed.size() << "buttons," << m_opened - openedBefore << "opened something";
+        return faults;
+    }
+
+    // The presses of a route's screen, as whatAPressOpensCanBeRead and gamePressesCanBeRead read them.
+    QStringList routePresses(const QString &route, const QString &language)
+    {
+        ZoriHubSession session;
+        session.start();
+        const auto stop = qScopeGuard([&] {
+            walkSettle();
+            session.stop();
+        });
+        DatabaseFixture database;
+        WalkWindow walk(language, appRoutes());
+        if (!QTest::qWaitForWindowExposed(&walk.window))
+            return {QStringLiteral("%1: the window was not shown").arg(route)};
+        ErrorZone::launch(walk.navigator->pushNamed(route, routeWalkArguments(route)));
+        walkSettle();
+        QStringList faults = pressEach(walk.navigator->topPage(), &walk.window, walk.navigator, QString::fromLatin1(QTest::currentDataTag()));
         walkSettle();
         return faults;
     }
@@ -774,7 +832,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("kit");
         for (const char *fault : {"scroll area", "alpha colour", "ampersand", "cut text", "squeezed text", "white card",
-                                  "drop-down list", "checked chip", "missing icon", "empty scroll page", "help launcher"}) {
+                                  "drop-down list", "checked chip", "bold checked chip", "missing icon", "empty scroll page", "help launcher"}) {
             QTest::addRow("%s, plain Qt", fault) << QString::fromLatin1(fault) << false;
             QTest::addRow("%s, the kit", fault) << QString::fromLatin1(fault) << true;
         }
@@ -963,13 +1021,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QStringList routes = appRoutes().keys();
         routes.sort();
-        // The games' own pages run their game on a press (a level, a round): their screens are read
-        // by the walk over the routes and the arcade's launches.
-        static const QRegularExpression games(
-            QStringLiteral("^/(rocket|spelling|hangman|play$|memory|reading$|percept|comprehension)"));
+        // The games' own routes run in an entry of their own (gamePressesCanBeRead).
         int row = 0;
         for (const QString &route : std::as_const(routes)) {
-            if (games.match(route).hasMatch())
+            if (kGameRoutes.match(route).hasMatch())
                 continue;
             for (const char *language : kLanguages) {
                 if (inShare(row++))
@@ -982,21 +1037,123 @@ private Q_SLOTS:
     {
         QFETCH(QString, route);
         QFETCH(QString, language);
-        ZoriHubSession session;
-        session.start();
-        const auto stop = qScopeGuard([&] {
-            walkSettle();
-            session.stop();
-        });
-        DatabaseFixture database;
+        const QStringList faults = routePresses(route, language);
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    // The games' own routes, pressed as the other routes are: a press that starts a level or a round
+    // is left alone by the deny list, the rest (a game's settings, help, word lists) opens what it opens.
+    void gamePressesCanBeRead_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("language");
+        QStringList routes = appRoutes().keys();
+        routes.sort();
+        int row = 0;
+        for (const QString &route : std::as_const(routes)) {
+            if (!kGameRoutes.match(route).hasMatch())
+                continue;
+            for (const char *language : kLanguages) {
+                if (inShare(row++))
+                    QTest::addRow("%s %s presses", qPrintable(route), language) << route << QString::fromLatin1(language);
+            }
+        }
+    }
+
+    void gamePressesCanBeRead()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, language);
+        const QStringList faults = routePresses(route, language);
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    // Every page of the family hub, the kid hub and the arcade hub, pressed: each button that is safe
+    // to press on the page pressed in turn, what it opened measured and closed, and the hub brought
+    // back to the page. The family hub's routes are recorded, not opened: a route's screen is walked
+    // on its own. The hubs draw one look whatever the dashboards' look is.
+    void hubPressesCanBeRead_data()
+    {
+        QTest::addColumn<QString>("hub");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("language");
+        int row = 0;
+        for (const char *language : kLanguages) {
+            for (const QString &page : ZoriHub::parentPages() + QStringList{QStringLiteral("Zori")}) {
+                if (inShare(row++))
+                    QTest::addRow("family hub %s %s presses", qPrintable(page), language) << "parent" << page << QString::fromLatin1(language);
+            }
+            for (const char *page : {"Home", "Play", "Do", "Schedule", "Rewards"}) {
+                if (inShare(row++))
+                    QTest::addRow("kid hub %s %s presses", page, language) << "kid" << QString::fromLatin1(page) << QString::fromLatin1(language);
+            }
+            for (int page = int(ArcadePlatformPage::home); page <= int(ArcadePlatformPage::support); ++page) {
+                if (inShare(row++))
+                    QTest::addRow("arcade %s %s presses", qPrintable(arcadePlatformPageName(ArcadePlatformPage(page))), language)
+                        << "arcade" << QString::number(page) << QString::fromLatin1(language);
+            }
+        }
+    }
+
+    void hubPressesCanBeRead()
+    {
+        QFETCH(QString, hub);
+        QFETCH(QString, page);
+        QFETCH(QString, language);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
         QStringList faults;
-        {
-            WalkWindow walk(language, appRoutes());
-            QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
-            ErrorZone::launch(walk.navigator->pushNamed(route, routeWalkArguments(route)));
+        if (hub == QLatin1String("arcade")) {
+            JourneyTestCase journey;
+            journey.beforeAll();
+            journey.beforeEach();
+            const auto stop = qScopeGuard([&] {
+                journey.afterEach();
+                journey.afterAll();
+            });
+            WalkWindow walk(language);
+            ArcadePlatformInputs inputs;
+            inputs.playerName = QStringLiteral("Amy");
+            auto *arcade = new ArcadePlatformScreen(inputs);
+            ErrorZone::launch(walk.navigator->push(arcade));
+            QVERIFY(QTest::qWaitFor([arcade] { return !arcade->state().loading(); }, 15000));
+            arcade->state().selectArcadeLanguage(language);
+            const auto shown = ArcadePlatformPage(page.toInt());
+            arcade->state().go(shown);
             walkSettle();
-            faults = pressEach(walk.navigator->topPage(), &walk.window, walk.navigator, QString::fromLatin1(QTest::currentDataTag()));
+            faults = pressEach(arcade, &walk.window, walk.navigator, tag, [arcade, shown] {
+                if (arcade->state().page() != shown) {
+                    arcade->state().go(shown);
+                    walkSettle();
+                }
+            });
+            while (walk.navigator->depth() > 1 && walk.navigator->pop())
+                walkSettle();
+        } else {
+            ZoriHubFixture fixture;
+            fixture.start();
+            const auto stop = qScopeGuard([&] {
+                walkSettle();
+                fixture.stop();
+            });
+            KestrovaLanguageScope scope(fixture.navigator.get());
+            const auto release = qScopeGuard([&] { fixture.navigator->setParent(nullptr); });
+            KestrovaLanguageScope::select(fixture.navigator.get(), language);
+            scope.resize(kWalkWindow);
+            scope.show();
+            fixture.recordPages();
+            fixture.openReady(hub == QLatin1String("kid") ? ZoriHubFixture::kidInputs() : ZoriHubFixture::parentInputs());
+            fixture.state()->_go(page);
+            QVERIFY(fixture.drawn());
             walkSettle();
+            const QString shown = fixture.state()->_tab;
+            faults = pressEach(fixture.hub, &scope, fixture.navigator.get(), tag, [&fixture, shown] {
+                if (fixture.hub && fixture.state()->_tab != shown) {
+                    fixture.state()->_go(shown);
+                    (void)fixture.drawn();
+                    walkSettle();
+                }
+            });
+            qInfo().noquote() << tag << "routes a press asked for (walked on their own):" << fixture.opened.size();
         }
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
@@ -1736,6 +1893,7 @@ private Q_SLOTS:
                 gone.append(QStringLiteral("%1 | %2").arg(QString::fromUtf8(kKnownFaults[at].screen), QString::fromUtf8(kKnownFaults[at].fault)));
         }
         const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "dashboardTabsCanBeRead", "whatAPressOpensCanBeRead",
+                                "hubPressesCanBeRead", "gamePressesCanBeRead",
                                 "signInErrorCanBeRead", "gameLaunchPagesCanBeRead",
                                 "familyPagesCanBeRead", "kidModeDialogsCanBeRead",
                                 "learningViewsCanBeRead", "parentDocumentPagesCanBeRead",
