@@ -2,6 +2,7 @@
 
 #include "core/error_zone.h"
 #include "features/family/service/presentation/learning_world_screen.h"
+#include "kit/ui/language_reread.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"
 #include "features/family/public/parent_dashboard/yarla_halvery_enrolment.h"
@@ -14,7 +15,6 @@
 #include "kit/ui/plain_label.h"
 #include "kit/ui/language_reread.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QJsonValue>
 #include <QLabel>
@@ -120,6 +120,7 @@ ParentTenantConnectDialog::ParentTenantConnectDialog(ParentTenantService service
     // The password leaves the editor as soon as the dialog closes.
     connect(this, &QDialog::finished, m_password, &QLineEdit::clear);
     retranslate();
+    LanguageReread::watch(this, [this] { retranslate(); });
 }
 
 QString ParentTenantConnectDialog::error() const
@@ -134,12 +135,6 @@ void ParentTenantConnectDialog::reject()
     QDialog::reject();
 }
 
-void ParentTenantConnectDialog::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        retranslate();
-}
 
 void ParentTenantConnectDialog::retranslate()
 {

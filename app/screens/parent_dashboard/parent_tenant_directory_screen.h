@@ -48,9 +48,6 @@ Q_SIGNALS:
     // A submit ended (sent or refused before sending) and the dialog shows its outcome.
     void submitSettled();
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     QCoro::Task<> submit();
     void setBusy(bool busy);

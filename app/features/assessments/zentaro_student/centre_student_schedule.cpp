@@ -6,12 +6,12 @@
 #include "backend/session/session_scope_changes.h"
 #include "kit/ui/kestrova_copy.h"
 #include "kit/ui/kestrova_language_scope.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
 
 #include <QBoxLayout>
 #include <QDialog>
-#include <QEvent>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -70,6 +70,8 @@ CentreStudentSchedule::CentreStudentSchedule(QString learnerName, QString learne
     connect(m_refresh, &QPushButton::clicked, this, &CentreStudentSchedule::refresh);
     connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this,
             &CentreStudentSchedule::accountChanged);
+    // Built before it is placed, the schedule draws again in the language around it.
+    LanguageReread::watch(this, [this] { redraw(); });
     redraw();
     refresh();
 }
@@ -156,12 +158,6 @@ QCoro::Task<> CentreStudentSchedule::runLoad(QPointer<CentreStudentSchedule> sel
     Q_EMIT self->loadFinished();
 }
 
-void CentreStudentSchedule::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
-        redraw();
-}
 
 void CentreStudentSchedule::redraw()
 {

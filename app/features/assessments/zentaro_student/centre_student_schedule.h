@@ -49,10 +49,6 @@ Q_SIGNALS:
     // A read ended (applied or dropped).
     void loadFinished();
 
-protected:
-    // Draws the texts again in the language around the sheet once it changes.
-    void changeEvent(QEvent *event) override;
-
 private:
     static QCoro::Task<> runLoad(QPointer<CentreStudentSchedule> self, int number);
     void accountChanged();

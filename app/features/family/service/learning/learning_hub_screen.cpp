@@ -16,12 +16,12 @@
 #include "kit/zori/zori_views.h"
 #include "backend/session/session_scope_changes.h"
 #include "kit/ui/plain_label.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
 
 #include <QBitmap>
 #include <QCheckBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QLabel>
@@ -124,6 +124,7 @@ LearningHubScreen::LearningHubScreen(Options options, QWidget *parent) : QWidget
     if (const std::optional<QVariantMap> cached = ZoriPresentationCache::read(cacheKey()))
         m_document = QJsonObject::fromVariantMap(*cached);
     rebuild();
+    LanguageReread::watch(this, [this] { scheduleRebuild(); });
     ErrorZone::launch(load(), this);
 }
 
@@ -369,12 +370,6 @@ QCoro::Task<> LearningHubScreen::openItem(QString kind, QString id)
         co_await load();
 }
 
-void LearningHubScreen::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
-        scheduleRebuild();
-}
 
 void LearningHubScreen::scheduleRebuild()
 {

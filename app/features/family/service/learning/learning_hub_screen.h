@@ -97,9 +97,6 @@ Q_SIGNALS:
     // The state shown changed (tests wait on it).
     void changed();
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     bool current() const;
     void invalidate();

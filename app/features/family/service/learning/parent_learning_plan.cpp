@@ -11,10 +11,10 @@
 #include "kit/zori/zori_shell.h"
 #include "kit/zori/zori_views.h"
 #include "backend/session/session_scope_changes.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -165,6 +165,7 @@ ParentLearningPlan::ParentLearningPlan(FamilySummary family, FamilyPlayer player
 
     connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this, &ParentLearningPlan::sessionChanged);
     rebuild();
+    LanguageReread::watch(this, [this] { scheduleRebuild(); });
     ErrorZone::launch(refresh(), this);
 }
 
@@ -266,12 +267,6 @@ void ParentLearningPlan::showEvent(QShowEvent *event)
     });
 }
 
-void ParentLearningPlan::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
-        scheduleRebuild();
-}
 
 void ParentLearningPlan::scheduleRebuild()
 {

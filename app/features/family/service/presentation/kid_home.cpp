@@ -9,10 +9,10 @@
 #include "features/family/public/parent_dashboard/school_grade_label.h"
 #include "kit/ui/desktop_workspace.h"
 #include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/plain_label.h"
 #include "kit/zori/zori_colours.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -36,6 +36,7 @@ KidHome::KidHome(KidHomeInputs inputs, QWidget *parent) : QWidget(parent), m_inp
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     arrange(true);
+    LanguageReread::watch(this, [this] { arrange(false); });
 }
 
 QString KidHome::missionsSubtitle(const QString &status, bool compact, const FamilyV3Copy &copy)
@@ -59,12 +60,6 @@ void KidHome::showEvent(QShowEvent *event)
     arrange(false);
 }
 
-void KidHome::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
-        arrange(false);
-}
 
 void KidHome::arrange(bool force)
 {

@@ -4,6 +4,7 @@
 #include "kit/family/family_look.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/text_scale.h"
 #include "kit/zori/zori_colours.h"
@@ -95,6 +96,7 @@ KidSpaceHero::KidSpaceHero(const QString &name, const QString &avatar, const std
     texts->addWidget(m_explore);
     m_row->addLayout(texts, 1);
     retranslate();
+    LanguageReread::watch(this, [this] { retranslate(); });
     measure();
 }
 
@@ -105,12 +107,6 @@ void KidSpaceHero::retranslate()
     m_explore->setText(copy.text(QStringLiteral("kid.explore")));
 }
 
-void KidSpaceHero::changeEvent(QEvent *event)
-{
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
-        retranslate();
-}
 
 bool KidSpaceHero::portraitBeside(int width, double textScale)
 {

@@ -20,12 +20,12 @@
 #include "platform/routing/navigator.h"
 #include "backend/session/session_scope_changes.h"
 #include "kit/ui/plain_label.h"
+#include "kit/ui/language_reread.h"
 #include "core/utils/json_read.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/wrap_layout.h"
 
 #include <QDialog>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -100,6 +100,10 @@ TeamShopScreen::TeamShopScreen(TeamShopInputs inputs, QWidget *parent)
     connect(m_state, &TeamShopScreenState::scrollToTopRequested, this,
             [this] { QMetaObject::invokeMethod(this, [this] { scrollToTop(); }, Qt::QueuedConnection); });
     rebuild();
+    LanguageReread::watch(this, [this] {
+        m_builtKey = QVariant();
+        scheduleRebuild();
+    });
     m_state->start();
 }
 
@@ -117,14 +121,6 @@ void TeamShopScreen::showEvent(QShowEvent *event)
     scheduleRebuild();
 }
 
-void TeamShopScreen::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) {
-        m_builtKey = QVariant();
-        scheduleRebuild();
-    }
-}
 
 void TeamShopScreen::later(std::function<QCoro::Task<>()> action)
 {

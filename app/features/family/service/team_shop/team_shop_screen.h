@@ -40,7 +40,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     QCoro::Task<std::optional<QVariantMap>> editReward(std::optional<QVariantMap> item) override;

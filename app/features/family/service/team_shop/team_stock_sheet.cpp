@@ -8,9 +8,9 @@
 #include "kit/zori/zori_sheet.h"
 #include "kit/zori/zori_views.h"
 #include "kit/ui/plain_label.h"
+#include "kit/ui/language_reread.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,6 +32,7 @@ TeamStockSheet::TeamStockSheet(TeamRewardOffer offer, qint64 budget, bool allowe
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(10);
     redraw();
+    LanguageReread::watch(this, [this] { redraw(); });
 }
 
 ZoriSheet *TeamStockSheet::open(QWidget *context, TeamStockSheet *sheet, int revision)
@@ -59,12 +60,6 @@ void TeamStockSheet::setQuantity(int quantity)
     redraw();
 }
 
-void TeamStockSheet::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        redraw();
-}
 
 void TeamStockSheet::showEvent(QShowEvent *event)
 {

@@ -39,7 +39,6 @@ public:
     QPushButton *confirmButton() const { return m_confirm; }
 
 protected:
-    void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
