@@ -22,12 +22,16 @@
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/session_storage.h"
+#include "kit/ui/kestrova_language_scope.h"
+#include "platform/preferences.h"
 
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -253,6 +257,28 @@ private Q_SLOTS:
         QVERIFY(dialog->emailField()->isEnabled() && dialog->passwordField()->isEnabled());
         QVERIFY(dialog->isVisible());
         verifySignInUnchanged();
+    }
+
+    // A language switch reads the open dialog's texts again at once.
+    void theConnectDialogFollowsALanguageSwitch()
+    {
+        QTemporaryDir dir;
+        Preferences preferences(dir.filePath(QStringLiteral("language.ini")));
+        KestrovaLanguageScope scope(m_navigator.get(), nullptr, &preferences);
+        // The test's navigator outlives the scope.
+        const auto release = qScopeGuard([this] { m_navigator->setParent(nullptr); });
+        KestrovaLanguageScope::select(m_navigator.get(), QStringLiteral("en"));
+        scope.show();
+        ParentTenantDirectoryScreen *screen = openDirectory();
+        QVERIFY(screen);
+        ParentTenantConnectDialog *dialog = fillDialog(screen, QStringLiteral("mia@example.com"), QStringLiteral("pw"));
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Connect to North Reading"));
+        KestrovaLanguageScope::select(m_navigator.get(), QStringLiteral("af"));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Koppel aan North Reading"));
+        KestrovaLanguageScope::select(m_navigator.get(), QStringLiteral("en"));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Connect to North Reading"));
+        dialog->reject();
     }
 
     void accountChangeWhileConnecting()

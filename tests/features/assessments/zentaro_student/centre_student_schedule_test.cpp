@@ -10,6 +10,7 @@
 #include "core/kestrova_application.h"
 #include "features/records/schedule/parent_centre_schedule_repository.h"
 #include "features/assessments/zentaro_student/centre_student_schedule.h"
+#include "kit/ui/kestrova_language_scope.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
 #include "backend/session/kestrova_session_auth.h"
@@ -26,6 +27,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -224,6 +226,25 @@ private Q_SLOTS:
         QVERIFY(finished(sheet));
         QCOMPARE(sheet.refreshButton()->text(), QStringLiteral("Verfris rooster"));
         QCOMPARE(sheetTexts(&sheet, name), QStringList{text});
+    }
+
+    // Shown under a language scope, the sheet reads its language; a switch reads every line again at once.
+    void aLanguageSwitchReadsTheSheetAgain()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        m_cloud.route("GET", "/v1/app/students/kid-1/schedule-mirror", sheetReply({sheetLesson("kid-1", "2025-03-13", "09:00")}));
+        QTemporaryDir dir;
+        Preferences preferences(dir.filePath(QStringLiteral("language.ini")));
+        auto *sheet = new CentreStudentSchedule("Ana", "kid-1");
+        KestrovaLanguageScope scope(sheet, nullptr, &preferences);
+        KestrovaLanguageScope::select(sheet, QStringLiteral("af"));
+        scope.show();
+        QVERIFY(finished(*sheet));
+        QCOMPARE(sheet->refreshButton()->text(), QStringLiteral("Verfris rooster"));
+        QCOMPARE(sheetTexts(sheet, "scheduleLessonWhen"), QStringList{"Donderdag · 09:00 – 09:45"});
+        KestrovaLanguageScope::select(sheet, QStringLiteral("en"));
+        QCOMPARE(sheet->refreshButton()->text(), QStringLiteral("Refresh schedule"));
+        QCOMPARE(sheetTexts(sheet, "scheduleLessonWhen"), QStringList{"Thursday · 09:00 – 09:45"});
     }
 
     void theDialogReadsAfrikaans()

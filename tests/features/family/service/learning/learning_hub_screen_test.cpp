@@ -6,7 +6,11 @@
 #include "features/family/service/learning/learning_hub_screen.h"
 #include "features/family/service/learning/learning_progress_panel.h"
 #include "features/family/service/learning/learning_story_overview.h"
+#include "kit/family/family_v3_copy.h"
+#include "kit/ui/kestrova_language_scope.h"
 #include "kit/zori/zori_presentation_cache.h"
+#include "kit/zori/zori_shell.h"
+#include "platform/preferences.h"
 #include "platform/routing/navigator.h"
 #include "platform/secure_storage.h"
 #include "backend/session/session_scope_changes.h"
@@ -15,6 +19,8 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -318,6 +324,27 @@ private Q_SLOTS:
         QVERIFY(!m_hub->document());
         QVERIFY(!ZoriPresentationCache::read(m_hub->cacheKey()));
         QVERIFY(switches().isEmpty());
+    }
+
+    // A language switch draws the page again in the new language.
+    void aLanguageSwitchRedrawsThePage()
+    {
+        m_service.learningDocuments["/families/f1/players/p1/learning"] = packs();
+        open(parent(QStringLiteral("packs")));
+        QTemporaryDir dir;
+        Preferences preferences(dir.filePath(QStringLiteral("language.ini")));
+        KestrovaLanguageScope scope(m_navigator.get(), nullptr, &preferences);
+        const auto release = qScopeGuard([this] { m_navigator->setParent(nullptr); });
+        KestrovaLanguageScope::select(m_navigator.get(), QStringLiteral("en"));
+        scope.show();
+        auto *shell = m_hub->findChild<ZoriShell *>();
+        QVERIFY(shell);
+        QTRY_COMPARE(shell->title(), QStringLiteral("Learning packs"));
+        KestrovaLanguageScope::select(m_navigator.get(), QStringLiteral("af"));
+        QTRY_COMPARE(shell->title(), FamilyV3Copy(true).text(QStringLiteral("Learning packs")));
+        QVERIFY(shell->title() != QStringLiteral("Learning packs"));
+        KestrovaLanguageScope::select(m_navigator.get(), QStringLiteral("en"));
+        QTRY_COMPARE(shell->title(), QStringLiteral("Learning packs"));
     }
 
     void theLeaderboardNamesAnExplorer()

@@ -19,6 +19,8 @@
 #include "features/family/service/learning/parent_learning_plan.h"
 #include "features/family/service/learning/school_progress_screen.h"
 #include "features/family/service/learning/school_records.h"
+#include "kit/family/family_v3_copy.h"
+#include "kit/ui/kestrova_language_scope.h"
 #include "kit/zori/zori_presentation_cache.h"
 #include "kit/zori/zori_shell.h"
 #include "platform/preferences.h"
@@ -33,6 +35,8 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -249,6 +253,26 @@ private Q_SLOTS:
         QVERIFY(school->parentMode());
         QTest::mouseClick(school->findChild<ZoriShell *>()->backButton(), Qt::LeftButton);
         QTRY_COMPARE(m_navigator->topPage(), m_plan.data());
+    }
+
+    // A language switch draws the plan again in the new language.
+    void aLanguageSwitchRedrawsThePlan()
+    {
+        open(personalChild());
+        settle();
+        QTemporaryDir dir;
+        Preferences preferences(dir.filePath(QStringLiteral("language.ini")));
+        KestrovaLanguageScope scope(m_navigator.get(), nullptr, &preferences);
+        const auto release = qScopeGuard([this] { m_navigator->setParent(nullptr); });
+        KestrovaLanguageScope::select(m_navigator.get(), QStringLiteral("en"));
+        scope.show();
+        auto *shell = m_plan->findChild<ZoriShell *>();
+        QTRY_COMPARE(shell->title(), QStringLiteral("Ama · Learning plan"));
+        KestrovaLanguageScope::select(m_navigator.get(), QStringLiteral("af"));
+        const QString afrikaans = QStringLiteral("Ama · ") + FamilyV3Copy(true).text(QStringLiteral("Learning plan"));
+        QVERIFY(afrikaans != QStringLiteral("Ama · Learning plan"));
+        QTRY_COMPARE(shell->title(), afrikaans);
+        QVERIFY(showsText(FamilyV3Copy(true).text(QStringLiteral("Learning plan"))));
     }
 
     void theCentreWorkLoadsOnlyOnceChosenAndAgainAfterEachRefresh()
