@@ -102,7 +102,7 @@ QWidget *bvRow(const QList<QWidget *> &widgets, int spacing = 8, bool centred = 
     return box;
 }
 
-// Two or more choices side by side; the chosen one is gold.
+// Two or more choices side by side; the chosen one is gold, in the weight the buttons are sized by.
 QWidget *bvSwitch(const QStringList &options, int chosen, bool enabled, const QString &name,
                   const std::function<void(int)> &choose)
 {
@@ -117,7 +117,7 @@ QWidget *bvSwitch(const QStringList &options, int chosen, bool enabled, const QS
         button->setChecked(i == chosen);
         button->setEnabled(enabled);
         button->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: %arcade.lavender%; background: #2a2448; border-radius: 14px; padding: 8px 16px; }"
-                                                       "QPushButton:checked { color: %arcade.ink%; background: %arcade.gold%; font-weight: bold; }"
+                                                       "QPushButton:checked { color: %arcade.ink%; background: %arcade.gold%; }"
                                                        "QPushButton:disabled { color: %arcade.dim%; }")));
         QObject::connect(button, &QPushButton::clicked, button, [choose, i] { choose(i); });
         layout->addWidget(button);
