@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -332,14 +333,20 @@ void layOutPending()
 static QImage settledPicture(QWidget *window)
 {
     if (!s_settle) {
+        const QPointer<QWidget> shown(window);
         QCoreApplication::processEvents();
         layOutPending();
+        if (!shown)
+            return {};
         return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
     QImage previous;
+    const QPointer<QWidget> shown(window);
     for (int round = 0; round < 100; ++round) {
         QCoreApplication::processEvents();
         layOutPending();
+        if (!shown)
+            return {};
         QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
         if (image == previous)
             return image;
@@ -709,20 +716,28 @@ QStringList faintDropDownLists(QWidget *root, const QString &tag, int &measured,
 {
     QStringList faint;
     int opened = 0;
-    for (QComboBox *choice : root->findChildren<QComboBox *>()) {
+    // A page may draw itself again while a list is open (its data arrived): a drop-down it drops
+    // goes with its list, and the walk goes on with the next.
+    QList<QPointer<QComboBox>> choices;
+    for (QComboBox *choice : root->findChildren<QComboBox *>())
+        choices.append(choice);
+    for (const QPointer<QComboBox> &choice : std::as_const(choices)) {
         // Every drop-down of a page shares its look: the first few stand for the rest.
-        if (!choice->isVisible() || !choice->isEnabled() || choice->count() == 0 || opened >= 3)
+        if (!choice || !choice->isVisible() || !choice->isEnabled() || choice->count() == 0 || opened >= 3)
             continue;
         ++opened;
         choice->showPopup();
-        QAbstractItemView *view = choice->view();
-        QWidget *list = view->window();
+        QPointer<QAbstractItemView> view = choice->view();
+        QPointer<QWidget> list = view->window();
         if (!QTest::qWaitForWindowExposed(list, 3000)) {
-            choice->hidePopup();
+            if (choice)
+                choice->hidePopup();
             continue;
         }
         QTest::qWait(30);
-        const QImage image = settledPicture(list);
+        const QImage image = choice && list ? settledPicture(list) : QImage();
+        if (!choice || !view || !list || image.isNull())
+            continue;
         if (const QString folder = qEnvironmentVariable("KESTROVA_CONTRAST_SHOTS"); !folder.isEmpty())
             image.save(QStringLiteral("%1/%2-list-%3.png").arg(folder, QString(tag).replace(QRegularExpression(QStringLiteral("[^\\w-]+")), QStringLiteral("_"))).arg(opened));
         for (int row = 0; row < std::min(choice->count(), 8); ++row) {
