@@ -289,6 +289,13 @@ QList<ShownText> shownTexts(QWidget *root, QWidget *window)
                           minimumFor(button->font(), false)});
         }
     }
+    // A tab's words sit in the middle of its tab, whether it is the current one or not.
+    for (QTabBar *tabs : root->findChildren<QTabBar *>()) {
+        for (int at = 0; at < tabs->count(); ++at) {
+            if (tabs->isTabVisible(at) && tabs->isTabEnabled(at))
+                add(tabs, QString(tabs->tabText(at)).remove(QLatin1Char('&')), tabs->tabRect(at), Qt::AlignCenter, false);
+        }
+    }
     for (QLineEdit *field : root->findChildren<QLineEdit *>()) {
         if (!field->text().isEmpty())
             continue;
@@ -722,8 +729,7 @@ QStringList faintDropDownLists(QWidget *root, const QString &tag, int &measured,
     for (QComboBox *choice : root->findChildren<QComboBox *>())
         choices.append(choice);
     for (const QPointer<QComboBox> &choice : std::as_const(choices)) {
-        // Every drop-down of a page shares its look: the first few stand for the rest.
-        if (!choice || !choice->isVisible() || !choice->isEnabled() || choice->count() == 0 || opened >= 3)
+        if (!choice || !choice->isVisible() || !choice->isEnabled() || choice->count() == 0)
             continue;
         ++opened;
         choice->showPopup();

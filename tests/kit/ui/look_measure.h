@@ -24,7 +24,7 @@ struct ShownText
 // A widget's class or object name with those of its two nearest parents ("card/QLabel").
 QString describe(const QWidget *widget);
 
-// Every label, button text, tick box text and empty field's placeholder shown in full under `root`,
+// Every label, button text, tick box text, tab and empty field's placeholder shown in full under `root`,
 // placed in `window`'s picture.
 QList<ShownText> shownTexts(QWidget *root, QWidget *window);
 
