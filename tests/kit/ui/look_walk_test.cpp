@@ -758,6 +758,23 @@ class LookWalkTest : public QObject
         return faults;
     }
 
+    // The family hub's members or devices page over a family with a home player and a learner linked
+    // from a centre, each on its card.
+    static QWidget *pushFamilyHubScreen(ZoriHubFixture &fixture, bool devices)
+    {
+        QJsonObject home = FakeFamilyService::player(QStringLiteral("p1"), QStringLiteral("Ava"));
+        home.insert("progress", QJsonObject{{"source", "rewards_account"}});
+        QJsonObject linked = FakeFamilyService::player(QStringLiteral("p2"), QStringLiteral("Sipho"));
+        linked.insert("progress", QJsonObject{{"source", "rewards_account"}});
+        linked.insert("sourceKind", "student");
+        fixture.service().setCapabilities(QJsonObject{{"familyHub", true}});
+        fixture.service().setFamilies({QJsonObject{{"id", "f1"}, {"name", "Dube"}, {"capabilities", QJsonObject{{"linkPlayers", true}}}}});
+        fixture.service().setPlayers(QStringLiteral("f1"), {home, linked});
+        auto *shown = new FamilyHubScreen(devices);
+        ErrorZone::launch(fixture.navigator->push(shown));
+        return shown;
+    }
+
     // The presses of a route's screen, as whatAPressOpensCanBeRead and gamePressesCanBeRead read them.
     QStringList routePresses(const QString &route, const QString &language)
     {
@@ -1068,7 +1085,7 @@ private Q_SLOTS:
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
 
-    // Every page of the family hub, the kid hub and the arcade hub, pressed: each button that is safe
+    // Every page of the family hub (its members and devices pages too), the kid hub and the arcade hub, pressed: each button that is safe
     // to press on the page pressed in turn, what it opened measured and closed, and the hub brought
     // back to the page. The family hub's routes are recorded, not opened: a route's screen is walked
     // on its own. The hubs draw one look whatever the dashboards' look is.
@@ -1086,6 +1103,10 @@ private Q_SLOTS:
             for (const char *page : {"Home", "Play", "Do", "Schedule", "Rewards"}) {
                 if (inShare(row++))
                     QTest::addRow("kid hub %s %s presses", page, language) << "kid" << QString::fromLatin1(page) << QString::fromLatin1(language);
+            }
+            for (const char *page : {"members", "devices"}) {
+                if (inShare(row++))
+                    QTest::addRow("family %s %s presses", page, language) << "family" << QString::fromLatin1(page) << QString::fromLatin1(language);
             }
             for (int page = int(ArcadePlatformPage::home); page <= int(ArcadePlatformPage::support); ++page) {
                 if (inShare(row++))
@@ -1141,6 +1162,16 @@ private Q_SLOTS:
             scope.resize(kWalkWindow);
             scope.show();
             fixture.recordPages();
+            if (hub == QLatin1String("family")) {
+                // The members and devices pages stand on the navigator; their presses push no hub page.
+                QWidget *shown = pushFamilyHubScreen(fixture, page == QLatin1String("devices"));
+                walkSettle();
+                QVERIFY(QTest::qWaitFor([&] { return fixture.navigator->topPage() == shown; }, 10000));
+                walkSettle();
+                faults = pressEach(shown, &scope, fixture.navigator.get(), tag);
+                QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+                return;
+            }
             fixture.openReady(hub == QLatin1String("kid") ? ZoriHubFixture::kidInputs() : ZoriHubFixture::parentInputs());
             fixture.state()->_go(page);
             QVERIFY(fixture.drawn());
@@ -1469,18 +1500,7 @@ private Q_SLOTS:
             scope.show();
             QWidget *shown = nullptr;
             if (audience == QLatin1String("members") || audience == QLatin1String("devices")) {
-                // A family with a home player and a learner linked from a centre, each on its card.
-                QJsonObject home = FakeFamilyService::player(QStringLiteral("p1"), QStringLiteral("Ava"));
-                home.insert("progress", QJsonObject{{"source", "rewards_account"}});
-                QJsonObject linked = FakeFamilyService::player(QStringLiteral("p2"), QStringLiteral("Sipho"));
-                linked.insert("progress", QJsonObject{{"source", "rewards_account"}});
-                linked.insert("sourceKind", "student");
-                fixture.service().setCapabilities(QJsonObject{{"familyHub", true}});
-                fixture.service().setFamilies(
-                    {QJsonObject{{"id", "f1"}, {"name", "Dube"}, {"capabilities", QJsonObject{{"linkPlayers", true}}}}});
-                fixture.service().setPlayers(QStringLiteral("f1"), {home, linked});
-                shown = new FamilyHubScreen(audience == QLatin1String("devices"));
-                ErrorZone::launch(fixture.navigator->push(shown));
+                shown = pushFamilyHubScreen(fixture, audience == QLatin1String("devices"));
             } else if (audience == QLatin1String("centreAssignments")) {
                 const QJsonObject open{{"id", "as-1"}, {"status", "assigned"}, {"title", "Count the comets"},
                                        {"message", "Two rounds before Friday, please."}, {"centreName", "Bright Minds"},
