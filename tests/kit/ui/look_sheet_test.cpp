@@ -1,6 +1,7 @@
 #include "test_environment.h"
 
 #include "kit/ui/look_sheet.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QImage>
 #include <QLabel>
@@ -59,6 +60,16 @@ private Q_SLOTS:
             return label.grab().toImage();
         };
         QCOMPARE(draw(lookSheet(named)), draw(literal));
+    }
+
+    // A widget painting a role at its own alpha paints the colour it spelled with that alpha; a role's
+    // own alpha gives way to the widget's.
+    void roleAtIsTheLiteral()
+    {
+        QCOMPARE(roleAt(LessonColour::veil, 40), QColor(255, 255, 255, 40));
+        QCOMPARE(roleAt(DashboardColour::shade, 140), QColor(0, 0, 0, 140));
+        QCOMPARE(roleAt(DashboardColour::revealNight, 0), QColor(0x07, 0x0b, 0x24, 0));
+        QCOMPARE(roleAt(DashboardColour::identityRingOuter, 255), QColor(0x38, 0xbd, 0xf8));
     }
 };
 
