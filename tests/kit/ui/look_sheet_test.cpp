@@ -47,6 +47,14 @@ private Q_SLOTS:
         QTest::newRow("translucent") << "color: white; background: rgba(16, 20, 37, 0.6);"
                                      << "color: white; background: %zori.page/0.6%;";
         QTest::newRow("panel with alpha") << "background: rgba(37, 35, 70, 240);" << "background: %arcade.panel%;";
+        // A sheet's percentage alpha is that share of 255, rounded: the whole-number alpha draws the same
+        // (over black, where each step of alpha shows).
+        QTest::newRow("percent alpha 70") << "background: black; color: rgba(255, 255, 255, 70%); border: 6px solid rgba(255, 255, 255, 70%);"
+                                          << "background: black; color: %arcade.veil/179%; border: 6px solid %arcade.veil/179%;";
+        QTest::newRow("percent alpha 54") << "background: black; border: 6px solid rgba(255, 255, 255, 54%);"
+                                          << "background: black; border: 6px solid %arcade.veil/138%;";
+        QTest::newRow("percent alpha 60") << "background: black; border: 6px solid rgba(255, 255, 255, 60%);"
+                                          << "background: black; border: 6px solid %arcade.veil/153%;";
     }
 
     void drawsAsTheLiteral()

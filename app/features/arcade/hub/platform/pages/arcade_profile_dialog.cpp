@@ -4,6 +4,7 @@
 #include "features/arcade/hub/platform/services/arcade_platform_store.h"
 #include "core/error_zone.h"
 #include "kit/ui/plain_label.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -52,7 +53,7 @@ ArcadeProfileDialog::ArcadeProfileDialog(ArcadePlatformScreenState &state, QWidg
     QLabel *intro = plainLabel(QStringLiteral("Choose your language and presentation preferences. Choose each "
                                               "activity’s practice step when you play."),
                                this, QStringLiteral("hub-profile-intro"));
-    intro->setStyleSheet(QStringLiteral("font-size: 12px; color: #8A86A3;"));
+    intro->setStyleSheet(lookSheet(QStringLiteral("font-size: 12px; color: %arcade.dialogIntro%;")));
     column->addWidget(intro);
 
     auto *form = new QFormLayout;
