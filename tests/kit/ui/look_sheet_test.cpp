@@ -1,6 +1,7 @@
 #include "test_environment.h"
 
 #include "kit/ui/look_sheet.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QImage>
 #include <QLabel>
@@ -46,6 +47,14 @@ private Q_SLOTS:
         QTest::newRow("translucent") << "color: white; background: rgba(16, 20, 37, 0.6);"
                                      << "color: white; background: %zori.page/0.6%;";
         QTest::newRow("panel with alpha") << "background: rgba(37, 35, 70, 240);" << "background: %arcade.panel%;";
+        // A sheet's percentage alpha is that share of 255, rounded: the whole-number alpha draws the same
+        // (over black, where each step of alpha shows).
+        QTest::newRow("percent alpha 70") << "background: black; color: rgba(255, 255, 255, 70%); border: 6px solid rgba(255, 255, 255, 70%);"
+                                          << "background: black; color: %arcade.veil/179%; border: 6px solid %arcade.veil/179%;";
+        QTest::newRow("percent alpha 54") << "background: black; border: 6px solid rgba(255, 255, 255, 54%);"
+                                          << "background: black; border: 6px solid %arcade.veil/138%;";
+        QTest::newRow("percent alpha 60") << "background: black; border: 6px solid rgba(255, 255, 255, 60%);"
+                                          << "background: black; border: 6px solid %arcade.veil/153%;";
     }
 
     void drawsAsTheLiteral()
@@ -59,6 +68,16 @@ private Q_SLOTS:
             return label.grab().toImage();
         };
         QCOMPARE(draw(lookSheet(named)), draw(literal));
+    }
+
+    // A widget painting a role at its own alpha paints the colour it spelled with that alpha; a role's
+    // own alpha gives way to the widget's.
+    void roleAtIsTheLiteral()
+    {
+        QCOMPARE(roleAt(LessonColour::veil, 40), QColor(255, 255, 255, 40));
+        QCOMPARE(roleAt(DashboardColour::shade, 140), QColor(0, 0, 0, 140));
+        QCOMPARE(roleAt(DashboardColour::revealNight, 0), QColor(0x07, 0x0b, 0x24, 0));
+        QCOMPARE(roleAt(DashboardColour::identityRingOuter, 255), QColor(0x38, 0xbd, 0xf8));
     }
 };
 

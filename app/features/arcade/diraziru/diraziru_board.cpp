@@ -6,6 +6,7 @@
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/reduced_motion.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QEasingCurve>
 #include <QGridLayout>
@@ -58,9 +59,9 @@ QProgressBar *zazBar(double fraction, QWidget *parent, const QString &name)
     bar->setValue(int(std::lround(std::clamp(fraction, 0.0, 1.0) * 1000)));
     bar->setTextVisible(false);
     bar->setFixedHeight(10);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: #e4efe9; border: none; border-radius: 5px; }"
+    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %2; border: none; border-radius: 5px; }"
                                       "QProgressBar::chunk { background: %1; border-radius: 5px; }")
-                           .arg(QColor(zc::kGreen).name()));
+                           .arg(QColor(zc::kGreen).name(), QColor(zc::kTrack).name()));
     return bar;
 }
 
@@ -89,8 +90,8 @@ ZazWordSlots::ZazWordSlots(const DiraziruController &controller, QWidget *parent
         tile->setAccessibleName(revealed ? character.toUpper() : QStringLiteral("Hidden letter %1").arg(i + 1));
         tile->setStyleSheet(revealed ? QStringLiteral("QLabel { background: %1; color: %2; border: 2px solid %3; border-radius: 12px; }")
                                            .arg(QColor(zc::kMint).name(), QColor(zc::kInk).name(), QColor(zc::kGreen).name())
-                                     : QStringLiteral("QLabel { background: %1; color: #b8b8b0; border: 2px solid #eadfca; border-radius: 12px; }")
-                                           .arg(QColor(zc::kCream).name()));
+                                     : QStringLiteral("QLabel { background: %1; color: %2; border: 2px solid %3; border-radius: 12px; }")
+                                           .arg(QColor(zc::kCream).name(), QColor(zc::kHiddenInk).name(), QColor(zc::kHiddenBorder).name()));
         m_tiles.append(tile);
         m_revealed.append(revealed);
     }
@@ -590,7 +591,7 @@ void ZazResultCard::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     const QRectF panel = QRectF(m_panel->geometry()).translated(0, 8);
     for (int ring = 6; ring >= 1; --ring) {
-        painter.setBrush(QColor(23, 50, 43, 9));
+        painter.setBrush(roleAt(zc::kInk, 9));
         const double grow = ring * 2.0;
         painter.drawRoundedRect(panel.adjusted(-grow, -grow, grow, grow), 28 + grow, 28 + grow);
     }

@@ -5,6 +5,7 @@
 #include "features/services/game_kit/common/game_audio_controller.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/look_sheet.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -27,7 +28,7 @@ ZazPanel::ZazPanel(QWidget *child, int padding, QWidget *parent) : QFrame(parent
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 8);
-    shadow->setColor(QColor(23, 50, 43, 40));
+    shadow->setColor(roleAt(zc::kInk, 40));
     setGraphicsEffect(shadow);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding);
@@ -66,8 +67,8 @@ void ZazIconButton::restyle()
     const QColor fill = m_active ? QColor(zc::kGreen) : QColor(Qt::white);
     const QColor ink = m_active ? QColor(Qt::white) : QColor(zc::kDarkGreen);
     setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; }"
-                                 "QToolButton:disabled { background: #eef3f0; color: #9bb0a5; }")
-                      .arg(fill.name(), ink.name(), QColor(zc::kGreyGreen).name()));
+                                 "QToolButton:disabled { background: %4; color: %5; }")
+                      .arg(fill.name(), ink.name(), QColor(zc::kGreyGreen).name(), QColor(zc::kDisabled).name(), QColor(zc::kOnDisabled).name()));
 }
 
 // --- audio buttons -----------------------------------------------------------------------------------
@@ -123,8 +124,8 @@ ZazPlayButton::ZazPlayButton(const QString &label, std::function<void()> onPress
     setFont(zazFont(17, true, this));
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 18px; padding: 0 24px; }"
-                                 "QPushButton:disabled { background: #a9c9b9; }")
-                      .arg(QColor(zc::kGreen).name()));
+                                 "QPushButton:disabled { background: %2; }")
+                      .arg(QColor(zc::kGreen).name(), QColor(zc::kDisabledMain).name()));
     setEnabled(bool(onPressed));
     connect(this, &QPushButton::clicked, this, [onPressed = std::move(onPressed)] {
         if (onPressed)

@@ -23,6 +23,14 @@ inline constexpr QRgb kGreyGreen = 0xFFB7C9BF;
 inline constexpr QRgb kBrown = 0xFF8A5A3C;
 inline constexpr QRgb kGold = 0xFFFFE7A3;
 inline constexpr QRgb kHeart = 0xFFE0524A;
+// Its pages: the progress track, a hidden tile's ink and border, a disabled button and its ink, the
+// disabled main button.
+inline constexpr QRgb kTrack = 0xFFE4EFE9;
+inline constexpr QRgb kHiddenInk = 0xFFB8B8B0;
+inline constexpr QRgb kHiddenBorder = 0xFFEADFCA;
+inline constexpr QRgb kDisabled = 0xFFEEF3F0;
+inline constexpr QRgb kOnDisabled = 0xFF9BB0A5;
+inline constexpr QRgb kDisabledMain = 0xFFA9C9B9;
 } // namespace zaz_colours
 
 // A rounded near-white card with a white border and a soft shadow around its child.

@@ -6,6 +6,7 @@
 #include "features/arcade/hub/revez/zoralune_rewards_guide.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/zori/zori_colours.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -22,10 +23,10 @@
 #include <QWheelEvent>
 
 namespace {
-constexpr QRgb kLeaderboardOwnFill = 0xF0233F55;
-constexpr QRgb kLeaderboardOwnBorder = 0xFF6FD6C2;
-constexpr QRgb kLeaderboardGoldFill = 0xF0433A1C;
-constexpr QRgb kLeaderboardGoldBorder = 0xFFFFC94D;
+constexpr QRgb kLeaderboardOwnFill = ArcadeColour::leaderboardOwnFill;
+constexpr QRgb kLeaderboardOwnBorder = ArcadeColour::leaderboardOwnBorder;
+constexpr QRgb kLeaderboardGoldFill = ArcadeColour::leaderboardGoldFill;
+constexpr QRgb kLeaderboardGoldBorder = ArcadeColour::leaderboardGoldBorder;
 constexpr QRgb kLeaderboardFrame = ZoriColour::ring;
 
 QProgressBar *leaderboardBusyBar(const QString &name, int height)

@@ -1,4 +1,5 @@
 #include "features/arcade/memory/burst_particles.h"
+#include "features/arcade/memory/memory_theme.h"
 
 #include <cmath>
 #include <numbers>
@@ -7,7 +8,7 @@ std::unique_ptr<ParticleSystemComponent> buildBurstParticles(QPointF position)
 {
     std::vector<CircleParticle> particles;
     particles.reserve(24);
-    QColor colour(0x7C, 0xF8, 0xDF);
+    QColor colour = QColor::fromRgba(memory_look::kBurst);
     colour.setAlphaF(0.85f);
     for (int i = 0; i < 24; ++i) {
         const double angle = double(i) / 24.0 * 2.0 * std::numbers::pi;

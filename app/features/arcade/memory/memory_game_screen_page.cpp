@@ -245,7 +245,7 @@ void MemoryGameScreen::buildReady()
     auto *retrySave = new QPushButton(QStringLiteral("Retry save"), m_banner);
     connect(retrySave, &QPushButton::clicked, c, &MemoryGameScreenController::retrySave);
     bannerRow->addWidget(retrySave);
-    m_banner->setStyleSheet(QStringLiteral("QWidget#memory-save-banner { background: #FFF3D6; border-radius: 12px; }"));
+    m_banner->setStyleSheet(QStringLiteral("QWidget#memory-save-banner { background: %1; border-radius: 12px; }").arg(QColor::fromRgba(memory_look::kSaveBanner).name()));
     column->addWidget(m_banner);
     if (m_surface) {
         column->addWidget(m_surface, 1);
@@ -288,7 +288,7 @@ void MemoryGameScreen::refresh()
         m_savingLayer->setObjectName(QStringLiteral("memory-saving-layer"));
         m_savingLayer->setAutoFillBackground(true);
         QPalette palette = m_savingLayer->palette();
-        palette.setColor(QPalette::Window, QColor(255, 255, 255, 220));
+        palette.setColor(QPalette::Window, QColor::fromRgba(memory_look::kSavingVeil));
         m_savingLayer->setPalette(palette);
         m_savingLayer->show();
     }

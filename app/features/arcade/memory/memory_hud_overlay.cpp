@@ -43,7 +43,7 @@ void MemoryHudProgressBar::paintEvent(QPaintEvent *)
 }
 
 namespace {
-constexpr QRgb kCaptionPurple = 0xFF6B45CC;
+constexpr QRgb kCaptionPurple = memory_look::kCaption;
 } // namespace
 
 MemoryHudOverlay::MemoryHudOverlay(MemoryHudNotifier *hud, std::function<void()> onBack, int level,
@@ -123,7 +123,7 @@ QWidget *MemoryHudOverlay::pill(const QString &objectName, int iconKind, const Q
 {
     auto *frame = new QFrame;
     frame->setObjectName(objectName + QStringLiteral("-pill"));
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: #F0E9FF; border-radius: 14px; }").arg(frame->objectName()));
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 14px; }").arg(frame->objectName(), QColor::fromRgba(memory_look::kLilac).name()));
     auto *column = new QVBoxLayout(frame);
     const int vertical = m_compact ? 4 : 8;
     column->setContentsMargins(10, vertical, 10, vertical);

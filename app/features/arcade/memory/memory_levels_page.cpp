@@ -178,8 +178,8 @@ MemoryCardModePicker::MemoryCardModePicker(MemoryCardMode selected, std::functio
         button->setObjectName(QStringLiteral("memory-card-mode-") + memory_card_mode::id(mode));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setMinimumHeight(48);
-        button->setStyleSheet(on ? QStringLiteral("QToolButton { background: #7850DB; color: white; border: 1px solid #7850DB; border-radius: 14px; padding: 6px 14px; }")
-                                 : QStringLiteral("QToolButton { background: white; color: #39245F; border: 1px solid #F0E9FF; border-radius: 14px; padding: 6px 14px; }"));
+        button->setStyleSheet(on ? QStringLiteral("QToolButton { background: %1; color: white; border: 1px solid %1; border-radius: 14px; padding: 6px 14px; }").arg(QColor::fromRgba(memory_look::kPurple).name())
+                                 : QStringLiteral("QToolButton { background: white; color: %1; border: 1px solid %2; border-radius: 14px; padding: 6px 14px; }").arg(QColor::fromRgba(memory_look::kDarkPurple).name(), QColor::fromRgba(memory_look::kLilac).name()));
         // The label is the games' own text element inside the segment.
         auto *inner = new QHBoxLayout(button);
         inner->setContentsMargins(40, 0, 12, 0);
@@ -294,8 +294,8 @@ void LevelTile::paintEvent(QPaintEvent *)
         return;
     }
     if (m_locked) {
-        painter.setPen(QPen(QColor(0xDD, 0xDA, 0xE4), 1));
-        painter.setBrush(QColor(0xEE, 0xEC, 0xF2));
+        painter.setPen(QPen(QColor::fromRgba(memory_look::kLockedLine), 1));
+        painter.setBrush(QColor::fromRgba(memory_look::kLockedFill));
         painter.setOpacity(0.7);
         painter.drawRoundedRect(box.translated(0, 2), 18, 18);
         return;

@@ -44,7 +44,7 @@ void MemoryPhaseChip::paintEvent(QPaintEvent *)
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgba(memory_look::kPurple));
     } else {
-        painter.setPen(QPen(QColor(0xD9, 0xCB, 0xFA), 1));
+        painter.setPen(QPen(QColor::fromRgba(memory_look::kPhaseLine), 1));
         painter.setBrush(QColor::fromRgba(memory_look::kLilac));
     }
     painter.drawRoundedRect(box, 14, 14);

@@ -56,7 +56,7 @@ void MemoryResultStars::paintEvent(QPaintEvent *)
     const double radii[3] = {22, 30, 22};
     const double offsets[3] = {-58, 0, 58};
     for (int i = 0; i < 3; ++i) {
-        painter.setBrush(i < m_stars ? QColor::fromRgba(memory_look::kGold) : QColor(0xE4, 0xDC, 0xF5));
+        painter.setBrush(i < m_stars ? QColor::fromRgba(memory_look::kGold) : QColor::fromRgba(memory_look::kUnearnedStar));
         painter.drawPath(starPath(QPointF(centreX + offsets[i], centreY + (i == 1 ? 0 : 6)), radii[i], 5, 0.45));
     }
 }
@@ -129,7 +129,7 @@ MemoryResultsOverlay::MemoryResultsOverlay(std::optional<ArcadeRewardSummaryCont
     } else {
         auto *pill = mroText(rewardLine ? *rewardLine : QStringLiteral("+") + QString::number(result.xpGained()) + QStringLiteral(" REVEZ"),
                              memory_look::font(16, QFont::Bold, this), QStringLiteral("memory-results-reward"), content);
-        pill->setStyleSheet(QStringLiteral("QLabel { background: #FFD780; border-radius: 16px; padding: 8px 18px; color: #39245F; }"));
+        pill->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 16px; padding: 8px 18px; color: %2; }").arg(QColor::fromRgba(memory_look::kRewardPill).name(), QColor::fromRgba(memory_look::kDarkPurple).name()));
         // On one line where it fits; centred by stretches, so a line that must wrap is given the
         // height it takes at the pill's own width.
         pill->setMinimumWidth(std::min(QFontMetrics(pill->font()).horizontalAdvance(pill->text()) + 2 * 18 + 4, 420));
@@ -174,7 +174,7 @@ MemoryResultsOverlay::MemoryResultsOverlay(std::optional<ArcadeRewardSummaryCont
         back->setFlat(true);
         back->setCursor(Qt::PointingHandCursor);
         back->setFont(memory_look::font(15, QFont::Bold, this));
-        back->setStyleSheet(QStringLiteral("QPushButton { color: #7850DB; border: none; padding: 8px; }"));
+        back->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }").arg(QColor::fromRgba(memory_look::kPurple).name()));
         connect(back, &QPushButton::clicked, this, [onBack] {
             if (onBack)
                 onBack();

@@ -32,6 +32,17 @@ inline constexpr QRgb kRewardPill = 0xFFFFD780;
 inline constexpr QRgb kPanelWhite = 0xF7FFFFFF;
 // The darker base under the play button.
 inline constexpr QRgb kLedge = 0xFF4E2F99;
+// Its pages: the save banner, the veil while saving, the captions, a locked level, the phase dots'
+// outline, an unearned star, the burst of a match and the atlas's four cell colours.
+inline constexpr QRgb kSaveBanner = 0xFFFFF3D6;
+inline constexpr QRgb kSavingVeil = 0xDCFFFFFF;
+inline constexpr QRgb kCaption = 0xFF6B45CC;
+inline constexpr QRgb kLockedLine = 0xFFDDDAE4;
+inline constexpr QRgb kLockedFill = 0xFFEEECF2;
+inline constexpr QRgb kPhaseLine = 0xFFD9CBFA;
+inline constexpr QRgb kUnearnedStar = 0xFFE4DCF5;
+inline constexpr QRgb kBurst = 0xFF7CF8DF;
+inline constexpr QRgb kAtlasCells[] = {0xFF315EC3, 0xFF317555, 0xFFB05816, 0xFF7B45B3};
 
 QString fontFamily(); // "Sen"
 QFont font(double pixelSize, QFont::Weight weight = QFont::Normal, const QWidget *widget = nullptr);

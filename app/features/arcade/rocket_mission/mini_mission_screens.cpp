@@ -229,7 +229,7 @@ void EngineCalibrationScreen::refresh()
         m_shown->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.text%; background: transparent;")));
     } else {
         m_shown->setText(QStringLiteral("Type the word"));
-        m_shown->setStyleSheet(QStringLiteral("color: #6b7493; background: transparent;"));
+        m_shown->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.missionDim%; background: transparent;")));
     }
     const qsizetype used = std::min<qsizetype>(m_words.size(), kMaxWords);
     m_progress->setText(QStringLiteral("Word %1/%2").arg(std::min<qsizetype>(m_index + 1, std::max<qsizetype>(used, 1))).arg(used));
@@ -311,7 +311,7 @@ void OxygenLeakScreen::showBox()
         m_box->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.text%; background: %arcade.text/0.06%; border: 1px solid %arcade.missionLine%; border-radius: 14px; padding: 12px;")));
     } else {
         m_box->setText(QStringLiteral("What was the last word?"));
-        m_box->setStyleSheet(lookSheet(QStringLiteral("color: #6b7493; background: %arcade.text/0.06%; border: 1px solid %arcade.missionLine%; border-radius: 14px; padding: 12px;")));
+        m_box->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.missionDim%; background: %arcade.text/0.06%; border: 1px solid %arcade.missionLine%; border-radius: 14px; padding: 12px;")));
     }
     auto *effect = static_cast<QGraphicsOpacityEffect *>(m_box->graphicsEffect());
     if (ReducedMotion::enabled() || !isVisible()) {

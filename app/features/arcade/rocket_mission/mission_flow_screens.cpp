@@ -9,6 +9,7 @@
 #include "features/arcade/rocket_mission/rocket_run_screen.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/look_sheet.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,9 +30,9 @@ QString decimalText(double value)
 
 QWidget *chip(const QString &text, QWidget *parent)
 {
-    QLabel *label = mission_page::text(text, parent, 13, false, QStringLiteral("#cfe8ff"));
+    QLabel *label = mission_page::text(text, parent, 13, false, QColor::fromRgba(ArcadeColour::missionLabel).name());
     label->setWordWrap(false);
-    label->setStyleSheet(lookSheet(QStringLiteral("color: #cfe8ff; background: %arcade.text/0.08%; border-radius: 10px; padding: 4px 10px;")));
+    label->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.missionLabel%; background: %arcade.text/0.08%; border-radius: 10px; padding: 4px 10px;")));
     return label;
 }
 
@@ -150,13 +151,13 @@ QColor MissionCard::accentOf(MissionType type)
 {
     switch (type) {
     case MissionType::readingBoost:
-        return QColor(0x42, 0x8b, 0xff);
+        return QColor::fromRgba(ArcadeColour::missionReading);
     case MissionType::spellingBurn:
-        return QColor(0xff, 0x98, 0x2e);
+        return QColor::fromRgba(ArcadeColour::missionSpelling);
     case MissionType::perceptMeteor:
-        return QColor(0xa8, 0x5c, 0xff);
+        return QColor::fromRgba(ArcadeColour::missionMeteor);
     case MissionType::oxygenLeak:
-        return QColor(0x7f, 0xd8, 0xff);
+        return QColor::fromRgba(ArcadeColour::missionOxygen);
     }
     return Qt::white;
 }
@@ -228,7 +229,7 @@ MissionResultsScreen::MissionResultsScreen(QJsonObject arguments, QWidget *paren
     }
 
     QVBoxLayout *layout = mission_page::frame(this, QStringLiteral("Mission Results"));
-    QLabel *headline = run.isGameOver ? mission_page::text(QStringLiteral("Stalled"), this, 28, true, QStringLiteral("#ff5a5a"))
+    QLabel *headline = run.isGameOver ? mission_page::text(QStringLiteral("Stalled"), this, 28, true, QColor::fromRgba(ArcadeColour::missionStalled).name())
                                       : mission_page::text(QStringLiteral("Successful Burn"), this, 28, true, lookSheet(QStringLiteral("%arcade.missionGreen%")));
     headline->setObjectName(QStringLiteral("results-headline"));
     layout->addWidget(headline);

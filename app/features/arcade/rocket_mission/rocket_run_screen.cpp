@@ -12,6 +12,7 @@
 #include "features/arcade/rocket_mission/rocket_view.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/look_sheet.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -77,7 +78,7 @@ RocketRunScreen::RocketRunScreen(QJsonObject arguments, QWidget *parent) : QWidg
     buttons->addWidget(m_launch);
     buttons->addWidget(results);
     column->addLayout(buttons);
-    m_stalled = mission_page::text(QStringLiteral("Engine stalled. Review results to relaunch."), panel, 14, true, QStringLiteral("#ff5a5a"));
+    m_stalled = mission_page::text(QStringLiteral("Engine stalled. Review results to relaunch."), panel, 14, true, QColor::fromRgba(ArcadeColour::missionStalled).name());
     column->addWidget(m_stalled);
     layout->addWidget(panel);
 

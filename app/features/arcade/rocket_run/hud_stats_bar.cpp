@@ -33,7 +33,7 @@ QLabel *chip(const QString &name, QHBoxLayout *row, QWidget *bar)
 HudStatsBar::HudStatsBar(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("HudStatsBar"));
-    setStyleSheet(QStringLiteral("QFrame#HudStatsBar { background: rgba(0,0,0,0.45); border-radius: 16px; }"));
+    setStyleSheet(lookSheet(QStringLiteral("QFrame#HudStatsBar { background: %arcade.shade/0.45%; border-radius: 16px; }")));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);

@@ -1,6 +1,7 @@
 #include "features/arcade/rocket_run/reading_panel.h"
 
 #include "features/arcade/rocket_run/rr_page.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -91,7 +92,7 @@ ReadingPanel::ReadingPanel(std::function<void()> onDoneReading, QWidget *parent)
     auto *card = new QFrame(this);
     card->setObjectName(QStringLiteral("rr-reading-card"));
     // Dark enough that the white passage stays readable over the rocket and the stars behind it.
-    card->setStyleSheet(QStringLiteral("QFrame#rr-reading-card { background: rgba(3,10,32,0.78); border-radius: 20px; }"));
+    card->setStyleSheet(lookSheet(QStringLiteral("QFrame#rr-reading-card { background: %arcade.runReadingCard/0.78%; border-radius: 20px; }")));
     card->setMaximumWidth(800);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     outer->addWidget(card, 100);

@@ -22,7 +22,7 @@ QComboBox *list(const QString &name, QWidget *parent)
                                                 "border-radius: 10px; padding: 4px 12px; font-size: 16px; }"
                                                 "QComboBox:focus { border: 2px solid %arcade.missionCyan%; }"
                                                 "QComboBox QAbstractItemView { color: %arcade.text%; background: %arcade.missionDeep%; "
-                                                "selection-background-color: %arcade.missionCyan%; selection-color: #03161f; }")));
+                                                "selection-background-color: %arcade.missionCyan%; selection-color: %arcade.onMissionCyan%; }")));
     return box;
 }
 

@@ -70,7 +70,7 @@ QVBoxLayout *frame(QWidget *page, const QString &title)
     QLabel *heading = nullptr;
     QVBoxLayout *layout = mission_page::frame(page, title, &heading);
     page->setStyleSheet(lookSheet(QStringLiteral("QWidget#%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %arcade.missionDeep%, "
-                                                 "stop:0.55 #08143a, stop:1 #030716); }"))
+                                                 "stop:0.55 %arcade.runSkyMiddle%, stop:1 %arcade.runSkyBottom%); }"))
                             .arg(page->objectName()));
     layout->setContentsMargins(16, 12, 16, 16);
     if (title.isEmpty()) {
@@ -93,9 +93,9 @@ QPushButton *button(const QString &text, QWidget *parent, bool primary)
     auto *button = new QPushButton(literalAmpersands(text), parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(44);
-    button->setStyleSheet(primary ? lookSheet(QStringLiteral("QPushButton { color: #03161f; background: %arcade.missionCyan%; border: none; border-radius: 12px; "
+    button->setStyleSheet(primary ? lookSheet(QStringLiteral("QPushButton { color: %arcade.onMissionCyan%; background: %arcade.missionCyan%; border: none; border-radius: 12px; "
                                                              "padding: 8px 20px; font-weight: 700; font-size: 16px; }"
-                                                             "QPushButton:hover { background: #67e8f9; }"
+                                                             "QPushButton:hover { background: %arcade.missionCyanHover%; }"
                                                              "QPushButton:focus { border: 2px solid %arcade.text%; }"))
                                   : lookSheet(QStringLiteral("QPushButton { color: %arcade.text%; background: %arcade.text/0.10%; "
                                                              "border: 1px solid %arcade.text/0.35%; border-radius: 12px; "

@@ -75,7 +75,7 @@ void RRResultsScreen::showState()
     const ReadingMetrics metrics = state.computeMetrics();
     m_headline->setText(state.rocketHeight > 0 ? QStringLiteral("Mission Complete") : QStringLiteral("Rocket Crashed – Try Again!"));
     m_headline->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                  .arg(state.rocketHeight > 0 ? lookSheet(QStringLiteral("%arcade.missionGreen%")) : QStringLiteral("#ff7a7a")));
+                                  .arg(state.rocketHeight > 0 ? lookSheet(QStringLiteral("%arcade.missionGreen%")) : lookSheet(QStringLiteral("%arcade.missionCrashed%"))));
     m_wpm->setText(QStringLiteral("WPM: %1").arg(metrics.wpm, 0, 'f', 1));
     const int answers = state.correctCount + state.wrongCount;
     m_accuracy->setText(answers > 0 ? QStringLiteral("Accuracy: %1%").arg(100 * metrics.accuracy, 0, 'f', 0)

@@ -3,6 +3,8 @@
 #include "features/arcade/hub/platform/space_theme.h"
 #include "platform/assets/asset_manifest_cache.h"
 #include "kit/ui/reduced_motion.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -171,7 +173,7 @@ void BeeMascot::paintEvent(QPaintEvent *)
     QColor gold(bc::kGold);
     gold.setAlphaF(m_talking ? 0.3 : 0.13);
     gradient.setColorAt(0, gold);
-    gradient.setColorAt(1, QColor(255, 215, 130, 0));
+    gradient.setColorAt(1, roleAt(ArcadeColour::gold, 0));
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
     painter.drawEllipse(centre, glow, glow);

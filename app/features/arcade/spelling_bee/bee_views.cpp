@@ -116,7 +116,7 @@ QWidget *bvSwitch(const QStringList &options, int chosen, bool enabled, const QS
         button->setCheckable(true);
         button->setChecked(i == chosen);
         button->setEnabled(enabled);
-        button->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: %arcade.lavender%; background: #2a2448; border-radius: 14px; padding: 8px 16px; }"
+        button->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: %arcade.lavender%; background: %arcade.beeKey%; border-radius: 14px; padding: 8px 16px; }"
                                                        "QPushButton:checked { color: %arcade.ink%; background: %arcade.gold%; }"
                                                        "QPushButton:disabled { color: %arcade.dim%; }")));
         QObject::connect(button, &QPushButton::clicked, button, [choose, i] { choose(i); });
@@ -374,7 +374,7 @@ QWidget *bvSpellingPanel(const BeeViewContext &context)
             key->setFixedSize(42, 42);
             key->setFocusPolicy(Qt::NoFocus);
             key->setEnabled(game.canAnswer());
-            key->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: white; background: #2a2448; border-radius: 8px; font-size: 16px; }"
+            key->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: white; background: %arcade.beeKey%; border-radius: 8px; font-size: 16px; }"
                                                         "QPushButton:disabled { color: %arcade.dim%; }")));
             const auto insert = context.insert;
             QObject::connect(key, &QPushButton::clicked, key, [insert, character] { insert(character); });

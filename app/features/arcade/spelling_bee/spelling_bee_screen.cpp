@@ -18,6 +18,8 @@
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/look_sheet.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -84,8 +86,8 @@ protected:
     {
         QPainter painter(this);
         QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-        gradient.setColorAt(0, QColor(20, 16, 36, 200));
-        gradient.setColorAt(1, QColor(20, 16, 36, 90));
+        gradient.setColorAt(0, roleAt(ArcadeColour::beeShade, 200));
+        gradient.setColorAt(1, roleAt(ArcadeColour::beeShade, 90));
         painter.fillRect(rect(), gradient);
     }
 };
@@ -616,7 +618,7 @@ void SpellingBeeScreen::rebuild()
         BeeController *game = m_game;
         if (!game->error().isEmpty()) {
             QLabel *text = plainLabel(game->error(), nullptr, QStringLiteral("bee-error"));
-            text->setStyleSheet(QStringLiteral("color: #ffb59d; font-size: 15px; font-weight: bold;"));
+            text->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.beeError%; font-size: 15px; font-weight: bold;")));
             auto *retry = new SpaceButton(game->tr(QStringLiteral("Retry"), QStringLiteral("Probeer weer")), QIcon(), QColor(bc::kPeach), 14,
                                           game->busy() ? std::function<void()>() : [this, game] {
                                               launchTask(game->stories().isEmpty() ? game->load() : game->retrySave());

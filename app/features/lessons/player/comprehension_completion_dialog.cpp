@@ -93,7 +93,7 @@ ComprehensionCompletionDialog::ComprehensionCompletionDialog(Options options, QW
         rows->setContentsMargins(8, 8, 8, 8);
         rows->setSpacing(10);
         for (const ComprehensionReviewEntry &entry : m_options.review) {
-            const QColor tone = entry.correct ? QColor(0x1B, 0x8A, 0x4B) : QColor(0xE0, 0x6A, 0x00);
+            const QColor tone = entry.correct ? QColor::fromRgba(LessonColour::answerRight) : QColor::fromRgba(LessonColour::answerWrong);
             auto *heading = new QLabel(entries);
             heading->setTextFormat(Qt::PlainText);
             heading->setWordWrap(true);

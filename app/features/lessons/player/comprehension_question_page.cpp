@@ -3,6 +3,7 @@
 
 #include "kit/shared/lesson/lesson_fonts.h"
 #include "kit/shared/lesson/lesson_look.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,7 +25,7 @@ ComprehensionOptionRow::ComprehensionOptionRow(const BgpOption &option, QWidget 
     m_text = lessonTextLabel(option.text, LessonFonts::font(LessonLook::textFamily(), 18, QFont::Normal, this),
                                Qt::white, this);
     m_radio = lessonTextLabel(QStringLiteral("○"), LessonFonts::font(LessonLook::textFamily(), 20, QFont::Bold, this),
-                                QColor(255, 255, 255, 150), this);
+                                roleAt(LessonColour::veil, 150), this);
     setAccessibleName(m_letter + QStringLiteral(": ") + option.text);
 
     auto *layout = new QHBoxLayout(this);
@@ -60,10 +61,10 @@ void ComprehensionOptionRow::paintEvent(QPaintEvent *)
     const double border = m_chosen ? 2.0 : 1.0;
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(border, border, -border, -border), 16, 16);
-    QColor fill = m_chosen ? LessonLook::accent() : QColor(255, 255, 255);
+    QColor fill = m_chosen ? LessonLook::accent() : QColor::fromRgba(LessonColour::surface);
     fill.setAlpha(m_chosen ? 70 : 18);
     painter.fillPath(shape, fill);
-    const QColor line = m_chosen || m_highlighted ? LessonLook::accent().lighter(140) : QColor(255, 255, 255, 50);
+    const QColor line = m_chosen || m_highlighted ? LessonLook::accent().lighter(140) : roleAt(LessonColour::veil, 50);
     painter.setPen(QPen(line, border));
     painter.drawPath(shape);
 }
@@ -90,7 +91,7 @@ ComprehensionQuestionPage::ComprehensionQuestionPage(const BgpQuestion &question
     m_hint = lessonTextLabel(afrikaans ? QStringLiteral("Neem jou tyd. Tik op die antwoord wat die beste pas.")
                                          : QStringLiteral("Take your time. Tap the answer you think fits best."),
                                LessonFonts::font(LessonLook::textFamily(), 14, QFont::Normal, this),
-                               QColor(255, 255, 255, 170), this);
+                               roleAt(LessonColour::veil, 170), this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);

@@ -15,6 +15,7 @@
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -98,9 +99,9 @@ ComprehensionScreen::ComprehensionScreen(QWidget *parent)
     m_progress = new QProgressBar(m_header);
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(8);
-    m_progress->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255, 255, 255, 40); border: none;"
+    m_progress->setStyleSheet(lookSheet(QStringLiteral("QProgressBar { background: %lesson.veil/40%; border: none;"
                                              " border-radius: 4px; }"
-                                             "QProgressBar::chunk { background: %1; border-radius: 4px; }")
+                                             "QProgressBar::chunk { background: %1; border-radius: 4px; }"))
                                   .arg(LessonLook::success().name()));
     auto *headerText = new QVBoxLayout;
     headerText->setSpacing(6);

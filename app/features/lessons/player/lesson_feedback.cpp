@@ -8,6 +8,7 @@
 #include "platform/preferences.h"
 #include "features/services/app_services/arcade_audio_service.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -35,7 +36,7 @@ constexpr int kFeedbackPortraitSize = 56;
 // How long the hidden panel waits for the release of the Enter that closed it.
 constexpr int kFeedbackReleaseWaitMs = 1000;
 
-QColor feedbackMissRed() { return QColor(0xE5, 0x39, 0x35); }
+QColor feedbackMissRed() { return QColor::fromRgba(LessonColour::miss); }
 
 bool isFeedbackEnter(const QKeyEvent *event)
 {
@@ -313,7 +314,7 @@ void LessonWordFeedbackDialog::paintEvent(QPaintEvent *)
     if (m_closed)
         return;
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 110));
+    painter.fillRect(rect(), roleAt(LessonColour::shade, 110));
 }
 
 #include "moc_lesson_feedback.cpp"

@@ -8,6 +8,8 @@
 #include "features/lessons/player/presentation/lesson_result_panel.h"
 #include "features/lessons/player/presentation/lesson_scaffold.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/shared/lesson/lesson_look.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -82,7 +84,7 @@ WritingWordsDialog::WritingWordsDialog(const QString &storyLabel, const QStringL
         m_words->setObjectName(QStringLiteral("writingWords"));
         m_words->setFixedHeight(contentHeight);
         m_words->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        m_words->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid #d9d9d9; padding: 6px; }"));
+        m_words->setStyleSheet(lookSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid %lesson.wordListLine%; padding: 6px; }")));
         for (const QString &word : words) {
             // Item text is plain text: a word from a file is shown as written.
             auto *item = new QListWidgetItem(word, m_words);
@@ -100,7 +102,7 @@ WritingWordsDialog::WritingWordsDialog(const QString &storyLabel, const QStringL
     };
     add(QStringLiteral("Close"), Choice::close);
     if (offerSpelling)
-        add(QStringLiteral("Open Spelling"), Choice::openSpelling, LessonIcons::spellCheck(QColor(0x2e, 0x7d, 0x32)));
+        add(QStringLiteral("Open Spelling"), Choice::openSpelling, LessonIcons::spellCheck(QColor::fromRgba(LessonColour::openSpelling)));
     add(QStringLiteral("Mark as Completed"), Choice::completed);
     layout->addWidget(buttons);
 }

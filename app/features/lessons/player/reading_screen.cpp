@@ -186,7 +186,7 @@ QWidget *ReadingScreen::makeChipRow(const QString &name, QWidget *parent)
     for (const auto &[label, valueName] : chips) {
         auto *chip = new QFrame(row);
         chip->setObjectName(QStringLiteral("readingChip"));
-        chip->setStyleSheet(lookSheet(QStringLiteral("QFrame#readingChip { background: rgba(255, 255, 255, 0.9);"
+        chip->setStyleSheet(lookSheet(QStringLiteral("QFrame#readingChip { background: %lesson.veil/0.9%;"
                                                      " border-radius: 12px; } QLabel { color: %lesson.ink%; font-size: 13px; }")));
         auto *chipLayout = new QVBoxLayout(chip);
         chipLayout->setContentsMargins(10, 2, 10, 2);
@@ -299,7 +299,7 @@ void ReadingScreen::render()
         m_nextButton->setToolTip(text);
         m_nextButton->setIcon(QIcon(last ? QStringLiteral(":/assets/images/icons/check.svg")
                                          : QStringLiteral(":/assets/images/icons/chevron_right.svg")));
-        readingStyleSideButton(m_nextButton, last ? QStringLiteral("#14B8A6") : lookSheet(QStringLiteral("%lesson.accent%")));
+        readingStyleSideButton(m_nextButton, last ? lookSheet(QStringLiteral("%lesson.done%")) : lookSheet(QStringLiteral("%lesson.accent%")));
         m_nextButton->setEnabled(true);
     }
     m_pageView->update();

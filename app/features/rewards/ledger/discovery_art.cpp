@@ -2,6 +2,7 @@
 
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "core/app_config.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QLabel>
 #include <QUrl>
@@ -10,7 +11,7 @@
 #include <algorithm>
 
 namespace {
-const QColor kDiscoveryGold(0xf5, 0xb7, 0x00);
+const QColor kDiscoveryGold = QColor::fromRgba(DashboardColour::revezGold);
 } // namespace
 
 QString DiscoveryArt::iconFor(const ZoraluneRule &rule)

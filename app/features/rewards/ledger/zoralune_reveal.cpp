@@ -9,6 +9,9 @@
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/wrap_layout.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/look_sheet.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -25,9 +28,9 @@
 
 namespace {
 
-const QColor kRevealNavy(0x07, 0x0b, 0x24);
-const QColor kRevealGold(0xf5, 0xb7, 0x00);
-const QColor kRevealCyan(0x22, 0xd3, 0xee);
+const QColor kRevealNavy = QColor::fromRgba(DashboardColour::revealNight);
+const QColor kRevealGold = QColor::fromRgba(DashboardColour::revezGold);
+const QColor kRevealCyan = QColor::fromRgba(DashboardColour::unlockedCyan);
 
 QLabel *revealLabel(const QString &text, QWidget *parent, int pixelSize, bool bold = false, const QColor &colour = Qt::white)
 {
@@ -63,7 +66,7 @@ protected:
         QColor border = kRevealCyan;
         border.setAlpha(70);
         painter.setPen(QPen(border, 1));
-        painter.setBrush(QColor(0x12, 0x1d, 0x4a));
+        painter.setBrush(QColor::fromRgba(DashboardColour::revealCard));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
     }
 
@@ -103,9 +106,9 @@ void DiscoverySky::paint(QPainter &painter, const QRectF &area, qreal t)
 
     const qreal glowRadius = std::max<qreal>(1, std::max(area.width(), area.height()) * 0.6);
     QRadialGradient glow(centre, glowRadius);
-    glow.setColorAt(0, QColor(0x3b, 0x2f, 0x8f, 200));
-    glow.setColorAt(0.45, QColor(0x1e, 0x1b, 0x4b, 110));
-    glow.setColorAt(1, QColor(0x07, 0x0b, 0x24, 0));
+    glow.setColorAt(0, QColor::fromRgba(DashboardColour::revealGlow));
+    glow.setColorAt(0.45, QColor::fromRgba(DashboardColour::revealGlowFade));
+    glow.setColorAt(1, roleAt(DashboardColour::revealNight, 0));
     painter.fillRect(area, glow);
 
     QColor ring = kRevealCyan;
@@ -252,13 +255,13 @@ ZoraluneReveal::ZoraluneReveal(QList<QList<ZoraluneRule>> groups, Acknowledge ac
     m_main = new QPushButton(m_content);
     m_main->setIcon(LessonIcons::rocket(kRevealNavy));
     m_main->setMinimumHeight(48);
-    m_main->setStyleSheet(QStringLiteral("QPushButton { background: #f5b700; color: #070b24; font-weight: bold; border-radius: 24px;"
-                                         " padding: 0 28px; } QPushButton:disabled { background: #8a7a40; }"));
+    m_main->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %dashboard.revezGold%; color: %dashboard.revealNight%; font-weight: bold; border-radius: 24px;"
+                                         " padding: 0 28px; } QPushButton:disabled { background: %dashboard.revealActionDisabled%; }")));
     connect(m_main, &QPushButton::clicked, this, [this] { ErrorZone::launch(ack(false), this); });
     m_later = new QPushButton(QStringLiteral("LATER"), m_content);
     m_later->setFlat(true);
-    m_later->setStyleSheet(QStringLiteral("QPushButton { color: #cbd5e1; font-weight: bold; border: none; }"
-                                          " QPushButton:disabled { color: #64748b; }"));
+    m_later->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: %dashboard.slate300%; font-weight: bold; border: none; }"
+                                          " QPushButton:disabled { color: %dashboard.slate500%; }")));
     connect(m_later, &QPushButton::clicked, this, [this] { ErrorZone::launch(ack(true), this); });
     column->addWidget(m_main, 0, Qt::AlignHCenter);
     column->addWidget(m_later, 0, Qt::AlignHCenter);
@@ -328,7 +331,7 @@ void ZoraluneReveal::showGroup()
     m_groupColumn->addWidget(m_art, 0, Qt::AlignHCenter);
     m_groupColumn->addWidget(revealLabel(lead.popupTitle(), m_groupBox, 16, true, kRevealGold));
     m_groupColumn->addWidget(revealLabel(lead.title(), m_groupBox, 34, true));
-    m_groupColumn->addWidget(revealLabel(lead.popupMessage(), m_groupBox, 16, false, QColor(0xe2, 0xe8, 0xf0)));
+    m_groupColumn->addWidget(revealLabel(lead.popupMessage(), m_groupBox, 16, false, QColor::fromRgba(DashboardColour::slate200)));
 
     auto *cards = new QWidget(m_groupBox);
     auto *flow = new WrapLayout(cards, 10, WrapLayout::LineAlign::centre);

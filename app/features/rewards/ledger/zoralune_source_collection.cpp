@@ -4,6 +4,9 @@
 #include "features/rewards/ledger/discovery_art.h"
 #include "features/rewards/ledger/zoralune_text.h"
 #include "kit/ui/wrap_layout.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/look_sheet.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -13,8 +16,8 @@
 
 namespace {
 
-const QColor kSourceGold(0xf5, 0xb7, 0x00);
-const QColor kSourceCyan(0x22, 0xd3, 0xee);
+const QColor kSourceGold = QColor::fromRgba(DashboardColour::revezGold);
+const QColor kSourceCyan = QColor::fromRgba(DashboardColour::unlockedCyan);
 
 QLabel *collectionText(const QString &text, QWidget *parent, int pixelSize, bool bold = false, const QColor &colour = Qt::white)
 {
@@ -46,7 +49,7 @@ ZoraluneSourceAchievementCard::ZoraluneSourceAchievementCard(const SourceAchieve
     }
     const QString title = achievement.rule.value(QStringLiteral("title")).toString();
     column->addWidget(collectionText(title, this, 13, true));
-    column->addWidget(collectionText(achievement.sourceLabel(), this, 11, false, QColor(0xcb, 0xd5, 0xe1)));
+    column->addWidget(collectionText(achievement.sourceLabel(), this, 11, false, QColor::fromRgba(DashboardColour::slate300)));
     const qint64 required = achievement.rule.value(QStringLiteral("requiredXp")).toLongLong();
     m_barValue = achievement.unlocked ? 1.0 : std::clamp(qreal(achievement.eligibleXp) / qreal(std::max<qint64>(1, required)), 0.0, 1.0);
     m_bar = new QWidget(this);
@@ -69,12 +72,12 @@ void ZoraluneSourceAchievementCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(255, 255, 255, 30), 1));
-    painter.setBrush(QColor(0x13, 0x1f, 0x40));
+    painter.setPen(QPen(roleAt(DashboardColour::veil, 30), 1));
+    painter.setBrush(QColor::fromRgba(DashboardColour::missionPanel));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
     const QRectF track(m_bar->geometry());
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 255, 255, 40));
+    painter.setBrush(roleAt(DashboardColour::veil, 40));
     painter.drawRoundedRect(track, 3, 3);
     painter.setBrush(m_barValue >= 1 ? kSourceCyan : kSourceGold);
     painter.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * m_barValue, track.height())), 3, 3);
@@ -91,7 +94,7 @@ ZoraluneSourceCollection::ZoraluneSourceCollection(const SourceAchievements &sou
                                       + QString::number(source.lessonXp()) + QStringLiteral(" Lesson XP"),
                                   this, 15, true));
     if (stale)
-        column->addWidget(collectionText(kStaleLine, this, 12, false, QColor(0xfd, 0xe6, 0x8a)));
+        column->addWidget(collectionText(kStaleLine, this, 12, false, QColor::fromRgba(DashboardColour::staleNotice)));
 
     auto *chips = new QWidget(this);
     auto *chipFlow = new WrapLayout(chips, 8);
@@ -100,16 +103,16 @@ ZoraluneSourceCollection::ZoraluneSourceCollection(const SourceAchievements &sou
         const QString text = SourceAchievements::gameName(game) + QStringLiteral(": ")
             + QString::number(games.value(game).toLongLong()) + QStringLiteral(" XP");
         m_chips.append(text);
-        auto *chip = collectionText(text, chips, 11, false, QColor(0xe0, 0xf2, 0xfe));
+        auto *chip = collectionText(text, chips, 11, false, QColor::fromRgba(DashboardColour::unlockedChipText));
         chip->setWordWrap(false);
         chip->setContentsMargins(10, 4, 10, 4);
-        chip->setStyleSheet(QStringLiteral("QLabel { background: rgba(34, 211, 238, 0.12); border-radius: 10px; }"));
+        chip->setStyleSheet(lookSheet(QStringLiteral("QLabel { background: %dashboard.unlockedCyan/0.12%; border-radius: 10px; }")));
         chipFlow->addWidget(chip);
     }
     column->addWidget(chips);
     if (source.unattributed() > 0)
         column->addWidget(collectionText(QStringLiteral("Earlier XP stays in your total. Only verified game XP counts towards game achievements."),
-                                      this, 12, false, QColor(0xcb, 0xd5, 0xe1)));
+                                      this, 12, false, QColor::fromRgba(DashboardColour::slate300)));
     if (source.achievements().isEmpty())
         column->addWidget(collectionText(QStringLiteral("New treasures are coming. Keep exploring!"), this, 13));
 
@@ -137,7 +140,7 @@ void ZoraluneSourceCollection::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x22, 0xd3, 0xee, 60), 1));
-    painter.setBrush(QColor(0x0b, 0x12, 0x2e));
+    painter.setPen(QPen(roleAt(DashboardColour::unlockedCyan, 60), 1));
+    painter.setBrush(QColor::fromRgba(DashboardColour::missionCard));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
 }

@@ -10,6 +10,7 @@
 #include "features/arcade/hub/players/player_portrait.h"
 #include "kit/ui/desktop_horizontal_scroll.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QAbstractButton>
 #include <QCalendarWidget>
@@ -48,8 +49,8 @@ const QStringList EditStudentAvatarDialog::kSchoolGrades{
 namespace {
 
 constexpr int kAvatarTileSize = 70;
-constexpr QRgb kAvatarTileChosenRing = 0xFF0F9D94; // teal
-constexpr QRgb kAvatarTileRing = 0xFF9E9E9E;       // grey
+constexpr QRgb kAvatarTileChosenRing = DashboardColour::avatarChosenRing; // teal
+constexpr QRgb kAvatarTileRing = DashboardColour::avatarRing;       // grey
 constexpr int kMessageMs = 4000;
 
 // One round character tile; only built-in pictures are drawn, anything else shows the fallback.

@@ -4,6 +4,7 @@
 #include "features/arcade/hub/revez/rewards_display_loader.h"
 #include "features/arcade/hub/players/player_avatar.h"
 #include "core/utils/json_read.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -54,9 +55,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF outer = QRectF(rect()).adjusted(2, 2, -2, -2);
-        painter.setPen(QPen(QColor(0x38, 0xbd, 0xf8, 140), 2));
+        painter.setPen(QPen(QColor::fromRgba(DashboardColour::identityRingOuter), 2));
         painter.drawEllipse(outer);
-        painter.setPen(QPen(QColor(0xa7, 0x8b, 0xfa, 160), 2));
+        painter.setPen(QPen(QColor::fromRgba(DashboardColour::identityRingInner), 2));
         painter.drawEllipse(outer.adjusted(6, 6, -6, -6));
     }
 };

@@ -2,6 +2,7 @@
 
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "kit/ui/look_sheet.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -70,7 +71,7 @@ void NumericEntryField::restyle()
 {
     const bool classic = DashboardViewScope::of(this).mode == DashboardViewMode::classic;
     setStyleSheet(classic ? lookSheet(QStringLiteral("QLineEdit { background: white; color: %dashboard.slate900%; border-radius: 8px; }"))
-                          : QStringLiteral("QLineEdit { background: #0b142e; color: white; border-radius: 8px; }"));
+                          : lookSheet(QStringLiteral("QLineEdit { background: %dashboard.missionNight%; color: white; border-radius: 8px; }")));
 }
 
 #include "moc_numeric_entry_field.cpp"

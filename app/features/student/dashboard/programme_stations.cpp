@@ -6,6 +6,8 @@
 #include "features/student/dashboard/numeric_entry_field.h"
 #include "features/student/dashboard/state/student_dashboard_controller.h"
 #include "features/student/dashboard/student_dashboard_screen_controller.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -164,7 +166,7 @@ void StationBody::addPlayButton(QWidget *row, const QString &name, const QString
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     button->setFixedSize(40, 40);
-    button->setStyleSheet(QStringLiteral("QToolButton { border-radius: 20px; background: #f5b700; color: #1f1400; }"));
+    button->setStyleSheet(lookSheet(QStringLiteral("QToolButton { border-radius: 20px; background: %dashboard.revezGold%; color: %dashboard.onRevezGold%; }")));
     row->layout()->addWidget(button);
     connect(button, &QToolButton::clicked, this, [this, name] {
         if (m_screen)

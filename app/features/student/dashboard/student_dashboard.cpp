@@ -22,6 +22,8 @@
 #include "core/async.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -59,25 +61,25 @@ const QList<StationRow> &stationRows()
 {
     static const QList<StationRow> rows = {
         {"eyes", QStringLiteral("Eye warm-up"), QStringLiteral("Get ready with Eye Kinetics."), QStringLiteral("EYE KINETICS"),
-         QStringLiteral("👁"), QColor(0x38, 0xbd, 0xf8), {LessonSection::eyes}},
+         QStringLiteral("👁"), QColor::fromRgba(DashboardColour::sectionEyes), {LessonSection::eyes}},
         {"reading", QStringLiteral("Story planet"), QStringLiteral("Pick a story. Find your pace. Discover something new."),
-         QStringLiteral("01 • READING"), QStringLiteral("🪐"), QColor(0x2d, 0xd4, 0xbf),
+         QStringLiteral("01 • READING"), QStringLiteral("🪐"), QColor::fromRgba(DashboardColour::sectionReading),
          {LessonSection::reading, LessonSection::writing}},
         {"spelling", QStringLiteral("Word workshop"), QStringLiteral("Watch, remember and spell. Set your own rhythm."),
-         QStringLiteral("02 • SPELLING"), QStringLiteral("✏"), QColor(0xa7, 0x8b, 0xfa),
+         QStringLiteral("02 • SPELLING"), QStringLiteral("✏"), QColor::fromRgba(DashboardColour::sectionSpelling),
          {LessonSection::spelling, LessonSection::practice}},
         {"perceptReading", QStringLiteral("Eagle-eye station"), QStringLiteral("Train your eyes to spot the next word."),
-         QStringLiteral("03 • PERCEPTUAL READING"), QStringLiteral("🦅"), QColor(0xf5, 0xb7, 0x00),
+         QStringLiteral("03 • PERCEPTUAL READING"), QStringLiteral("🦅"), QColor::fromRgba(DashboardColour::revezGold),
          {LessonSection::perceptReading}},
         {"perceptSpelling", QStringLiteral("Memory meteors"), QStringLiteral("Look closely. Remember it. Spell it."),
-         QStringLiteral("04 • PERCEPTUAL SPELLING"), QStringLiteral("☄"), QColor(0xfb, 0x71, 0x85),
+         QStringLiteral("04 • PERCEPTUAL SPELLING"), QStringLiteral("☄"), QColor::fromRgba(DashboardColour::sectionPerceptSpelling),
          {LessonSection::perceptSpelling}},
         {"sight", QStringLiteral("Sight-word stars"), QStringLiteral("Make familiar words shine."),
-         QStringLiteral("05 • B.A.B.E.S / SIGHT WORDS"), QStringLiteral("⭐"), QColor(0xfa, 0xcc, 0x15), {LessonSection::babe}},
+         QStringLiteral("05 • B.A.B.E.S / SIGHT WORDS"), QStringLiteral("⭐"), QColor::fromRgba(DashboardColour::sectionSightWords), {LessonSection::babe}},
         {"hangman", QStringLiteral("Word rescue"), QStringLiteral("Solve the word, one letter at a time."),
-         QStringLiteral("06 • HANGMAN"), QStringLiteral("🛟"), QColor(0x34, 0xd3, 0x99), {}},
+         QStringLiteral("06 • HANGMAN"), QStringLiteral("🛟"), QColor::fromRgba(DashboardColour::sectionHangman), {}},
         {"ticket", QStringLiteral("Ticket to the Zoralune"), QStringLiteral("All aboard for your next word adventure."),
-         QStringLiteral("07 • TICKET"), QStringLiteral("🎟"), QColor(0x60, 0xa5, 0xfa), {LessonSection::ticket}},
+         QStringLiteral("07 • TICKET"), QStringLiteral("🎟"), QColor::fromRgba(DashboardColour::sectionTicket), {LessonSection::ticket}},
     };
     return rows;
 }
@@ -234,7 +236,7 @@ void StudentDashboard::build()
     m_savingLayer->setObjectName(QStringLiteral("saving-layer"));
     m_savingLayer->setAutoFillBackground(true);
     QPalette dim = m_savingLayer->palette();
-    dim.setColor(QPalette::Window, QColor(0, 0, 0, 140));
+    dim.setColor(QPalette::Window, roleAt(DashboardColour::shade, 140));
     m_savingLayer->setPalette(dim);
     auto *savingLayout = new QVBoxLayout(m_savingLayer);
     auto *spinner = new QProgressBar(m_savingLayer);

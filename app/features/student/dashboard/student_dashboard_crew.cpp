@@ -22,6 +22,7 @@
 #include "features/student/dashboard/zoralune_views.h"
 #include "features/services/repositories/settings_repository.h"
 #include "core/utils/json_read.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -111,11 +112,11 @@ QWidget *sdcrReportsPage(const QVariantMap &row, QPointer<StudentDashboard> scre
 
 ZoraluneCrewActionGrid *StudentDashboard::buildCrewGrid(QWidget *parent)
 {
-    const QColor teal(0x2d, 0xd4, 0xbf);
-    const QColor violet(0xa7, 0x8b, 0xfa);
-    const QColor gold(0xf5, 0xb7, 0x00);
-    const QColor rose(0xfb, 0x71, 0x85);
-    const QColor sky(0x60, 0xa5, 0xfa);
+    const QColor teal = QColor::fromRgba(DashboardColour::sectionReading);
+    const QColor violet = QColor::fromRgba(DashboardColour::sectionSpelling);
+    const QColor gold = QColor::fromRgba(DashboardColour::revezGold);
+    const QColor rose = QColor::fromRgba(DashboardColour::sectionPerceptSpelling);
+    const QColor sky = QColor::fromRgba(DashboardColour::sectionTicket);
     const QList<CrewTile> tiles = {
         {"crew-history", QStringLiteral("Lesson history & results"), QStringLiteral("Review completed lessons and results."),
          QStringLiteral("🕘"), sky, nullptr, false, &StudentDashboard::openLessonHistory},

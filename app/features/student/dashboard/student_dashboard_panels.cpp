@@ -13,6 +13,7 @@
 #include "features/student/dashboard/zoralune_collection.h"
 #include "features/student/dashboard/zoralune_views.h"
 #include "core/utils/json_read.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QBoxLayout>
 #include <QProgressBar>
@@ -77,7 +78,7 @@ void StudentDashboard::buildArcadePanels(QVBoxLayout *column, QWidget *parent)
     m_screen->guideControl(QStringLiteral("avatar"))->attach(m_identity);
     m_missionControl = new ZoraluneSettingsPanel(
         QStringLiteral("Teacher mission control"), QStringLiteral("Manage this learner, their lessons and progress."),
-        QStringLiteral("CREW TOOLS"), QStringLiteral("🎛"), QColor(0x38, 0xbd, 0xf8),
+        QStringLiteral("CREW TOOLS"), QStringLiteral("🎛"), QColor::fromRgba(DashboardColour::crewTools),
         [this](QWidget *bodyParent) { return buildMissionControlBody(bodyParent); }, m_identitySlot, parent);
     m_missionControl->setObjectName(QStringLiteral("mission-control"));
     m_screen->guideControl(QStringLiteral("missionControl"))->attach(m_missionControl);

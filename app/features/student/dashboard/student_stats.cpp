@@ -19,8 +19,8 @@
 
 namespace {
 
-const QList<QColor> kCardAccents{QColor(0x8b, 0x5c, 0xf6), QColor::fromRgba(DashboardColour::tealBright), QColor::fromRgba(DashboardColour::warningAmber),
-                                 QColor(0xec, 0x48, 0x99)};
+const QList<QColor> kCardAccents{QColor::fromRgba(DashboardColour::shopAccent), QColor::fromRgba(DashboardColour::tealBright), QColor::fromRgba(DashboardColour::warningAmber),
+                                 QColor::fromRgba(DashboardColour::statsAccent)};
 
 QLabel *statsPanelLabel(const QString &text, QWidget *parent)
 {

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QColor kCollectionGold(0xf5, 0xb7, 0x00);
+const QColor kCollectionGold = QColor::fromRgba(DashboardColour::revezGold);
 
 QLabel *collectionLabel(const QString &text, QWidget *parent, int pixelSize = 0, bool bold = false)
 {
@@ -88,9 +88,9 @@ void ZoraluneCollectionCard::paintEvent(QPaintEvent *)
     const bool classic = DashboardViewScope::of(this).mode == DashboardViewMode::classic;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor border = m_active ? kCollectionGold : (classic ? QColor(0xe7, 0xe5, 0xe4) : QColor::fromRgba(DashboardColour::slate700));
+    const QColor border = m_active ? kCollectionGold : (classic ? QColor::fromRgba(DashboardColour::missionLineClassic) : QColor::fromRgba(DashboardColour::slate700));
     painter.setPen(QPen(border, m_active ? 2.0 : 1.0));
-    painter.setBrush(classic ? QColor(Qt::white) : QColor(0x13, 0x1f, 0x40));
+    painter.setBrush(classic ? QColor(Qt::white) : QColor::fromRgba(DashboardColour::missionPanel));
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 18, 18);
 }
 
@@ -186,7 +186,7 @@ void ZoraluneCollection::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool classic = DashboardViewScope::of(this).mode == DashboardViewMode::classic;
-    painter.setPen(QPen(classic ? QColor(0xe7, 0xe5, 0xe4) : QColor::fromRgba(DashboardColour::slate700), 1));
+    painter.setPen(QPen(classic ? QColor::fromRgba(DashboardColour::missionLineClassic) : QColor::fromRgba(DashboardColour::slate700), 1));
     painter.setBrush(zoraluneSurface(this));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 28, 28);
 }

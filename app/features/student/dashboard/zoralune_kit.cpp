@@ -4,6 +4,7 @@
 #include "kit/ui/colour_contrast.h"
 #include "kit/ui/text_colour.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QAccessible>
 #include <QBoxLayout>
@@ -23,7 +24,7 @@ bool zoraluneKitClassic(const QWidget *widget)
     return DashboardViewScope::of(widget).mode == DashboardViewMode::classic;
 }
 
-const QColor kTileVioletClassic(0x6d, 0x4a, 0xe0);
+const QColor kTileVioletClassic = QColor::fromRgba(DashboardColour::missionTileAccentClassic);
 
 QLabel *kitPlainLabel(const QString &text, QWidget *parent)
 {
@@ -82,7 +83,7 @@ private:
 
 QColor zoraluneSurface(const QWidget *widget)
 {
-    return zoraluneKitClassic(widget) ? QColor(0xfb, 0xfa, 0xf7) : QColor(0x0d, 0x17, 0x33);
+    return zoraluneKitClassic(widget) ? QColor::fromRgba(DashboardColour::missionTileClassic) : QColor::fromRgba(DashboardColour::missionTile);
 }
 
 QColor zoraluneTextAccent(const QWidget *widget, const QColor &accent)
@@ -157,7 +158,7 @@ void ZoraluneMetricTile::paintEvent(QPaintEvent *)
         setTextColour(m_caption, palette.textMuted);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(classic ? QColor(0xe7, 0xe5, 0xe4) : QColor::fromRgba(DashboardColour::slate700), 1));
+    painter.setPen(QPen(classic ? QColor::fromRgba(DashboardColour::missionLineClassic) : QColor::fromRgba(DashboardColour::slate700), 1));
     painter.setBrush(zoraluneSurface(this));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
 }
@@ -237,7 +238,7 @@ ZoraluneReadingTrail::ZoraluneReadingTrail(QList<int> values, QWidget *parent) :
 
 QColor ZoraluneReadingTrail::lineColour() const
 {
-    return zoraluneKitClassic(this) ? QColor::fromRgba(DashboardColour::tealDark) : QColor(0x67, 0xe8, 0xf9);
+    return zoraluneKitClassic(this) ? QColor::fromRgba(DashboardColour::tealDark) : QColor::fromRgba(DashboardColour::missionTrail);
 }
 
 void ZoraluneReadingTrail::paintEvent(QPaintEvent *)
@@ -268,9 +269,9 @@ ZoraluneJourneyButton::ZoraluneJourneyButton(std::function<void()> action, bool 
     layout->setContentsMargins(0, 0, 0, 0);
     m_button = new QPushButton(this);
     m_button->setMinimumHeight(52);
-    m_button->setStyleSheet(QStringLiteral("QPushButton { background: #f5b700; color: #1f1400; border-radius: 26px;"
+    m_button->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %dashboard.revezGold%; color: %dashboard.onRevezGold%; border-radius: 26px;"
                                            " font-weight: 800; padding: 0 22px; }"
-                                           "QPushButton:disabled { background: #d9b451; color: #5b4a1a; }"));
+                                           "QPushButton:disabled { background: %dashboard.revezGoldDisabled%; color: %dashboard.onRevezGoldDisabled%; }")));
     m_spinner = new QProgressBar(this);
     m_spinner->setRange(0, 0);
     m_spinner->setTextVisible(false);

@@ -22,10 +22,10 @@
 
 namespace {
 
-const QColor kViewsTeal(0x2d, 0xd4, 0xbf);
-const QColor kViewsGold(0xf5, 0xb7, 0x00);
-const QColor kViewsViolet(0x8b, 0x5c, 0xf6);
-const QColor kViewsNavy(0x0b, 0x14, 0x2e);
+const QColor kViewsTeal = QColor::fromRgba(DashboardColour::sectionReading);
+const QColor kViewsGold = QColor::fromRgba(DashboardColour::revezGold);
+const QColor kViewsViolet = QColor::fromRgba(DashboardColour::shopAccent);
+const QColor kViewsNavy = QColor::fromRgba(DashboardColour::missionNight);
 const QColor kViewsSlate = QColor::fromRgba(DashboardColour::slate700);
 
 bool viewsClassic(const QWidget *widget)
@@ -63,7 +63,7 @@ void drawViewsCard(QWidget *widget, qreal radius)
 {
     QPainter painter(widget);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(viewsClassic(widget) ? QColor(0xe7, 0xe5, 0xe4) : kViewsSlate, 1));
+    painter.setPen(QPen(viewsClassic(widget) ? QColor::fromRgba(DashboardColour::missionLineClassic) : kViewsSlate, 1));
     painter.setBrush(zoraluneSurface(widget));
     painter.drawRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
@@ -130,7 +130,7 @@ protected:
         const bool classic = viewsClassic(this);
         const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
         setTextColour(m_icon, classic ? kViewsNavy : m_accent);
-        setTextColour(m_eyebrow, classic ? QColor(0x6b, 0x4f, 0x9a) : m_accent);
+        setTextColour(m_eyebrow, classic ? QColor::fromRgba(DashboardColour::missionEyebrowClassic) : m_accent);
         setTextColour(m_title, palette.textStrong);
         setTextColour(m_subtitle, palette.textMuted);
         QPainter painter(this);

@@ -16,7 +16,7 @@
 namespace world_art_detail {
 namespace {
 const QColor kWhite = QColor::fromRgba(ArcadeColour::text);
-const QColor kBrightCyan(0x18, 0xFF, 0xFF);
+const QColor kBrightCyan = QColor::fromRgba(ArcadeColour::worldGlow);
 
 QColor faded(QColor colour, double opacity)
 {
@@ -26,7 +26,7 @@ QColor faded(QColor colour, double opacity)
 
 QColor shadowColour()
 {
-    return faded(QColor(0, 0, 0), 0.26);
+    return faded(QColor::fromRgba(ArcadeColour::shade), 0.26);
 }
 
 // Box given as left-right x top-bottom, the way the sprites are described.
@@ -318,7 +318,7 @@ void star(QPainter &p, const ZoraluneWorld &w)
 
 void tile(QPainter &p, const ZoraluneWorld &w)
 {
-    p.setPen(QPen(faded(QColor(0, 0, 0), 0.16), 3));
+    p.setPen(QPen(faded(QColor::fromRgba(ArcadeColour::shade), 0.16), 3));
     p.setBrush(w.palette[1]);
     p.drawRoundedRect(box(3, 97, 8, 92), 12, 12);
 }

@@ -37,9 +37,9 @@ QColor arcadeAccent(const RevezWallet &wallet)
     if (theme.accentColor)
         return QColor::fromRgba(*theme.accentColor);
     if (theme.id == QLatin1String("theme_mint"))
-        return QColor::fromRgba(0xFF9BE7CF);
+        return QColor::fromRgba(ArcadeColour::themeMint);
     if (theme.id == QLatin1String("theme_sunset"))
-        return QColor::fromRgba(0xFFFFBAA0);
+        return QColor::fromRgba(ArcadeColour::themeSunset);
     return QColor::fromRgba(ArcadeColour::lilac);
 }
 
@@ -114,7 +114,7 @@ SpacePanel::SpacePanel(QWidget *child, int padding, std::optional<QColor> fill, 
     if (child)
         layout->addWidget(child);
     auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor::fromRgba(0x33100E24));
+    shadow->setColor(QColor::fromRgba(ArcadeColour::cardShadow));
     shadow->setOffset(0, 8);
     shadow->setBlurRadius(24);
     setGraphicsEffect(shadow);

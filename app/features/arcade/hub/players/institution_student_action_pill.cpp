@@ -9,6 +9,8 @@
 #include "kit/ui/text_colour.h"
 #include "kit/ui/text_scale.h"
 #include "kit/ui/tinted_icon.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QCheckBox>
 #include <QEasingCurve>
@@ -49,7 +51,7 @@ QColor pillMix(const QColor &from, const QColor &to, qreal t)
 
 QColor pillShadowColour(const DashboardPalette &palette)
 {
-    return palette.isClassic() ? QColor(15, 23, 42, 28) : QColor(0, 0, 0, 70);
+    return palette.isClassic() ? roleAt(DashboardColour::slate900, 28) : roleAt(DashboardColour::shade, 70);
 }
 
 // A soft shadow under a rounded rectangle, drawn as a few widening translucent outlines.

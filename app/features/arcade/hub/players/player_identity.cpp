@@ -7,6 +7,7 @@
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "kit/ui/arranged_layout.h"
 #include "kit/ui/text_colour.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -21,9 +22,9 @@
 namespace {
 
 const QString kIdentityGuestKey = QStringLiteral("arcade_guest");
-constexpr QRgb kIdentityDarkViolet = 0xFF3B2A7A;
-constexpr QRgb kIdentityTitleClassic = 0xFF5B3FA8;
-constexpr QRgb kIdentityTitleColourful = 0xFFD9CCFF;
+constexpr QRgb kIdentityDarkViolet = ArcadeColour::identityDeep;
+constexpr QRgb kIdentityTitleClassic = ArcadeColour::identityTitleClassic;
+constexpr QRgb kIdentityTitleColourful = ArcadeColour::identityTitle;
 constexpr int kBadgeGap = 6;
 
 // Badges side by side, wrapping to the next line when the row is full.

@@ -27,7 +27,7 @@ class HonourBadge : public QFrame
     Q_OBJECT
 public:
     static constexpr QRgb kHighlightColor = ArcadeColour::gold;
-    static constexpr QRgb kBadgeColor = 0xFFBCA5FF;
+    static constexpr QRgb kBadgeColor = ArcadeColour::identityBadge;
 
     HonourBadge(const QString &label, const QString &description, const QString &icon, bool highlighted,
                 QWidget *parent = nullptr);

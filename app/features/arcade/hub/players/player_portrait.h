@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/arcade/hub/revez/revez_wallet.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QColor>
 #include <QImage>
@@ -21,7 +22,7 @@ class PlayerPortrait : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kBackdrop = 0xFF2A2550;
+    static constexpr QRgb kBackdrop = ArcadeColour::portraitBackdrop;
 
     PlayerPortrait(const RevezWallet &wallet, const std::optional<QString> &avatar, const QString &name, qreal size,
                    const QColor &frameColor, QWidget *parent = nullptr);

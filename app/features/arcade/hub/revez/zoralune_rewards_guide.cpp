@@ -25,7 +25,7 @@
 
 
 namespace {
-const QColor kGuideTeal = QColor::fromRgba(0xFF7FE0CF);
+const QColor kGuideTeal = QColor::fromRgba(ArcadeColour::guideAccent);
 const QColor kGuideGold = QColor::fromRgba(ArcadeColour::gold);
 const QColor kGuideViolet = QColor::fromRgba(ArcadeColour::lilac);
 
@@ -48,7 +48,7 @@ protected:
         painter.setClipPath(shape);
         painter.fillRect(rect(), QColor::fromRgba(ArcadeColour::page));
         StoreAssetImage::drawFitted(painter, QRectF(rect()), m_garden, ArtworkFit::cover);
-        painter.fillRect(rect(), QColor(0x10, 0x12, 0x3A, 150));
+        painter.fillRect(rect(), QColor::fromRgba(ArcadeColour::guideScrim));
     }
 
 private:
@@ -115,11 +115,11 @@ ZoraluneRewardsGuide::ZoraluneRewardsGuide(bool forCentre, QWidget *parent) : QF
     face.setPixelSize(14);
     setFont(face);
     setStyleSheet(lookSheet(QStringLiteral(
-        "#rewardsGuide { background: #1B1838; border: 1px solid %arcade.panelBorder%; border-radius: 28px; }"
+        "#rewardsGuide { background: %arcade.guidePanel%; border: 1px solid %arcade.panelBorder%; border-radius: 28px; }"
         "QLabel { color: white; background: transparent; }"
-        "QLabel[guideBody=\"true\"] { color: #C9D3E8; }"
+        "QLabel[guideBody=\"true\"] { color: %arcade.guideBody%; }"
         "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"
-        "QPushButton[guideChip=\"true\"] { color: white; background: #2A2650; border: 1px solid %arcade.panelBorder%;"
+        "QPushButton[guideChip=\"true\"] { color: white; background: %arcade.guideChip%; border: 1px solid %arcade.panelBorder%;"
         " border-radius: 16px; padding: 6px 14px; }"
         "QPushButton[guideChip=\"true\"]:checked { color: %arcade.ink%; background: %arcade.gold%; border-color: %arcade.gold%; }"
         "QPushButton[guideAction=\"true\"] { color: %arcade.ink%; background: %arcade.gold%; border: none; border-radius: 16px;"
@@ -237,8 +237,8 @@ QWidget *ZoraluneRewardsGuide::card(const QString &icon, const QColor &accent, c
     frame->setObjectName(QStringLiteral("guideCard"));
     QColor border = accent;
     border.setAlpha(90);
-    frame->setStyleSheet(QStringLiteral("#guideCard { background: #24214A; border: 1px solid rgba(%1, %2, %3, %4);"
-                                        " border-radius: 20px; }")
+    frame->setStyleSheet(lookSheet(QStringLiteral("#guideCard { background: %arcade.guideCard%; border: 1px solid rgba(%1, %2, %3, %4);"
+                                        " border-radius: 20px; }"))
                              .arg(border.red())
                              .arg(border.green())
                              .arg(border.blue())
@@ -331,7 +331,7 @@ QWidget *ZoraluneRewardsGuide::example()
 {
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("guideExample"));
-    frame->setStyleSheet(QStringLiteral("#guideExample { background: #24214A; border: 2px solid %1; border-radius: 20px; }")
+    frame->setStyleSheet(lookSheet(QStringLiteral("#guideExample { background: %arcade.guideCard%; border: 2px solid %1; border-radius: 20px; }"))
                              .arg(guideColourName(kGuideGold)));
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(20, 20, 20, 20);

@@ -30,8 +30,8 @@
 namespace {
 
 const QColor kStoreGold = QColor::fromRgba(ArcadeColour::revezGold);
-const QColor kStoreMuted(0xcb, 0xd5, 0xe1);
-const QColor kCardFill(0x25, 0x23, 0x46, 0xf0);
+const QColor kStoreMuted = QColor::fromRgba(ArcadeColour::storeMuted);
+const QColor kCardFill = QColor::fromRgba(ArcadeColour::panel);
 const QColor kCardBorder = QColor::fromRgba(ArcadeColour::panelBorder);
 
 QLabel *storeText(const QString &text, QWidget *parent, qreal pointSize, bool bold = false,
@@ -561,7 +561,7 @@ void ArcadeStoreContent::rebuild()
         chip->setCheckable(true);
         chip->setChecked(m_filter == filter);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: white; background: #2C2F55; border: 1px solid %arcade.panelBorder%; border-radius: 14px; "
+        chip->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: white; background: %arcade.chip%; border: 1px solid %arcade.panelBorder%; border-radius: 14px; "
                                                      "padding: 4px 12px; } QPushButton:checked { background: %1; color: %arcade.ink%; }"))
                                 .arg(accent.name()));
         connect(chip, &QPushButton::clicked, this, [this, filter] { setFilter(filter); });

@@ -4,6 +4,7 @@
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "features/rewards/ledger/zoralune_text.h"
 #include "kit/ui/look_sheet.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -112,7 +113,7 @@ CosmeticPreview::CosmeticPreview(const ArcadeCosmetic &item, const RevezWallet &
         } else if (item.collectionKind() == CollectionKind::key) {
             m_body = glyph(QStringLiteral("🔑"), QColor::fromRgba(kGold), 64, this);
         } else {
-            m_body = glyph(QStringLiteral("🚫"), QColor(0x9e, 0x9e, 0x9e), 64, this);
+            m_body = glyph(QStringLiteral("🚫"), QColor::fromRgba(ArcadeColour::lockedGlyph), 64, this);
         }
         m_body->setObjectName(QStringLiteral("preview-badge"));
         break;

@@ -12,7 +12,7 @@ class CosmeticPreview : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kDeepViolet = 0xFF2A1457;
+    static constexpr QRgb kDeepViolet = ArcadeColour::previewGround;
     static constexpr QRgb kGold = ArcadeColour::revezGold;
 
     CosmeticPreview(const ArcadeCosmetic &item, const RevezWallet &wallet, const QString &avatarPath,

@@ -1,6 +1,8 @@
 #include "features/arcade/hub/zoralune/zoralune_crew_portrait.h"
 
 #include "features/rewards/ledger/store/store_asset_image.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QHash>
 #include <QPainter>
@@ -48,7 +50,7 @@ void ZoraluneCrewPortrait::paintEvent(QPaintEvent *)
     if (picture.isNull()) {
         // Stand-by: a soft disc with the crew member's initial.
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, 40));
+        painter.setBrush(roleAt(ArcadeColour::veil, 40));
         painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
         QFont initial = font();
         initial.setBold(true);

@@ -1,6 +1,7 @@
 #include "features/arcade/hub/zoralune/zoralune_galaxy_backdrop.h"
 
 #include "features/rewards/ledger/store/store_asset_image.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -37,7 +38,7 @@ void ZoraluneBackdrop::paintEvent(QPaintEvent *event)
     if (m_layer.size() != pixels && !pixels.isEmpty()) {
         m_layer = QPixmap(pixels);
         m_layer.setDevicePixelRatio(ratio);
-        m_layer.fill(QColor(0x0B, 0x0A, 0x22));
+        m_layer.fill(QColor::fromRgba(ArcadeColour::galaxyNight));
         QPainter layer(&m_layer);
         layer.setRenderHint(QPainter::SmoothPixmapTransform, false);
         StoreAssetImage::drawFitted(layer, QRectF(rect()), galaxyGardenPicture(), ArtworkFit::cover);

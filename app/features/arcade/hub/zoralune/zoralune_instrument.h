@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/arcade/hub/zoralune/zoralune_expedition.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QColor>
 #include <QFrame>
@@ -14,7 +15,7 @@ class ZoraluneInstrument : public QFrame
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kFill = 0xF20D0C24;
+    static constexpr QRgb kFill = ArcadeColour::instrumentFill;
 
     ZoraluneInstrument(const ZoraluneExpedition &expedition, QWidget *child, QWidget *parent = nullptr);
 

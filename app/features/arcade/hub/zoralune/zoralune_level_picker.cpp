@@ -11,8 +11,8 @@
 #include <QVariantAnimation>
 
 namespace {
-constexpr QRgb kLevelCardFill = 0xFF25223F;
-constexpr QRgb kLevelCardBorder = 0xFF3C3860;
+constexpr QRgb kLevelCardFill = ArcadeColour::levelCard;
+constexpr QRgb kLevelCardBorder = ArcadeColour::levelCardBorder;
 constexpr QRgb kLevelObjectiveInk = ArcadeColour::smoke;
 constexpr int kLevelCardPadding = 14;
 

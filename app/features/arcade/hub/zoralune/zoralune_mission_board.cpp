@@ -23,7 +23,7 @@
 
 namespace {
 constexpr QRgb kBoardMuted = ArcadeColour::smoke;
-constexpr QRgb kBoardDarkBox = 0xCC0A091E;
+constexpr QRgb kBoardDarkBox = ArcadeColour::missionBoxVeil;
 
 // A small line icon drawn on a 24-unit square at twice the size.
 QIcon boardIcon(const std::function<void(QPainter &)> &draw)
@@ -109,8 +109,8 @@ QWidget *cargoPreviewItem(const QString &item, int position, const QColor &accen
     auto *box = new QFrame(holder);
     box->setFixedSize(62, 64);
     box->setObjectName(QStringLiteral("cargo-box"));
-    box->setStyleSheet(QStringLiteral("QFrame#cargo-box { background: rgba(10, 9, 30, 220); border: 2px solid %1;"
-                                      " border-radius: 14px; }")
+    box->setStyleSheet(lookSheet(QStringLiteral("QFrame#cargo-box { background: %arcade.missionBox/220%; border: 2px solid %1;"
+                                      " border-radius: 14px; }"))
                            .arg(accent.name()));
     auto *inside = new QVBoxLayout(box);
     inside->setContentsMargins(2, 2, 2, 2);

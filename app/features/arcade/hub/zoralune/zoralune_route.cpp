@@ -1,6 +1,7 @@
 #include "features/arcade/hub/zoralune/zoralune_route.h"
 
 #include "kit/ui/screen_reader_hidden.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -16,7 +17,7 @@ QColor routeAlpha(QColor colour, qreal alpha)
     return colour;
 }
 
-constexpr QRgb kRouteDark = 0xFF141230;
+constexpr QRgb kRouteDark = ArcadeColour::routeDark;
 } // namespace
 
 QPointF ZoraluneRoutePainter::stopCentre(int k, const QSizeF &size)
@@ -86,7 +87,7 @@ void ZoraluneRoutePainter::paintRocket(QPainter &painter, const QPointF &c) cons
 {
     // Pointing right: flame at the back (left), nose at the front (right).
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xFF, 0x9A, 0x3C));
+    painter.setBrush(QColor::fromRgba(ArcadeColour::routeFlame));
     QPainterPath flame;
     flame.moveTo(c + QPointF(-12, -4));
     flame.lineTo(c + QPointF(-21, 0));
@@ -100,7 +101,7 @@ void ZoraluneRoutePainter::paintRocket(QPainter &painter, const QPointF &c) cons
     hull.quadTo(c + QPointF(15, 5), c + QPointF(6, 6));
     hull.lineTo(c + QPointF(-13, 6));
     hull.closeSubpath();
-    painter.setBrush(QColor(0xF1, 0xEE, 0xFF));
+    painter.setBrush(QColor::fromRgba(ArcadeColour::routeHull));
     painter.drawPath(hull);
     painter.setBrush(m_colour);
     painter.drawEllipse(c + QPointF(4, 0), 3, 3);

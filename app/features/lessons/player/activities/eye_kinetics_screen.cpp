@@ -16,6 +16,8 @@
 #include "kit/ui/overlay_sheet.h"
 #include "kit/ui/see_through_page.h"
 #include "core/utils/json_read.h"
+#include "kit/shared/lesson/lesson_look.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -58,8 +60,8 @@ protected:
         if (!m_picture.isNull())
             painter.drawImage(rect(), m_picture);
         QLinearGradient shade(0, 0, 0, height());
-        shade.setColorAt(0, QColor(8, 12, 30, 150));
-        shade.setColorAt(1, QColor(8, 12, 30, 220));
+        shade.setColorAt(0, roleAt(LessonColour::eyeShade, 150));
+        shade.setColorAt(1, roleAt(LessonColour::eyeShade, 220));
         painter.fillRect(rect(), shade);
     }
 
@@ -90,7 +92,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 140));
+        painter.fillRect(rect(), roleAt(LessonColour::shade, 140));
     }
 };
 

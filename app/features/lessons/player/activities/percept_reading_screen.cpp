@@ -12,6 +12,7 @@
 #include "features/lessons/player/presentation/lesson_scaffold.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/shared/lesson/lesson_look.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -61,7 +62,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setPen(QColor(0x1f, 0x29, 0x37));
+        painter.setPen(QColor::fromRgba(LessonColour::perceptInk));
         painter.setFont(m_font);
         for (int row = 0; row < m_lines.size(); ++row) {
             const QString &line = m_lines.at(row);

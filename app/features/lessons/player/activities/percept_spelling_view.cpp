@@ -14,6 +14,7 @@
 #include "features/lessons/player/presentation/lesson_round_header.h"
 #include "features/lessons/player/presentation/lesson_scaffold.h"
 #include "features/lessons/player/section_arguments.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -116,7 +117,7 @@ void PerceptRedoQuestion::mousePressEvent(QMouseEvent *event)
 void PerceptRedoQuestion::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 110));
+    painter.fillRect(rect(), roleAt(LessonColour::shade, 110));
 }
 
 PerceptSpellingView::PerceptSpellingView(PerceptSpellingKind kind, TimerFactory &timers, QWidget *parent)

@@ -4,6 +4,7 @@
 #include "features/lessons/player/presentation/flash_speed_adjuster.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/shared/lesson/lesson_look.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -31,7 +32,7 @@ QIcon ticketSettingsChipIcon(bool picture)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(2, 2);
-    QPen pen(QColor(0x33, 0x33, 0x33), 2);
+    QPen pen(QColor::fromRgba(LessonColour::settingsIcon), 2);
     pen.setJoinStyle(Qt::RoundJoin);
     painter.setPen(pen);
     if (picture) {

@@ -2,6 +2,7 @@
 
 #include "kit/shared/lesson/lesson_fonts.h"
 #include "kit/shared/lesson/lesson_look.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,7 +84,7 @@ FlashSpeedAdjuster::FlashSpeedAdjuster(int initialMs, std::function<void(int)> o
     m_message = new QLabel(QStringLiteral("Enter a speed from 10 to 2500 ms."));
     m_message->setObjectName(QStringLiteral("flashSpeedMessage"));
     m_message->setFont(smallFont);
-    m_message->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    m_message->setStyleSheet(lookSheet(QStringLiteral("color: %lesson.error%;")));
     m_message->hide();
     layout->addWidget(m_message);
 

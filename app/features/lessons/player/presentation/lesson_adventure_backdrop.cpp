@@ -53,9 +53,9 @@ QPixmap LessonAdventureBackdrop::renderSky(const QSize &size)
     painter.setRenderHint(QPainter::Antialiasing);
 
     QLinearGradient night(0, 0, width, height);
-    night.setColorAt(0.0, QColor(0x0B, 0x10, 0x3A));
-    night.setColorAt(0.5, QColor(0x3B, 0x1F, 0x78));
-    night.setColorAt(1.0, QColor(0x0E, 0x5C, 0x66));
+    night.setColorAt(0.0, QColor::fromRgba(LessonColour::adventureNight));
+    night.setColorAt(0.5, QColor::fromRgba(LessonColour::adventureDusk));
+    night.setColorAt(1.0, QColor::fromRgba(LessonColour::adventureDawn));
     painter.fillRect(sky.rect(), night);
 
     painter.setPen(Qt::NoPen);

@@ -11,6 +11,8 @@
 #include "features/lessons/player/presentation/section_reward_feedback_builder.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/look_sheet.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -35,8 +37,8 @@
 
 namespace {
 
-const QColor kCelebrationCream(0xFF, 0xF6, 0xE0);
-const QColor kCelebrationLavender(0xB3, 0x9D, 0xFF);
+const QColor kCelebrationCream = QColor::fromRgba(LessonColour::celebrationCream);
+const QColor kCelebrationLavender = QColor::fromRgba(LessonColour::celebrationLavender);
 
 bool celebrationIsNumber(const QVariant &value)
 {
@@ -263,7 +265,7 @@ QWidget *LessonCelebration::buildBody()
     const qint64 pendingSections = celebrationWhole(status, QStringLiteral("pendingSections"));
     const bool pending = pendingXp >= 1 || pendingUnits >= 1;
     const QColor white(Qt::white);
-    const QColor soft(255, 255, 255, 215);
+    const QColor soft = roleAt(LessonColour::veil, 215);
 
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("celebrationBody"));
@@ -331,8 +333,8 @@ QWidget *LessonCelebration::buildBody()
         chip->setObjectName(QStringLiteral("chip"));
         chip->setTextFormat(Qt::PlainText);
         chip->setFont(LessonFonts::font(LessonLook::textFamily(), 14, QFont::Bold, this));
-        chip->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(255, 255, 255, 38);"
-                                           " border-radius: 15px; padding: 6px 14px; }"));
+        chip->setStyleSheet(lookSheet(QStringLiteral("QLabel { color: white; background: %lesson.veil/38%;"
+                                           " border-radius: 15px; padding: 6px 14px; }")));
         chipRow->addWidget(chip);
     }
     chipRow->addStretch();
@@ -487,7 +489,7 @@ QWidget *LessonCelebration::buildResults(QWidget *parent)
         row->setObjectName(QStringLiteral("resultRow"));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 2, 0, 2);
-        auto *name = celebrationLabel(label, QStringLiteral("resultLabel"), font, QColor(255, 255, 255, 160), row);
+        auto *name = celebrationLabel(label, QStringLiteral("resultLabel"), font, roleAt(LessonColour::veil, 160), row);
         name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         auto *figure = celebrationLabel(value, QStringLiteral("resultValue"), font, Qt::white, row);
         figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

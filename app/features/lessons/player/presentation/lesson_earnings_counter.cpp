@@ -4,6 +4,7 @@
 #include "features/rewards/ledger/progress_changes.h"
 #include "kit/shared/lesson/lesson_fonts.h"
 #include "kit/shared/lesson/lesson_look.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -34,13 +35,13 @@ LessonEarningsCounter::LessonEarningsCounter(const QString &slug, const QString 
 {
     const QFont plain = LessonFonts::font(LessonLook::textFamily(), 15, QFont::Normal, this);
     const QFont bold = LessonFonts::font(LessonLook::textFamily(), 15, QFont::Bold, this);
-    m_title = earningsLabel(plain, QColor(255, 255, 255, 200), this);
+    m_title = earningsLabel(plain, roleAt(LessonColour::veil, 200), this);
     m_title->setText(QStringLiteral("Earned this lesson"));
     m_xp = earningsLabel(bold, LessonLook::success(), this);
     m_revez = earningsLabel(bold, LessonLook::revezGold().lighter(130), this);
-    m_unavailableText = earningsLabel(plain, QColor(255, 255, 255, 200), this);
+    m_unavailableText = earningsLabel(plain, roleAt(LessonColour::veil, 200), this);
     m_unavailableText->setText(QStringLiteral("Totals temporarily unavailable"));
-    m_pending = earningsLabel(plain, QColor(255, 255, 255, 170), this);
+    m_pending = earningsLabel(plain, roleAt(LessonColour::veil, 170), this);
     m_pending->setWordWrap(true);
 
     auto *row = new QHBoxLayout;

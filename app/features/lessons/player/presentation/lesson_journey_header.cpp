@@ -3,6 +3,7 @@
 
 #include "kit/shared/lesson/lesson_fonts.h"
 #include "kit/shared/lesson/lesson_look.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,7 +25,7 @@ LessonJourneyBar::LessonJourneyBar(int completed, int total, QWidget *parent)
 
 QColor LessonJourneyBar::trackColour()
 {
-    return QColor(255, 255, 255, 56);
+    return roleAt(LessonColour::veil, 56);
 }
 
 QColor LessonJourneyBar::fillColour()
@@ -53,12 +54,12 @@ LessonJourneyHeader::LessonJourneyHeader(QWidget *avatar, const QString &name, c
 {
     QFont small = LessonFonts::font(LessonLook::textFamily(), 12, QFont::Bold, this);
     small.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    auto *kicker = lessonTextLabel(QStringLiteral("YOUR NEXT ADVENTURE"), small, QColor(255, 255, 255, 190), this);
+    auto *kicker = lessonTextLabel(QStringLiteral("YOUR NEXT ADVENTURE"), small, roleAt(LessonColour::veil, 190), this);
     m_greeting = lessonTextLabel(QStringLiteral("Let’s go, %1!").arg(name),
                               LessonFonts::font(LessonLook::displayFamily(), 29, QFont::Normal, this), Qt::white, this);
     m_story = lessonTextLabel(story, LessonFonts::font(LessonLook::displayFamily(), 28, QFont::Normal, this), Qt::white, this);
     m_subtitle = lessonTextLabel(subtitle, LessonFonts::font(LessonLook::textFamily(), 15, QFont::Normal, this),
-                              QColor(255, 255, 255, 210), this);
+                              roleAt(LessonColour::veil, 210), this);
     m_count = lessonTextLabel(QStringLiteral("%1 of %2 activities complete").arg(completed).arg(total),
                            LessonFonts::font(LessonLook::textFamily(), 15, QFont::Bold, this), Qt::white, this);
     m_bar = new LessonJourneyBar(completed, total, this);
@@ -92,8 +93,8 @@ void LessonJourneyHeader::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient card(0, 0, width(), height());
-    card.setColorAt(0.0, QColor(0x6A, 0x3D, 0xE8));
-    card.setColorAt(1.0, QColor(0x2F, 0x6B, 0xF2));
+    card.setColorAt(0.0, QColor::fromRgba(LessonColour::journeyStart));
+    card.setColorAt(1.0, QColor::fromRgba(LessonColour::journeyEnd));
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 24, 24);
     painter.fillPath(shape, card);

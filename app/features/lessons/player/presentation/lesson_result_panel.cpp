@@ -8,6 +8,7 @@
 #include "features/lessons/player/presentation/section_reward_feedback_builder.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/text_scale.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -64,7 +65,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, 40));
+        painter.setBrush(roleAt(LessonColour::veil, 40));
         const QRectF track = QRectF(rect());
         painter.drawRoundedRect(track, 4, 4);
         if (m_accuracy > 0) {
@@ -208,7 +209,7 @@ void LessonResultMascot::paintEvent(QPaintEvent *)
                               m_buddy);
         } else {
             // Without the picture a plain friendly face keeps the frame from looking broken.
-            painter.setBrush(QColor(0xEE, 0xE8, 0xFF));
+            painter.setBrush(QColor::fromRgba(LessonColour::buddyFallback));
             painter.drawEllipse(inner);
             const double u = inner.width() / 10;
             painter.setBrush(LessonLook::ink());
@@ -248,7 +249,7 @@ LessonResultPanel::LessonResultPanel(Inputs inputs, QWidget *parent)
     column->addWidget(resultLabel(headlineText(), LessonFonts::font(LessonLook::displayFamily(), 36, QFont::Bold, this),
                                   Qt::white, this));
     column->addWidget(resultLabel(messageText(), LessonFonts::font(LessonLook::textFamily(), 16, QFont::Normal, this),
-                                  QColor(0xDD, 0xE3, 0xF0), this));
+                                  QColor::fromRgba(LessonColour::resultMessage), this));
 
     if (m_inputs.rewardFeedback) {
         m_builder = new SectionRewardFeedbackBuilder(
@@ -375,8 +376,8 @@ void LessonResultPanel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient card(0, 0, 0, height());
-    card.setColorAt(0.0, QColor(0x1E, 0x24, 0x4D));
-    card.setColorAt(1.0, QColor(0x12, 0x17, 0x33));
+    card.setColorAt(0.0, QColor::fromRgba(LessonColour::darkCardTop));
+    card.setColorAt(1.0, QColor::fromRgba(LessonColour::darkCardBottom));
     painter.setPen(Qt::NoPen);
     painter.setBrush(card);
     painter.drawRoundedRect(QRectF(rect()), 28, 28);

@@ -5,6 +5,7 @@
 #include "platform/assets/asset_manifest_cache.h"
 #include "kit/shared/lesson/lesson_fonts.h"
 #include "kit/shared/lesson/lesson_look.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QHBoxLayout>
 #include <QImage>
@@ -34,7 +35,7 @@ LessonRevezGuide::LessonRevezGuide(QWidget *parent) : QWidget(parent), m_coin(ne
     m_level = lessonTextLabel(QStringLiteral("New reading level: +25 on your first lesson at 70% or more, after your "
                                              "starting level. Up to 100 lesson Revez a day."),
                               LessonFonts::font(LessonLook::textFamily(), 13, QFont::Normal, this),
-                              QColor(255, 255, 255, 150), this);
+                              roleAt(LessonColour::veil, 150), this);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
@@ -54,8 +55,8 @@ void LessonRevezGuide::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 20, 20);
-    painter.fillPath(shape, QColor(0x14, 0x1A, 0x3F, 210));
-    painter.setPen(QPen(QColor(255, 255, 255, 31), 1));
+    painter.fillPath(shape, roleAt(LessonColour::nightCard, 210));
+    painter.setPen(QPen(roleAt(LessonColour::veil, 31), 1));
     painter.drawPath(shape);
 }
 

@@ -4,6 +4,7 @@
 #include "kit/shared/lesson/lesson_icons.h"
 #include "kit/shared/lesson/lesson_look.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -23,14 +24,14 @@ QString scaffoldStyleSheet()
 {
     const QString accent = LessonLook::accent().name();
     const QString ink = LessonLook::ink().name();
-    return QStringLiteral("LessonScaffold { background: %1; }"
+    return lookSheet(QStringLiteral("LessonScaffold { background: %1; }"
                           "QFrame#lessonAppBar { background: %2; border: none; }"
                           "QFrame#lessonAppBar QLabel { color: white; font-family: \"%3\"; font-size: 22px; }"
                           "QPushButton { background: %4; color: white; border: none; border-radius: 16px;"
                           " min-width: 48px; min-height: 52px; padding: 0 16px; }"
-                          "QPushButton:disabled { background: #C9BFF0; color: #F5F3FF; }"
+                          "QPushButton:disabled { background: %lesson.disabledButton%; color: %lesson.onDisabledButton%; }"
                           "QPushButton[flat=\"true\"] { background: transparent; color: %4; }"
-                          "QToolButton { min-width: 48px; min-height: 48px; }")
+                          "QToolButton { min-width: 48px; min-height: 48px; }"))
         .arg(LessonLook::pageBackground().name(), ink, LessonLook::displayFamily(), accent);
 }
 

@@ -5,6 +5,7 @@
 #include "kit/shared/lesson/lesson_fonts.h"
 #include "kit/shared/lesson/lesson_icons.h"
 #include "kit/shared/lesson/lesson_look.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,8 +30,8 @@ QString stepCardRgba(const QColor &colour)
 
 QColor LessonStepCard::accentFor(int number)
 {
-    static const QColor accents[] = {QColor(0xB3, 0x9D, 0xFF), QColor(0x4F, 0xC3, 0xF7), LessonLook::success(),
-                                     QColor(0xFF, 0xB3, 0x00)};
+    static const QColor accents[] = {QColor::fromRgba(LessonColour::stepAccentOne), QColor::fromRgba(LessonColour::stepAccentTwo), LessonLook::success(),
+                                     QColor::fromRgba(LessonColour::stepAccentFour)};
     const int slot = ((number - 1) % 4 + 4) % 4;
     return accents[slot];
 }
@@ -69,7 +70,7 @@ LessonStepCard::LessonStepCard(const QString &title, const QString &description,
                             this);
 
     m_details = new QToolButton(this);
-    m_details->setIcon(LessonIcons::moreDots(QColor(255, 255, 255, 200)));
+    m_details->setIcon(LessonIcons::moreDots(roleAt(LessonColour::veil, 200)));
     m_details->setIconSize(QSize(22, 22));
     m_details->setAutoRaise(true);
     m_details->setToolTip(title + QStringLiteral(" details"));
@@ -81,7 +82,7 @@ LessonStepCard::LessonStepCard(const QString &title, const QString &description,
     });
 
     m_description = lessonTextLabel(description, LessonFonts::font(LessonLook::textFamily(), 15, QFont::Normal, this),
-                                  QColor(255, 255, 255, 200), this);
+                                  roleAt(LessonColour::veil, 200), this);
 
     m_start = new QPushButton(completed ? QStringLiteral("Play again") : literalAmpersands(primaryLabel), this);
     const QColor buttonText = completed ? QColor(Qt::white) : LessonLook::ink();
@@ -95,8 +96,8 @@ LessonStepCard::LessonStepCard(const QString &title, const QString &description,
     m_start->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px;"
                                           " padding: 0 18px; }"
                                           "QPushButton:disabled { background: %3; color: %4; }")
-                               .arg(buttonFill.name(), buttonText.name(), stepCardRgba(QColor(255, 255, 255, 40)),
-                                    stepCardRgba(QColor(255, 255, 255, 120))));
+                               .arg(buttonFill.name(), buttonText.name(), stepCardRgba(roleAt(LessonColour::veil, 40)),
+                                    stepCardRgba(roleAt(LessonColour::veil, 120))));
     m_start->setEnabled(!locked);
     connect(m_start, &QPushButton::clicked, this, [start = std::move(start)] {
         if (start)
@@ -123,7 +124,7 @@ LessonStepCard::LessonStepCard(const QString &title, const QString &description,
 
 QColor LessonStepCard::borderColour() const
 {
-    return m_completed ? LessonLook::success() : QColor(255, 255, 255, 31);
+    return m_completed ? LessonLook::success() : roleAt(LessonColour::veil, 31);
 }
 
 void LessonStepCard::paintEvent(QPaintEvent *)
@@ -132,7 +133,7 @@ void LessonStepCard::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 22, 22);
-    painter.fillPath(shape, QColor(0x14, 0x1A, 0x3F, 230));
+    painter.fillPath(shape, roleAt(LessonColour::nightCard, 230));
     painter.setPen(QPen(borderColour(), 1.5));
     painter.drawPath(shape);
 }

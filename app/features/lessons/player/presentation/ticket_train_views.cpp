@@ -7,6 +7,7 @@
 #include "kit/shared/lesson/lesson_fonts.h"
 #include "kit/shared/lesson/lesson_look.h"
 #include "features/lessons/player/presentation/section_reward_feedback_builder.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QAccessible>
 #include <QHBoxLayout>
@@ -137,13 +138,13 @@ protected:
         for (int i = 0; i < m_segments.size(); ++i) {
             switch (m_segments[i]) {
             case TicketAdventureHeader::Segment::done:
-                painter.setBrush(QColor(0x14, 0xB8, 0xA6));
+                painter.setBrush(QColor::fromRgba(LessonColour::done));
                 break;
             case TicketAdventureHeader::Segment::current:
-                painter.setBrush(QColor(0xF5, 0x9E, 0x0B));
+                painter.setBrush(QColor::fromRgba(LessonColour::ticketCurrent));
                 break;
             case TicketAdventureHeader::Segment::pending:
-                painter.setBrush(QColor(0xF1, 0xE4, 0xC8));
+                painter.setBrush(QColor::fromRgba(LessonColour::ticketPending));
                 break;
             }
             painter.drawRoundedRect(QRectF(i * (w + gap), 0, w, height()), 5, 5);
@@ -182,7 +183,7 @@ protected:
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(LessonLook::revezGold());
             } else {
-                painter.setPen(QPen(QColor(0xF5, 0xD7, 0x7A), 1.5));
+                painter.setPen(QPen(QColor::fromRgba(LessonColour::ticketStar), 1.5));
                 painter.setBrush(Qt::NoBrush);
             }
             painter.drawPath(star);
@@ -273,7 +274,7 @@ void TicketTrainStage::resizeEvent(QResizeEvent *event)
 void TicketTrainStage::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0x7C, 0xC6, 0xF2));
+    painter.fillRect(rect(), QColor::fromRgba(LessonColour::ticketSky));
     if (!m_scaled.isNull())
         painter.drawPixmap(ticketPictureRect(QSizeF(size()), m_fit).topLeft(), m_scaled);
 }
@@ -325,7 +326,7 @@ TicketAdventureHeader::TicketAdventureHeader(int ticketNumber, int count, int st
 {
     setObjectName(QStringLiteral("ticketAdventureHeader"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#ticketAdventureHeader { background: rgba(255, 255, 255, 235); border-radius: 20px; }"));
+    setStyleSheet(lookSheet(QStringLiteral("#ticketAdventureHeader { background: %lesson.veil/235%; border-radius: 20px; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(10);
@@ -405,12 +406,12 @@ TicketRideComplete::TicketRideComplete(std::optional<QString> message, std::opti
     m_header->setAccessibleName(rideComplete + QStringLiteral(". ") + chooChoo);
     column->addWidget(m_header);
 
-    column->addWidget(trainLabel(headline(), 17, QFont::Bold, QColor(0xE6, 0xE9, 0xF2), this));
+    column->addWidget(trainLabel(headline(), 17, QFont::Bold, QColor::fromRgba(LessonColour::cardText), this));
     if (practice)
         column->addWidget(trainLabel(afrikaans ? QStringLiteral("Oefenrondte · Oorspronklike uitslag onveranderd")
                                                : QStringLiteral("Practice round · Original result unchanged"),
                                      14, QFont::Normal,
-                                     QColor(0xF5, 0xD7, 0x7A), this));
+                                     QColor::fromRgba(LessonColour::ticketStar), this));
 
     if (feedback) {
         m_builder = new SectionRewardFeedbackBuilder(
@@ -487,8 +488,8 @@ void TicketRideComplete::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient card(0, 0, 0, height());
-    card.setColorAt(0.0, QColor(0x1E, 0x24, 0x4D));
-    card.setColorAt(1.0, QColor(0x12, 0x17, 0x33));
+    card.setColorAt(0.0, QColor::fromRgba(LessonColour::darkCardTop));
+    card.setColorAt(1.0, QColor::fromRgba(LessonColour::darkCardBottom));
     painter.setPen(Qt::NoPen);
     painter.setBrush(card);
     painter.drawRoundedRect(QRectF(rect()), 28, 28);

@@ -2,6 +2,7 @@
 
 #include "kit/shared/lesson/lesson_look.h"
 #include "features/rewards/ledger/rewards/section_reward_burst.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QAccessible>
 #include <QFrame>
@@ -107,7 +108,7 @@ ArcadeRewardSummary::ArcadeRewardSummary(ArcadeRewardSummaryController::Argument
 
     auto *panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("arcadeRewardStatus"));
-    panel->setStyleSheet(QStringLiteral("#arcadeRewardStatus { background: #FFFFFF; border-radius: 14px; }"));
+    panel->setStyleSheet(lookSheet(QStringLiteral("#arcadeRewardStatus { background: %lesson.surface%; border-radius: 14px; }")));
     auto *row = new QHBoxLayout(panel);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);

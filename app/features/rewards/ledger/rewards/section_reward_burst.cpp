@@ -7,6 +7,7 @@
 #include "kit/shared/revez_text.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/text_scale.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -332,8 +333,8 @@ void SectionRewardBurst::paintEvent(QPaintEvent *)
 
     const QRectF card = QRectF(rect()).adjusted(1, 1, -1, -1);
     QLinearGradient gradient(card.topLeft(), card.bottomRight());
-    gradient.setColorAt(0.0, QColor(0x24, 0x1F, 0x4A));
-    gradient.setColorAt(1.0, QColor(0x0F, 0x14, 0x2E));
+    gradient.setColorAt(0.0, QColor::fromRgba(LessonColour::rewardCardTop));
+    gradient.setColorAt(1.0, QColor::fromRgba(LessonColour::rewardCardBottom));
     painter.setPen(QPen(LessonLook::revezGold(), 2));
     painter.setBrush(gradient);
     painter.drawRoundedRect(card, 24, 24);
@@ -341,7 +342,7 @@ void SectionRewardBurst::paintEvent(QPaintEvent *)
     painter.setPen(Qt::white);
     painter.setFont(m.titleFont);
     painter.drawText(m.title, Qt::AlignHCenter | Qt::TextWordWrap, title());
-    painter.setPen(QColor(0xE6, 0xE9, 0xF2));
+    painter.setPen(QColor::fromRgba(LessonColour::cardText));
     painter.setFont(m.subtitleFont);
     painter.drawText(m.subtitle, Qt::AlignHCenter | Qt::TextWordWrap, subtitle());
 
@@ -378,7 +379,7 @@ void SectionRewardBurst::paintBadge(QPainter &painter, const QRectF &rest, bool 
         painter.drawRoundedRect(box.adjusted(-8, -8, 8, 8), 24, 24);
     }
     painter.setPen(QPen(colour, 2));
-    painter.setBrush(QColor(255, 255, 255, 28));
+    painter.setBrush(roleAt(LessonColour::veil, 28));
     painter.drawRoundedRect(box, 16, 16);
 
     const QRectF icon(-20, box.top() + 10, 40, 40);

@@ -36,7 +36,7 @@ struct CheckPageFrame
 namespace check_page {
 
 inline const QColor kAccent = QColor::fromRgba(ArcadeColour::lit);
-inline const QColor kText = QColor::fromRgba(0xFFF4F1FF);
+inline const QColor kText = QColor::fromRgba(ArcadeColour::paleText);
 inline const QColor kMuted = QColor::fromRgba(ArcadeColour::lavender);
 inline const QColor kError = QColor::fromRgba(ArcadeColour::warning);
 

@@ -159,7 +159,7 @@ QWidget *buildMissionResultPanel(const ArcadeMissionScreenState &state, MissionR
     layout->addWidget(back);
     if (state.zoralune()) {
         auto *again = new SpaceButton(state.tr(QStringLiteral("Play again"), QStringLiteral("Speel weer")), QIcon(),
-                                      QColor::fromRgba(0xFF87E6C3), 16, actions.again, content);
+                                      QColor::fromRgba(ArcadeColour::practiceAccent), 16, actions.again, content);
         again->setObjectName(QStringLiteral("missionPlayAgain"));
         again->setEnabled(closable);
         layout->addWidget(again);

@@ -67,7 +67,7 @@ QIcon missionSwitchIcon(bool music, bool on)
         }
     }
     if (!on) {
-        painter.setPen(QPen(QColor::fromRgba(0xFFF4A9D5), 3, Qt::SolidLine, Qt::RoundCap));
+        painter.setPen(QPen(QColor::fromRgba(ArcadeColour::cognitiveAccent), 3, Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(QPointF(music ? 10 : 29, music ? 40 : 18), QPointF(music ? 40 : 40, music ? 8 : 30));
         if (!music)
             painter.drawLine(QPointF(29, 30), QPointF(40, 18));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/shared/arcade/arcade_colours.h"
+
 #include <QSizeF>
 #include <QString>
 #include <QWidget>
@@ -12,7 +14,7 @@ class QVariantAnimation;
 class MintStarPainter
 {
 public:
-    static constexpr QRgb kMint = 0xFF87E6C3;
+    static constexpr QRgb kMint = ArcadeColour::practiceAccent;
 
     explicit MintStarPainter(qreal progress = 0) : m_progress(progress) {}
 
@@ -36,7 +38,7 @@ class ArcadePracticeXpBurst : public QWidget
 
 public:
     static constexpr QRgb kMint = MintStarPainter::kMint;
-    static constexpr QRgb kCard = 0xFF163E46;
+    static constexpr QRgb kCard = ArcadeColour::practiceBurstCard;
     static constexpr int kRadius = 22;
 
     ArcadePracticeXpBurst(qint64 xp, bool afrikaans, QWidget *parent = nullptr, int flightMs = 1500);

@@ -93,7 +93,7 @@ CognitiveMissionBoard::CognitiveMissionBoard(const ArcadeMissionTrial &trial, co
             rule->setFont(spaced);
             rule->setAutoFillBackground(true);
             QPalette box = rule->palette();
-            box.setColor(QPalette::Window, QColor(0x0A, 0x09, 0x1E, 0xCC));
+            box.setColor(QPalette::Window, QColor::fromRgba(ArcadeColour::missionBoxVeil));
             rule->setPalette(box);
             rule->setContentsMargins(14, 8, 14, 8);
             panel->addWidget(rule);

@@ -24,7 +24,7 @@ public:
     static constexpr int kMinimumButtonHeight = 58;
     static constexpr QRgb kButtonColour = ArcadeColour::gold;
     static constexpr QRgb kLilac = ArcadeColour::violet;
-    static constexpr QRgb kPink = 0xFFF4A9D5;
+    static constexpr QRgb kPink = ArcadeColour::cognitiveAccent;
 
     CognitiveMissionBoard(const ArcadeMissionTrial &trial, const QString &gameId, const QString &language, int round,
                           bool previewing, bool answerPending, bool recording,

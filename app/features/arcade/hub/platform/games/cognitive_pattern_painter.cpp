@@ -1,6 +1,7 @@
 #include "features/arcade/hub/platform/games/cognitive_pattern_painter.h"
 
 #include "features/services/game_kit/rules/cognitive_pattern.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -10,9 +11,9 @@
 #include <numbers>
 
 namespace {
-const QColor kPatternNavy = QColor::fromRgba(0xFF172338u);
-const QColor kPatternTeal = QColor::fromRgba(0xFF75E6CEu);
-const QColor kPatternDot = QColor::fromRgba(0xFFFFD878u);
+const QColor kPatternNavy = QColor::fromRgba(ArcadeColour::patternGround);
+const QColor kPatternTeal = QColor::fromRgba(ArcadeColour::patternLine);
+const QColor kPatternDot = QColor::fromRgba(ArcadeColour::patternDot);
 
 // One cell in its 100 × 100 box.
 void paintPatternCell(QPainter &painter, const QList<int> &cell)

@@ -1,13 +1,14 @@
 #include "features/arcade/hub/platform/games/zoralune_backdrop.h"
 
 #include "kit/shared/dashboard/dashboard_view_scope.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 
-const QColor ZoraluneBackdrop::kClassicColour = QColor(0xFB, 0xF7, 0xF0);
-const QColor ZoraluneBackdrop::kNavy = QColor(0x0B, 0x14, 0x2E);
+const QColor ZoraluneBackdrop::kClassicColour = QColor::fromRgba(ArcadeColour::backdropClassic);
+const QColor ZoraluneBackdrop::kNavy = QColor::fromRgba(ArcadeColour::backdropNight);
 
 namespace {
 constexpr int kBackdropDecodeWidth = 1600;

@@ -15,6 +15,7 @@
 #include "kit/ui/text_colour.h"
 #include "kit/ui/text_scale.h"
 #include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -34,7 +35,7 @@
 namespace {
 
 constexpr QRgb kLadderAccent = ArcadeColour::lit;
-constexpr QRgb kLadderPanel = 0xE0182140;
+constexpr QRgb kLadderPanel = ArcadeColour::ladderPanel;
 constexpr QRgb kLadderMuted = ArcadeColour::slate;
 
 QLabel *ladderText(const QString &text, int pixelSize, QFont::Weight weight, QRgb colour, const QString &name = QString())
@@ -53,7 +54,7 @@ void styleLadderPanel(QFrame *frame, const QString &name, bool highlighted = fal
     frame->setObjectName(name);
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 18px; }")
                              .arg(name, QColor(kLadderPanel).name(QColor::HexArgb),
-                                  highlighted ? QColor(kLadderAccent).name() : QStringLiteral("#2E3A5E")));
+                                  highlighted ? QColor(kLadderAccent).name() : QColor::fromRgba(ArcadeColour::ladderLine).name()));
 }
 
 QFrame *ladderPanel(const QString &name, bool highlighted = false)
@@ -90,8 +91,8 @@ protected:
         StoreAssetImage::drawFitted(painter, QRectF(rect()), m_art, ArtworkFit::cover);
         // A shade under the texts keeps them readable over any picture.
         QLinearGradient shade(0, 0, 0, height());
-        shade.setColorAt(0.0, QColor(0, 0, 0, 0));
-        shade.setColorAt(1.0, QColor(0, 0, 0, 170));
+        shade.setColorAt(0.0, roleAt(ArcadeColour::shade, 0));
+        shade.setColorAt(1.0, roleAt(ArcadeColour::shade, 170));
         painter.fillRect(rect(), shade);
     }
 
@@ -127,8 +128,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF area = QRectF(rect()).adjusted(1, 1, -1, -1);
-        painter.setPen(QPen(m_next ? QColor(kLadderAccent) : QColor::fromRgba(0xFF2E3A5E), m_next ? 2 : 1));
-        painter.setBrush(m_next ? QColor::fromRgba(0x3372F2CE) : QColor::fromRgba(0xFF141B36));
+        painter.setPen(QPen(m_next ? QColor(kLadderAccent) : QColor::fromRgba(ArcadeColour::ladderLine), m_next ? 2 : 1));
+        painter.setBrush(m_next ? roleAt(ArcadeColour::lit, 0x33) : QColor::fromRgba(ArcadeColour::ladderStep));
         painter.drawRoundedRect(area, 14, 14);
         painter.setOpacity(isEnabled() ? 1.0 : 0.55);
 
@@ -409,7 +410,7 @@ QWidget *ArcadeLaunchLevels::buildLevelRow(int level)
     badge->setFixedSize(36, 36);
     badge->setStyleSheet(badge->styleSheet()
                          + QStringLiteral("border-radius: 18px; background: %1;")
-                               .arg(current ? QColor(kLadderAccent).name() : QStringLiteral("#26304F")));
+                               .arg(current ? QColor(kLadderAccent).name() : QColor::fromRgba(ArcadeColour::ladderBadge).name()));
     badge->setProperty("locked", !unlocked);
     heading->addWidget(badge);
     auto *names = new QVBoxLayout;

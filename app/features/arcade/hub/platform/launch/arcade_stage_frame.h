@@ -45,7 +45,7 @@ public:
     static constexpr QRgb kBackground = ArcadeColour::stage;
     static constexpr QRgb kMuted = ArcadeColour::slate;
     static constexpr QRgb kLit = ArcadeColour::lit;
-    static constexpr QRgb kUnlit = 0xFF34415F;
+    static constexpr QRgb kUnlit = ArcadeColour::unlit;
 
     ArcadeStageFrame(ArcadeStage stage, QWidget *child, ArcadeStageCompletionNotifier *completion,
                      ArcadeStageResult::Choose onChoose, QString language, QString contentSource,

@@ -5,6 +5,7 @@
 #include "kit/ui/plain_label.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/look_sheet.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QAccessible>
 #include <QEasingCurve>
@@ -182,7 +183,7 @@ void ArcadeStageResult::build()
     layout->addWidget(m_label);
     m_stars = new ResultStars(this, m_completion.stars);
     layout->addWidget(m_stars);
-    m_message = resultLabel(message, 14, false, QStringLiteral("#E4E8F5"));
+    m_message = resultLabel(message, 14, false, QColor::fromRgba(ArcadeColour::resultMessage).name());
     layout->addWidget(m_message);
     if (timed) {
         m_timeLine = resultLabel(tr(QStringLiteral("Time"), QStringLiteral("Tyd")) + QStringLiteral(": ")

@@ -33,7 +33,7 @@ namespace {
 
 const QColor kHomeMint = QColor::fromRgba(ArcadeColour::mint);
 const QColor kHomeGold = QColor::fromRgba(ArcadeColour::gold);
-const QColor kHomePurple = QColor::fromRgba(0xFFD5B8FF);
+const QColor kHomePurple = QColor::fromRgba(ArcadeColour::homeAccent);
 
 } // namespace
 
@@ -226,7 +226,7 @@ QWidget *ArcadeHomePage::greeting()
     const qint64 streak = m_state.snapshot() ? m_state.snapshot()->currentStreak() : 0;
     wrap->addWidget(ArcadeHubElements::pill(QString::number(streak) + QStringLiteral(" day streak"), kHomePurple));
     column->addWidget(pills);
-    column->addWidget(arcadeBar(level.fraction(), kHomeMint, QColor::fromRgba(0xFF343A57), 6, QStringLiteral("hub-home-level-bar")));
+    column->addWidget(arcadeBar(level.fraction(), kHomeMint, QColor::fromRgba(ArcadeColour::levelTrack), 6, QStringLiteral("hub-home-level-bar")));
     column->addWidget(arcadeLabel(QString::number(level.nextLevelXp - level.xp) + QStringLiteral(" XP to level ") +
                                       QString::number(level.level + 1),
                                   block, QStringLiteral("hub-home-level-left"),
@@ -238,23 +238,23 @@ QWidget *ArcadeHomePage::hero()
 {
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("hub-home-hero"));
-    card->setStyleSheet(QStringLiteral("QFrame#hub-home-hero { border: 1px solid #7766AB; border-radius: 28px; "
-                                       "background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 #4D3C87, "
-                                       "stop: 1 #253D65); }"));
+    card->setStyleSheet(lookSheet(QStringLiteral("QFrame#hub-home-hero { border: 1px solid %arcade.heroBorder%; border-radius: 28px; "
+                                       "background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 %arcade.heroStart%, "
+                                       "stop: 1 %arcade.heroEnd%); }")));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(22, 18, 18, 18);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(8);
     texts->addWidget(arcadeLabel(QStringLiteral("YOUR NEXT GREAT MISSION"), card, QStringLiteral("hub-home-hero-kicker"),
-                                 QStringLiteral("color: #BFF2DC; font-size: 10px; font-weight: 800; "
-                                                "letter-spacing: 1.4px; border: none; background: transparent;")));
+                                 lookSheet(QStringLiteral("color: %arcade.heroKicker%; font-size: 10px; font-weight: 800; "
+                                                "letter-spacing: 1.4px; border: none; background: transparent;"))));
     texts->addWidget(arcadeLabel(QStringLiteral("Small missions.\nBig discoveries."), card,
                                  QStringLiteral("hub-home-hero-title"),
                                  QStringLiteral("color: white; font-size: 25px; font-weight: 800; border: none; "
                                                 "background: transparent;")));
     texts->addWidget(arcadeLabel(QStringLiteral("Play, learn and explore with Yarla."), card,
                                  QStringLiteral("hub-home-hero-text"),
-                                 QStringLiteral("color: #E0D8F4; font-size: 12px; border: none; background: transparent;")));
+                                 lookSheet(QStringLiteral("color: %arcade.heroText%; font-size: 12px; border: none; background: transparent;"))));
     auto *play = new SpaceButton(QStringLiteral("Let’s play"), LessonIcons::play(Qt::white), kHomeMint, 16,
                                  goTo(ArcadePlatformPage::play), card);
     play->setObjectName(QStringLiteral("hub-home-play"));
@@ -292,7 +292,7 @@ QWidget *ArcadeHomePage::dailyChallenge()
     column->addLayout(row);
     column->addWidget(arcadeLabel(daily.title, content, QStringLiteral("hub-home-daily-title"),
                                   QStringLiteral("color: white; font-size: 14px;")));
-    column->addWidget(arcadeBar(daily.fraction(), QColor::fromRgba(ArcadeColour::butter), QColor::fromRgba(0xFF46435E), 8,
+    column->addWidget(arcadeBar(daily.fraction(), QColor::fromRgba(ArcadeColour::butter), QColor::fromRgba(ArcadeColour::dailyTrack), 8,
                             QStringLiteral("hub-home-daily-bar")));
     column->addWidget(arcadeLabel(QString::number(daily.progress) + QStringLiteral("/") + QString::number(daily.target) +
                                       QStringLiteral(" · +") + QString::number(daily.reward) +

@@ -4,6 +4,7 @@
 #include "features/arcade/hub/platform/services/arcade_platform_store.h"
 #include "core/error_zone.h"
 #include "kit/ui/plain_label.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QComboBox>
 #include <QFormLayout>

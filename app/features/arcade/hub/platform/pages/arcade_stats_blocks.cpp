@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr QRgb kBarTrack = 0xFF3A3C5C;
+constexpr QRgb kBarTrack = ArcadeColour::statsTrack;
 
 QString statusLabel(const QString &stored)
 {

@@ -1,4 +1,6 @@
 #include "features/arcade/hub/platform/presentation/arcade_language_button.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QAction>
 #include <QIcon>
@@ -81,8 +83,8 @@ void ArcadeLanguageButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = pill.height() / 2;
-    painter.setPen(QPen(QColor(255, 255, 255, 64), 1));
-    painter.setBrush(QColor(255, 255, 255, underMouse() ? 46 : 30));
+    painter.setPen(QPen(roleAt(ArcadeColour::veil, 64), 1));
+    painter.setBrush(roleAt(ArcadeColour::veil, underMouse() ? 46 : 30));
     painter.drawRoundedRect(pill, radius, radius);
 
     const QColor ink = Qt::white;

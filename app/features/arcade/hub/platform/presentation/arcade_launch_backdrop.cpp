@@ -1,6 +1,7 @@
 #include "features/arcade/hub/platform/presentation/arcade_launch_backdrop.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QLinearGradient>
 #include <QRadialGradient>
@@ -121,8 +122,8 @@ void paintLaunchStar(QPainter &painter, const QPointF &centre, double size, bool
     painter.setRenderHint(QPainter::Antialiasing);
     if (filled) {
         QRadialGradient glow(centre, outer * 1.3);
-        glow.setColorAt(0.0, QColor::fromRgba(0x66FFD477));
-        glow.setColorAt(1.0, QColor::fromRgba(0x00FFD477));
+        glow.setColorAt(0.0, roleAt(ArcadeColour::star, 0x66));
+        glow.setColorAt(1.0, roleAt(ArcadeColour::star, 0));
         painter.setPen(Qt::NoPen);
         painter.setBrush(glow);
         painter.drawEllipse(centre, outer * 1.3, outer * 1.3);
@@ -130,7 +131,7 @@ void paintLaunchStar(QPainter &painter, const QPointF &centre, double size, bool
         painter.drawPath(star);
     } else {
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(QColor::fromRgba(0xFF586381), std::max(1.0, size / 12.0)));
+        painter.setPen(QPen(QColor::fromRgba(ArcadeColour::launchStarLine), std::max(1.0, size / 12.0)));
         painter.drawPath(star);
     }
     painter.restore();

@@ -44,9 +44,9 @@ class ArcadeLaunchBackdrop : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr QRgb kTop = 0xFF192044;
+    static constexpr QRgb kTop = ArcadeColour::launchTop;
     static constexpr QRgb kMiddle = ArcadeColour::stage;
-    static constexpr QRgb kBottom = 0xFF102D38;
+    static constexpr QRgb kBottom = ArcadeColour::launchBottom;
 
     explicit ArcadeLaunchBackdrop(QWidget *child, QWidget *parent = nullptr);
 

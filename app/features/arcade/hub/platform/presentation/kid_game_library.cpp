@@ -147,9 +147,9 @@ QPushButton *libraryChip(const QString &text, bool selected, const QString &obje
     chip->setChecked(selected);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setStyleSheet(lookSheet(QStringLiteral(
-        "QPushButton { color: white; background: #2C2F55; border: 1px solid %arcade.panelBorder%; border-radius: 16px;"
+        "QPushButton { color: white; background: %arcade.chip%; border: 1px solid %arcade.panelBorder%; border-radius: 16px;"
         " padding: 6px 14px; }"
-        "QPushButton:checked { color: #1B1A33; background: %zori.learning%; border-color: %zori.learning%; font-weight: 700; }")));
+        "QPushButton:checked { color: %arcade.onChip%; background: %zori.learning%; border-color: %zori.learning%; font-weight: 700; }")));
     return chip;
 }
 
@@ -157,7 +157,7 @@ QWidget *libraryCard(QWidget *parent)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("kid-header"));
-    card->setStyleSheet(QStringLiteral("#kid-header { background: #23264A; border: 1px solid #3A3D66; border-radius: 22px; }"));
+    card->setStyleSheet(lookSheet(QStringLiteral("#kid-header { background: %arcade.kidCard%; border: 1px solid %arcade.kidCardBorder%; border-radius: 22px; }")));
     return card;
 }
 

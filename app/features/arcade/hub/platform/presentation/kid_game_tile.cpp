@@ -126,9 +126,9 @@ QColor KidGameTile::categoryAccent(ArcadeCategory category)
     case ArcadeCategory::logic:
     case ArcadeCategory::visual:
     case ArcadeCategory::auditory:
-        return QColor(0x8D, 0xE3, 0xD0);
+        return QColor::fromRgba(ArcadeColour::kidCategory);
     }
-    return QColor(0x8D, 0xE3, 0xD0);
+    return QColor::fromRgba(ArcadeColour::kidCategory);
 }
 
 QString KidGameTile::taglineText() const
@@ -250,7 +250,7 @@ void KidGameTile::paintEvent(QPaintEvent *)
     const ArcadeSymbol symbol = categorySymbol(m_game.category);
     QPainterPath frame;
     frame.addRoundedRect(whole, kKidTileRadius, kKidTileRadius);
-    painter.fillPath(frame, QColor::fromRgba(0xFF23264A));
+    painter.fillPath(frame, QColor::fromRgba(ArcadeColour::kidCard));
 
     painter.save();
     painter.setClipPath(frame);
@@ -296,7 +296,7 @@ void KidGameTile::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_onTap ? accent : QColor::fromRgba(kUnavailablePill));
     painter.drawRoundedRect(pillBox, rowHeight / 2, rowHeight / 2);
-    const QColor pillInk = m_onTap ? QColor::fromRgba(0xFF1B1A33) : QColor(Qt::white);
+    const QColor pillInk = m_onTap ? QColor::fromRgba(ArcadeColour::onChip) : QColor(Qt::white);
     paintArcadeSymbol(painter, m_onTap ? ArcadeSymbol::play : ArcadeSymbol::hourglass,
                       QRectF(pillBox.left() + 8, pillBox.center().y() - 8, 16, 16), pillInk);
     painter.setPen(pillInk);

@@ -2,6 +2,7 @@
 
 #include "features/arcade/hub/platform/data/arcade_game_definition.h"
 #include "features/arcade/hub/platform/presentation/arcade_symbols.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -26,8 +27,8 @@ public:
     static ArcadeSymbol categorySymbol(ArcadeCategory category);
     static QColor categoryAccent(ArcadeCategory category);
     static constexpr int kArtDecodeWidth = 768;
-    static constexpr QRgb kFallbackBase = 0xFF202543;
-    static constexpr QRgb kUnavailablePill = 0xFF5E6075;
+    static constexpr QRgb kFallbackBase = ArcadeColour::tileFallback;
+    static constexpr QRgb kUnavailablePill = ArcadeColour::unavailablePill;
 
     const ArcadeGameDefinition &game() const { return m_game; }
     QString titleText() const { return m_title; }

@@ -7,6 +7,7 @@
 #include "kit/ui/plain_label.h"
 #include "kit/ui/text_scale.h"
 #include "kit/ui/look_sheet.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -37,7 +38,7 @@ protected:
         QColor border = m_colour;
         border.setAlphaF(0.45);
         painter.setPen(QPen(border, 1));
-        painter.setBrush(QColor::fromRgba(0xFF20233E));
+        painter.setBrush(QColor::fromRgba(ArcadeColour::showcaseCard));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
     }
 

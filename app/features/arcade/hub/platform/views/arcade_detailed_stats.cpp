@@ -6,6 +6,7 @@
 #include "features/arcade/hub/platform/services/arcade_stats_service.h"
 #include "kit/shared/arcade/arcade_colours.h"
 #include "kit/ui/look_sheet.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -81,7 +82,7 @@ void ArcadeStatsChart::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(255, 255, 255, 40), 1));
+    painter.setPen(QPen(roleAt(ArcadeColour::veil, 40), 1));
     for (int line = 0; line <= 4; ++line) {
         const double y = std::min(double(kHeight) * line / 4.0, kHeight - 0.5);
         painter.drawLine(QPointF(0, y), QPointF(width(), y));

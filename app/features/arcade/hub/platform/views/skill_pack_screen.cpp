@@ -8,6 +8,8 @@
 #include "kit/shared/lesson/lesson_icons.h"
 #include "platform/routing/navigator.h"
 #include "kit/ui/look_sheet.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -56,13 +58,13 @@ QPushButton *actionButton(const QString &text, QWidget *parent, const QString &o
     button->setObjectName(objectName);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(48);
-    button->setStyleSheet(primary ? lookSheet(QStringLiteral("QPushButton { background: %arcade.lit%; color: #15162B; border: none; "
+    button->setStyleSheet(primary ? lookSheet(QStringLiteral("QPushButton { background: %arcade.lit%; color: %arcade.onLit%; border: none; "
                                                              "border-radius: 14px; font-weight: 800; padding: 8px 18px; }"
-                                                             "QPushButton:disabled { background: #4A4C6B; color: #A9A6C4; }"))
+                                                             "QPushButton:disabled { background: %arcade.disabledControl%; color: %arcade.onDisabledControl%; }"))
                                   : lookSheet(QStringLiteral("QPushButton { background: transparent; color: %arcade.lit%; "
                                                              "border: 1px solid %arcade.lit%; border-radius: 14px; font-weight: 700; "
                                                              "padding: 8px 18px; }"
-                                                             "QPushButton:disabled { color: #A9A6C4; border-color: #4A4C6B; }")));
+                                                             "QPushButton:disabled { color: %arcade.onDisabledControl%; border-color: %arcade.disabledControl%; }")));
     return button;
 }
 
@@ -224,7 +226,7 @@ QWidget *SkillPackScreen::progressPanel(const ArcadeV3Copy &copy, const SkillPac
     }
     const qsizetype games = m_state->pack().games.size();
     column->addWidget(arcadeBar(games > 0 ? double(m_state->doneCount()) / double(games) : 0.0, kAccent,
-                                QColor(255, 255, 255, 31), 8, QStringLiteral("skill-pack-bar"), panel));
+                                roleAt(ArcadeColour::veil, 31), 8, QStringLiteral("skill-pack-bar"), panel));
     return panel;
 }
 
