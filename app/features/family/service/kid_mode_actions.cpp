@@ -100,6 +100,8 @@ QString enterFailureMessage(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
+    } catch (const KidModeSessionChanged &changed) {
+        return changed.text();
     } catch (const SessionChangedError &) {
         return SharedPhoneSession::kAccountChangedRetryMessage;
     } catch (const FamilyRequestException &error) {
@@ -398,6 +400,10 @@ QCoro::Task<> exitSharedPhone(QWidget *context, KidModeUnlock unlock)
                                       {.clearStack = true, .franchiseId = slug.isEmpty() ? std::nullopt : std::optional<QString>(slug)});
         }
         overlay->complete();
+    } catch (const KidModeSessionChanged &changed) {
+        if (overlay)
+            overlay->close();
+        showMessage(navigator, changed.text());
     } catch (const SessionChangedError &) {
         if (overlay)
             overlay->close();
