@@ -15,7 +15,6 @@
 #include <QUrl>
 
 const QString FamilyRepository::kSignIn = QStringLiteral("Please sign in to open My Family.");
-const QString FamilyRepository::kAccountChanged = QStringLiteral("Your account changed. Reopen My Family.");
 const QString FamilyRepository::kOffline =
     QStringLiteral("Connect to refresh My Family. Your learning data is still saved.");
 const QString FamilyRepository::kInvalidSchoolFile = QStringLiteral("Invalid school file.");
@@ -158,10 +157,10 @@ QCoro::Task<> stepCheck(const std::shared_ptr<FamilyRepository::TextProvider> sc
                         std::function<bool()> current, QString scope)
 {
     if (!current())
-        throw FamilyRequestException(FamilyRepository::kAccountChanged);
+        throw SessionChangedError();
     const std::optional<QString> again = co_await (*scopeProvider)();
     if (!current() || again != scope)
-        throw FamilyRequestException(FamilyRepository::kAccountChanged);
+        throw SessionChangedError();
 }
 
 } // namespace

@@ -23,7 +23,7 @@ class PlainHttpClient;
 // child's own credential, "/app/arcade" and its sub-paths for arcade learning.
 //
 // An instance belongs to the account scope and session revision of its first request that passes
-// the entry test; after either changes every request fails with kAccountChanged, so a screen that
+// the entry test; after either changes every request fails with SessionChangedError, so a screen that
 // outlives an account change makes a new one. Copies share that binding, the closed flag and the
 // transport: a copy closed anywhere is closed everywhere. Every failure is a
 // FamilyRequestException whose message is ready to show, except a 2xx body that is not a JSON
@@ -57,7 +57,6 @@ public:
     };
 
     static const QString kSignIn;
-    static const QString kAccountChanged;
     static const QString kOffline;
     static const QString kInvalidSchoolFile;
     static const QString kSchoolFileTooLarge;
@@ -101,8 +100,8 @@ public:
 
     // Marks the instance (and every copy) closed and closes its transport; any number of times.
     // Later requests fail with kSignIn without reading the token. One in flight is not cut short:
-    // when its answer (or its time-out) arrives it fails with kAccountChanged (a 401 with the expired
-    // session's message), so a closed instance hands nothing back; what the service did with a
+    // when its answer (or its time-out) arrives it fails with SessionChangedError (an answered 401 with
+    // the expired session's message), so a closed instance hands nothing back; what the service did with a
     // command already sent stays done.
     void close() const;
     bool isClosed() const;

@@ -100,6 +100,10 @@ QString enterFailureMessage(const std::exception_ptr &failure)
 {
     try {
         std::rethrow_exception(failure);
+    } catch (const KidModeSessionChanged &changed) {
+        return changed.text();
+    } catch (const SessionChangedError &) {
+        return SharedPhoneSession::kAccountChangedRetryMessage;
     } catch (const FamilyRequestException &error) {
         return error.message();
     } catch (...) {
@@ -396,6 +400,14 @@ QCoro::Task<> exitSharedPhone(QWidget *context, KidModeUnlock unlock)
                                       {.clearStack = true, .franchiseId = slug.isEmpty() ? std::nullopt : std::optional<QString>(slug)});
         }
         overlay->complete();
+    } catch (const KidModeSessionChanged &changed) {
+        if (overlay)
+            overlay->close();
+        showMessage(navigator, changed.text());
+    } catch (const SessionChangedError &) {
+        if (overlay)
+            overlay->close();
+        showMessage(navigator, SharedPhoneSession::kAccountChangedSignInMessage);
     } catch (const FamilyRequestException &error) {
         if (overlay)
             overlay->close();

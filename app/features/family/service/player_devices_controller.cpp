@@ -62,6 +62,8 @@ QCoro::Task<> PlayerDevicesController::run(std::function<QCoro::Task<>(int)> act
     std::optional<QString> failure;
     try {
         co_await action(generation);
+    } catch (const SessionChangedError &) {
+        failure = QStringLiteral("Your account changed. Reopen My Team.");
     } catch (const FamilyRequestException &error) {
         failure = error.message();
     } catch (...) {

@@ -112,6 +112,8 @@ QCoro::Task<> PlayerPairingScreen::pair(QString code)
     std::optional<QString> failure;
     try {
         co_await pairPlayer(code, m_name->text());
+    } catch (const SessionChangedError &) {
+        failure = QStringLiteral("Your session changed. Ask for a new pairing code.");
     } catch (const FamilyRequestException &error) {
         failure = error.message();
     } catch (...) {

@@ -19,7 +19,6 @@ const QString kEnterCode = QStringLiteral("Enter the 10-digit code and a device 
 const QString kLogOutFirst = QStringLiteral("Log out before pairing a Player.");
 const QString kTooMany = QStringLiteral("Too many attempts. Wait a minute and try again.");
 const QString kCodeUnavailable = QStringLiteral("This code is unavailable or expired. Ask your guardian for a new code.");
-const QString kSessionChanged = QStringLiteral("Your session changed. Ask for a new pairing code.");
 const QString kConnectToPair = QStringLiteral("Connect to pair this device. If the code was used, ask for a new one.");
 constexpr qsizetype kDeviceNameLimit = 60;
 
@@ -53,7 +52,7 @@ QCoro::Task<> sendPairRequest(std::shared_ptr<PlainHttpClient> client, QString s
         throw FormatException(QStringLiteral("The pair answer has no token."));
     if (!playerCredential(token.toString()) || SessionScopeChanges::revision() != revision
         || co_await KestrovaSessionAuth::currentToken())
-        throw FamilyRequestException(kSessionChanged);
+        throw SessionChangedError();
     co_await TokenStore().saveToken(token.toString());
     KestrovaSessionAuth::instance().requireStartupValidation();
 }
@@ -113,6 +112,8 @@ QCoro::Task<> pairPlayer(QString code, QString deviceName, PairPlayerOptions opt
     std::exception_ptr failure;
     try {
         co_await sendPairRequest(client, *secret, name, revision, options.timeLimit);
+    } catch (const SessionChangedError &) {
+        failure = std::current_exception();
     } catch (const FamilyRequestException &) {
         failure = std::current_exception();
     } catch (...) {

@@ -34,6 +34,19 @@ const QString SharedPhoneSession::kReturnSignInMessage = QStringLiteral("Sign in
 const QString SharedPhoneSession::kPinMessage = QStringLiteral("Enter your six-digit parent PIN.");
 const QString SharedPhoneSession::kSessionChangedMessage = QStringLiteral("Your session changed. Open Kid Mode again.");
 const QString SharedPhoneSession::kVerifyParentMessage = QStringLiteral("Could not verify your parent account. Sign in again.");
+
+QString KidModeSessionChanged::text() const
+{
+    switch (m_next) {
+    case NextStep::tryAgain:
+        return SharedPhoneSession::kAccountChangedRetryMessage;
+    case NextStep::signInAgain:
+        return SharedPhoneSession::kAccountChangedSignInMessage;
+    case NextStep::openKidModeAgain:
+        return SharedPhoneSession::kSessionChangedMessage;
+    }
+    return SharedPhoneSession::kAccountChangedSignInMessage;
+}
 const QString SharedPhoneSession::kConnectReturnMessage =
     QStringLiteral("Could not finish returning. Connect and try Parent Mode again.");
 const QString SharedPhoneSession::kRetryReturnMessage = QStringLiteral("Could not finish returning. Try Parent Mode again.");
@@ -204,7 +217,7 @@ QCoro::Task<> SharedPhoneSession::enter(QString familyId, QString playerId, KidM
             || !answer.value(QLatin1String("parentSessionId")).isString()
             || textOf(answer, "parentSessionId") != textOf(parent, "sessionId")
             || SessionScopeChanges::revision() != revision)
-            throw FamilyRequestException(kAccountChangedRetryMessage);
+            throw KidModeSessionChanged(KidModeSessionChanged::NextStep::tryAgain);
 
         co_await vault.save(QJsonObject{{QStringLiteral("parentToken"), *parentToken},
                                         {QStringLiteral("parentSessionId"), textOf(parent, "sessionId")},
@@ -214,7 +227,7 @@ QCoro::Task<> SharedPhoneSession::enter(QString familyId, QString playerId, KidM
                                         {QStringLiteral("returnProtection"), answeredProtection}});
         if (SessionScopeChanges::revision() != revision) {
             co_await vault.clear();
-            throw FamilyRequestException(kAccountChangedSignInMessage);
+            throw KidModeSessionChanged(KidModeSessionChanged::NextStep::signInAgain);
         }
 
         SessionScopeChanges::beginCredentialChange();
@@ -320,7 +333,7 @@ QCoro::Task<> SharedPhoneSession::unlock(std::optional<QString> pin, KidModeRetu
                 prepareBody.insert(QStringLiteral("pin"), *pin);
             const QJsonObject prepared = co_await exchange(prepareBody, options.limits.prepare);
             if (SessionScopeChanges::revision() != revision || !(co_await stillChild()))
-                throw FamilyRequestException(kAccountChangedSignInMessage);
+                throw KidModeSessionChanged(KidModeSessionChanged::NextStep::signInAgain);
             static const QRegularExpression grantPattern(QStringLiteral("^[a-f0-9]{64}$"));
             const QJsonValue grant = prepared.value(QLatin1String("grant"));
             if (prepared.value(QLatin1String("prepared")) != QJsonValue(true)
@@ -338,7 +351,7 @@ QCoro::Task<> SharedPhoneSession::unlock(std::optional<QString> pin, KidModeRetu
             cleanRevision = SessionScopeChanges::revision();
             const auto postCleanUpCheck = [&]() -> QCoro::Task<> {
                 if (SessionScopeChanges::revision() != cleanRevision || !(co_await stillChild()))
-                    throw FamilyRequestException(kAccountChangedSignInMessage);
+                    throw KidModeSessionChanged(KidModeSessionChanged::NextStep::signInAgain);
             };
             co_await postCleanUpCheck();
             firebaseTouched = true;
@@ -402,10 +415,10 @@ QCoro::Task<> SharedPhoneSession::unlock(std::optional<QString> pin, KidModeRetu
         if (check.statusCode != 200)
             throw FamilyRequestException(kReturnSignInMessage);
         if (SessionScopeChanges::revision() != revision || (co_await KestrovaSessionAuth::currentToken()) != childToken)
-            throw FamilyRequestException(kAccountChangedSignInMessage);
+            throw KidModeSessionChanged(KidModeSessionChanged::NextStep::signInAgain);
         const std::optional<QString> scope = co_await resolveCurrentSyncScope();
         if (!scope)
-            throw FamilyRequestException(kSessionChangedMessage);
+            throw KidModeSessionChanged(KidModeSessionChanged::NextStep::openKidModeAgain);
         if (options.repository) {
             childClient = options.repository;
         } else {
@@ -431,7 +444,7 @@ QCoro::Task<> SharedPhoneSession::unlock(std::optional<QString> pin, KidModeRetu
             || !answer.value(QLatin1String("parentSessionId")).isString()
             || textOf(answer, "parentSessionId") != textOf(*vault, "parentSessionId")
             || SessionScopeChanges::revision() != revision || (co_await KestrovaSessionAuth::currentToken()) != childToken)
-            throw FamilyRequestException(kAccountChangedSignInMessage);
+            throw KidModeSessionChanged(KidModeSessionChanged::NextStep::signInAgain);
         co_await runClearLocal(options.clearLocal);
         co_await restoreParent(*vault, preferences);
     } catch (...) {

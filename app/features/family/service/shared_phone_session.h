@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app_exception.h"
 #include "features/family/service/family_repository.h"
 #include "features/family/service/shared_phone_firebase_auth.h"
 
@@ -52,9 +53,25 @@ struct KidModeReturnOptions
     Preferences *preferences = nullptr;
 };
 
+// The account or session changed while Kid Mode was handed over or back; the hand-over stopped at a
+// step that tells what the person must do next.
+class KidModeSessionChanged : public SessionChangedError
+{
+public:
+    enum class NextStep { tryAgain, signInAgain, openKidModeAgain };
+    explicit KidModeSessionChanged(NextStep next) : m_next(next) {}
+    NextStep nextStep() const { return m_next; }
+    // The words Kid Mode shows for it.
+    QString text() const;
+
+private:
+    NextStep m_next;
+};
+
 // Kid Mode on the parent's own device: handing it to a child and coming back. Entering and
 // returning never overlap anywhere in the process. User-facing failures are
-// FamilyRequestExceptions; storage failures StateErrors.
+// FamilyRequestExceptions, a session change on the way a KidModeSessionChanged; storage failures
+// StateErrors.
 class SharedPhoneSession
 {
 public:

@@ -28,7 +28,6 @@ Q_DECLARE_METATYPE(FakeReply)
 namespace {
 
 const QString kEnterCode = QStringLiteral("Enter the 10-digit code and a device name.");
-const QString kSessionChanged = QStringLiteral("Your session changed. Ask for a new pairing code.");
 const QString kHex = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 } // namespace
 
@@ -156,7 +155,7 @@ private Q_SLOTS:
         QTest::newRow("not a child credential")
             << FakeReply::json(QJsonObject{{"token", mintJwt(QJsonObject{{"role", "player"}, {"loginMode", "parent"},
                                                                         {"uid", "player:p1"}, {"sessionId", "s"}, {"tenantId", "t1"}})}})
-            << kSessionChanged << std::optional<int>();
+            << kSessionChangedOutcome << std::optional<int>();
         QTest::newRow("no token") << FakeReply::json(QJsonObject{{"ok", true}})
                                   << "Connect to pair this device. If the code was used, ask for a new one." << std::optional<int>();
         QTest::newRow("not json") << FakeReply::raw("<html>")
@@ -187,7 +186,7 @@ private Q_SLOTS:
         QVERIFY(detail::spinUntil([&] { return m_service.backend().heldCount() == 1; }, 10000));
         SessionScopeChanges::sessionChanged(false);
         m_service.backend().releaseHeld();
-        QCOMPARE(familyMessageOf(familyFailureOf(std::move(pairing))), kSessionChanged);
+        QCOMPARE(familyMessageOf(familyFailureOf(std::move(pairing))), kSessionChangedOutcome);
         QCOMPARE(awaitTask(m_secure.read(TokenStore::kMainTokenKey)), std::nullopt);
     }
 

@@ -267,7 +267,7 @@ private Q_SLOTS:
 
         // Same account, new revision: the instance no longer serves.
         SessionScopeChanges::sessionChanged(true);
-        QCOMPARE(familyMessageOf(familyFailureOf(repository.enabled())), FamilyRepository::kAccountChanged);
+        QCOMPARE(familyMessageOf(familyFailureOf(repository.enabled())), kSessionChangedOutcome);
         QCOMPARE(m_service.requestCount(QStringLiteral("/capabilities")), 1);
         // A fresh instance does.
         QVERIFY(!awaitTask(FamilyRepository().enabled()));
@@ -282,7 +282,7 @@ private Q_SLOTS:
         QVERIFY(waitForRequests(1));
         SessionScopeChanges::sessionChanged(true);
         m_service.backend().releaseHeld();
-        QCOMPARE(familyMessageOf(familyFailureOf(std::move(pending))), FamilyRepository::kAccountChanged);
+        QCOMPARE(familyMessageOf(familyFailureOf(std::move(pending))), kSessionChangedOutcome);
     }
 
     void closeStopsEveryCopy()
@@ -303,7 +303,7 @@ private Q_SLOTS:
         copy.close();
         copy.close();
         m_service.backend().releaseHeld();
-        QCOMPARE(familyMessageOf(familyFailureOf(std::move(pending))), FamilyRepository::kAccountChanged);
+        QCOMPARE(familyMessageOf(familyFailureOf(std::move(pending))), kSessionChangedOutcome);
         QVERIFY(repository.isClosed());
         QCOMPARE(familyMessageOf(familyFailureOf(repository.enabled())), FamilyRepository::kSignIn);
         QCOMPARE(tokenReads, 1);

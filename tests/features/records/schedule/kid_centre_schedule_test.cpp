@@ -217,7 +217,7 @@ private Q_SLOTS:
         SessionScopeChanges::setProtectedReturnPending(false);
         f.service.backend().releaseHeld();
         // The family client notices the change first and its own error is passed on.
-        QCOMPARE(kidFailure(std::move(loading)), FamilyRepository::kAccountChanged);
+        QCOMPARE(kidFailure(std::move(loading)), kSessionChangedOutcome);
         QVERIFY(nothingSaved());
         // One repository serves one session.
         QVERIFY(!kid->current());

@@ -265,6 +265,8 @@ QCoro::Task<> SharedCalendarScreenState::_run(QString key, std::function<QCoro::
     std::optional<QString> failure;
     try {
         co_await action();
+    } catch (const SessionChangedError &) {
+        failure = SharedCalendarStore::kAccountChanged;
     } catch (const FamilyRequestException &error) {
         failure = error.message();
     } catch (...) {

@@ -182,13 +182,13 @@ QCoro::Task<> SharedCalendarStore::_check()
     if (available() && m_ownerKey) {
         const std::optional<QString> key = co_await currentOwnerKey();
         if (!self)
-            throw FamilyRequestException(kAccountChanged);
+            throw SessionChangedError();
         if (available() && key == m_ownerKey)
             co_return;
     }
     if (!m_disposed && !m_closed)
         _invalidate();
-    throw FamilyRequestException(kAccountChanged);
+    throw SessionChangedError();
 }
 
 void SharedCalendarStore::_invalidate()

@@ -51,7 +51,7 @@ class SharedCalendarStore : public QObject
 public:
     using Options = SharedCalendarOptions;
 
-    static const QString kAccountChanged;      // "Your account changed. Reopen Calendar."
+    static const QString kAccountChanged;      // shown for a SessionChangedError
     static const QString kReopen;              // "Please reopen Calendar after signing in."
     static const QString kOpenFirst;           // "Open Calendar first."
     static const QString kCouldNotSave;        // "Could not save Calendar on this device."
@@ -83,7 +83,7 @@ public:
     static void resetRevisionForTesting();
 
     // First load of a range (start at midnight of its first day): the saved calendar shows at
-    // once, then the service is read unless a recent copy serves. Throws kAccountChanged when the
+    // once, then the service is read unless a recent copy serves. Throws SessionChangedError when the
     // signed-in account is not this child's.
     QCoro::Task<> open(QDateTime start, QDateTime end);
     // Reads the range again; joins the refresh of the same range in flight unless `force`.
@@ -143,7 +143,7 @@ signals:
 private:
     QCoro::Task<std::optional<QString>> currentOwnerKey() const;
     // Passes while the store is available and the credential still names its child; otherwise
-    // closes it (unless already closed) and throws kAccountChanged.
+    // closes it (unless already closed) and throws SessionChangedError.
     QCoro::Task<> _check();
     void _invalidate();
     // _persist's failure, or none: the caller undoes its change before passing the failure on.

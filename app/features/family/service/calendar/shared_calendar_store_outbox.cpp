@@ -224,6 +224,8 @@ QCoro::Task<> SharedCalendarStore::retry(bool review)
             std::optional<QString> message;
             try {
                 std::rethrow_exception(failure);
+            } catch (const SessionChangedError &) {
+                message = kAccountChanged;
             } catch (const FamilyRequestException &e) {
                 status = e.status();
                 message = e.message();

@@ -132,6 +132,8 @@ QCoro::Task<> SharedCalendarStore::_refresh(quint64 generation, QString first, Q
             std::rethrow_exception(failure);
         } catch (const TimeoutException &) {
             m_message = kTooSlow;
+        } catch (const SessionChangedError &) {
+            m_message = kAccountChanged;
         } catch (const FamilyRequestException &e) {
             m_message = e.message();
             refused = e.status() == 401 || e.status() == 403;

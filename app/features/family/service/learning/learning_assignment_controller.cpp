@@ -73,9 +73,9 @@ QCoro::Task<> LearningAssignmentController::check()
     const QPointer<LearningAssignmentController> self(this);
     const std::optional<QString> scope = co_await resolveCurrentSyncScope();
     if (!self)
-        throw FamilyRequestException(kAccountChangedMessage);
+        throw SessionChangedError();
     if (!current() || !scope || (m_scope && *m_scope != *scope))
-        throw FamilyRequestException(kAccountChangedMessage);
+        throw SessionChangedError();
     if (!m_scope)
         m_scope = scope;
     if (!m_pendingKey)

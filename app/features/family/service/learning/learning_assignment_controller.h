@@ -40,7 +40,7 @@ public:
     // Sends the unconfirmed command when there is one (the argument is then ignored), else a copy
     // of `command`. True only when the service confirmed it and the slot was removed.
     QCoro::Task<bool> send(QJsonObject command);
-    // Fails with FamilyRequestException kAccountChangedMessage when the account changed since the
+    // Fails with SessionChangedError when the account changed since the
     // first check; the first check fixes the scope and the slot key.
     QCoro::Task<> check();
     // Clears what the controller holds after a session change; it stays not current.

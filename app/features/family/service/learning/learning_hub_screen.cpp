@@ -318,6 +318,8 @@ QCoro::Task<> LearningHubScreen::command(QJsonObject body)
         } else {
             try {
                 std::rethrow_exception(failure);
+            } catch (const SessionChangedError &) {
+                m_error = lhAccountChanged;
             } catch (const FamilyRequestException &error) {
                 if (lhRefused(error)) {
                     m_document.reset();

@@ -212,6 +212,8 @@ QCoro::Task<> ParentArcadeInsights::load()
         m_report.reset();
         try {
             std::rethrow_exception(failure);
+        } catch (const SessionChangedError &) {
+            m_error = paiAccountChanged;
         } catch (const FamilyRequestException &error) {
             m_error = error.message();
         } catch (...) {

@@ -178,8 +178,11 @@ QCoro::Task<> PlayerPracticeWorkspaceState::load()
     bool missingRoute = false;
     bool older = false;
     bool activitiesKnown = true;
+    bool sessionChanged = false;
     try {
         document = co_await client.request(path + QStringLiteral("/learning/workspace"));
+    } catch (const SessionChangedError &) {
+        sessionChanged = true;
     } catch (const FamilyRequestException &error) {
         if (error.routeUnavailable())
             missingRoute = true;
@@ -200,6 +203,8 @@ QCoro::Task<> PlayerPracticeWorkspaceState::load()
             older = true;
             activitiesKnown = home.value(QStringLiteral("practiceActivities")).isArray();
             document = home;
+        } catch (const SessionChangedError &) {
+            sessionChanged = true;
         } catch (const FamilyRequestException &error) {
             refused = error;
         } catch (const std::exception &) {
@@ -222,7 +227,7 @@ QCoro::Task<> PlayerPracticeWorkspaceState::load()
             if (!refused->routeUnavailable())
                 m_accessLost = true;
         }
-        m_error = refused ? refused->message() : kConnectText;
+        m_error = sessionChanged ? kAccountChanged : refused ? refused->message() : kConnectText;
     }
     m_loading = false;
     Q_EMIT changed();
@@ -520,6 +525,9 @@ QCoro::Task<> PlayerPracticeWorkspaceState::send()
                 held->confirmed = true;
             ++confirmedCount;
         }
+    } catch (const SessionChangedError &) {
+        failed = true;
+        failure = kAccountChanged;
     } catch (const FamilyRequestException &error) {
         failed = true;
         failure = error.message();

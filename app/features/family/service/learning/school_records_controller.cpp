@@ -13,7 +13,6 @@
 #include <QUuid>
 
 namespace {
-const QString kAccountChangedText = QStringLiteral("Account changed");
 
 QJsonObject command(const QString &kind, const QString &key, const QJsonValue &value)
 {
@@ -71,7 +70,7 @@ QCoro::Task<> SchoolRecordsController::check()
     const QPointer<SchoolRecordsController> self(this);
     const std::optional<QString> scope = co_await resolveCurrentSyncScope();
     if (!self || !current() || !scope || (m_scope && *m_scope != *scope))
-        throw FamilyRequestException(kAccountChangedText, 403);
+        throw SessionChangedError();
     if (!m_scope)
         m_scope = scope;
     if (!m_draftKey)
@@ -274,6 +273,8 @@ QString SchoolRecordsController::errorCode(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
+    } catch (const SessionChangedError &) {
+        return QStringLiteral("access");
     } catch (const FamilyRequestException &refused) {
         const std::optional<int> status = refused.status();
         if (status == 401 || status == 403 || status == 410)

@@ -57,7 +57,7 @@ public:
     QCoro::Task<bool> archive(QString recordId);
     QCoro::Task<bool> retry();
     QCoro::Task<> discardDraft();
-    // Throws FamilyRequestException("Account changed", 403) unless the account is unchanged.
+    // Throws SessionChangedError unless the account is unchanged.
     QCoro::Task<> check();
     void invalidate();
     void dispose();

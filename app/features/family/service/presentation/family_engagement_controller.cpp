@@ -115,6 +115,10 @@ QCoro::Task<> FamilyEngagementController::send(QJsonObject command)
         co_await repository.request(path + QStringLiteral("/commands"), std::nullopt, *m_pending);
         accepted = true;
     }
+    catch (const SessionChangedError &)
+    {
+        failure = kAccountChanged;
+    }
     catch (const FamilyRequestException &error)
     {
         failure = error.message();

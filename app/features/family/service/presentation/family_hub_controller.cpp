@@ -62,6 +62,8 @@ QCoro::Task<> FamilyHubController::run(std::function<QCoro::Task<>(int)> task)
     bool emptyPlayers = false;
     try {
         co_await task(generation);
+    } catch (const SessionChangedError &) {
+        failure = kAccountChanged;
     } catch (const FamilyRequestException &error) {
         failure = error.message();
         const int status = error.status().value_or(0);

@@ -356,6 +356,8 @@ QCoro::Task<> TeamShopScreenState::load(bool more)
     bool refused = false;
     try {
         answer = (co_await client.request(m_inputs.shopPath, after)).toVariantMap();
+    } catch (const SessionChangedError &) {
+        failure = kAccountChanged;
     } catch (const FamilyRequestException &error) {
         failure = error.message();
         refused = error.status() == 401 || error.status() == 403 || error.status() == 404;
@@ -434,6 +436,8 @@ QCoro::Task<> TeamShopScreenState::send(OrderedJsonObject command)
     try {
         answer = co_await client.post(m_inputs.shopPath + QStringLiteral("/commands"),
                                       ordered_json::write(QVariant::fromValue(sent), 0));
+    } catch (const SessionChangedError &) {
+        failure = kAccountChanged;
     } catch (const FamilyRequestException &error) {
         failure = error.message();
         status = error.status();

@@ -8,6 +8,7 @@
 #include "features/rewards/ledger/rewards/arcade_cloud_rules.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
+#include "features/rewards/ledger/rewards/reward_journal_error.h"
 #include "features/rewards/ledger/rewards/reward_recovery_queue.h"
 #include "features/rewards/ledger/rewards/word_reward_journal.h"
 
@@ -146,7 +147,7 @@ QCoro::Task<> IssuedRoundCoordinator<Session, Result>::record(qint64 index, QVar
 {
     const std::shared_ptr<State> d = m_d;
     if (!d->session)
-        throw StateError(QStringLiteral("Missing reward session."));
+        throw RewardJournalError(RewardJournalError::Rule::sessionMissing, QStringLiteral("Missing reward session."));
     co_await checkOf(d);
     co_await d->journal->append(d->player, *d->session, index, std::move(move));
     co_await checkOf(d);
@@ -162,7 +163,7 @@ template<class Session, class Result>
 QCoro::Task<QVariantList> IssuedRoundCoordinator<Session, Result>::restoreOf(std::shared_ptr<State> d)
 {
     if (!d->session)
-        throw StateError(QStringLiteral("Missing reward session."));
+        throw RewardJournalError(RewardJournalError::Rule::sessionMissing, QStringLiteral("Missing reward session."));
     co_await checkOf(d);
     const QVariantList moves = co_await d->journal->moves(d->player, *d->session);
     co_await checkOf(d);

@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "data/database/db_helper.h"
 #include "data/database/sqlite_worker.h"
+#include "features/rewards/ledger/rewards/reward_journal_error.h"
 #include "platform/http_types.h"
 
 #include <array>
@@ -31,27 +32,22 @@ const FinishStageText &finishStageText(LessonFinishStage stage)
     return kFinishStageTexts[index < kFinishStageTexts.size() ? index : kFinishStageTexts.size() - 1];
 }
 
-// Rule violations of the reward journal, recognised by their sentence; the texts carry no stage
-// because the fault is the same wherever it surfaces.
-QString ruleViolationText(const QString &message)
+// The reward journal's broken rules; the texts carry no stage because the fault is the same
+// wherever it surfaces.
+QString ruleViolationText(RewardJournalError::Rule rule)
 {
-    static const std::array<std::pair<const char *, const char *>, 4> kRows{{
-        {"Complete every original assessment before claiming rewards.",
-         "The activities are marked finished, but some original reward answers are missing. Keep this lesson "
-         "and contact support. No reward has been confirmed. (LESSON_REWARD_EVIDENCE_MISSING)"},
-        {"The reward lesson has not been saved.",
-         "The saved reward session is unavailable. Keep this lesson and contact support. "
-         "(LESSON_REWARD_SESSION_MISSING)"},
-        {"Missing reward session.",
-         "The saved reward session is unavailable. Keep this lesson and contact support. "
-         "(LESSON_REWARD_SESSION_MISSING)"},
-        {"The completed activities changed.",
-         "The saved reward claim contains a different activity selection. Keep this lesson and contact "
-         "support. (LESSON_REWARD_CONFLICT)"},
-    }};
-    for (const auto &[violation, text] : kRows) {
-        if (message == QLatin1String(violation))
-            return QString::fromUtf8(text);
+    switch (rule) {
+    case RewardJournalError::Rule::evidenceMissing:
+        return QStringLiteral("The activities are marked finished, but some original reward answers are missing. Keep "
+                              "this lesson and contact support. No reward has been confirmed. "
+                              "(LESSON_REWARD_EVIDENCE_MISSING)");
+    case RewardJournalError::Rule::sessionMissing:
+    case RewardJournalError::Rule::lessonNotSaved:
+        return QStringLiteral("The saved reward session is unavailable. Keep this lesson and contact support. "
+                              "(LESSON_REWARD_SESSION_MISSING)");
+    case RewardJournalError::Rule::completionChanged:
+        return QStringLiteral("The saved reward claim contains a different activity selection. Keep this lesson and "
+                              "contact support. (LESSON_REWARD_CONFLICT)");
     }
     return {};
 }
@@ -73,8 +69,8 @@ FinishFailureKind classifyFinishFailure(const std::exception_ptr &error, QString
     } catch (const SessionChangedError &) {
         ruleText = QStringLiteral("The signed-in account changed during submission. Return to the original account "
                                   "before retrying. (LESSON_ACCOUNT_CHANGED)");
-    } catch (const StateError &e) {
-        ruleText = ruleViolationText(e.message());
+    } catch (const RewardJournalError &e) {
+        ruleText = ruleViolationText(e.rule());
     } catch (const SqliteException &) {
         return FinishFailureKind::storage;
     } catch (const DatabaseOpenException &) {

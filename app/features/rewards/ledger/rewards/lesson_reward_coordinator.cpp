@@ -6,6 +6,7 @@
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/lesson_reward_journal.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
+#include "features/rewards/ledger/rewards/reward_journal_error.h"
 #include "kit/shared/revez_text.h"
 #include "core/utils/exact_json.h"
 
@@ -67,7 +68,8 @@ QCoro::Task<QVariantMap> lrcEvidence(QString learner, LessonRewardSession sessio
     const QStringList answers
         = co_await lrcJournal().answers(session.ownerScope(), learner, session.sessionId(), section);
     if (answers.size() != issued.value(QStringLiteral("questionCount")).toLongLong())
-        throw StateError(QStringLiteral("Complete every original assessment before claiming rewards."));
+        throw RewardJournalError(RewardJournalError::Rule::evidenceMissing,
+                                 QStringLiteral("Complete every original assessment before claiming rewards."));
     QVariantList list;
     for (qsizetype i = 0; i < answers.size(); ++i) {
         // An unanswered reading question has no choice at all; other sections send the text.

@@ -4,6 +4,7 @@
 #include "data/database/db_helper.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "core/utils/exact_json.h"
+#include "features/rewards/ledger/rewards/reward_journal_error.h"
 
 #include <algorithm>
 
@@ -178,7 +179,7 @@ QCoro::Task<> LessonRewardJournal::answer(QString owner, QString slug, QString s
     co_await db.transaction([owner, slug, sessionId, questionId, answer, module](SqliteTransaction txn) -> QCoro::Task<> {
         const QList<QVariantMap> rows = co_await lrjJournalRow(txn, owner, slug, sessionId);
         if (rows.isEmpty())
-            throw StateError(kLrjMissingSession);
+            throw RewardJournalError(RewardJournalError::Rule::sessionMissing, kLrjMissingSession);
         const std::optional<qint64> count = lrjQuestionCount(lrjDecodeSession(rows.first().value(QStringLiteral("session"))), module);
         if (!count || questionId < 0 || questionId >= *count || answer.size() > kLrjMaxAnswerLength)
             throw StateError(kLrjInvalidAnswer);
@@ -255,7 +256,7 @@ QCoro::Task<> LessonRewardJournal::completeSection(QString owner, QString slug, 
         const std::optional<qint64> count = lrjQuestionCount(*session, module);
         const QStringList stored = co_await answers(owner, slug, sessionId, module);
         if (!count || stored.size() != *count)
-            throw StateError(kLrjAnswersFirst);
+            throw RewardJournalError(RewardJournalError::Rule::evidenceMissing, kLrjAnswersFirst);
     }
     SqliteDatabase db = co_await DBHelper::instance().database();
     co_await db.execute(QStringLiteral("INSERT OR IGNORE INTO rewards_lesson_sections (owner, slug, session_id, module) "
@@ -302,14 +303,14 @@ QCoro::Task<> LessonRewardJournal::complete(QString owner, QString slug, QString
     co_await db.transaction([owner, slug, sessionId, text](SqliteTransaction txn) -> QCoro::Task<> {
         const QList<QVariantMap> rows = co_await lrjJournalRow(txn, owner, slug, sessionId);
         if (rows.isEmpty())
-            throw StateError(kLrjNotSaved);
+            throw RewardJournalError(RewardJournalError::Rule::lessonNotSaved, kLrjNotSaved);
         const QVariant stored = rows.first().value(QStringLiteral("completion"));
         if (stored.isValid()) {
             const std::optional<QVariant> list = ExactJson::parse(stored.toString().toUtf8());
             if (!list || list->typeId() != QMetaType::QVariantList)
                 throw FormatException(kLrjUnreadableCompletion);
             if (stored.toString() != text)
-                throw StateError(kLrjCompletionChanged);
+                throw RewardJournalError(RewardJournalError::Rule::completionChanged, kLrjCompletionChanged);
             co_return;
         }
         co_await txn.execute(QStringLiteral("UPDATE rewards_lesson_journal SET completion = ? "

@@ -5,6 +5,7 @@
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/issued_reward_session.h"
 #include "core/utils/exact_json.h"
+#include "features/rewards/ledger/rewards/reward_journal_error.h"
 
 namespace {
 const QString kWrjRoundChanged = QStringLiteral("The issued round changed.");
@@ -132,7 +133,7 @@ QCoro::Task<> WordRewardJournal::appendRow(QString owner, QString player, QStrin
                                  text](SqliteTransaction txn) -> QCoro::Task<> {
         const QList<QVariantMap> rows = co_await wrjRoundRow(txn, table, owner, player, sessionId);
         if (rows.isEmpty())
-            throw StateError(kWrjMissingSession);
+            throw RewardJournalError(RewardJournalError::Rule::sessionMissing, kWrjMissingSession);
         QVariantList stored = wrjDecodeMoves(rows.first().value(QStringLiteral("moves")));
         if (index >= 0 && index < stored.size()) {
             if (wrjText(stored.at(index)) == text)
@@ -211,7 +212,7 @@ QCoro::Task<QVariantList> WordRewardJournal::movesOf(QString owner, QString play
 {
     const std::optional<QVariantMap> stored = co_await row(owner, player, sessionId);
     if (!stored)
-        throw StateError(kWrjMissingSession);
+        throw RewardJournalError(RewardJournalError::Rule::sessionMissing, kWrjMissingSession);
     co_return wrjDecodeMoves(stored->value(QStringLiteral("moves")));
 }
 

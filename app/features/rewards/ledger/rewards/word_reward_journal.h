@@ -57,7 +57,7 @@ public:
     // Sets "complete" or "settled". A settled -1 (given up) changes only an open round (0); any
     // other value, a verified receipt's 1 included, is written whatever the row held.
     QCoro::Task<> mark(QString player, const IssuedRewardSession &session, QString field, qint64 value);
-    // The stored moves; StateError "Missing reward session." when the round has no row.
+    // The stored moves; RewardJournalError sessionMissing when the round has no row.
     QCoro::Task<QVariantList> moves(QString player, const IssuedRewardSession &session);
     // The whole row (owner, slug, session_id, session, moves, complete, settled), or none.
     QCoro::Task<std::optional<QVariantMap>> row(QString owner, QString player, QString sessionId);

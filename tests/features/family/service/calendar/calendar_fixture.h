@@ -2,6 +2,7 @@
 
 #include "app_config_override.h"
 #include "await_task.h"
+#include "session_change.h"
 #include "local/fake_family_service.h"
 #include "family_sign_in.h"
 #include "local/unsigned_jwt.h"
@@ -36,6 +37,8 @@ inline QString calendarError(QCoro::Task<> task)
 {
     try {
         awaitTask(std::move(task));
+    } catch (const SessionChangedError &) {
+        return kSessionChangedOutcome;
     } catch (const AppException &error) {
         return error.message();
     }

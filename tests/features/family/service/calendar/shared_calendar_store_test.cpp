@@ -107,7 +107,7 @@ private slots:
         f.stop();
         f.start(calendarToken(QStringLiteral("guardian")));
         const auto store = f.store();
-        QCOMPARE(calendarError(store->open(CalendarFixture::at(kCalendarFirst), CalendarFixture::at(kCalendarLast))), SharedCalendarStore::kAccountChanged);
+        QCOMPARE(calendarError(store->open(CalendarFixture::at(kCalendarFirst), CalendarFixture::at(kCalendarLast))), kSessionChangedOutcome);
         QVERIFY(store->closed());
         QVERIFY(!store->available());
         QCOMPARE(store->message(), std::optional<QString>(SharedCalendarStore::kReopen));

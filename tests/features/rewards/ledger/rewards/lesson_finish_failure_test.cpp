@@ -1,6 +1,7 @@
 #include "core/app_exception.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/lesson_finish_failure.h"
+#include "features/rewards/ledger/rewards/reward_journal_error.h"
 #include "platform/http_types.h"
 
 #include "test_environment.h"
@@ -33,24 +34,32 @@ void LessonFinishFailureTest::failureText_data()
         "The saved reward session is unavailable. Keep this lesson and contact support. (LESSON_REWARD_SESSION_MISSING)");
     const struct
     {
+        RewardJournalError::Rule rule;
         const char *message;
         QString text;
     } violations[] = {
-        {"Complete every original assessment before claiming rewards.",
+        {RewardJournalError::Rule::evidenceMissing, "Complete every original assessment before claiming rewards.",
          QStringLiteral("The activities are marked finished, but some original reward answers are missing. Keep this "
                         "lesson and contact support. No reward has been confirmed. (LESSON_REWARD_EVIDENCE_MISSING)")},
-        {"The reward lesson has not been saved.", missing},
-        {"Missing reward session.", missing},
-        {"The completed activities changed.",
+        {RewardJournalError::Rule::lessonNotSaved, "The reward lesson has not been saved.", missing},
+        {RewardJournalError::Rule::sessionMissing, "Missing reward session.", missing},
+        {RewardJournalError::Rule::completionChanged, "The completed activities changed.",
          QStringLiteral("The saved reward claim contains a different activity selection. Keep this lesson and contact "
                         "support. (LESSON_REWARD_CONFLICT)")},
     };
     for (const auto &row : violations) {
         for (const LessonFinishStage stage : {LessonFinishStage::account, LessonFinishStage::summary}) {
             QTest::addRow("%s in %s", row.message, qPrintable(lessonFinishStageName(stage)))
-                << std::make_exception_ptr(StateError(QString::fromLatin1(row.message))) << stage << row.text;
+                << std::make_exception_ptr(RewardJournalError(row.rule, QString::fromLatin1(row.message))) << stage
+                << row.text;
         }
     }
+    // A rule's sentence thrown as a plain StateError is not the journal's refusal.
+    QTest::newRow("a journal sentence that is no journal error")
+        << std::make_exception_ptr(StateError(QStringLiteral("The completed activities changed.")))
+        << LessonFinishStage::summary
+        << QStringLiteral("Lesson submission stopped while opening the result summary. Keep the app data and give "
+                          "support this code: LESSON_FINISH_SUMMARY.");
 
     QTest::newRow("refused section claim goes to the generic text")
         << std::make_exception_ptr(StateError(QStringLiteral("Missing assigned section."))) << LessonFinishStage::rewards
