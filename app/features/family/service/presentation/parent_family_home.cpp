@@ -314,7 +314,7 @@ QString ParentFamilyHome::drawnOf(const Part &part) const
     {
         const FamilyAttentionSections sections = FamilyAttentionSections::compose(m_inputs.attention, Clock::now());
         drawn << flag(m_inputs.inboxFailed) << flag(m_inputs.inboxLoaded) << flag(m_inputs.scheduleFailed)
-              << flag(m_inputs.scheduleLoaded) << flag(bool(m_inputs.connectWorlds));
+              << flag(m_inputs.scheduleLoaded) << flag(bool(m_inputs.connectWorlds)) << flag(bool(m_inputs.openNotifications));
         for (const QList<FamilyAttention> *section : {&sections.now(), &sections.soon(), &sections.updates()})
         {
             drawn << QString::number(section->size());
@@ -326,7 +326,8 @@ QString ParentFamilyHome::drawnOf(const Part &part) const
     }
     else if (&part == &m_notice)
     {
-        drawn << flag(m_inputs.refreshMessage.has_value()) << m_inputs.refreshMessage.value_or(QString());
+        drawn << flag(m_inputs.refreshMessage.has_value()) << m_inputs.refreshMessage.value_or(QString())
+              << flag(bool(m_inputs.retry));
     }
     return drawn.join(QLatin1Char('\n'));
 }
