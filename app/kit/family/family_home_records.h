@@ -76,6 +76,8 @@ struct FamilyChildSummary
     // 0 (Grade R) to 12 when known.
     std::optional<int> schoolGrade;
     FamilyViewFactory portrait;
+    // What the portrait is drawn from: a kept card draws its portrait again only when this changes.
+    QString portraitKey;
     std::optional<LearningWorld> world;
     QList<LearningWorldAction> actions;
     bool homeLessonStartable = false;

@@ -18,6 +18,7 @@
 #include "kit/ui/kestrova_copy.h"
 #include "kit/family/family_colours.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -26,6 +27,12 @@ QString textOr(const QVariantMap &row, const char *key, const QString &fallback)
 {
     const QString text = row.value(QLatin1String(key)).toString();
     return text.trimmed().isEmpty() ? fallback : text;
+}
+
+// A portrait is drawn from the whole row (its look, its avatar, its name as a fallback).
+QString portraitKeyOf(const QVariantMap &row)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(row)).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -89,6 +96,7 @@ QList<FamilyChildSummary> ParentDashboardScreenState::childSummaries()
         summary.worldName = worldName;
         summary.schoolGrade = ArcadeProfile::schoolGrade(learner);
         summary.portrait = portrait(learner, true);
+        summary.portraitKey = portraitKeyOf(learner);
         summary.world = childWorld(learner);
         const std::optional<QVariantMap> lesson = homeLessonFor(learner);
         summary.homeLessonStartable = lesson && lesson->value(QStringLiteral("available")).toBool();
@@ -103,6 +111,7 @@ QList<FamilyChildSummary> ParentDashboardScreenState::childSummaries()
         summary.name = textOr(player, "screen_name", yourChild);
         summary.worldName = dashboardText(m_host, QStringLiteral("Kestrova player"));
         summary.portrait = portrait(player, false);
+        summary.portraitKey = portraitKeyOf(player);
         summary.open = opener(player, false, QString());
         summary.openLearningPlan = opener(player, false, QStringLiteral("learning-plan"));
         summary.openSchool = opener(player, false, QStringLiteral("school"));

@@ -102,8 +102,6 @@ QVariantMap ParentDashboardScreenState::mapLocalCatchupToHomeTask(const QVariant
 
 QCoro::Task<> ParentDashboardScreenState::refreshLiveLessonState(bool force)
 {
-    if (dashboardVisible())
-        ErrorZone::launch(refreshInbox(false), this);
     if (!mounted() || !m_adultReady)
         co_return;
     if (m_refreshingLive) {
@@ -470,6 +468,9 @@ void ParentDashboardScreenState::pollLive()
     ErrorZone::launch(refreshLiveLessonState(false), this);
     ErrorZone::launch(familyStars().refreshIfStale(), this);
     if (dashboardVisible()) {
+        // The poll reads the inbox here; every other caller of the live refresh reads it itself,
+        // so one action never sends that read twice.
+        ErrorZone::launch(refreshInbox(false), this);
         ErrorZone::launch(refreshVisibleInvoiceCounts(false), this);
         ErrorZone::launch(refreshHomeSchedule(false), this);
     }

@@ -2,6 +2,7 @@
 #include "local/sample_pdf.h"
 #include "test_environment.h"
 
+#include "core/clock.h"
 #include "core/kestrova_application.h"
 #include "features/family/service/home_lesson_match.h"
 #include "features/family/service/presentation/parent_family_home.h"
@@ -84,7 +85,11 @@ private Q_SLOTS:
         answerInbox({});
     }
 
-    void cleanup() { f.tearDown(); }
+    void cleanup()
+    {
+        f.tearDown();
+        Clock::reset();
+    }
 
     void aNoticeNamesOneLearner_data()
     {
@@ -184,6 +189,45 @@ private Q_SLOTS:
         QCOMPARE(item.endsAt->toUTC(), QDateTime(day, QTime(14, 0), QTimeZone::utc()));
         QCOMPARE(f.state().linkedScheduleStudents().size(), 2);
         QCOMPARE(f.state().linkedScheduleStudents().first().name, QStringLiteral("Ana"));
+    }
+
+    // Opening the home reads the inbox once, a failed read included (it is not read again until
+    // something asks anew), and so does a lesson handed in once the inbox has gone stale.
+    void oneActionReadsTheInboxOnce_data()
+    {
+        QTest::addColumn<bool>("inboxFails");
+        QTest::addColumn<bool>("lessonHandedIn");
+        QTest::newRow("opening, the inbox answers") << false << false;
+        QTest::newRow("opening, the inbox fails") << true << false;
+        QTest::newRow("a lesson handed in, the inbox stale") << false << true;
+    }
+
+    void oneActionReadsTheInboxOnce()
+    {
+        QFETCH(bool, inboxFails);
+        QFETCH(bool, lessonHandedIn);
+        if (inboxFails)
+            f.service.backend().route("GET", kInbox, FakeReply::json(QJsonObject{{"error", "down"}}, 503));
+        // The live lessons read after the action, and no inbox read left under way.
+        const auto done = [this](int liveAfter) {
+            return detail::spinUntil([this, liveAfter] {
+                return f.state().liveRevision().value() > liveAfter && !f.state().homeInbox().reading();
+            }, 10000);
+        };
+        f.open();
+        QVERIFY(f.settled());
+        QVERIFY(done(0));
+        int before = 0;
+        if (lessonHandedIn) {
+            QVERIFY(f.state().homeInbox().loaded());
+            before = f.service.backend().requestCount("GET", kInbox);
+            const int live = f.state().liveRevision().value();
+            Clock::setNow(Clock::now().addMSecs(ActivityInboxRepository::kFreshFor.count() + 1000));
+            Q_EMIT NodeSyncService::instance().lessonChanges().changed(1);
+            QVERIFY(done(live));
+        }
+        QCOMPARE(f.service.backend().requestCount("GET", kInbox) - before, 1);
+        QCOMPARE(f.state().homeInbox().failed(), inboxFails);
     }
 
     void theNotificationsPageHandsBackTheChosenItem()

@@ -25,6 +25,8 @@ public:
     const QVariantList &items() const { return m_items; }
     bool loaded() const { return m_loaded; }
     bool failed() const { return m_failed; }
+    // A read is under way (a refresh now joins it).
+    bool reading() const { return m_inFlight.has_value(); }
     bool isCurrent() const;
 
     // The read in flight (a forced request during it makes it read once more, forced), or a

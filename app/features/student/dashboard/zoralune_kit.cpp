@@ -104,6 +104,9 @@ ZoraluneMetricTile::ZoraluneMetricTile(QString value, QString label, QString cap
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(0);
     m_icon = kitPlainLabel(icon, this);
+    // One glyph never wraps: without a height for each width the layout's passes reuse its size
+    // instead of shaping the colour emoji again (each shaping decodes its picture anew).
+    m_icon->setWordWrap(false);
     m_label = kitPlainLabel(label, this);
     m_valueLabel = kitPlainLabel(shownValue(), this);
     QFont labelFont = m_label->font();

@@ -86,6 +86,8 @@ public:
         row->setContentsMargins(18, 16, 18, 16);
         row->setSpacing(14);
         m_icon = viewsLabel(icon, this, 24);
+        // One glyph: no height for each width, so layout passes never shape its emoji again.
+        m_icon->setWordWrap(false);
         m_icon->setAlignment(Qt::AlignCenter);
         m_icon->setFixedSize(52, 58);
         row->addWidget(m_icon);
@@ -374,6 +376,7 @@ ZoraluneCrewAction::ZoraluneCrewAction(const QString &title, const QString &subt
     column->setSpacing(6);
     auto *iconLabel = viewsLabel(icon, this, 22);
     iconLabel->setObjectName(QStringLiteral("crew-icon"));
+    iconLabel->setWordWrap(false);
     iconLabel->setAlignment(Qt::AlignCenter);
     iconLabel->setFixedSize(48, 48);
     iconLabel->setAutoFillBackground(true);

@@ -12,6 +12,7 @@
 #include "platform/http_types.h"
 #include "platform/preferences.h"
 #include "platform/routing/navigator.h"
+#include "kit/ui/kestrova_language_scope.h"
 #include "backend/session/session_scope_changes.h"
 
 #include <QAbstractButton>
@@ -21,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -212,6 +214,70 @@ private Q_SLOTS:
         QTest::mouseClick(qobject_cast<QAbstractButton *>(named(QStringLiteral("family-child-player:5")).value(0)),
                           Qt::LeftButton);
         QCOMPARE(opened, 1);
+    }
+
+    // New inputs redraw only what changed: a child's card stays the same card with its new words, a
+    // new child gets a card of its own, and inputs that change nothing draw nothing anew.
+    void newInputsKeepTheCardsThatStay()
+    {
+        ParentFamilyHomeInputs inputs;
+        int opened = 0;
+        inputs.children = {child(1, 2, &opened), child(2)};
+        show(inputs);
+        // The first inputs in the window: the page takes the window's wide layout.
+        m_home->setInputs(inputs);
+        const int builds = m_home->builds();
+        QPointer<QWidget> first = named(QStringLiteral("family-child-player:1")).value(0);
+        QPointer<QWidget> header = named(QStringLiteral("parent-family-header")).value(0);
+        QVERIFY(first && header);
+
+        inputs.children.first().name = QStringLiteral("Renamed");
+        inputs.children.append(child(3));
+        inputs.unreadCount = 4;
+        m_home->setInputs(inputs);
+        QCOMPARE(m_home->builds(), builds);
+        QCOMPARE(named(QStringLiteral("family-child-player:1")).value(0), first.data());
+        QCOMPARE(qobject_cast<FamilyActionCard *>(first.data())->text(), QStringLiteral("Renamed"));
+        QCOMPARE(named(QStringLiteral("family-child-")).size(), 3);
+        QCOMPARE(m_home->unreadBadge()->text(), QStringLiteral("4"));
+        QTRY_VERIFY(!header);
+
+        QPointer<QWidget> kept = named(QStringLiteral("parent-family-header")).value(0);
+        QPointer<QWidget> players = named(QStringLiteral("desktop-action-grid")).value(0);
+        m_home->setInputs(inputs);
+        QCoreApplication::processEvents();
+        QVERIFY(kept && players);
+        QCOMPARE(named(QStringLiteral("parent-family-header")).value(0), kept.data());
+        QCOMPARE(named(QStringLiteral("desktop-action-grid")).value(0), players.data());
+
+        // The kept card opens the child of the newest inputs.
+        int reopened = 0;
+        inputs.children.first().open = [&reopened] { ++reopened; };
+        m_home->setInputs(inputs);
+        QTest::mouseClick(qobject_cast<QAbstractButton *>(first.data()), Qt::LeftButton);
+        QCOMPARE(opened, 0);
+        QCOMPARE(reopened, 1);
+    }
+
+    void aLanguageSwitchReadsEveryTextAgain()
+    {
+        ParentFamilyHomeInputs inputs;
+        inputs.greetingName = QStringLiteral("Sam");
+        inputs.inboxLoaded = true;
+        show(inputs);
+        KestrovaLanguageScope scope(m_navigator.get(), nullptr, m_preferences.get());
+        // The navigator is the test's own.
+        const auto release = qScopeGuard([this] { m_navigator->setParent(nullptr); });
+        scope.resize(1280, 800);
+        scope.show();
+        QVERIFY(showsText(QStringLiteral("You’re all caught up")));
+        menuEntry(QStringLiteral("Afrikaans"))->trigger();
+        QTRY_VERIFY(!showsText(QStringLiteral("You’re all caught up")));
+        QVERIFY(!showsText(QStringLiteral("Your players")));
+        QVERIFY(menuEntry(QStringLiteral("Afrikaans"))->isChecked());
+        menuEntry(QStringLiteral("English"))->trigger();
+        QTRY_VERIFY(showsText(QStringLiteral("You’re all caught up")));
+        QVERIFY(showsText(QStringLiteral("Hello, Sam")));
     }
 
     void tabsFollowWorldAndSchedule()

@@ -22,13 +22,13 @@
 #include "kit/ui/kestrova_copy.h"
 #include "kit/ui/kestrova_header.h"
 #include "kit/ui/kestrova_language_scope.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_scale.h"
 
 #include <QBoxLayout>
-#include <QEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
@@ -68,10 +68,56 @@ QPushButton *button(const QString &text, const QString &icon, FamilyAction actio
     return pushButton;
 }
 
-void run(const FamilyAction &action)
+// By value: an action may hand the home new inputs, which replace the one that runs.
+void run(FamilyAction action)
 {
     if (action)
         action();
+}
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString providerOf(const std::optional<LearningProviderIdentity> &provider)
+{
+    if (!provider)
+        return QString();
+    return QStringList{provider->tenantId, provider->providerName, provider->centreName, provider->logoAddress}.join(QLatin1Char('\t'));
+}
+
+// What a child's card draws as its picture: the portrait and the provider's mark on it.
+QString lookOf(const FamilyChildSummary &child)
+{
+    return QStringList{flag(bool(child.portrait)), child.portraitKey,
+                       child.world ? providerOf(child.world->provider) : QString(), flag(child.homeLessonStartable)}
+        .join(QLatin1Char('\t'));
+}
+
+QString wordsOf(const FamilyChildSummary &child)
+{
+    return QStringList{child.key, child.name, child.worldName, child.schoolGrade ? QString::number(*child.schoolGrade) : QString(),
+                       flag(bool(child.open)), flag(bool(child.openLearningPlan)), flag(bool(child.openSchool))}
+        .join(QLatin1Char('\t'));
+}
+
+QString attentionOf(const FamilyAttention &item)
+{
+    return QStringList{item.key, item.title, item.subtitle, item.sourceName, item.timeLabel,
+                       item.startsAt ? item.startsAt->toString(Qt::ISODate) : QString(), QString::number(item.icon.cacheKey()),
+                       flag(bool(item.action))}
+        .join(QLatin1Char('\t'));
+}
+
+QString worldOf(const LearningWorld &world)
+{
+    QStringList parts{world.key, world.name, world.status, providerOf(world.provider), world.logoAddress, world.learnerName,
+                      flag(world.needsAttention), world.accent.name(QColor::HexArgb), flag(bool(world.avatar)),
+                      flag(bool(world.lessonPanel))};
+    for (const LearningWorldAction &action : world.actions)
+        parts << action.key << action.title << action.subtitle << flag(bool(action.action));
+    return parts.join(QLatin1Char('\t'));
 }
 } // namespace
 
@@ -87,8 +133,8 @@ ParentFamilyHome::ParentFamilyHome(ParentFamilyHomeInputs inputs, QWidget *paren
     m_root->setContentsMargins(0, 0, 0, 0);
     // The home stands on the family backdrop: its texts and buttons take the family look.
     ZoriLook::applyTo(this);
-    connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this, &ParentFamilyHome::rebuild);
-    connect(&ParentFeedback::enabled(), &ParentFeedbackState::changed, this, &ParentFamilyHome::rebuild);
+    connect(&SessionScopeChanges::instance(), &SessionScopeChanges::revisionChanged, this, &ParentFamilyHome::redraw);
+    connect(&ParentFeedback::enabled(), &ParentFeedbackState::changed, this, &ParentFamilyHome::redraw);
     ErrorZone::launch([]() -> QCoro::Task<> {
         try
         {
@@ -100,12 +146,51 @@ ParentFamilyHome::ParentFamilyHome(ParentFamilyHomeInputs inputs, QWidget *paren
         }
     }(), this);
     rebuild();
+    // Every text is read again in the language the home is shown in.
+    LanguageReread::watch(this, [this] { rebuild(); });
 }
 
 void ParentFamilyHome::setInputs(ParentFamilyHomeInputs inputs)
 {
     m_inputs = std::move(inputs);
-    rebuild();
+    if (m_scroll)
+        m_scroll->setRefreshing(false);
+    redraw();
+}
+
+const FamilyChildSummary *ParentFamilyHome::child(const QString &key) const
+{
+    for (const FamilyChildSummary &summary : m_inputs.children)
+        if (summary.key == key)
+            return &summary;
+    return nullptr;
+}
+
+// The parts stay on the page across new inputs, so what they run is read from the inputs of the
+// moment they are used.
+FamilyAction ParentFamilyHome::current(FamilyAction ParentFamilyHomeInputs::*action) const
+{
+    if (!(m_inputs.*action))
+        return {};
+    const QPointer<const ParentFamilyHome> self(this);
+    return [self, action] {
+        if (self)
+            run(self->m_inputs.*action);
+    };
+}
+
+FamilyAction ParentFamilyHome::currentOfChild(const QString &key, FamilyAction FamilyChildSummary::*action) const
+{
+    const FamilyChildSummary *summary = child(key);
+    if (!summary || !(summary->*action))
+        return {};
+    const QPointer<const ParentFamilyHome> self(this);
+    return [self, key, action] {
+        if (!self)
+            return;
+        if (const FamilyChildSummary *now = self->child(key))
+            run(now->*action);
+    };
 }
 
 bool ParentFamilyHome::sessionCurrent() const
@@ -151,16 +236,135 @@ QString ParentFamilyHome::gradeLine(std::optional<int> grade)
     return QStringLiteral("School grade: Grade ") + (*grade == 0 ? QStringLiteral("R") : QString::number(*grade));
 }
 
-void ParentFamilyHome::changeEvent(QEvent *event)
+QString ParentFamilyHome::frame() const
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    return QStringList{sessionCurrent() ? QStringLiteral("1") : QStringLiteral("0"), m_selected, tabs().join(QLatin1Char('|')),
+                       desktopWorkspaceAvailable(this) ? QStringLiteral("1") : QStringLiteral("0")}
+        .join(QLatin1Char('\n'));
+}
+
+void ParentFamilyHome::redraw()
+{
+    if (frame() != m_frame)
+    {
         rebuild();
+        return;
+    }
+    for (Part *each : {&m_header, &m_body, &m_side, &m_notice})
+        if (each->holder && drawnOf(*each) != each->drawn)
+            fill(*each);
+}
+
+QWidget *ParentFamilyHome::part(Part &part, QWidget *column)
+{
+    part.holder = stack(column, 0);
+    fill(part);
+    return part.holder;
+}
+
+void ParentFamilyHome::fill(Part &part)
+{
+    auto *layout = static_cast<QVBoxLayout *>(part.holder->layout());
+    QList<QWidget *> old;
+    for (int index = 0; index < layout->count(); ++index)
+        if (QWidget *widget = layout->itemAt(index)->widget())
+            old.append(widget);
+    part.drawn = drawnOf(part);
+    // Built before the old view goes, so the cards it keeps move over from it.
+    QWidget *view = build(part);
+    for (QWidget *widget : std::as_const(old))
+    {
+        layout->removeWidget(widget);
+        widget->hide();
+        widget->deleteLater();
+    }
+    if (view)
+    {
+        view->setParent(part.holder);
+        layout->addWidget(view);
+        view->show();
+    }
+    // An empty part takes no room and no spacing in its column.
+    part.holder->setVisible(view != nullptr);
+}
+
+QString ParentFamilyHome::drawnOf(const Part &part) const
+{
+    QStringList drawn;
+    if (&part == &m_header)
+    {
+        drawn << m_inputs.greetingName.trimmed() << QString::number(m_inputs.unreadCount)
+              << flag(ParentFeedback::enabled().value()) << flag(bool(m_inputs.openNotifications));
+    }
+    else if (&part == &m_body)
+    {
+        if (m_selected == kYou)
+            return QString();
+        drawn << flag(m_inputs.loading) << flag(m_inputs.failedWithoutData) << flag(bool(m_inputs.addChild));
+        const bool preview = m_selected == kHome;
+        const qsizetype shown = preview ? qMin<qsizetype>(4, m_inputs.children.size()) : m_inputs.children.size();
+        drawn << QString::number(m_inputs.children.size());
+        if (m_selected != kTeam)
+            drawn << flag(std::any_of(m_inputs.children.cbegin(), m_inputs.children.cend(),
+                                      [](const FamilyChildSummary &each) { return each.world.has_value(); }));
+        for (qsizetype index = 0; index < shown; ++index)
+            drawn << wordsOf(m_inputs.children.at(index)) << lookOf(m_inputs.children.at(index));
+    }
+    else if (&part == &m_side)
+    {
+        const FamilyAttentionSections sections = FamilyAttentionSections::compose(m_inputs.attention, Clock::now());
+        drawn << flag(m_inputs.inboxFailed) << flag(m_inputs.inboxLoaded) << flag(m_inputs.scheduleFailed)
+              << flag(m_inputs.scheduleLoaded) << flag(bool(m_inputs.connectWorlds)) << flag(bool(m_inputs.openNotifications));
+        for (const QList<FamilyAttention> *section : {&sections.now(), &sections.soon(), &sections.updates()})
+        {
+            drawn << QString::number(section->size());
+            for (qsizetype index = 0; index < section->size() && index < 3; ++index)
+                drawn << attentionOf(section->at(index));
+        }
+        for (const LearningWorld &world : m_inputs.learningWorlds)
+            drawn << worldOf(world);
+    }
+    else if (&part == &m_notice)
+    {
+        drawn << flag(m_inputs.refreshMessage.has_value()) << m_inputs.refreshMessage.value_or(QString())
+              << flag(bool(m_inputs.retry));
+    }
+    return drawn.join(QLatin1Char('\n'));
+}
+
+QWidget *ParentFamilyHome::build(const Part &part)
+{
+    if (&part == &m_header)
+        return header();
+    if (&part == &m_side)
+        return homeColumn();
+    if (&part == &m_notice)
+    {
+        if (!m_inputs.refreshMessage)
+            return nullptr;
+        QWidget *column = stack(nullptr, 20);
+        auto *notice = new ZoriNotice(*m_inputs.refreshMessage);
+        notice->setObjectName(QStringLiteral("parent-family-refresh-message"));
+        add(column, notice);
+        add(column, button(FamilyV3Copy::of(this).text(QStringLiteral("Try again")), QStringLiteral("refresh"),
+                           current(&ParentFamilyHomeInputs::retry), column));
+        return column;
+    }
+    if (m_selected == kHome)
+        return children(true);
+    if (m_selected == kPlayers)
+        return children(false);
+    if (m_selected == kTeam)
+        return m_inputs.children.isEmpty() ? children(false) : learningTeam();
+    return nullptr;
 }
 
 void ParentFamilyHome::rebuild()
 {
     ++m_builds;
+    m_frame = frame();
+    for (Part *each : {&m_header, &m_body, &m_side, &m_notice})
+        *each = {};
     m_notifications = nullptr;
     m_badge = nullptr;
     m_menu = nullptr;
@@ -181,8 +385,11 @@ void ParentFamilyHome::rebuild()
 
 QWidget *ParentFamilyHome::content()
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
-    m_scroll = new FamilyPullRefresh(m_inputs.refresh);
+    const QPointer<ParentFamilyHome> self(this);
+    m_scroll = new FamilyPullRefresh([self] {
+        if (self)
+            run(self->m_inputs.refresh);
+    });
     m_scroll->setObjectName(QStringLiteral("parent-family-") + m_selected);
     auto *page = new QWidget;
     auto *centre = new QHBoxLayout(page);
@@ -192,18 +399,19 @@ QWidget *ParentFamilyHome::content()
     centre->addWidget(column, 1);
     centre->addStretch(0);
 
-    add(column, header());
+    add(column, part(m_header, column));
     if (m_selected == kHome)
     {
-        add(column, new DesktopColumns(children(true), homeColumn(), {1, 1}));
+        QWidget *players = part(m_body, column);
+        add(column, new DesktopColumns(players, part(m_side, column), {1, 1}));
     }
     else if (m_selected == kPlayers)
     {
-        add(column, children(false));
+        add(column, part(m_body, column));
     }
     else if (m_selected == kTeam)
     {
-        add(column, m_inputs.children.isEmpty() ? children(false) : learningTeam());
+        add(column, part(m_body, column));
         for (const FamilyViewFactory &card : std::as_const(m_inputs.actionCards))
             if (card)
                 add(column, card(column));
@@ -214,13 +422,7 @@ QWidget *ParentFamilyHome::content()
             if (card)
                 add(column, card(column));
     }
-    if (m_inputs.refreshMessage)
-    {
-        auto *notice = new ZoriNotice(*m_inputs.refreshMessage);
-        notice->setObjectName(QStringLiteral("parent-family-refresh-message"));
-        add(column, notice);
-        add(column, button(copy.text(QStringLiteral("Try again")), QStringLiteral("refresh"), m_inputs.retry, column));
-    }
+    add(column, part(m_notice, column));
     static_cast<QVBoxLayout *>(column->layout())->addStretch(1);
     setSeeThroughPage(m_scroll, page);
 
@@ -234,7 +436,6 @@ QWidget *ParentFamilyHome::content()
                                                 : QStringLiteral("sun");
         destinations.append({tab, zoriIcon(icon)});
     }
-    const QPointer<ParentFamilyHome> self(this);
     auto *navigation = new FamilyNavigation(
         m_selected,
         [self](const QString &label) {
@@ -336,9 +537,9 @@ QWidget *ParentFamilyHome::homeColumn()
 {
     const FamilyV3Copy copy = FamilyV3Copy::of(this);
     const FamilyAttentionSections sections = FamilyAttentionSections::compose(m_inputs.attention, Clock::now());
-    QWidget *column = stack(this);
+    QWidget *column = stack(nullptr);
     add(column, new ZoriSection(copy.text(QStringLiteral("For you")), copy.text(QStringLiteral("All updates")),
-                                m_inputs.openNotifications));
+                                current(&ParentFamilyHomeInputs::openNotifications)));
     if (m_inputs.inboxFailed)
         add(column, new FamilyEmpty(copy.text(QStringLiteral("Updates couldn’t refresh")),
                                     copy.text(QStringLiteral("Your players and saved learning are still here. Open updates to try again.")),
@@ -360,7 +561,7 @@ QWidget *ParentFamilyHome::homeColumn()
     if (calendarShown())
     {
         add(column, new ZoriSection(copy.text(QStringLiteral("Soon")), copy.text(QStringLiteral("Full schedule")),
-                                    m_inputs.openSchedule));
+                                    current(&ParentFamilyHomeInputs::openSchedule)));
         if (m_inputs.scheduleFailed)
             add(column, plainLabel(copy.text(QStringLiteral("Schedule couldn’t refresh. Saved times are shown where available.")), column));
         else if (!m_inputs.scheduleLoaded && sections.soon().isEmpty())
@@ -374,7 +575,7 @@ QWidget *ParentFamilyHome::homeColumn()
         add(column, new ZoriSection(copy.text(QStringLiteral("Updates"))));
         firstThree(sections.updates());
     }
-    add(column, new LearningWorldPortal(m_inputs.learningWorlds, m_inputs.connectWorlds));
+    add(column, new LearningWorldPortal(m_inputs.learningWorlds, current(&ParentFamilyHomeInputs::connectWorlds)));
     add(column, new LearningWorldGuideButton());
     return column;
 }
@@ -390,7 +591,22 @@ QWidget *ParentFamilyHome::attention(const FamilyAttention &item)
         parts.append(item.timeLabel);
     else if (item.startsAt)
         parts.append(QLocale().toString(*item.startsAt, QStringLiteral("ddd, d MMM · HH:mm")));
-    auto *row = new ZoriDestination(item.title, parts.join(QStringLiteral(" · ")), item.icon, ZoriLook::theme().accent, item.action);
+    FamilyAction action;
+    if (item.action)
+    {
+        const QPointer<ParentFamilyHome> self(this);
+        action = [self, key = item.key] {
+            if (!self)
+                return;
+            for (const FamilyAttention &now : std::as_const(self->m_inputs.attention))
+                if (now.key == key)
+                {
+                    run(now.action);
+                    return;
+                }
+        };
+    }
+    auto *row = new ZoriDestination(item.title, parts.join(QStringLiteral(" · ")), item.icon, ZoriLook::theme().accent, action);
     row->setObjectName(QStringLiteral("for-you-") + item.key);
     return row;
 }
@@ -406,14 +622,29 @@ QWidget *ParentFamilyHome::childCard(const FamilyChildSummary &child)
     const QString grade = gradeLine(child.schoolGrade);
     if (!grade.isEmpty())
         lines.append(grade);
-    const FamilyAction open = child.open;
-    auto *card = new FamilyActionCard(child.name, lines.join(QLatin1Char('\n')), zoriIcon(QStringLiteral("face")),
-                                      [open] {
+    const QString subtitle = lines.join(QLatin1Char('\n'));
+    KeptCard &kept = m_cards[child.key];
+    const QString look = lookOf(child);
+    if (kept.card && kept.look == look)
+    {
+        if (kept.card->text() != child.name || kept.card->subtitle() != subtitle)
+            kept.card->setTexts(child.name, subtitle);
+        return kept.card;
+    }
+    const QPointer<ParentFamilyHome> self(this);
+    auto *card = new FamilyActionCard(child.name, subtitle, zoriIcon(QStringLiteral("face")),
+                                      [self, key = child.key] {
                                           ParentFeedback::tap();
-                                          run(open);
+                                          if (!self)
+                                              return;
+                                          if (const FamilyChildSummary *now = self->child(key))
+                                              run(now->open);
                                       },
                                       ZoriLook::theme().accent);
     card->setObjectName(QStringLiteral("family-child-") + child.key);
+    if (kept.card)
+        kept.card->deleteLater();
+    kept = {card, look};
     if (child.portrait)
     {
         // The portrait takes the card's leading place, so the name starts beside it, never under it.
@@ -434,7 +665,7 @@ QWidget *ParentFamilyHome::childCard(const FamilyChildSummary &child)
 QWidget *ParentFamilyHome::children(bool preview)
 {
     const FamilyV3Copy copy = FamilyV3Copy::of(this);
-    QWidget *column = stack(this);
+    QWidget *column = stack(nullptr);
     add(column, new ZoriSection(copy.text(QStringLiteral("Your players"))));
     const bool anyWorld = std::any_of(m_inputs.children.cbegin(), m_inputs.children.cend(),
                                       [](const FamilyChildSummary &child) { return child.world.has_value(); });
@@ -468,6 +699,9 @@ QWidget *ParentFamilyHome::children(bool preview)
         for (qsizetype index = 0; index < shown; ++index)
             cards.append(childCard(m_inputs.children.at(index)));
         add(column, new DesktopActionGrid(cards));
+        // A kept card moved over from the grid it was in, which hid it.
+        for (QWidget *card : std::as_const(cards))
+            card->show();
     }
     if (preview && m_inputs.children.size() > 4)
     {
@@ -482,14 +716,14 @@ QWidget *ParentFamilyHome::children(bool preview)
         all->setObjectName(QStringLiteral("parent-family-all-players"));
         add(column, all);
     }
-    add(column, button(copy.text(QStringLiteral("Add a player")), QStringLiteral("plus"), m_inputs.addChild, column));
+    add(column, button(copy.text(QStringLiteral("Add a player")), QStringLiteral("plus"), current(&ParentFamilyHomeInputs::addChild), column));
     return column;
 }
 
 QWidget *ParentFamilyHome::learningTeam()
 {
     const FamilyV3Copy copy = FamilyV3Copy::of(this);
-    QWidget *column = stack(this, 16);
+    QWidget *column = stack(nullptr, 16);
     QLabel *title = plainLabel(copy.text(QStringLiteral("Every child. Their own learning story.")), column);
     title->setAccessibleDescription(QStringLiteral("heading"));
     add(column, title);
@@ -505,7 +739,7 @@ QWidget *ParentFamilyHome::learningTeam()
         auto *row = new QPushButton(lines.join(QLatin1Char('\n')));
         row->setIcon(zoriIcon(QStringLiteral("arrow_forward")));
         row->setLayoutDirection(Qt::RightToLeft);
-        connect(row, &QPushButton::clicked, row, [open = child.open] { run(open); });
+        connect(row, &QPushButton::clicked, row, [open = currentOfChild(child.key, &FamilyChildSummary::open)] { run(open); });
         if (child.portrait)
         {
             QWidget *portrait = child.portrait(inside);
@@ -516,14 +750,15 @@ QWidget *ParentFamilyHome::learningTeam()
         if (child.homeLessonStartable)
             add(inside, plainLabel(copy.text(QStringLiteral("A new centre lesson is ready")), inside));
         QPushButton *insights = button(copy.text(QStringLiteral("Explore progress")), QStringLiteral("insights"),
-                                       child.openLearningPlan, inside);
+                                       currentOfChild(child.key, &FamilyChildSummary::openLearningPlan), inside);
         insights->setObjectName(QStringLiteral("team-insights-") + child.key);
         add(inside, insights);
         QPushButton *school = button(copy.text(QStringLiteral("School & preschool")), QStringLiteral("school"),
-                                     child.openSchool, inside);
+                                     currentOfChild(child.key, &FamilyChildSummary::openSchool), inside);
         school->setObjectName(QStringLiteral("team-school-") + child.key);
         add(inside, school);
-        add(inside, button(copy.text(QStringLiteral("Profile & learning worlds")), QStringLiteral("globe"), child.open, inside));
+        add(inside, button(copy.text(QStringLiteral("Profile & learning worlds")), QStringLiteral("globe"),
+                           currentOfChild(child.key, &FamilyChildSummary::open), inside));
         auto *panel = new FamilyPanel(inside, ZoriLook::theme().accent);
         panel->setObjectName(QStringLiteral("family-child-") + child.key);
         panels.append(panel);
@@ -538,6 +773,6 @@ QWidget *ParentFamilyHome::learningTeam()
         layout->addWidget(panel);
     }
     add(column, grid);
-    add(column, button(copy.text(QStringLiteral("Add a player")), QStringLiteral("plus"), m_inputs.addChild, column));
+    add(column, button(copy.text(QStringLiteral("Add a player")), QStringLiteral("plus"), current(&ParentFamilyHomeInputs::addChild), column));
     return column;
 }

@@ -2,6 +2,7 @@
 
 #include "kit/family/family_home_records.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -10,14 +11,15 @@
 #include <functional>
 #include <optional>
 
+class FamilyActionCard;
 class QLabel;
 class QMenu;
 class QToolButton;
 class QVBoxLayout;
 class FamilyPullRefresh;
 
-// What the parent dashboard hands to its family home; the home redraws from these on every
-// setInputs().
+// What the parent dashboard hands to its family home; on every setInputs() the home redraws the
+// parts whose inputs changed.
 struct ParentFamilyHomeInputs
 {
     QString key;
@@ -74,7 +76,7 @@ public:
     QMenu *moreMenu() const { return m_menu; }
     FamilyPullRefresh *scrollArea() const { return m_scroll; }
 
-    // How many times the home has been drawn.
+    // How many times the home has been drawn in full.
     int builds() const { return m_builds; }
 
     // "99+" above 99; empty (hidden) at 0.
@@ -82,11 +84,31 @@ public:
     // "School grade: Grade R" for 0, "… Grade <n>" up to 12; empty otherwise.
     static QString gradeLine(std::optional<int> grade);
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
+    // A part of the page drawn again only when what it shows changed.
+    struct Part
+    {
+        QPointer<QWidget> holder;
+        QString drawn;
+    };
+    // A child's card, kept across redraws: its words are set again in place, its picture drawn
+    // again only when the portrait or the provider's mark changed.
+    struct KeptCard
+    {
+        QPointer<FamilyActionCard> card;
+        QString look;
+    };
+
     void rebuild();
+    void redraw();
+    QString frame() const;
+    QWidget *part(Part &part, QWidget *column);
+    void fill(Part &part);
+    QString drawnOf(const Part &part) const;
+    QWidget *build(const Part &part);
+    const FamilyChildSummary *child(const QString &key) const;
+    FamilyAction current(FamilyAction ParentFamilyHomeInputs::*action) const;
+    FamilyAction currentOfChild(const QString &key, FamilyAction FamilyChildSummary::*action) const;
     bool sessionCurrent() const;
     bool calendarShown() const;
     QWidget *content();
@@ -102,7 +124,12 @@ private:
     QString m_selected;
     const int m_revision;
     QVBoxLayout *m_root;
-    QPointer<QWidget> m_body;
+    QString m_frame;
+    Part m_header;
+    Part m_body;
+    Part m_side;
+    Part m_notice;
+    QHash<QString, KeptCard> m_cards;
     QToolButton *m_notifications = nullptr;
     QLabel *m_badge = nullptr;
     QMenu *m_menu = nullptr;
