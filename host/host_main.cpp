@@ -5,6 +5,7 @@
 #include "host_library.h"
 #include "startup_warmup.h"
 
+#include "backend/auth/held_session_tokens.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "platform/libraries/app_library.h"
@@ -40,13 +41,15 @@ void finishHostRun()
     SecureStorage::finishSessionPreparation();
 }
 
-// The keychain's session preparation first, so that the saved sign-in is read as early as it can be;
-// then the warm-up, and the channels and the app in the window that shows the waiting page.
+// The keychain's session preparation first, and with it the saved sign-in's keychain reads, whose
+// answer the app's own start then takes: the keychain answers while the app builds its view. Then
+// the warm-up, and the channels and the app in the window that shows the waiting page.
 void startHost(QMainWindow *window)
 {
     finishHostRun();
     KestrovaApplication::prepare();
     SecureStorage::startSessionPreparation();
+    HeldSessionTokens::prefetchSavedSignIn();
     auto run = std::make_unique<HostRun>();
     run->warmup.start();
     run->warmup.applicationReady();

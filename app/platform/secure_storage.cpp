@@ -7,6 +7,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QLibrary>
 #include <QMetaObject>
 #include <QMutex>
@@ -404,6 +405,27 @@ JobOutcome onlyOutcome(const KeychainBatch &batch, const QString &operation, con
     return batch.outcomes.front();
 }
 
+QHash<QString, quint64> &changeCounts()
+{
+    static QHash<QString, quint64> s_counts;
+    return s_counts;
+}
+
+QString changeSlot(const QString &service, const QString &key)
+{
+    return service + QLatin1Char('\n') + key;
+}
+
+// Counts a change of the key when it starts and again when it ends, whatever its outcome.
+struct ChangeMark
+{
+    ChangeMark(const QString &service, const QString &key) : slot(changeSlot(service, key)) { ++changeCounts()[slot]; }
+    ~ChangeMark() { ++changeCounts()[slot]; }
+    ChangeMark(const ChangeMark &) = delete;
+    ChangeMark &operator=(const ChangeMark &) = delete;
+    QString slot;
+};
+
 KeychainCall keychainCall(KeychainCall::Kind kind, const QString &service, const QString &key, const QString &value = {})
 {
     return KeychainCall{kind, service, key, value};
@@ -524,11 +546,20 @@ QCoro::Task<std::optional<QString>> SecureStorage::readStrict(QString key) const
 QCoro::Task<> SecureStorage::write(QString key, QString value) const
 {
     const std::shared_ptr<SecureStoreBackend> backend = m_backend ? m_backend : defaultBackend();
-    co_await backend->write(AppConfig::secureStorageService(), key, value);
+    const QString service = AppConfig::secureStorageService();
+    const ChangeMark mark(service, key);
+    co_await backend->write(service, key, value);
 }
 
 QCoro::Task<> SecureStorage::remove(QString key) const
 {
     const std::shared_ptr<SecureStoreBackend> backend = m_backend ? m_backend : defaultBackend();
-    co_await backend->remove(AppConfig::secureStorageService(), key);
+    const QString service = AppConfig::secureStorageService();
+    const ChangeMark mark(service, key);
+    co_await backend->remove(service, key);
+}
+
+quint64 SecureStorage::changeCount(const QString &service, const QString &key)
+{
+    return changeCounts().value(changeSlot(service, key));
 }

@@ -68,6 +68,10 @@ public:
     static std::shared_ptr<SecureStoreBackend> defaultBackend();
     static void setDefaultBackendForTesting(std::shared_ptr<SecureStoreBackend> backend);
 
+    // Moves when a write or delete of `key` under `service` made through this front starts and
+    // when it ends: a value read before it moved may be stale. GUI thread.
+    static quint64 changeCount(const QString &service, const QString &key);
+
     // The platform keychain's first use connects to it and opens an encrypted session (the Secret
     // Service on Linux: tens of milliseconds the start-up would wait for). This starts that on a
     // thread of its own, at once, before anything needs it; the platform keychain's reads and

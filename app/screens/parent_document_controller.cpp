@@ -1,8 +1,31 @@
 #include "screens/parent_document_controller.h"
 
+#include "core/async.h"
 #include "features/notifications/inbox/activity_inbox_repository.h"
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/sync_scope.h"
+
+#include <memory>
+
+namespace {
+
+using ViewedMark = std::shared_ptr<std::optional<SharedResult<>>>;
+
+// Runs one viewed step of an opening and leaves its outcome in `mark` (the latest run's).
+QCoro::Task<> runViewedStep(ParentDocumentController::ViewedStep step, ViewedMark mark)
+{
+    SharedResult<> outcome;
+    *mark = outcome;
+    try {
+        co_await step();
+    } catch (...) {
+        outcome.fail(std::current_exception());
+        throw;
+    }
+    outcome.complete();
+}
+
+} // namespace
 
 ParentDocumentController::ParentDocumentController(QObject *parent) : QObject(parent) {}
 
@@ -50,7 +73,17 @@ QCoro::Task<> ParentDocumentController::openDocument(Opening opening)
     try {
         const ReportCardBinaryFile file = co_await opening.download();
         if (self && isCurrent(generation)) {
-            co_await opening.show(file, opening.viewedStep(generation, scope));
+            const ViewedMark mark = std::make_shared<std::optional<SharedResult<>>>();
+            const ViewedStep step = opening.viewedStep(generation, scope);
+            co_await opening.show(file, [step, mark] { return runViewedStep(step, mark); });
+            // A list read before the centre stored the document's viewed mark would still say
+            // unread: the reload waits for the mark the preview sent, whatever its outcome.
+            if (*mark) {
+                try {
+                    co_await **mark;
+                } catch (...) {
+                }
+            }
             // After a session change nothing loads until the parent asks.
             if (self && isCurrent(generation))
                 co_await load(true);

@@ -115,7 +115,7 @@ QCoro::Task<> ParentInvoicesController::loadChild(ParentInvoiceStudent student, 
         if (!self || !isCurrent(generation))
             co_return;
         if (saved) {
-            m_shown.insert(student.slug, withViewed(sorted(*saved)));
+            m_shown.insert(student.slug, sorted(*saved));
             m_firstLoad = false;
             Q_EMIT changed();
         }
@@ -123,7 +123,7 @@ QCoro::Task<> ParentInvoicesController::loadChild(ParentInvoiceStudent student, 
             co_await ParentDocumentLists::invoices(repository(), student.slug, forceRefresh);
         if (!self || !isCurrent(generation))
             co_return;
-        m_shown.insert(student.slug, withViewed(sorted(loaded)));
+        m_shown.insert(student.slug, sorted(loaded));
         m_loading.remove(student.slug);
         m_firstLoad = false;
         Q_EMIT changed();
@@ -182,35 +182,15 @@ QCoro::Task<> ParentInvoicesController::markViewed(ParentInvoice invoice, int ge
         co_return;
     const ParentInvoiceRepository invoices = repository();
     co_await invoices.markViewed(invoice);
-    if (!self || !self->isCurrent(generation))
-        co_return;
-    // A list read while the mark was on its way still says unread: what this device marked counts
-    // until the centre shares the invoice again.
-    self->m_viewed.insert(openingKeyOf(invoice), invoice.shareVersion);
-    const auto shown = self->m_shown.find(invoice.studentSlug);
-    if (shown != self->m_shown.end())
-        *shown = self->withViewed(*shown);
-    Q_EMIT self->changed();
     const QString student = invoice.studentSlug;
     co_await afterReceipt(self.data(), generation, [student] { return ParentDocumentLists::forgetInvoices(student); },
                           std::move(scope));
-}
-
-QList<ParentInvoice> ParentInvoicesController::withViewed(QList<ParentInvoice> invoices) const
-{
-    for (ParentInvoice &invoice : invoices) {
-        const auto viewed = m_viewed.constFind(openingKeyOf(invoice));
-        if (viewed != m_viewed.constEnd() && *viewed == invoice.shareVersion)
-            invoice.isUnread = false;
-    }
-    return invoices;
 }
 
 void ParentInvoicesController::sessionChanged()
 {
     ++m_generation;
     m_shown.clear();
-    m_viewed.clear();
     m_loading.clear();
     for (const ParentInvoiceStudent &student : std::as_const(m_students))
         m_failed.insert(student.slug);

@@ -59,14 +59,10 @@ private:
     QCoro::Task<> markViewed(ParentInvoice invoice, int generation, std::optional<QString> scope);
     void sessionChanged() override;
     ParentInvoiceRepository &repository();
-    // `invoices` with those this device marked viewed in their current share version read.
-    QList<ParentInvoice> withViewed(QList<ParentInvoice> invoices) const;
 
     QList<ParentInvoiceStudent> m_students;
     std::optional<QString> m_focus;
     QHash<QString, QList<ParentInvoice>> m_shown;
-    // Invoices marked viewed from here (opening key → the share version marked).
-    QHash<QString, std::optional<QString>> m_viewed;
     QSet<QString> m_loading;
     QSet<QString> m_failed;
     bool m_firstLoad = false;

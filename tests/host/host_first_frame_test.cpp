@@ -5,6 +5,7 @@
 #include "host_shell.h"
 #include "host_waiting_page.h"
 
+#include "backend/auth/held_session_tokens.h"
 #include "core/async.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
@@ -34,26 +35,27 @@ HostShell::Load linkedApplication()
 }
 
 // The keychain as the app meets it at start-up, except that every call made once the app's view
-// has taken the window waits until the test lets it go: the sign-in screen stays on its waiting
-// page for as long as the test looks at it. Answers come with a posted call, as the platform's do.
+// has taken the window, and every read of the saved sign-in (the host begins those before), waits
+// until the test lets it go: the sign-in screen stays on its waiting page for as long as the test
+// looks at it. Answers come with a posted call, as the platform's do.
 class HeldKeychain : public SecureStoreBackend
 {
 public:
     explicit HeldKeychain(std::function<bool()> hold) : m_hold(std::move(hold)) {}
     void release() { m_released.complete(true); }
 
-    QCoro::Task<std::optional<QString>> read(QString, QString) override
+    QCoro::Task<std::optional<QString>> read(QString, QString key) override
     {
-        co_await answer();
+        co_await answer(HeldSessionTokens::savedSignInKeys().contains(key));
         co_return std::nullopt;
     }
-    QCoro::Task<> write(QString, QString, QString) override { co_await answer(); }
-    QCoro::Task<> remove(QString, QString) override { co_await answer(); }
+    QCoro::Task<> write(QString, QString, QString) override { co_await answer(false); }
+    QCoro::Task<> remove(QString, QString) override { co_await answer(false); }
 
 private:
-    QCoro::Task<> answer()
+    QCoro::Task<> answer(bool savedSignIn)
     {
-        if (m_hold())
+        if (savedSignIn || m_hold())
             co_await SharedResult<bool>(m_released);
         co_await yieldToEventLoop();
     }

@@ -955,6 +955,12 @@ void playTheFirstMemoryStage(const QString &stage)
     openTheLibrary();
     if (QTest::currentTestFailed())
         return;
+    // The shop says the learner's reward account is in use before the board is started: its start
+    // is a reward round only once the player's sync has told the program she has moved to it.
+    ROAD_CLICK(QStringLiteral("Shop"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Confirmed purchases and your equipped look are saved to this rewards account."));
+    ROAD_CLICK(QStringLiteral("Play"));
+    ROAD_TEXT_SHOWN(kLibraryHeading);
     ROAD_CLICK(kMemoryGame);
     ROAD_CLICK(stage);
     ROAD_CLICK(QStringLiteral("Start timed challenge"));
@@ -1574,8 +1580,11 @@ void seedRewardsWithTheLookBought(Backends &backends, qint64 balanceUnits)
 void rewardsAnswerAgain(Backends &backends)
 {
     backends.rewards.clearFailures();
-    backends.rewards.failRoute(QStringLiteral("/players/cloud-") + kFirstLearner,
-                               FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
+    // Both the player's read and its sync are refused: a run that ended before its sync leaves
+    // operations queued, and the next run sends them first.
+    const QString player = QStringLiteral("/players/cloud-") + kFirstLearner;
+    for (const QString &route : {player, player + QStringLiteral("/sync")})
+        backends.rewards.failRoute(route, FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
 }
 
 void firstRun(Backends &backends)

@@ -211,11 +211,11 @@ const QString kPlayCompletions = QStringLiteral("/v1/app/students/pieter/lesson-
 // While set, the network drops every lesson completion the program sends.
 bool playNetworkDown = false;
 
-// The learner has moved to the rewards scheme: the arcade player route says so.
+// The learner has moved to the rewards scheme: the arcade player's read and sync say so.
 void playMovedToRewards(FakeRewardsService &rewards)
 {
-    rewards.failRoute(QStringLiteral("/players/cloud-pieter"),
-                      FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
+    for (const QString &route : {QStringLiteral("/players/cloud-pieter"), QStringLiteral("/players/cloud-pieter/sync")})
+        rewards.failRoute(route, FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED")));
 }
 
 QList<FakeRequest> playCompletions(Backends &backends)

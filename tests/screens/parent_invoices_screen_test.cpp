@@ -249,28 +249,46 @@ private Q_SLOTS:
         QVERIFY(!detail::spinUntil([&] { return backend().requestCount("GET", listPath("mia")) > lists + 1; }, 300));
     }
 
-    // A list read while the viewed mark was on its way still says unread (this fake says so on
-    // every read): the invoice marked here stays viewed on the list, until a new share version.
+    // The parent closes the preview while its viewed mark is still on its way: a list read before
+    // the centre stored the mark would say unread, so the list is read again only once the mark
+    // was answered, and then shows the invoice viewed. Shared again in a new version, it is new again.
     void aViewedInvoiceStaysViewedOverAnOlderListAnswer()
     {
-        backend().overrideRoute("GET", listPath("mia"), listOf({invoiceJson("inv-12", "12", "approved", "2025-03-05", true)}));
+        struct Centre
+        {
+            bool unread = true;
+            QString version = QStringLiteral("3");
+        };
+        const auto centre = std::make_shared<Centre>();
+        backend().overrideRoute("GET", listPath("mia"), [centre](const FakeRequest &) {
+            QJsonObject invoice = invoiceJson("inv-12", "12", "approved", "2025-03-05", centre->unread);
+            if (centre->unread)
+                invoice.insert("shareVersion", centre->version);
+            return listOf({invoice});
+        });
         serveInvoice("mia", "inv-12");
+        // The centre stores the mark when the test lets its answer go.
+        backend().overrideRoute("POST", invoicePath("mia", "inv-12", QStringLiteral("viewed")),
+                                FakeReply::json(QJsonObject{{"ok", true}}).heldUntilReleased());
         ParentInvoicesScreen *screen = open({{"mia", "Mia"}});
         QVERIFY(settled(screen));
         QCOMPARE(screen->controller()->newCount(), 1);
         QTRY_COMPARE(document_probe::viewButtons(screen).size(), 1);
         const int lists = backend().requestCount("GET", listPath("mia"));
         QTest::mouseClick(document_probe::viewButtons(screen).first(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(backend().requestCount("POST", invoicePath("mia", "inv-12", "viewed")), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend().heldCount(), 1, 10000);
         QVERIFY(m_navigator->pop());
+        QVERIFY(!detail::spinUntil([&] { return backend().requestCount("GET", listPath("mia")) > lists; }, 300));
+
+        centre->unread = false;
+        QCOMPARE(backend().releaseHeld(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(backend().requestCount("GET", listPath("mia")), lists + 1, 10000);
         QVERIFY(settled(screen));
         QTRY_COMPARE(screen->controller()->newCount(), 0);
+        QTRY_COMPARE(document_probe::firstView(screen), QStringLiteral("View invoice"));
 
-        // Shared again in a new version: new again.
-        QJsonObject again = invoiceJson("inv-12", "12", "approved", "2025-03-05", true);
-        again.insert("shareVersion", "4");
-        backend().overrideRoute("GET", listPath("mia"), listOf({again}));
+        centre->unread = true;
+        centre->version = QStringLiteral("4");
         ErrorZone::launch(screen->controller()->load(true));
         QTRY_COMPARE(screen->controller()->newCount(), 1);
     }

@@ -221,6 +221,31 @@ private Q_SLOTS:
         QVERIFY(std::none_of(labels.cbegin(), labels.cend(), [screen](NewReportLabel *label) { return label->isVisibleTo(screen); }));
     }
 
+    // The parent closes the preview while its viewed mark is still on its way: the list is read
+    // again only once the centre stored the mark, so the report never shows as new again.
+    void theReloadAfterThePreviewWaitsForItsViewedMark()
+    {
+        m_cards->add(fresh("r1"));
+        // The centre stores the mark when the test lets its answer go.
+        backend().overrideRoute("POST", cardPath("r1", "viewed"), FakeReply::json(QJsonObject{{"ok", true}}).heldUntilReleased());
+        ParentReportsScreen *screen = open();
+        QVERIFY(settled(screen));
+        QCOMPARE(screen->controller()->newCount(), 1);
+        QTRY_COMPARE(document_probe::viewButtons(screen).size(), 1);
+        const int lists = backend().requestCount("GET", kList);
+        QTest::mouseClick(document_probe::viewButtons(screen).first(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(backend().heldCount(), 1, 10000);
+        QVERIFY(m_navigator->pop());
+        QVERIFY(!detail::spinUntil([&] { return backend().requestCount("GET", kList) > lists; }, 300));
+
+        m_cards->cards[0].insert("isUnread", false);
+        QCOMPARE(backend().releaseHeld(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(backend().requestCount("GET", kList), lists + 1, 10000);
+        QVERIFY(settled(screen));
+        QCOMPARE(screen->controller()->newCount(), 0);
+        QTRY_VERIFY(document_probe::texts(screen, "documentNewLine").isEmpty());
+    }
+
     void aSessionChangeWhileThePreviewIsOpenSendsNoReceipt()
     {
         m_cards->add(fresh("r1"));

@@ -1,3 +1,4 @@
+#include "database_fixture.h"
 #include "route_walk_arguments.h"
 #include "test_environment.h"
 
@@ -128,6 +129,8 @@ class RouteBackWalkTest : public QObject
     Q_OBJECT
 private:
     QStringList m_errors;
+    // The program opens its database before any page: pages read it as they show.
+    std::unique_ptr<DatabaseFixture> m_database;
     std::unique_ptr<ZoriHubState> m_hub;
 
     struct Window
@@ -289,6 +292,7 @@ private Q_SLOTS:
     void init()
     {
         ErrorZone::setHandler([this](std::exception_ptr error) { m_errors << describeError(error); });
+        m_database = std::make_unique<DatabaseFixture>();
         ZoriHubInputs inputs;
         inputs.familyId = QStringLiteral("f1");
         inputs.playerId = QStringLiteral("p1");
@@ -302,6 +306,7 @@ private Q_SLOTS:
         ErrorZone::resetHandler();
         SessionRuntime::resetForTesting();
         QTest::qWait(1);
+        m_database.reset();
     }
 
     void everyPageShowsItselfAndLeadsBack()

@@ -1,5 +1,6 @@
 #include "backend/auth/token_storage.h"
 
+#include "backend/auth/held_session_tokens.h"
 #include "core/app_config.h"
 #include "backend/auth/token_store.h"
 #include "core/clock.h"
@@ -89,7 +90,7 @@ QCoro::Task<std::optional<AuthTokens>> TokenStorage::readTokens() const
     try {
         // One trip to the keychain for the three.
         const std::vector<std::optional<QString>> values =
-            co_await store->readAll(service, {kAccessTokenKey, kRefreshTokenKey, kExpiresAtKey});
+            co_await HeldSessionTokens::read(store, service, {kAccessTokenKey, kRefreshTokenKey, kExpiresAtKey});
         access = values.at(0);
         refresh = values.at(1);
         expiry = values.at(2);
@@ -149,7 +150,7 @@ QCoro::Task<> TokenStorage::writeTokens(AuthTokens tokens) const
     std::exception_ptr failure;
     try {
         for (const auto &[key, value] : entries)
-            co_await store->write(service, key, value);
+            co_await HeldSessionTokens::write(store, service, key, value);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -177,7 +178,7 @@ QCoro::Task<bool> TokenStorage::clearReporting() const
     std::exception_ptr failure;
     try {
         for (const QString &key : {kAccessTokenKey, kRefreshTokenKey, kExpiresAtKey})
-            co_await store->remove(service, key);
+            co_await HeldSessionTokens::remove(store, service, key);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -25,7 +25,7 @@ struct AuthTokens
     bool willExpireSoon(std::chrono::seconds margin) const;
 };
 
-// The tenant token pair in secure storage; holds nothing in memory. Platform errors of reads and
+// The tenant token pair in secure storage, held for the process by HeldSessionTokens. Platform errors of reads and
 // clears are logged and never reach the caller; a failed write is logged and reaches it.
 class TokenStorage
 {

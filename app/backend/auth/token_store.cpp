@@ -1,5 +1,7 @@
 #include "backend/auth/token_store.h"
 
+#include "backend/auth/held_session_tokens.h"
+
 #include "core/app_config.h"
 #include "core/app_exception.h"
 #include "platform/auth/jwt_claims.h"
@@ -50,72 +52,6 @@ QString trimmedOrEmpty(const std::optional<QString> &value)
 {
     return value ? value->trimmed() : QString();
 }
-// Moves when a token write or delete starts and when it ends: a remembered read from before is stale.
-quint64 &tokenWriteGeneration()
-{
-    static quint64 generation = 0;
-    return generation;
-}
-
-struct TokenWriteMark
-{
-    TokenWriteMark() { ++tokenWriteGeneration(); }
-    ~TokenWriteMark() { ++tokenWriteGeneration(); }
-    TokenWriteMark(const TokenWriteMark &) = delete;
-    TokenWriteMark &operator=(const TokenWriteMark &) = delete;
-};
-
-class RememberedTokenReads final : public SecureStoreBackend
-{
-public:
-    explicit RememberedTokenReads(std::shared_ptr<SecureStoreBackend> inner) : m_inner(std::move(inner)) {}
-
-    QCoro::Task<std::optional<QString>> read(QString service, QString key) override
-    {
-        const bool remembered = key == TokenStore::kMainTokenKey || key == TokenStore::kNodeTokenKey;
-        const quint64 generation = tokenWriteGeneration();
-        const int revision = SessionScopeChanges::revision();
-        const QString slot = service + QLatin1Char('\n') + key;
-        if (remembered) {
-            const auto it = m_values.constFind(slot);
-            if (it != m_values.constEnd() && it->generation == generation && it->revision == revision)
-                co_return it->value;
-        }
-        const std::shared_ptr<SecureStoreBackend> store = inner();
-        // A platform error reaches the caller and is not remembered.
-        std::optional<QString> value = co_await store->read(service, key);
-        if (remembered && generation == tokenWriteGeneration() && revision == SessionScopeChanges::revision())
-            m_values.insert(slot, Value{value, generation, revision});
-        co_return value;
-    }
-
-    QCoro::Task<> write(QString service, QString key, QString value) override
-    {
-        m_values.remove(service + QLatin1Char('\n') + key);
-        const std::shared_ptr<SecureStoreBackend> store = inner();
-        co_await store->write(service, key, value);
-    }
-
-    QCoro::Task<> remove(QString service, QString key) override
-    {
-        m_values.remove(service + QLatin1Char('\n') + key);
-        const std::shared_ptr<SecureStoreBackend> store = inner();
-        co_await store->remove(service, key);
-    }
-
-private:
-    struct Value
-    {
-        std::optional<QString> value;
-        quint64 generation = 0;
-        int revision = 0;
-    };
-
-    std::shared_ptr<SecureStoreBackend> inner() const { return m_inner ? m_inner : SecureStorage::defaultBackend(); }
-
-    std::shared_ptr<SecureStoreBackend> m_inner;
-    QHash<QString, Value> m_values;
-};
 } // namespace
 
 TokenStore::TokenStore(Preferences *preferences, std::shared_ptr<SecureStoreBackend> backend)
@@ -135,7 +71,7 @@ Preferences &TokenStore::preferences() const
 
 TokenStore TokenStore::withRememberedReads() const
 {
-    return TokenStore(m_preferences, std::make_shared<RememberedTokenReads>(m_backend));
+    return *this;
 }
 
 std::shared_ptr<SecureStoreBackend> TokenStore::backend() const
@@ -177,7 +113,7 @@ QCoro::Task<std::optional<QString>> TokenStore::readSecureValue(QString key, QSt
     const QString service = AppConfig::secureStorageService();
     co_await StartupGate::passed();
     try {
-        co_return nonEmpty(co_await store->read(service, key));
+        co_return nonEmpty((co_await HeldSessionTokens::read(store, service, {key})).front());
     } catch (const SecureStorageException &error) {
         logSecureStorageError(label, error.toString());
     }
@@ -186,12 +122,11 @@ QCoro::Task<std::optional<QString>> TokenStore::readSecureValue(QString key, QSt
 
 QCoro::Task<> TokenStore::writeSecureValue(QString key, QString value, QString label) const
 {
-    const TokenWriteMark mark;
     const std::shared_ptr<SecureStoreBackend> store = backend();
     const QString service = AppConfig::secureStorageService();
     try {
         // Replaced in place: deleting first would lose the old value when the write then fails.
-        co_await store->write(service, key, value);
+        co_await HeldSessionTokens::write(store, service, key, value);
     } catch (const SecureStorageException &error) {
         logSecureStorageError(label, error.toString());
         throw TokenSaveException();
@@ -200,11 +135,10 @@ QCoro::Task<> TokenStore::writeSecureValue(QString key, QString value, QString l
 
 QCoro::Task<bool> TokenStore::deleteSecureValue(QString key, QString label) const
 {
-    const TokenWriteMark mark;
     const std::shared_ptr<SecureStoreBackend> store = backend();
     const QString service = AppConfig::secureStorageService();
     try {
-        co_await store->remove(service, key);
+        co_await HeldSessionTokens::remove(store, service, key);
         co_return true;
     } catch (const SecureStorageException &error) {
         logSecureStorageError(label, error.toString());

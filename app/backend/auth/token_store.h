@@ -24,7 +24,8 @@ public:
 };
 
 // The one front over secure storage for every bearer token the app holds except the tenant
-// sign-in pair. It keeps no state of its own: any number of instances see the same tokens.
+// sign-in pair. It keeps no state of its own: any number of instances see the same tokens, held
+// in memory for the process by HeldSessionTokens, through which every read and write goes.
 // Besides storing it guards the re-authentication barrier after a sign-out, the Kid Mode child
 // lock on reads, and the session revision whenever a write changes the identity the tokens name.
 // A platform error of the secure storage is logged; a read then gives absent and a delete leaves
@@ -76,9 +77,8 @@ public:
     // token; absent while the session is changing. Never writes.
     QCoro::Task<std::optional<QString>> ensureNodeTokenFromMainToken() const;
 
-    // A front over the same tokens that remembers what it read of the main and node tokens until
-    // any token write or delete starts or the session revision moves, so a run of calls (an
-    // outbox drain) asks the platform once. Holds the values in memory only while it lives.
+    // The same front: the session's tokens are held once for the whole process
+    // (HeldSessionTokens), so a run of calls (an outbox drain) asks the platform once anyway.
     TokenStore withRememberedReads() const;
 
     // Tests: forget which keychain errors were already logged.

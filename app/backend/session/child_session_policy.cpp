@@ -2,6 +2,7 @@
 
 #include "core/app_config.h"
 #include "core/app_exception.h"
+#include "backend/auth/held_session_tokens.h"
 #include "backend/auth/token_store.h"
 #include "core/logging.h"
 #include "backend/session/player_credential.h"
@@ -18,10 +19,11 @@ QCoro::Task<bool> ChildSessionPolicy::isChildDevice(Preferences *preferences)
         if (prefs.getBool(TokenStore::kReauthenticationRequiredKey).value_or(false))
             co_return true;
         // Raw values, read straight from the platform: an unreadable store is a failure here.
-        const std::shared_ptr<SecureStoreBackend> backend = SecureStorage::defaultBackend();
-        const QString service = AppConfig::secureStorageService();
-        for (const QString &key : {TokenStore::kMainTokenKey, TokenStore::kNodeTokenKey}) {
-            if (playerCredential(co_await backend->read(service, key)))
+        const std::vector<std::optional<QString>> tokens =
+            co_await HeldSessionTokens::read(SecureStorage::defaultBackend(), AppConfig::secureStorageService(),
+                                             {TokenStore::kMainTokenKey, TokenStore::kNodeTokenKey});
+        for (const std::optional<QString> &token : tokens) {
+            if (playerCredential(token))
                 co_return true;
         }
         co_return false;

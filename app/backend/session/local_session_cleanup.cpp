@@ -89,13 +89,14 @@ QCoro::Task<> clearTokens(bool clearIdentityTokens)
 {
     const TokenStore tokens;
     co_await tokens.clearAllAuthTokens(clearIdentityTokens);
-    // The token store logs a refused delete and goes on: the keychain itself says what is left.
+    // The token store logs a refused delete and goes on: the keychain itself says what is left,
+    // and a keychain that cannot answer may still hold them.
     QStringList keys{TokenStore::kMainTokenKey, TokenStore::kNodeTokenKey, TokenStore::kZentaroTokenKey};
     if (clearIdentityTokens)
         keys << TokenStore::kIdentityParentTokenKey << TokenStore::kIdentityInstitutionTokenKey;
     const SecureStorage keychain;
     for (const QString &key : std::as_const(keys)) {
-        if (co_await keychain.read(key))
+        if (co_await keychain.readStrict(key))
             throw SecureStorageException(QStringLiteral("The keychain still holds %1 after its delete").arg(key));
     }
 }

@@ -1,20 +1,21 @@
 #include "backend/session/sync_scope.h"
 
 #include "platform/auth/jwt_claims.h"
+#include "backend/auth/held_session_tokens.h"
 #include "backend/auth/token_store.h"
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
-#include "platform/secure_storage.h"
 
 QCoro::Task<std::optional<QString>> resolveCurrentSyncScope()
 {
     if (!SessionScopeChanges::steady())
         co_return std::nullopt;
     const int revision = SessionScopeChanges::revision();
-    const SecureStorage storage;
-    const std::optional<QString> nodeToken = co_await storage.read(TokenStore::kNodeTokenKey);
-    const std::optional<QString> mainToken = co_await storage.read(TokenStore::kMainTokenKey);
+    const std::vector<std::optional<QString>> tokens =
+        co_await HeldSessionTokens::readStored({TokenStore::kNodeTokenKey, TokenStore::kMainTokenKey});
+    const std::optional<QString> &nodeToken = tokens.at(0);
+    const std::optional<QString> &mainToken = tokens.at(1);
     if (!SessionScopeChanges::steady() || SessionScopeChanges::revision() != revision)
         co_return std::nullopt;
     if (std::optional<QString> scope = jwt::scopeOfTokens({nodeToken.value_or(QString()), mainToken.value_or(QString())}))

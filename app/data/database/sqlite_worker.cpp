@@ -1,4 +1,5 @@
 #include "data/database/sqlite_worker.h"
+#include "data/database/sqlite_worker_testing.h"
 
 #include "core/logging.h"
 
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -350,9 +352,40 @@ void SqliteWorker::failWriteForTesting(int n)
     s_failWriteIn.store(std::max(n, 0));
 }
 
+namespace {
+struct KillWriteFilter
+{
+    QMutex mutex;
+    QString statementStart;
+};
+
+KillWriteFilter &killWriteFilter()
+{
+    static KillWriteFilter s_filter;
+    return s_filter;
+}
+
+bool countsForKill(const QString &sql)
+{
+    KillWriteFilter &filter = killWriteFilter();
+    const QMutexLocker lock(&filter.mutex);
+    return filter.statementStart.isEmpty() || sql.trimmed().startsWith(filter.statementStart, Qt::CaseInsensitive);
+}
+} // namespace
+
 void SqliteWorker::killBeforeWriteForTesting(int n)
 {
     s_killWriteIn.store(std::max(n, 0));
+}
+
+void killBeforeWriteStartingWithForTesting(const QString &statementStart)
+{
+    {
+        KillWriteFilter &filter = killWriteFilter();
+        const QMutexLocker lock(&filter.mutex);
+        filter.statementStart = statementStart;
+    }
+    SqliteWorker::killBeforeWriteForTesting(statementStart.isEmpty() ? 0 : 1);
 }
 
 namespace {
@@ -377,7 +410,7 @@ bool changesData(const QString &sql)
 
 SqliteStatementResult SqliteWorker::exec(const QString &sql, const QVariantList &args)
 {
-    if (s_killWriteIn.load() > 0 && changesData(sql) && s_killWriteIn.fetch_sub(1) == 1) {
+    if (s_killWriteIn.load() > 0 && changesData(sql) && countsForKill(sql) && s_killWriteIn.fetch_sub(1) == 1) {
 #ifdef Q_OS_UNIX
         ::kill(::getpid(), SIGKILL);
 #endif

@@ -80,6 +80,26 @@ private:
     QStringList m_keys;
 };
 
+// A keychain that went away while the program ran: every call fails.
+class GoneKeychain : public SecureStoreBackend
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString, QString key) override
+    {
+        co_await gone(key);
+        co_return std::nullopt;
+    }
+    QCoro::Task<> write(QString, QString key, QString) override { return gone(key); }
+    QCoro::Task<> remove(QString, QString key) override { return gone(key); }
+
+private:
+    static QCoro::Task<> gone(QString key)
+    {
+        co_await yieldToEventLoop();
+        throw SecureStorageException(QStringLiteral("Secure storage call for \"%1\" failed: NoBackendAvailable").arg(key));
+    }
+};
+
 // The platform keychain, counting how often the Firebase record is deleted (once per clean-up).
 class CountingDeletes : public SecureStoreBackend
 {
@@ -355,14 +375,15 @@ private Q_SLOTS:
         QCOMPARE(m_manager->session().role, UserRole::guest);
     }
 
-    // A keychain that refuses to delete a sign-in secret leaves a session on the device: the
-    // user is told so. Other steps' failures leave no secret behind and say nothing.
+    // A keychain that refuses to delete a sign-in secret, or is gone, leaves a session on the
+    // device: the user is told so. Other steps' failures leave no secret behind and say nothing.
     void refusedSecretDeleteIsReported_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("reported");
         QTest::newRow("main token") << TokenStore::kMainTokenKey << true;
         QTest::newRow("tenant tokens") << TokenStorage::kAccessTokenKey << true;
+        QTest::newRow("keychain gone") << QStringLiteral("*") << true;
         QTest::newRow("nothing refused") << QString() << false;
     }
 
@@ -376,8 +397,11 @@ private Q_SLOTS:
         QWidget host;
         navigator->setParent(&host);
         host.show();
-        SecureStorage::setDefaultBackendForTesting(
-            std::make_shared<FailingDeletes>(SecureStorage::defaultBackend(), QStringList{key}));
+        if (key == QLatin1String("*"))
+            SecureStorage::setDefaultBackendForTesting(std::make_shared<GoneKeychain>());
+        else
+            SecureStorage::setDefaultBackendForTesting(
+                std::make_shared<FailingDeletes>(SecureStorage::defaultBackend(), QStringList{key}));
         LogCapture log;
 
         awaitTask(LocalSessionCleanup::clearAuthSession());

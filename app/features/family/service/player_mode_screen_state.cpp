@@ -18,6 +18,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <utility>
+
 PlayerModeScreenState::PlayerModeScreenState(std::optional<ChildLearningIntent> intent, Hooks hooks, QObject *parent)
     : QObject(parent), m_intent(std::move(intent)), m_hooks(std::move(hooks))
 {
@@ -235,7 +237,8 @@ QCoro::Task<> PlayerModeScreenState::retryPendingSubmission()
     if (!self)
         co_return;
     m_retryingSubmission = false;
-    if (reload)
+    const bool refreshAsked = std::exchange(m_refreshAfterRetry, false) && isCurrent();
+    if (reload || refreshAsked)
         co_await load(false);
 }
 
@@ -243,6 +246,11 @@ QCoro::Task<> PlayerModeScreenState::refreshLesson()
 {
     if (!mounted() || m_ended || m_loading || m_busy || m_refreshing || m_paused || !onTop())
         co_return;
+    // The submission's own lesson change comes while it is retried: one reload, at its end.
+    if (m_retryingSubmission) {
+        m_refreshAfterRetry = true;
+        co_return;
+    }
     QPointer<PlayerModeScreenState> self(this);
     m_refreshing = true;
     co_await load(false);

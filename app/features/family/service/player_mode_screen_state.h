@@ -108,6 +108,8 @@ private:
     bool m_busy = false;
     bool m_refreshing = false;
     bool m_retryingSubmission = false;
+    // A refresh asked for while a submission was retried: the retry's end reloads once for both.
+    bool m_refreshAfterRetry = false;
     bool m_exitingKidMode = false;
     bool m_kidModeLocked = false;
     bool m_intentOpened = false;

@@ -6,6 +6,7 @@
 #include "hostile_answers.h"
 #include "test_environment.h"
 
+#include "core/error_zone.h"
 #include "features/family/service/family_repository.h"
 #include "features/family/zori_hub/zori_controller.h"
 #include "kit/zori/zori_presentation_cache.h"
@@ -92,6 +93,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // A controller's follow-up reads (the refresh after a command) end inside their own case:
+        // a request still on its way would be counted by the next one.
+        QTRY_COMPARE_WITH_TIMEOUT(ErrorZone::running(), 0, 10000);
         ZoriEvents::observers().clear();
         m_hub.stop();
     }

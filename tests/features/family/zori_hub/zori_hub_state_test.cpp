@@ -1,6 +1,7 @@
 #include "manual_clock.h"
 #include "zori_hub_fixture.h"
 
+#include "backend/auth/held_session_tokens.h"
 #include "backend/auth/token_store.h"
 #include "features/family/zori_hub/zori_controller.h"
 #include "kit/zori/zori_cards.h"
@@ -282,6 +283,9 @@ private Q_SLOTS:
         const FamilyRepository client = state->c->repository;
         state->savedAttempts = {ZoriRecoveredAttempt{"m-earlier", 0, "s1", "learner-1", true, 0}};
         QSignalSpy rebuilds(state.data(), &ZoriHubState::rebuild);
+        // Nothing held, as after a scope change: the reload's account check asks the keychain, so
+        // it is still on its way when the hub closes.
+        HeldSessionTokens::clear();
         auto reload = state->_reloadSavedAttempts();
         QVERIFY(m_fx.navigator->pop());
         QVERIFY(state->closed());

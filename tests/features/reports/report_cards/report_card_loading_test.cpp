@@ -256,16 +256,21 @@ private Q_SLOTS:
             return loadSharedReportCards(slug, publish, std::make_shared<ReportCardRepository>(), kShortLimit);
         });
         auto entry = family.watch(QStringLiteral("kid-a"));
-        QSignalSpy changed(entry.get(), &AutoDisposeEntryBase::changed);
-        QVERIFY(changed.wait(5000));
-        QCOMPARE(idsOf(entry->value().value().value), (QStringList{"c1", "c2"}));
-        QVERIFY(entry->value().value().fromCache);
-        QVERIFY(QTest::qWaitFor([&] { return !entry->value().value().fromCache; }, 5000));
-        QCOMPARE(idsOf(entry->value().value().value), QStringList{"c3"});
+        // What the entry shows from the watch on: the stored cards may already be there.
+        QStringList shown;
+        const auto note = [&shown, &entry] {
+            if (entry->value().hasValue())
+                shown << (entry->value().value().fromCache ? QStringLiteral("stored ") : QStringLiteral("fresh "))
+                             + idsOf(entry->value().value().value).join(QLatin1Char(','));
+        };
+        note();
+        const QMetaObject::Connection noting = connect(entry.get(), &AutoDisposeEntryBase::changed, this, note);
+        QVERIFY(QTest::qWaitFor([&] { return entry->value().hasValue() && !entry->value().value().fromCache; }, 5000));
+        disconnect(noting);
+        QCOMPARE(shown, (QStringList{"stored c1,c2", "fresh c3"}));
 
         // Refreshing starts a new stream, stored data first.
         m_cloud.overrideRoute("GET", kLoadingCardsRoute, FakeReply::hang());
-        changed.clear();
         family.invalidate(QStringLiteral("kid-a"));
         QVERIFY(QTest::qWaitFor([&] { return entry->value().value().refreshFailed; }, 5000));
         QCOMPARE(idsOf(entry->value().value().value), QStringList{"c3"});

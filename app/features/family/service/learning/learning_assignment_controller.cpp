@@ -88,6 +88,7 @@ QCoro::Task<> LearningAssignmentController::load()
         co_return;
     const QPointer<LearningAssignmentController> self(this);
     m_busy = true;
+    m_loadStarted = true;
     m_message.reset();
     notify();
     try {

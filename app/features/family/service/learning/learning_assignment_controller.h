@@ -55,6 +55,8 @@ public:
     bool blocked() const { return m_blocked; }
     bool routeUnavailable() const { return m_routeUnavailable; }
     bool loaded() const { return m_document.has_value(); }
+    // A load has run or runs now, whatever its outcome.
+    bool loadStarted() const { return m_loadStarted; }
     const std::optional<QJsonObject> &document() const { return m_document; }
     const std::optional<QJsonObject> &pending() const { return m_pending; }
     const std::optional<QString> &message() const { return m_message; }
@@ -78,6 +80,7 @@ private:
     int m_revision;
     bool m_disposed = false;
     bool m_busy = false;
+    bool m_loadStarted = false;
     bool m_blocked = false;
     bool m_routeUnavailable = false;
     std::optional<QString> m_scope;

@@ -69,8 +69,9 @@ LearningAssignmentsPanel::LearningAssignmentsPanel(Options options, QWidget *par
     if (m_controller)
         connect(m_controller, &LearningAssignmentController::changed, this, &LearningAssignmentsPanel::scheduleRebuild);
     LearningAssignmentController *assignments = controller();
-    // A holder's controller that already holds a document is not read again.
-    if (m_options.ownsController || !assignments->loaded())
+    // A holder's controller is read once, by whoever asks first: a panel built again over it (the
+    // page redrawn after a failed read too) does not ask again; its refresh does.
+    if (m_options.ownsController || !assignments->loadStarted())
         ErrorZone::launch(assignments->load(), assignments);
     rebuild();
     // Built before the panel reached its page's language scope, or the language changed: written

@@ -164,12 +164,15 @@ QCoro::Task<> SpellingRewardAttempt::submit(std::shared_ptr<State> state)
 {
     if (state->submitted)
         co_return;
-    if (!state->inFlight) {
-        SharedResult<> result;
-        state->inFlight = result;
-        ErrorZone::launch(runSubmission(state, result));
+    // Taken before the run starts: a run that fails before its first wait has already let go of
+    // `inFlight` when launch() returns.
+    SharedResult<> running;
+    if (state->inFlight) {
+        running = *state->inFlight;
+    } else {
+        state->inFlight = running;
+        ErrorZone::launch(runSubmission(state, running));
     }
-    const SharedResult<> running = *state->inFlight;
     co_await running;
 }
 

@@ -247,7 +247,8 @@ private Q_SLOTS:
         QVERIFY(!controller->activeKey().isEmpty());
         if (startLaunched) {
             QCoreApplication::sendPostedEvents(controller.get(), QEvent::MetaCall);
-            QCOMPARE(ErrorZone::running(), 1);
+            // The start runs, waiting for the watch or for the refresh that follows it.
+            QVERIFY(ErrorZone::running() >= 1);
         }
         controller.reset();
         settle();

@@ -23,6 +23,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <optional>
+#include <tuple>
+
 #include <qcoro/qcorosignal.h>
 
 #include <memory>
@@ -301,12 +304,18 @@ private Q_SLOTS:
         QCOMPARE(state.generation(), generation);
         QVERIFY(state.snapshot());
         QVERIFY(state.initialOpeningDone());
-        // Another player starts over, unlocked and loading, without a message.
+        // Another player starts over, unlocked and loading, without a message, as its first change
+        // says: with everything at hand its load may already have ended when updateInputs returns.
         ArcadePlatformInputs other = hubInputsFor("arcade_guest");
+        std::optional<std::tuple<bool, bool, bool, bool>> startedOver;
+        const QMetaObject::Connection watching = connect(&state, &ArcadePlatformScreenState::changed, this, [&] {
+            if (!startedOver)
+                startedOver.emplace(state.loading(), state.snapshot().has_value(), state.initialOpeningDone(), state.locked());
+        });
         state.updateInputs(other);
-        QVERIFY(state.loading());
-        QVERIFY(!state.snapshot());
-        QVERIFY(!state.initialOpeningDone());
+        disconnect(watching);
+        QVERIFY(startedOver);
+        QCOMPARE(*startedOver, std::make_tuple(true, false, false, false));
         QCOMPARE(state.identityRevision()->value(), identity + 1);
         QVERIFY(hubSettled(state));
         QVERIFY(state.snapshot());

@@ -100,10 +100,20 @@ QStringList ids(const QList<ArcadeCosmetic> &items)
     return list;
 }
 
-// A catalogue loader whose answers the test gives, one per call.
+// A catalogue loader whose answers the test gives, one per call. A call still unanswered when the
+// loader goes away is answered with an empty catalogue, so that no refresh outlives its test.
 struct GatedLoader
 {
     QList<SharedResult<StoreCatalogue>> calls;
+
+    GatedLoader() = default;
+    GatedLoader(const GatedLoader &) = delete;
+    GatedLoader &operator=(const GatedLoader &) = delete;
+    ~GatedLoader()
+    {
+        for (SharedResult<StoreCatalogue> &call : calls)
+            call.complete(StoreCatalogue());
+    }
 
     ArcadeStoreContent::CatalogueLoader loader()
     {
@@ -219,7 +229,9 @@ private Q_SLOTS:
         wallet.unavailable = true;
         wallet.canPurchase = false;
         wallet.canEquip = false;
-        ArcadeStoreContent content(wallet, recordPurchase(), false, QString(), kShopper, GatedLoader().loader());
+        // The refresh may ask for the catalogue while the content is built: the gate outlives it.
+        GatedLoader gate;
+        ArcadeStoreContent content(wallet, recordPurchase(), false, QString(), kShopper, gate.loader());
         QCOMPARE(content.findChild<RevezAmount *>(QStringLiteral("store-balance"))->amountText(), QStringLiteral("—"));
         QCOMPARE(content.findChild<QLabel *>(QStringLiteral("store-account-notice"))->text(),
                  QStringLiteral("Your new rewards account is unavailable. Connect to refresh your XP and Revez."));

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 QDialog *libraryShareSheet()
@@ -160,9 +162,12 @@ private Q_SLOTS:
         InstitutionReportCardsPanel *panel = openLoaded();
         awaitTask(panel->updateReportStatus(libraryRecord(card), QStringLiteral("published"), true));
         QCOMPARE(message(), QStringLiteral("Report card updated."));
-        QCOMPARE(m_f->screen.backend.lastRequest().method, QByteArray("PATCH"));
-        QCOMPARE(m_f->screen.backend.lastRequest().rawPath,
-                 QByteArray("/v1/app/students/kid%2Fx/report-cards/a%2F..%2Fb"));
+        // The panel's reload after the change may already be on its way.
+        const QList<FakeRequest> requests = m_f->screen.backend.requests();
+        const auto patch = std::find_if(requests.crbegin(), requests.crend(),
+                                        [](const FakeRequest &request) { return request.method == "PATCH"; });
+        QVERIFY(patch != requests.crend());
+        QCOMPARE(patch->rawPath, QByteArray("/v1/app/students/kid%2Fx/report-cards/a%2F..%2Fb"));
         QCOMPARE(m_f->store.card("a/../b").value("visibleToParents").toBool(), true);
         QCOMPARE(m_f->store.card("a/../b").value("status").toString(), QStringLiteral("published"));
         awaitTask(panel->updateReportStatus(libraryRecord(card), QStringLiteral("draft"), false));

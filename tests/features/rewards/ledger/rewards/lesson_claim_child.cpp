@@ -11,7 +11,7 @@
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
 #include "data/database/sqlite_worker.h"
-#include "features/rewards/ledger/progress_changes.h"
+#include "data/database/sqlite_worker_testing.h"
 #include "features/rewards/ledger/rewards/lesson_reward_coordinator.h"
 
 #include <QCoreApplication>
@@ -41,12 +41,8 @@ int main(int argc, char **argv)
         return 2;
     CrashChild::say(QStringLiteral("prepared"));
     if (mode == QLatin1String("settle")) {
-        // The notices of a claim: its row, then the stored account, then the settle.
-        auto notices = std::make_shared<int>(0);
-        QObject::connect(&ProgressChanges::instance(), &ProgressChanges::changed, &app, [notices] {
-            if (++*notices == 2)
-                SqliteWorker::killBeforeWriteForTesting(1);
-        });
+        // The claim stores the verified account before it settles its row.
+        killBeforeWriteStartingWithForTesting(QStringLiteral("UPDATE rewards_lesson_sections SET settled"));
     } else if (mode != QLatin1String("claim")) {
         return 2;
     }

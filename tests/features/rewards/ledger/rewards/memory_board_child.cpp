@@ -12,7 +12,7 @@
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
 #include "data/database/sqlite_worker.h"
-#include "features/rewards/ledger/progress_changes.h"
+#include "data/database/sqlite_worker_testing.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/memory_reward_coordinator.h"
 
@@ -53,9 +53,8 @@ int main(int argc, char **argv)
         // The row exists, so the next write is the completing snapshot.
         SqliteWorker::killBeforeWriteForTesting(1);
     } else if (mode == QLatin1String("settle")) {
-        // The only notice of a memory finish is the stored account; the settle write follows it.
-        QObject::connect(&ProgressChanges::instance(), &ProgressChanges::changed, &app,
-                         [] { SqliteWorker::killBeforeWriteForTesting(1); });
+        // The finish stores the verified account before it settles the board's row.
+        killBeforeWriteStartingWithForTesting(QStringLiteral("UPDATE rewards_memory_journal_v1 SET settled"));
     }
     awaitTask(coordinator.finish(session, boardChildTurns({{0, 1}, {0, 2}, {1, 3}})), 60000);
     CrashChild::say(QStringLiteral("settled"));

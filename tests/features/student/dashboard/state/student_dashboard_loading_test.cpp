@@ -310,8 +310,11 @@ private Q_SLOTS:
         m_cloud.gate->complete();
         QVERIFY(detail::spinUntil([&] { return m_cloud.finished == 1; }, 10000));
         settle();
+        // The build's record refresh may have asked once more after the first ended (see above);
+        // a refresh now starts one of its own.
+        const int calls = m_cloud.calls;
         awaitTask(c->refreshResults());
-        QVERIFY(detail::spinUntil([&] { return m_cloud.calls == 2; }, 10000));
+        QVERIFY(detail::spinUntil([&] { return m_cloud.calls == calls + 1; }, 10000));
     }
 
     void disposalMidRefreshPublishesNothing()

@@ -202,11 +202,6 @@ private Q_SLOTS:
         QVERIFY(page);
         QCOMPARE(shownTexts(page, "hub-section-title-text").value(0), QStringLiteral("Keep exploring"));
         QCOMPARE(cardTitles(page->findChild<QWidget *>("hub-home-recent")), QStringList(3, "Word Rocket"));
-        // A recent game's card asks the hub for its level ladder.
-        QSignalSpy levels(hub, &ArcadePlatformScreen::levelsRequested);
-        QTest::mouseClick(page->findChild<QWidget *>("hub-home-recent")->findChild<ArcadeGameCard *>(), Qt::LeftButton);
-        QCOMPARE(levels.size(), 1);
-        QCOMPARE(levels.first().at(0).value<ArcadeGameDefinition>().id, QStringLiteral("word_rocket"));
         QCOMPARE(shownTexts(page, "hub-home-daily-title"), QStringList{"Complete 3 missions"});
         QCOMPARE(shownTexts(page, "hub-home-daily-line"), QStringList{"2/3 · +20 practice XP"});
         // Three reading missions are the furthest badge, then the two-day streak.
@@ -223,6 +218,14 @@ private Q_SLOTS:
         QCOMPARE(shownTexts(badges, "hub-badge-name"), furthest);
         QTest::mouseClick(shownButton(page, "hub-section-title-action", "All badges"), Qt::LeftButton);
         QCOMPARE(hub->state().page(), ArcadePlatformPage::achievements);
+
+        // A recent game's card asks the hub for its level ladder, which opens over the home.
+        page = home(*hub);
+        QVERIFY(page);
+        QSignalSpy levels(hub, &ArcadePlatformScreen::levelsRequested);
+        QTest::mouseClick(page->findChild<QWidget *>("hub-home-recent")->findChild<ArcadeGameCard *>(), Qt::LeftButton);
+        QCOMPARE(levels.size(), 1);
+        QCOMPARE(levels.first().at(0).value<ArcadeGameDefinition>().id, QStringLiteral("word_rocket"));
     }
 
     void supportIsSuggestedProfessionalHelpOnlyUnrestricted_data()

@@ -454,6 +454,14 @@ private Q_SLOTS:
         ArcadePlatformInputs inputs = walletHubInputs(m_learner);
         inputs.studentLibrary = true;
         inputs.student = student;
+        // The hub's load ends with the wallet: until the gate opens the journal is not applied.
+        PageGate gate;
+        int reached = 0;
+        inputs.walletLoader = [&gate, &reached]() -> QCoro::Task<RevezWallet> {
+            ++reached;
+            co_await qCoro(&gate, &PageGate::opened);
+            co_return RevezWallet();
+        };
         ArcadePlatformScreen screen(inputs);
         auto *title = screen.findChild<QLabel *>("kid-title");
         QVERIFY(title);
@@ -461,6 +469,8 @@ private Q_SLOTS:
         QCOMPARE(title->text(), heading);
         screen.resize(1000, 800);
         screen.show();
+        QVERIFY(QTest::qWaitFor([&reached] { return reached == 1; }, 15000));
+        gate.open();
         QVERIFY(hubPageSettled(screen.state()));
         QVERIFY(screen.state().snapshot());
         title = shownPage<KidGameLibrary>(&screen)->findChild<QLabel *>("kid-title");

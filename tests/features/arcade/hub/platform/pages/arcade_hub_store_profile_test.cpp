@@ -12,6 +12,7 @@
 #include "features/arcade/hub/platform/services/arcade_platform_store.h"
 #include "features/arcade/hub/platform/space_theme.h"
 #include "features/arcade/hub/store/arcade_store_content.h"
+#include "backend/auth/held_session_tokens.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
@@ -193,6 +194,9 @@ private Q_SLOTS:
         QVERIFY(screen);
         ArcadeProfileDialog *dialog = ArcadeProfileDialog::edit(screen->state(), screen.get());
         dialog->languageBox()->setCurrentIndex(1);
+        // Nothing held, as after a scope change: the save's account check asks the keychain, and
+        // the reload starts while it answers.
+        HeldSessionTokens::clear();
         QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
         const int generation = screen->state().generation();
         ErrorZone::launch(screen->state().load(), &screen->state());

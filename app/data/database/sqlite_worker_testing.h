@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// Child processes of tests only: as SqliteWorker::killBeforeWriteForTesting(1), right before the
+// first data-changing statement that starts with `statementStart` (whatever its case); empty
+// clears it.
+void killBeforeWriteStartingWithForTesting(const QString &statementStart);
