@@ -26,7 +26,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -108,15 +107,19 @@ bool timeLoad(InstitutionDashboardFixture &fixture, AcceptedInstitutionDashboard
 {
     InstitutionDashboardState *state = dashboard->state();
     InstitutionStudentsPanel *panel = dashboard->studentsPanel();
-    const QList<QWidget *> before = panel->column()->builtWidgets();
-    const QPointer<QWidget> oldFirst = before.isEmpty() ? nullptr : before.first();
     const int writesBefore = cloudWrites(fixture.backend());
     figures.firstTile.start();
+    // A load starts by showing that it is busy: the tiles shown before are taken away at once. A
+    // tile of a learner whose row did not change may come back as it was.
     ErrorZone::launch(state->loadStudentsByFranchise());
+    if (!panel->column()->builtWidgets().isEmpty()) {
+        std::fprintf(stderr, "bench_centre_students_load: the load did not take the list away\n");
+        return false;
+    }
     const bool shown = spinUntil(
         [&] {
             const QList<QWidget *> built = panel->column()->builtWidgets();
-            return !built.isEmpty() && built.first() != oldFirst.data() && built.first()->isVisible();
+            return !built.isEmpty() && built.first()->isVisible();
         },
         60000);
     figures.firstTile.stop();

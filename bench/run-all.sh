@@ -40,6 +40,7 @@ bench_student_dashboard_load;BM_DashboardLocalResults;150;local results
 bench_weekly_roster_pdf;BM_WeeklyRosterPdf;1500;PDF
 bench_fridge_roster;BM_FridgeRoster;500;PDF
 bench_students_tab;BM_StudentsSearchKeystroke;16;keystroke
+bench_students_tab;BM_StudentsSearchNewTiles;16;keystroke, no tile kept
 bench_evaluation_report_list;BM_CentreListOpens;1000;list opens
 bench_report_rows;BM_ReportRows(/|$|_);50;rows
 bench_saved_result_fingerprints;BM_UnchangedSavedResults;16;unchanged run

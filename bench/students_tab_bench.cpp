@@ -1,5 +1,5 @@
 // One keystroke in the Students tab's search box with 2,000 learners: the filter runs, the list
-// takes the new rows and the tiles in view are built, laid out and shown.
+// takes the new rows and the tiles in view are shown (kept ones again, others built) and laid out.
 #include "features/centre/dashboard/institution_student_texts.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
 #include "features/arcade/hub/players/institution_student_action_pill.h"
@@ -47,7 +47,8 @@ QWidget *tabBenchTile(const QVariantMap &row)
     return new InstitutionStudentTileCard(tile);
 }
 
-void BM_StudentsSearchKeystroke(benchmark::State &state)
+// The tab over 2,000 learners with the given query typed each turn.
+void runStudentsSearch(benchmark::State &state, const QStringList &queries)
 {
     InstitutionStudentsProviders providers;
     StudentRows rows;
@@ -80,18 +81,34 @@ void BM_StudentsSearchKeystroke(benchmark::State &state)
     show();
     QCoreApplication::sendPostedEvents();
 
-    // Each keystroke moves between two queries whose first matches differ, so tiles are built.
-    const QStringList queries{QStringLiteral("learner 1"), QStringLiteral("learner 12")};
     int turn = 0;
     for (auto _ : state) {
-        const QString &query = queries.at(turn++ % 2);
+        const QString &query = queries.at(turn++ % queries.size());
         panel->searchField()->setText(query);
         Q_EMIT panel->searchField()->textEdited(query);
         QCoreApplication::sendPostedEvents();
         benchmark::DoNotOptimize(panel->column()->builtWidgets().size());
     }
 }
+
+// Each keystroke moves between two queries whose first matches differ: the tiles of the matches
+// shown a keystroke before come back.
+void BM_StudentsSearchKeystroke(benchmark::State &state)
+{
+    runStudentsSearch(state, {QStringLiteral("learner 1"), QStringLiteral("learner 12")});
+}
 BENCHMARK(BM_StudentsSearchKeystroke)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// Each keystroke shows matches none of the last keystrokes showed (twenty queries, each matching a
+// hundred learners of its own), so every tile in view is built.
+void BM_StudentsSearchNewTiles(benchmark::State &state)
+{
+    QStringList queries;
+    for (int hundred = 0; hundred < 20; ++hundred)
+        queries.append(QStringLiteral("learner %1").arg(hundred, 2, 10, QLatin1Char('0')));
+    runStudentsSearch(state, queries);
+}
+BENCHMARK(BM_StudentsSearchNewTiles)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace
 

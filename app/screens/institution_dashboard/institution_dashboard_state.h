@@ -618,7 +618,9 @@ private:
     using GuardianFields = DashboardGuardianFields;
     // Shows `rows` as the centre's learners; `fields` (when given) replace the guardian fields and
     // the notice.
-    void applyStudents(const StudentRows &rows, std::optional<GuardianFields> fields);
+    void applyStudents(const StudentRows &fresh, std::optional<GuardianFields> fields);
+    // `rows` with each row equal to a shown one replaced by the shown one.
+    StudentRows keepingShownRows(const StudentRows &rows) const;
     // After applying: the slots take the learners, and their tags follow.
     void followUpRosterAfterStudents();
     QCoro::Task<> loadStudentsFromLocal(SessionData session);
@@ -880,6 +882,8 @@ private:
     QPointer<QWidget> m_evaluateTabHost;
     QPointer<ReportManagementWorkspace> m_reportWorkspace;
     QString m_reportWorkspaceFranchiseId;
+    // The learners the workspace was last given.
+    StudentRows m_reportWorkspaceRows;
 };
 
 #include "screens/institution_dashboard/institution_dashboard_state_roster_save.h"

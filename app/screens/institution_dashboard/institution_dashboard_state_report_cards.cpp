@@ -61,9 +61,14 @@ void InstitutionDashboardState::refreshEvaluateTab()
     if (!m_evaluateTabHost)
         return;
     if (m_reportWorkspace && m_reportWorkspaceFranchiseId == m_franchiseId) {
+        // Most changes of the dashboard leave its learners as they are.
+        if (m_reportWorkspaceRows == m_students)
+            return;
+        m_reportWorkspaceRows = m_students;
         m_reportWorkspace->setStudents(idrcReportStudents(m_students));
         return;
     }
+    m_reportWorkspaceRows = m_students;
     // Another centre: nothing of the last centre's workspace is kept.
     while (QLayoutItem *item = m_evaluateTabHost->layout()->takeAt(0)) {
         delete item->widget();

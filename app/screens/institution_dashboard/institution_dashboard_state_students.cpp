@@ -15,6 +15,8 @@
 #include "core/utils/json_read.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 // The centre's learners: the main load from the backend merged with the rows on this device, the
 // stored-row fallbacks, the live roster stream and the explicit refresh.
@@ -93,8 +95,17 @@ void sortStudentsByName(QList<QVariantMap> &rows)
         const QVariant name = row.value(QStringLiteral("name"));
         return (dbvalues::isNone(name) ? InstitutionDashboardState::studentSlug(row) : textOf(name)).toLower();
     };
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&nameOf](const QVariantMap &a, const QVariantMap &b) { return nameOf(a) < nameOf(b); });
+    // Each name lowered once, not at every comparison.
+    std::vector<std::pair<QString, qsizetype>> names;
+    names.reserve(size_t(rows.size()));
+    for (qsizetype index = 0; index < rows.size(); ++index)
+        names.emplace_back(nameOf(rows.at(index)), index);
+    std::stable_sort(names.begin(), names.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<QVariantMap> sorted;
+    sorted.reserve(rows.size());
+    for (const auto &name : names)
+        sorted.append(std::move(rows[name.second]));
+    rows = std::move(sorted);
 }
 
 void logInstitution(const QString &line)
@@ -233,15 +244,47 @@ void InstitutionDashboardState::publishStudents(const StudentRows &rows)
     m_studentsProviders->institutionStudentsLoadingProvider().setValue(false);
 }
 
-void InstitutionDashboardState::applyStudents(const StudentRows &rows, std::optional<GuardianFields> fields)
+StudentRows InstitutionDashboardState::keepingShownRows(const StudentRows &rows) const
 {
+    if (m_students.isEmpty())
+        return rows;
+    QHash<QString, StudentRow> shown;
+    shown.reserve(m_students.size());
+    for (const StudentRow &row : std::as_const(m_students)) {
+        if (row)
+            shown.insert(matchKeyOf(*row), row);
+    }
+    StudentRows kept;
+    kept.reserve(rows.size());
+    for (const StudentRow &row : rows) {
+        const auto found = row ? shown.find(matchKeyOf(*row)) : shown.end();
+        if (found != shown.end() && **found == *row) {
+            // Once: a list naming a learner twice holds two rows.
+            kept.append(*found);
+            shown.erase(found);
+        } else {
+            kept.append(row);
+        }
+    }
+    return kept;
+}
+
+void InstitutionDashboardState::applyStudents(const StudentRows &fresh, std::optional<GuardianFields> fields)
+{
+    // A learner whose row is as shown keeps its row, and with it its tile; a list as shown tells nobody.
+    const StudentRows rows = keepingShownRows(fresh);
+    const bool same = rows == m_students
+        && (!fields
+            || (fields->guardianView == m_guardianView && fields->selectedSlug == m_guardianSelectedSlug
+                && fields->notice == m_studentsNotice));
     m_students = rows;
     if (fields) {
         m_guardianView = fields->guardianView;
         m_guardianSelectedSlug = fields->selectedSlug;
         m_studentsNotice = fields->notice;
     }
-    Q_EMIT changed();
+    if (!same)
+        Q_EMIT changed();
     publishStudents(rows);
 }
 

@@ -21,20 +21,22 @@ QString catchupKeyOf(const QVariantMap &row)
 }
 } // namespace
 
-StudentRows filterInstitutionStudents(const StudentRows &rows, const QString &query, const QString &mode,
-                                      const CatchupTargets &targets)
+namespace {
+// `matches(index, row)` answers whether the row at `index` holds the query.
+template<typename Matches>
+StudentRows filterStudentRows(const StudentRows &rows, bool anyQuery, const QString &mode, const CatchupTargets &targets,
+                              Matches matches)
 {
-    const QString lowerQuery = query.toLower();
     const bool anyTarget = mode != QLatin1String("all");
     const QString wantedTarget = mode == QLatin1String("catchup_center") ? QStringLiteral("center")
         : mode == QLatin1String("catchup_home")                          ? QStringLiteral("home")
                                                                          : QString();
     StudentRows kept;
-    for (const StudentRow &row : rows) {
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const StudentRow &row = rows.at(index);
         if (!row)
             continue;
-        if (!lowerQuery.isEmpty() && !rowFieldContains(*row, QStringLiteral("name"), lowerQuery)
-            && !rowFieldContains(*row, QStringLiteral("slug"), lowerQuery))
+        if (anyQuery && !matches(index, *row))
             continue;
         if (anyTarget) {
             const auto target = targets.constFind(catchupKeyOf(*row));
@@ -47,6 +49,17 @@ StudentRows filterInstitutionStudents(const StudentRows &rows, const QString &qu
     }
     return kept;
 }
+} // namespace
+
+StudentRows filterInstitutionStudents(const StudentRows &rows, const QString &query, const QString &mode,
+                                      const CatchupTargets &targets)
+{
+    const QString lowerQuery = query.toLower();
+    return filterStudentRows(rows, !lowerQuery.isEmpty(), mode, targets, [&lowerQuery](qsizetype, const QVariantMap &row) {
+        return rowFieldContains(row, QStringLiteral("name"), lowerQuery)
+            || rowFieldContains(row, QStringLiteral("slug"), lowerQuery);
+    });
+}
 
 FilteredStudentsHolder::FilteredStudentsHolder(const StudentRowsHolder &source, const StudentTextHolder &query,
                                                const StudentTextHolder &mode, const CatchupTargetsHolder &targets,
@@ -58,13 +71,37 @@ FilteredStudentsHolder::FilteredStudentsHolder(const StudentRowsHolder &source, 
                                                     static_cast<const InstitutionStudentsHolder *>(&mode),
                                                     static_cast<const InstitutionStudentsHolder *>(&targets)})
         connect(holder, &InstitutionStudentsHolder::changed, this, &FilteredStudentsHolder::recompute);
-    m_value = filterInstitutionStudents(m_source.value(), m_query.value(), m_mode.value(), m_targets.value());
+    m_value = filtered();
 }
 
 void FilteredStudentsHolder::recompute()
 {
-    m_value = filterInstitutionStudents(m_source.value(), m_query.value(), m_mode.value(), m_targets.value());
+    m_value = filtered();
     Q_EMIT changed();
+}
+
+StudentRows FilteredStudentsHolder::filtered()
+{
+    const StudentRows &rows = m_source.value();
+    const QString lowerQuery = m_query.value().toLower();
+    if (lowerQuery.isEmpty())
+        return filterStudentRows(rows, false, m_mode.value(), m_targets.value(), [](qsizetype, const QVariantMap &) { return true; });
+    // Each keystroke filters the same rows again: their names and slugs are lowered once a list.
+    // A row's name and slug are never written in place (only tags are).
+    if (m_searchedRows != rows || m_searchTexts.size() != rows.size()) {
+        m_searchedRows = rows;
+        m_searchTexts.clear();
+        m_searchTexts.reserve(rows.size());
+        for (const StudentRow &row : rows) {
+            m_searchTexts.append(row ? std::pair(textOf(row->value(QStringLiteral("name"))).toLower(),
+                                                 textOf(row->value(QStringLiteral("slug"))).toLower())
+                                     : std::pair<QString, QString>());
+        }
+    }
+    return filterStudentRows(rows, true, m_mode.value(), m_targets.value(), [this, &lowerQuery](qsizetype index, const QVariantMap &) {
+        const auto &[name, slug] = m_searchTexts.at(index);
+        return name.contains(lowerQuery) || slug.contains(lowerQuery);
+    });
 }
 
 InstitutionStudentsProviders::InstitutionStudentsProviders(QObject *parent) : QObject(parent) {}

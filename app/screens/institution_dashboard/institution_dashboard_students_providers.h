@@ -74,12 +74,16 @@ public:
 
 private:
     void recompute();
+    StudentRows filtered();
 
     const StudentRowsHolder &m_source;
     const StudentTextHolder &m_query;
     const StudentTextHolder &m_mode;
     const CatchupTargetsHolder &m_targets;
     StudentRows m_value;
+    // The rows last searched and their lowered names and slugs, in the rows' order.
+    StudentRows m_searchedRows;
+    QList<std::pair<QString, QString>> m_searchTexts;
 };
 
 // The holders through which the dashboard publishes its learners and the Students tab's search

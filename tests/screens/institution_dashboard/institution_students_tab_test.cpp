@@ -318,6 +318,40 @@ private Q_SLOTS:
         QTRY_COMPARE(shownNames(panel), (QStringList{"Alice", "Alina", "Bob"}));
     }
 
+    void searchErasedShowsTheSameTilesAgain()
+    {
+        AcceptedInstitutionDashboard *dashboard =
+            openStudentsTab(learnerList({{"kid-a", "Alice"}, {"kid-b", "Bob"}, {"kid-c", "Alina"}}));
+        QVERIFY(dashboard);
+        InstitutionStudentsPanel *panel = dashboard->studentsPanel();
+        QLineEdit *search = dashboard->studentsSearchField();
+        const QPointer<QWidget> alice = panel->tileAt(0);
+        const QPointer<QWidget> bob = panel->tileAt(2);
+        QCOMPARE(nameOnTile(bob), QStringLiteral("Bob"));
+
+        // Bob's tile leaves with his row and comes back when the search is erased: no tile is built.
+        QTest::keyClicks(search, QStringLiteral("ali"));
+        QTRY_COMPARE(shownNames(panel), (QStringList{"Alice", "Alina"}));
+        for (int key = 0; key < 3; ++key)
+            QTest::keyClick(search, Qt::Key_Backspace);
+        QTRY_COMPARE(shownNames(panel), (QStringList{"Alice", "Alina", "Bob"}));
+        QCOMPARE(panel->tileAt(0), alice.data());
+        QCOMPARE(panel->tileAt(2), bob.data());
+
+        // A row that changed while its tile was away gets a tile that shows the change.
+        QTest::keyClicks(search, QStringLiteral("ali"));
+        QTRY_COMPARE(shownNames(panel), (QStringList{"Alice", "Alina"}));
+        for (const StudentRow &row : dashboard->state()->students()) {
+            if (row->value(QStringLiteral("name")) == QStringLiteral("Bob"))
+                row->insert(QStringLiteral("online_level"), QStringLiteral("3"));
+        }
+        for (int key = 0; key < 3; ++key)
+            QTest::keyClick(search, Qt::Key_Backspace);
+        QTRY_COMPARE(shownNames(panel), (QStringList{"Alice", "Alina", "Bob"}));
+        QVERIFY(panel->tileAt(2) != bob.data());
+        QVERIFY(panel->tileAt(2)->findChild<QLabel *>(QStringLiteral("studentDetailsLine"))->text().contains("Level 3"));
+    }
+
     void noticeAndLoadingTakeTheListArea()
     {
         AcceptedInstitutionDashboard *dashboard = openStudentsTab(learnerList({{"kid-a", "Alice"}}));

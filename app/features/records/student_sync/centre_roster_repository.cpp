@@ -662,9 +662,17 @@ QStringList uniqueTrimmedKeys(const QStringList &slugs)
 
 void sortStoredByName(QList<QVariantMap> &rows)
 {
-    std::stable_sort(rows.begin(), rows.end(), [](const QVariantMap &a, const QVariantMap &b) {
-        return textOf(a.value(QStringLiteral("name"))) < textOf(b.value(QStringLiteral("name")));
-    });
+    // Each name read once, not at every comparison.
+    std::vector<std::pair<QString, qsizetype>> names;
+    names.reserve(size_t(rows.size()));
+    for (qsizetype index = 0; index < rows.size(); ++index)
+        names.emplace_back(textOf(rows.at(index).value(QStringLiteral("name"))), index);
+    std::stable_sort(names.begin(), names.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<QVariantMap> sorted;
+    sorted.reserve(rows.size());
+    for (const auto &name : names)
+        sorted.append(std::move(rows[name.second]));
+    rows = std::move(sorted);
 }
 } // namespace
 

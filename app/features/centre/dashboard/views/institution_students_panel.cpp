@@ -26,6 +26,8 @@ namespace {
 constexpr int kLazyBuildMargin = 160;
 constexpr int kLazyKeepMargin = 720;
 constexpr int kLazyMeasurePasses = 6;
+// Hidden widgets kept for rows that left the list or the viewport: a few screens' worth.
+constexpr qsizetype kLazyParkedWidgets = 48;
 constexpr int kListMinimumHeight = 360;
 const QColor kNoticeOrange(0xFB, 0x8C, 0x00);
 
@@ -45,13 +47,18 @@ LazyStudentColumn::LazyStudentColumn(QScrollArea *area, Builder builder, Signatu
     area->viewport()->installEventFilter(this);
 }
 
-void LazyStudentColumn::setRows(QList<const void *> keys)
+void LazyStudentColumn::setRows(QList<Row> rows)
 {
+    QList<const void *> keys;
+    keys.reserve(rows.size());
+    for (const Row &row : rows)
+        keys.append(row.get());
     const QSet<const void *> kept(keys.begin(), keys.end());
     for (const void *key : m_built.keys()) {
         if (!kept.contains(key))
-            drop(key);
+            park(key);
     }
+    m_rows = std::move(rows);
     m_keys = std::move(keys);
     // A kept row whose tile now shows something else (its place, its marks) is built again.
     for (int index = 0; index < m_keys.size(); ++index) {
@@ -60,7 +67,7 @@ void LazyStudentColumn::setRows(QList<const void *> keys)
             drop(m_keys.at(index));
     }
     for (auto it = m_heights.begin(); it != m_heights.end();) {
-        if (kept.contains(it.key()))
+        if (kept.contains(it.key()) || m_parked.contains(it.key()))
             ++it;
         else
             it = m_heights.erase(it);
@@ -155,6 +162,50 @@ void LazyStudentColumn::drop(const void *key)
     }
 }
 
+void LazyStudentColumn::park(const void *key)
+{
+    Built built = m_built.take(key);
+    if (!built.widget)
+        return;
+    built.widget->hide();
+    if (m_parked.contains(key)) {
+        m_parkOrder.removeOne(key);
+        if (QWidget *old = m_parked.value(key).widget)
+            old->deleteLater();
+    }
+    m_parked.insert(key, std::move(built));
+    m_parkOrder.append(key);
+    while (m_parkOrder.size() > kLazyParkedWidgets) {
+        const void *oldest = m_parkOrder.takeFirst();
+        const Built gone = m_parked.take(oldest);
+        if (gone.widget)
+            gone.widget->deleteLater();
+        if (!m_built.contains(oldest) && !m_keys.contains(oldest))
+            m_heights.remove(oldest);
+    }
+}
+
+QPointer<QWidget> LazyStudentColumn::takeParked(int index, QByteArray &signature)
+{
+    const void *key = m_keys.at(index);
+    const auto found = m_parked.find(key);
+    if (found == m_parked.end())
+        return nullptr;
+    Built built = std::move(*found);
+    m_parked.erase(found);
+    m_parkOrder.removeOne(key);
+    if (!built.widget)
+        return nullptr;
+    // A row changed while its tile was away (its marks, its place) gets a new tile.
+    const QByteArray now = m_signature ? m_signature(index) : QByteArray();
+    if (now != built.signature) {
+        built.widget->deleteLater();
+        return nullptr;
+    }
+    signature = now;
+    return built.widget;
+}
+
 int LazyStudentColumn::heightOf(const void *key) const
 {
     return m_heights.value(key, m_estimate);
@@ -200,6 +251,10 @@ void LazyStudentColumn::relayout()
             const void *key = m_keys.at(index);
             Built &built = m_built[key];
             if (!built.widget) {
+                built.row = m_rows.at(index);
+                built.widget = takeParked(index, built.signature);
+            }
+            if (!built.widget) {
                 QWidget *widget = m_builder ? m_builder(index) : nullptr;
                 if (!widget)
                     widget = new QWidget();
@@ -234,8 +289,12 @@ void LazyStudentColumn::relayout()
         if (found == m_built.end())
             continue;
         if (!shown || index < keepFrom || index >= keepTo) {
-            if (shown || !found->widget) {
+            if (!found->widget) {
                 drop(key);
+                continue;
+            }
+            if (shown) {
+                park(key);
                 continue;
             }
         }
@@ -358,12 +417,9 @@ void InstitutionStudentsPanel::setStudents(Rows students, bool loading, std::opt
     m_students = std::move(students);
     m_noticeCard->setVisible(notice.has_value());
     m_noticeText->setText(notice.value_or(QString()));
-    QList<const void *> keys;
-    keys.reserve(m_students.size());
-    if (!loading) {
-        for (const auto &row : m_students)
-            keys.append(row.get());
-    }
+    QList<LazyStudentColumn::Row> rows;
+    if (!loading)
+        rows = QList<LazyStudentColumn::Row>(m_students.cbegin(), m_students.cend());
     if (loading) {
         m_listArea->setCurrentIndex(0);
     } else if (m_students.isEmpty()) {
@@ -372,7 +428,7 @@ void InstitutionStudentsPanel::setStudents(Rows students, bool loading, std::opt
     } else {
         m_listArea->setCurrentWidget(m_scroll);
     }
-    m_column->setRows(std::move(keys));
+    m_column->setRows(std::move(rows));
 }
 
 void InstitutionStudentsPanel::refreshTiles()

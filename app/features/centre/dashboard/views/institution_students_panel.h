@@ -25,8 +25,10 @@ class QStackedWidget;
 class QToolButton;
 
 // A column inside a scroll area that holds widgets only for the rows in or near the viewport,
-// building them as the list scrolls and dropping those far away. Rows are told apart by a key, so
-// rows that stay in the list keep their widgets.
+// building them as the list scrolls. Rows are told apart by their row object, so rows that stay in
+// the list keep their widgets; the widgets of rows that leave the list or the viewport are hidden
+// and kept a while, so a row coming back (a search typed and erased, a scroll back) shows its
+// widget again instead of building one.
 class LazyStudentColumn : public QWidget
 {
     Q_OBJECT
@@ -36,7 +38,10 @@ public:
 
     LazyStudentColumn(QScrollArea *area, Builder builder, Signature signature, QWidget *parent = nullptr);
 
-    void setRows(QList<const void *> keys);
+    using Row = std::shared_ptr<const void>;
+
+    // Holds on to the rows of the widgets it keeps, so no other row takes a kept row's place.
+    void setRows(QList<Row> rows);
     // Builds again the built rows whose signature changed.
     void refresh();
 
@@ -56,18 +61,27 @@ private:
     {
         QPointer<QWidget> widget;
         QByteArray signature;
+        Row row;
     };
 
     void queueRelayout();
     void relayout();
     void drop(const void *key);
+    // Hides the row's widget and keeps it for when the row is shown again.
+    void park(const void *key);
+    // The kept widget of the row at `index`, when what it shows is still the row's.
+    QPointer<QWidget> takeParked(int index, QByteArray &signature);
     int heightOf(const void *key) const;
 
     QPointer<QScrollArea> m_area;
     Builder m_builder;
     Signature m_signature;
+    QList<Row> m_rows;
     QList<const void *> m_keys;
     QHash<const void *, Built> m_built;
+    QHash<const void *, Built> m_parked;
+    // Oldest first; the oldest goes once more are kept than the column may hold.
+    QList<const void *> m_parkOrder;
     QHash<const void *, int> m_heights;
     int m_estimate = 120;
     int m_total = 0;
