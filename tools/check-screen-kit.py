@@ -56,18 +56,17 @@ COLOUR_TABLES = {
     'kit/shared/lesson/lesson_look.h': 'lesson',
     'kit/shared/dashboard/dashboard_colours.h': 'dashboard',
     'kit/shared/help/help_colours.h': 'help',
+    'kit/shared/memory/memory_colours.h': 'memory',
+    'kit/shared/word_mystery/word_mystery_colours.h': 'wordMystery',
     'kit/shared/dashboard/dashboard_palette.cpp': None,
 }
 # Files that draw their own pictures, whose colours belong to the picture and to no look.
 COLOUR_EXCEPTIONS = {
-    'features/arcade/memory/memory_card.cpp': 'the memory cards\' painted faces',
-    'features/arcade/memory/memory_theme.h': 'the memory game\'s own palette of its painted board and light pages',
-    'features/arcade/diraziru/zaz_kit.h': 'the word mystery\'s own palette of its painted scenes and light pages',
-    'features/arcade/spelling_bee/bee_decorations.h': 'the spelling bee\'s painted hexagons and stars',
-    'features/arcade/rocket_mission/rocket_view.cpp': 'the painted rocket and its flight',
-    'features/arcade/rocket_run/rr_rocket_view.cpp': 'the painted rocket of rocket run',
-    'features/arcade/hub/zoralune/zoralune_sky_painter.cpp': 'the painted night sky of the missions',
-    'features/rewards/ledger/zoralune_journey_map.cpp': 'the painted journey map',
+    'features/arcade/memory/memory_card.cpp': 'the memory cards\' painted faces and backs',
+    'features/arcade/memory/zoralune_memory_atlas.cpp': 'the memory cards\' picture sheet: the tinted discs, comet and symbols',
+    'features/arcade/rocket_mission/rocket_view.cpp': 'the rocket mission\'s painted sky, planet badge and rocket sprite',
+    'features/arcade/rocket_run/rr_rocket_view.cpp': 'rocket run\'s painted capsule, its glow and the rocket in it',
+    'features/arcade/hub/zoralune/zoralune_sky_painter.cpp': 'the missions\' painted night sky: its gradient and stars',
     'features/family/service/kid_launch_overlay.cpp': 'the painted launch animation',
     'features/centre/dashboard/views/big_franchise_avatar.cpp': 'the painted centre avatar',
     # Colours a person picks for a space or session: the record keeps the text as written.
@@ -295,7 +294,7 @@ def colour_problems(path, code, roles, allowed):
     for offset, literal in literals:
         problems.append(f'{path}:{line_of(code, offset)}: colour literal {" ".join(literal.split())} outside the looks\' '
                         f'token tables; name a look\'s role (ZoriColour, ArcadeColour, FamilyColour, LessonColour, '
-                        f'DashboardColour, HelpColour or DashboardPalette; "%look.role%" in a style sheet through lookSheet){limit}')
+                        f'DashboardColour, HelpColour, MemoryColour, WordMysteryColour or DashboardPalette; "%look.role%" in a style sheet through lookSheet){limit}')
     return problems
 
 

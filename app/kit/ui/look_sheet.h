@@ -5,6 +5,8 @@
 #include "kit/shared/dashboard/dashboard_colours.h"
 #include "kit/shared/help/help_colours.h"
 #include "kit/shared/lesson/lesson_look.h"
+#include "kit/shared/memory/memory_colours.h"
+#include "kit/shared/word_mystery/word_mystery_colours.h"
 #include "kit/ui/sheet_colour.h"
 #include "kit/zori/zori_colours.h"
 
@@ -29,17 +31,22 @@ struct LookColourToken
 #define KESTROVA_LOOK_TOKEN_LESSON(role, rgba) LookColourToken{"lesson", #role, rgba},
 #define KESTROVA_LOOK_TOKEN_DASHBOARD(role, rgba) LookColourToken{"dashboard", #role, rgba},
 #define KESTROVA_LOOK_TOKEN_HELP(role, rgba) LookColourToken{"help", #role, rgba},
+#define KESTROVA_LOOK_TOKEN_MEMORY(role, rgba) LookColourToken{"memory", #role, rgba},
+#define KESTROVA_LOOK_TOKEN_WORD_MYSTERY(role, rgba) LookColourToken{"wordMystery", #role, rgba},
 inline constexpr LookColourToken kLookColourTokens[] = {
     KESTROVA_ZORI_COLOURS(KESTROVA_LOOK_TOKEN_ZORI) KESTROVA_ARCADE_COLOURS(KESTROVA_LOOK_TOKEN_ARCADE)
         KESTROVA_FAMILY_COLOURS(KESTROVA_LOOK_TOKEN_FAMILY) KESTROVA_LESSON_COLOURS(KESTROVA_LOOK_TOKEN_LESSON)
             KESTROVA_DASHBOARD_COLOURS(KESTROVA_LOOK_TOKEN_DASHBOARD)
-                KESTROVA_HELP_COLOURS(KESTROVA_LOOK_TOKEN_HELP)};
+                KESTROVA_HELP_COLOURS(KESTROVA_LOOK_TOKEN_HELP) KESTROVA_MEMORY_COLOURS(KESTROVA_LOOK_TOKEN_MEMORY)
+                    KESTROVA_WORD_MYSTERY_COLOURS(KESTROVA_LOOK_TOKEN_WORD_MYSTERY)};
 #undef KESTROVA_LOOK_TOKEN_ZORI
 #undef KESTROVA_LOOK_TOKEN_ARCADE
 #undef KESTROVA_LOOK_TOKEN_FAMILY
 #undef KESTROVA_LOOK_TOKEN_LESSON
 #undef KESTROVA_LOOK_TOKEN_DASHBOARD
 #undef KESTROVA_LOOK_TOKEN_HELP
+#undef KESTROVA_LOOK_TOKEN_MEMORY
+#undef KESTROVA_LOOK_TOKEN_WORD_MYSTERY
 
 // The colour a look's table holds for `role`, if it names one.
 inline std::optional<QRgb> lookColour(QStringView look, QStringView role)

@@ -25,6 +25,8 @@ private Q_SLOTS:
         QTest::newRow("whole alpha") << "background: %zori.accent/153%;" << "background: rgba(182, 160, 255, 153);";
         QTest::newRow("every look") << "%lesson.accent% %family.primary% %dashboard.spacePurple% %arcade.gold%"
                                     << "#7c4dff #6550a1 #673ab7 #ffd782";
+        QTest::newRow("the games' own looks") << "%memory.saveBanner% %memory.savingVeil% %wordMystery.hiddenBorder%"
+                                              << "#fff3d6 rgba(255, 255, 255, 220) #eadfca";
         QTest::newRow("arg places and widths stay") << "%1 width: 50%; color: %zori.text%; %2"
                                                     << "%1 width: 50%; color: #f5f6ff; %2";
         QTest::newRow("unknown role stays") << "color: %zori.nothing%;" << "color: %zori.nothing%;";
@@ -55,6 +57,14 @@ private Q_SLOTS:
                                           << "background: black; border: 6px solid %arcade.veil/138%;";
         QTest::newRow("percent alpha 60") << "background: black; border: 6px solid rgba(255, 255, 255, 60%);"
                                           << "background: black; border: 6px solid %arcade.veil/153%;";
+        QTest::newRow("memory pill")
+            << "QLabel { background: #FFD780; border-radius: 16px; padding: 8px 18px; color: #39245F; }"
+            << "QLabel { background: %memory.rewardPill%; border-radius: 16px; padding: 8px 18px; "
+               "color: %memory.darkPurple%; }";
+        QTest::newRow("word mystery tile")
+            << "QLabel { background: #D9F5E6; color: #17322B; border: 2px solid #2F9E6E; border-radius: 12px; }"
+            << "QLabel { background: %wordMystery.mint%; color: %wordMystery.ink%; "
+               "border: 2px solid %wordMystery.green%; border-radius: 12px; }";
     }
 
     void drawsAsTheLiteral()
@@ -78,6 +88,9 @@ private Q_SLOTS:
         QCOMPARE(roleAt(DashboardColour::shade, 140), QColor(0, 0, 0, 140));
         QCOMPARE(roleAt(DashboardColour::revealNight, 0), QColor(0x07, 0x0b, 0x24, 0));
         QCOMPARE(roleAt(DashboardColour::identityRingOuter, 255), QColor(0x38, 0xbd, 0xf8));
+        QCOMPARE(roleAt(ArcadeColour::hudGround, 170), QColor(4, 8, 20, 170));
+        QCOMPARE(roleAt(ArcadeColour::journeyCyan, 60), QColor(0x22, 0xd3, 0xee, 60));
+        QCOMPARE(roleAt(WordMysteryColour::ink, 40), QColor(0x17, 0x32, 0x2B, 40));
     }
 };
 

@@ -4,6 +4,8 @@
 #include "features/arcade/diraziru/diraziru_controller.h"
 #include "features/arcade/diraziru/zaz_kit.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
+#include "kit/shared/word_mystery/word_mystery_colours.h"
+#include "kit/ui/look_sheet.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/role_alpha.h"
@@ -21,15 +23,14 @@
 #include <algorithm>
 #include <cmath>
 
-namespace zc = zaz_colours;
-
 namespace {
 
 // Room around the result card's panel for the shadow it paints.
 const QMargins kZazCardShadow(12, 4, 12, 20);
 const QString kMascot = QStringLiteral("assets/images/zoralune/revazav.png");
 
-QLabel *boardText(const QString &text, QWidget *parent, int size, bool bold, QRgb colour = zc::kInk, const QString &name = QString())
+QLabel *boardText(const QString &text, QWidget *parent, int size, bool bold, QRgb colour = WordMysteryColour::ink,
+                  const QString &name = QString())
 {
     QLabel *label = plainLabel(text, parent, name);
     label->setFont(zazFont(size, bold, parent));
@@ -59,9 +60,9 @@ QProgressBar *zazBar(double fraction, QWidget *parent, const QString &name)
     bar->setValue(int(std::lround(std::clamp(fraction, 0.0, 1.0) * 1000)));
     bar->setTextVisible(false);
     bar->setFixedHeight(10);
-    bar->setStyleSheet(QStringLiteral("QProgressBar { background: %2; border: none; border-radius: 5px; }"
-                                      "QProgressBar::chunk { background: %1; border-radius: 5px; }")
-                           .arg(QColor(zc::kGreen).name(), QColor(zc::kTrack).name()));
+    bar->setStyleSheet(
+        lookSheet(QStringLiteral("QProgressBar { background: %wordMystery.track%; border: none; border-radius: 5px; }"
+                                 "QProgressBar::chunk { background: %wordMystery.green%; border-radius: 5px; }")));
     return bar;
 }
 
@@ -88,10 +89,12 @@ ZazWordSlots::ZazWordSlots(const DiraziruController &controller, QWidget *parent
         tile->setTextFormat(Qt::PlainText);
         tile->setText(revealed ? character.toUpper() : QStringLiteral("•"));
         tile->setAccessibleName(revealed ? character.toUpper() : QStringLiteral("Hidden letter %1").arg(i + 1));
-        tile->setStyleSheet(revealed ? QStringLiteral("QLabel { background: %1; color: %2; border: 2px solid %3; border-radius: 12px; }")
-                                           .arg(QColor(zc::kMint).name(), QColor(zc::kInk).name(), QColor(zc::kGreen).name())
-                                     : QStringLiteral("QLabel { background: %1; color: %2; border: 2px solid %3; border-radius: 12px; }")
-                                           .arg(QColor(zc::kCream).name(), QColor(zc::kHiddenInk).name(), QColor(zc::kHiddenBorder).name()));
+        tile->setStyleSheet(
+            revealed
+                ? lookSheet(QStringLiteral("QLabel { background: %wordMystery.mint%; color: %wordMystery.ink%; "
+                                           "border: 2px solid %wordMystery.green%; border-radius: 12px; }"))
+                : lookSheet(QStringLiteral("QLabel { background: %wordMystery.cream%; color: %wordMystery.hiddenInk%; "
+                                           "border: 2px solid %wordMystery.hiddenBorder%; border-radius: 12px; }")));
         m_tiles.append(tile);
         m_revealed.append(revealed);
     }
@@ -172,20 +175,24 @@ ZazKey::ZazKey(const QString &letter, State state, bool enabled, QWidget *parent
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QString suffix;
     QColor fill = Qt::white;
-    QColor border(zc::kGreyGreen);
+    QColor border(WordMysteryColour::greyGreen);
     if (state == State::found) {
         suffix = QStringLiteral(", correct");
-        fill = QColor(zc::kMint);
-        border = QColor(zc::kGreen);
+        fill = QColor(WordMysteryColour::mint);
+        border = QColor(WordMysteryColour::green);
     } else if (state == State::tried) {
         suffix = QStringLiteral(", already tried");
-        fill = QColor(zc::kPeach);
+        fill = QColor(WordMysteryColour::peach);
     }
     setAccessibleName(letter.toUpper() + suffix);
-    const QColor disabledInk = state == State::found ? QColor(zc::kGreen) : QColor(zc::kBrown);
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid %3; border-radius: 12px; }"
-                                 "QPushButton:disabled { background: %1; color: %4; }")
-                      .arg(fill.name(), QColor(zc::kInk).name(), border.name(), disabledInk.name()));
+    const QColor disabledInk =
+        state == State::found ? QColor(WordMysteryColour::green) : QColor(WordMysteryColour::brown);
+    setStyleSheet(
+        lookSheet(
+            QStringLiteral(
+                "QPushButton { background: %1; color: %wordMystery.ink%; border: 2px solid %2; border-radius: 12px; }"
+                "QPushButton:disabled { background: %1; color: %3; }"))
+            .arg(fill.name(), border.name(), disabledInk.name()));
 }
 
 QSize ZazKey::sizeHint() const
@@ -205,7 +212,7 @@ void ZazKey::paintEvent(QPaintEvent *event)
     QFont mark = font();
     mark.setPixelSize(11);
     painter.setFont(mark);
-    painter.setPen(m_state == State::found ? QColor(zc::kGreen) : QColor(zc::kBrown));
+    painter.setPen(m_state == State::found ? QColor(WordMysteryColour::green) : QColor(WordMysteryColour::brown));
     painter.drawText(QRect(width() - 16, 3, 13, 13), Qt::AlignCenter, m_state == State::found ? QStringLiteral("✓") : QStringLiteral("✕"));
 }
 
@@ -292,15 +299,16 @@ DiraziruGameContent::DiraziruGameContent(DiraziruController &controller, int wid
     boardLayout->setContentsMargins(0, 0, 0, 0);
     boardLayout->setSpacing(12);
     auto *heading = new QHBoxLayout();
-    heading->addWidget(boardText(QStringLiteral("DECODE THE SIGNAL"), board, 13, true, zc::kDarkGreen));
+    heading->addWidget(boardText(QStringLiteral("DECODE THE SIGNAL"), board, 13, true, WordMysteryColour::darkGreen));
     heading->addStretch(1);
-    heading->addWidget(boardText(QStringLiteral("%1 letters").arg(letters), board, 13, true, zc::kDarkGreen, QStringLiteral("letter-count")));
+    heading->addWidget(boardText(QStringLiteral("%1 letters").arg(letters), board, 13, true,
+                                 WordMysteryColour::darkGreen, QStringLiteral("letter-count")));
     boardLayout->addLayout(heading);
     m_slots = new ZazWordSlots(controller, board);
     boardLayout->addWidget(m_slots);
     boardLayout->addWidget(zazBar(letters == 0 ? 0.0 : double(found) / letters, board, QStringLiteral("found-bar")));
-    boardLayout->addWidget(boardText(QStringLiteral("%1 of %2 letters found").arg(found).arg(letters), board, 14, false, zc::kInk,
-                                     QStringLiteral("found-line")));
+    boardLayout->addWidget(boardText(QStringLiteral("%1 of %2 letters found").arg(found).arg(letters), board, 14, false,
+                                     WordMysteryColour::ink, QStringLiteral("found-line")));
 
     // The keyboard panel.
     auto *keys = new QWidget;
@@ -308,13 +316,15 @@ DiraziruGameContent::DiraziruGameContent(DiraziruController &controller, int wid
     keysLayout->setContentsMargins(0, 0, 0, 0);
     keysLayout->setSpacing(10);
     keysLayout->addWidget(boardText(QStringLiteral("Choose a letter"), keys, 18, true));
-    QLabel *status = boardText(controller.status(), keys, 15, false, zc::kDarkGreen, QStringLiteral("zaz-status"));
+    QLabel *status =
+        boardText(controller.status(), keys, 15, false, WordMysteryColour::darkGreen, QStringLiteral("zaz-status"));
     status->setAccessibleDescription(QStringLiteral("live"));
     keysLayout->addWidget(status);
     m_keyboard = new ZazKeyboard(controller, keys);
     keysLayout->addWidget(m_keyboard);
-    keysLayout->addWidget(boardText(m_wide ? QStringLiteral("You can also type on your keyboard.") : QStringLiteral("Green: found it!  ·  Peach: already tried"),
-                                    keys, 12, false, zc::kDarkGreen, QStringLiteral("keyboard-hint")));
+    keysLayout->addWidget(boardText(m_wide ? QStringLiteral("You can also type on your keyboard.")
+                                           : QStringLiteral("Green: found it!  ·  Peach: already tried"),
+                                    keys, 12, false, WordMysteryColour::darkGreen, QStringLiteral("keyboard-hint")));
 
     auto *side = new QVBoxLayout();
     side->setSpacing(16);
@@ -382,7 +392,8 @@ QWidget *DiraziruGameContent::hearts(int wrong, QWidget *parent)
     const int left = std::clamp(6 - wrong, 0, 6);
     for (int i = 0; i < 6; ++i) {
         const bool filled = i < left;
-        QLabel *heart = boardText(filled ? QStringLiteral("♥") : QStringLiteral("♡"), row, 24, false, filled ? zc::kHeart : zc::kGreyGreen);
+        QLabel *heart = boardText(filled ? QStringLiteral("♥") : QStringLiteral("♡"), row, 24, false,
+                                  filled ? WordMysteryColour::heart : WordMysteryColour::greyGreen);
         heart->setObjectName(filled ? QStringLiteral("heart-filled") : QStringLiteral("heart-outline"));
         layout->addWidget(heart);
     }
@@ -401,22 +412,26 @@ QWidget *DiraziruGameContent::intro(DiraziruController &controller, QWidget *par
     const int wrong = controller.engine().wrongGuesses();
     const int left = std::clamp(6 - wrong, 0, 6);
     const QString chances = QStringLiteral("%1 chances left").arg(left);
-    QLabel *content = boardText(contentLine(controller), panel, 13, false, zc::kDarkGreen, QStringLiteral("zaz-content"));
+    QLabel *content = boardText(contentLine(controller), panel, 13, false, WordMysteryColour::darkGreen,
+                                QStringLiteral("zaz-content"));
     if (m_wide) {
         layout->addWidget(mascot(240, panel), 0, Qt::AlignHCenter);
-        layout->addWidget(boardText(QStringLiteral("REVAZAV’S SECRET SIGNAL LAB"), panel, 12, true, zc::kDarkGreen));
+        layout->addWidget(
+            boardText(QStringLiteral("REVAZAV’S SECRET SIGNAL LAB"), panel, 12, true, WordMysteryColour::darkGreen));
         layout->addWidget(boardText(QStringLiteral("Crack the word!"), panel, 26, true));
         layout->addWidget(boardText(QStringLiteral("One letter at a time.\nYou’ve got this!"), panel, 15, false));
         layout->addWidget(hearts(wrong, panel));
-        layout->addWidget(boardText(chances, panel, 14, true, zc::kInk, QStringLiteral("zaz-chances")));
+        layout->addWidget(boardText(chances, panel, 14, true, WordMysteryColour::ink, QStringLiteral("zaz-chances")));
         auto *chips = new QHBoxLayout();
-        chips->addWidget(new ZazStat(QStringLiteral("XP earned"), QString::number(controller.xp()), QStringLiteral("⭐"), QColor(zc::kGold), panel));
-        chips->addWidget(new ZazStat(QStringLiteral("Guesses"), QString::number(guessedLetterCount(controller)), QStringLiteral("🔎"),
-                                     QColor(zc::kMint), panel));
+        chips->addWidget(new ZazStat(QStringLiteral("XP earned"), QString::number(controller.xp()), QStringLiteral("⭐"),
+                                     QColor(WordMysteryColour::gold), panel));
+        chips->addWidget(new ZazStat(QStringLiteral("Guesses"), QString::number(guessedLetterCount(controller)),
+                                     QStringLiteral("🔎"), QColor(WordMysteryColour::mint), panel));
         layout->addLayout(chips);
         layout->addWidget(content);
         if (controller.resumed())
-            layout->addWidget(boardText(QStringLiteral("Saved game resumed"), panel, 13, true, zc::kGreen));
+            layout->addWidget(
+                boardText(QStringLiteral("Saved game resumed"), panel, 13, true, WordMysteryColour::green));
     } else {
         auto *top = new QHBoxLayout();
         auto *texts = new QVBoxLayout();
@@ -428,13 +443,14 @@ QWidget *DiraziruGameContent::intro(DiraziruController &controller, QWidget *par
         layout->addLayout(top);
         auto *lives = new QHBoxLayout();
         lives->addWidget(hearts(wrong, panel));
-        lives->addWidget(boardText(chances, panel, 14, true, zc::kInk, QStringLiteral("zaz-chances")));
+        lives->addWidget(boardText(chances, panel, 14, true, WordMysteryColour::ink, QStringLiteral("zaz-chances")));
         lives->addStretch(1);
         layout->addLayout(lives);
         QStringList facts{QStringLiteral("%1 XP earned").arg(controller.xp()), QStringLiteral("%1 guesses").arg(guessedLetterCount(controller))};
         if (controller.resumed())
             facts.append(QStringLiteral("Saved game resumed"));
-        layout->addWidget(boardText(facts.join(QStringLiteral("  ·  ")), panel, 13, false, zc::kDarkGreen, QStringLiteral("zaz-facts")));
+        layout->addWidget(boardText(facts.join(QStringLiteral("  ·  ")), panel, 13, false, WordMysteryColour::darkGreen,
+                                    QStringLiteral("zaz-facts")));
     }
     return panel;
 }
@@ -460,15 +476,16 @@ QWidget *ZazResultCard::rewardLine(ZazResultCardInputs &inputs, QWidget *parent)
 {
     const QVariantMap &extra = inputs.result.extra;
     const auto goldBox = [parent](const QString &text) {
-        QLabel *box = boardText(text, parent, 18, true, zc::kInk, QStringLiteral("reward-line"));
+        QLabel *box = boardText(text, parent, 18, true, WordMysteryColour::ink, QStringLiteral("reward-line"));
         box->setAlignment(Qt::AlignCenter);
-        box->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 16px; padding: 10px 16px; }")
-                               .arg(QColor(zc::kInk).name(), QColor(zc::kGold).name()));
+        box->setStyleSheet(lookSheet(QStringLiteral("QLabel { color: %wordMystery.ink%; background: "
+                                                    "%wordMystery.gold%; border-radius: 16px; padding: 10px 16px; }")));
         return box;
     };
     if (extra.value(QStringLiteral("stageWordCount")).toInt() == 10 && !extra.value(QStringLiteral("stageComplete")).toBool()) {
-        QLabel *line = boardText(QStringLiteral("Word %1 of 10 saved. Continue to finish the stage.").arg(extra.value(QStringLiteral("stageWordNumber")).toInt()),
-                                 parent, 15, true, zc::kDarkGreen, QStringLiteral("reward-line"));
+        QLabel *line = boardText(QStringLiteral("Word %1 of 10 saved. Continue to finish the stage.")
+                                     .arg(extra.value(QStringLiteral("stageWordNumber")).toInt()),
+                                 parent, 15, true, WordMysteryColour::darkGreen, QStringLiteral("reward-line"));
         line->setAlignment(Qt::AlignCenter);
         return line;
     }
@@ -519,23 +536,27 @@ ZazResultCard::ZazResultCard(ZazResultCardInputs inputs, QWidget *parent) : QWid
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
     };
-    centred(boardText(result.won ? QStringLiteral("Zaz-velous!") : QStringLiteral("Keep exploring!"), body, 28, true, zc::kInk,
-                      QStringLiteral("result-title")));
+    centred(boardText(result.won ? QStringLiteral("Zaz-velous!") : QStringLiteral("Keep exploring!"), body, 28, true,
+                      WordMysteryColour::ink, QStringLiteral("result-title")));
     centred(boardText(result.won ? QStringLiteral("You cracked the mystery.") : QStringLiteral("Every guess helps you learn."), body, 15, false));
-    centred(boardText(QStringLiteral("THE WORD WAS"), body, 12, true, zc::kGreen));
-    centred(boardText(extra.value(QStringLiteral("word")).toString().toUpper(), body, 30, true, zc::kInk, QStringLiteral("result-word")));
+    centred(boardText(QStringLiteral("THE WORD WAS"), body, 12, true, WordMysteryColour::green));
+    centred(boardText(extra.value(QStringLiteral("word")).toString().toUpper(), body, 30, true, WordMysteryColour::ink,
+                      QStringLiteral("result-word")));
     layout->addWidget(rewardLine(inputs, body));
 
     auto *chips = new QHBoxLayout();
     if (stageComplete)
-        chips->addWidget(new ZazStat(QStringLiteral("Words solved"), QStringLiteral("%1 / 10").arg(extra.value(QStringLiteral("wordsSolved")).toInt()),
-                                     QStringLiteral("🏆"), QColor(zc::kMint), body));
+        chips->addWidget(new ZazStat(QStringLiteral("Words solved"),
+                                     QStringLiteral("%1 / 10").arg(extra.value(QStringLiteral("wordsSolved")).toInt()),
+                                     QStringLiteral("🏆"), QColor(WordMysteryColour::mint), body));
     else
-        chips->addWidget(new ZazStat(QStringLiteral("Chances used"), QStringLiteral("%1 / 6").arg(result.wrongGuesses), QStringLiteral("♥"),
-                                     QColor(zc::kPeach), body));
-    chips->addWidget(new ZazStat(QStringLiteral("Seconds"), QString::number(secondsOf(result.durationMs)), QStringLiteral("⏱"), QColor(zc::kGold), body));
+        chips->addWidget(new ZazStat(QStringLiteral("Chances used"), QStringLiteral("%1 / 6").arg(result.wrongGuesses),
+                                     QStringLiteral("♥"), QColor(WordMysteryColour::peach), body));
+    chips->addWidget(new ZazStat(QStringLiteral("Seconds"), QString::number(secondsOf(result.durationMs)),
+                                 QStringLiteral("⏱"), QColor(WordMysteryColour::gold), body));
     layout->addLayout(chips);
-    centred(boardText(QStringLiteral("XP earned: %1").arg(inputs.xp), body, 15, true, zc::kDarkGreen, QStringLiteral("result-xp")));
+    centred(boardText(QStringLiteral("XP earned: %1").arg(inputs.xp), body, 15, true, WordMysteryColour::darkGreen,
+                      QStringLiteral("result-xp")));
     if (inputs.message)
         centred(boardText(*inputs.message, body, 14, true, 0xFFB2452F, QStringLiteral("result-message")));
     if (inputs.onRetryReport)
@@ -591,7 +612,7 @@ void ZazResultCard::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     const QRectF panel = QRectF(m_panel->geometry()).translated(0, 8);
     for (int ring = 6; ring >= 1; --ring) {
-        painter.setBrush(roleAt(zc::kInk, 9));
+        painter.setBrush(roleAt(WordMysteryColour::ink, 9));
         const double grow = ring * 2.0;
         painter.drawRoundedRect(panel.adjusted(-grow, -grow, grow, grow), 28 + grow, 28 + grow);
     }

@@ -12,6 +12,8 @@
 #include "features/services/game_kit/common/game_route_arguments.h"
 #include "platform/routing/navigator.h"
 #include "features/services/app_services/arcade_audio_service.h"
+#include "kit/shared/word_mystery/word_mystery_colours.h"
+#include "kit/ui/look_sheet.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/warm_up.h"
 #include "kit/ui/see_through_page.h"
@@ -29,8 +31,6 @@
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
-
-namespace zc = zaz_colours;
 
 HangmanScreen::Launch HangmanScreen::Launch::read(const QVariant &arguments)
 {
@@ -285,10 +285,10 @@ void HangmanScreen::buildFrame()
     titles->setSpacing(0);
     QLabel *title = plainLabel(QStringLiteral("DOD-UDUVO REDAV"), content, QStringLiteral("hangman-title"));
     title->setFont(zazFont(22, true, content));
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(zc::kInk).name()));
+    title->setStyleSheet(lookSheet(QStringLiteral("color: %wordMystery.ink%;")));
     QLabel *subtitle = plainLabel(QStringLiteral("Word detective"), content, QStringLiteral("hangman-subtitle"));
     subtitle->setFont(zazFont(13, false, content));
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(zc::kDarkGreen).name()));
+    subtitle->setStyleSheet(lookSheet(QStringLiteral("color: %wordMystery.darkGreen%;")));
     titles->addWidget(title);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
@@ -431,7 +431,7 @@ void HangmanScreen::rebuild()
         boxLayout->setContentsMargins(0, 0, 0, 0);
         QLabel *text = plainLabel(game->error().value_or(QStringLiteral("Let’s find your word.")), box, QStringLiteral("hangman-load-error"));
         text->setFont(zazFont(16, true, box));
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(zc::kInk).name()));
+        text->setStyleSheet(lookSheet(QStringLiteral("color: %wordMystery.ink%;")));
         boxLayout->addWidget(text);
         QPointer<DiraziruController> guard = game;
         boxLayout->addWidget(new ZazPlayButton(QStringLiteral("Try again"), [this, guard] {

@@ -3,6 +3,7 @@
 #include "core/error_zone.h"
 #include "kit/shared/lesson/lesson_fonts.h"
 #include "features/services/game_kit/common/game_audio_controller.h"
+#include "kit/shared/word_mystery/word_mystery_colours.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/look_sheet.h"
 #include "kit/ui/role_alpha.h"
@@ -11,8 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-
-namespace zc = zaz_colours;
 
 QFont zazFont(int pixelSize, bool bold, const QWidget *widget)
 {
@@ -28,7 +27,7 @@ ZazPanel::ZazPanel(QWidget *child, int padding, QWidget *parent) : QFrame(parent
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 8);
-    shadow->setColor(roleAt(zc::kInk, 40));
+    shadow->setColor(roleAt(WordMysteryColour::ink, 40));
     setGraphicsEffect(shadow);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding, padding, padding, padding);
@@ -64,11 +63,14 @@ void ZazIconButton::set(QString glyph, QString tooltip, std::function<void()> on
 
 void ZazIconButton::restyle()
 {
-    const QColor fill = m_active ? QColor(zc::kGreen) : QColor(Qt::white);
-    const QColor ink = m_active ? QColor(Qt::white) : QColor(zc::kDarkGreen);
-    setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; }"
-                                 "QToolButton:disabled { background: %4; color: %5; }")
-                      .arg(fill.name(), ink.name(), QColor(zc::kGreyGreen).name(), QColor(zc::kDisabled).name(), QColor(zc::kOnDisabled).name()));
+    const QColor fill = m_active ? QColor(WordMysteryColour::green) : QColor(Qt::white);
+    const QColor ink = m_active ? QColor(Qt::white) : QColor(WordMysteryColour::darkGreen);
+    setStyleSheet(
+        lookSheet(QStringLiteral(
+                      "QToolButton { background: %1; color: %2; border: 1px solid %wordMystery.greyGreen%; "
+                      "border-radius: 16px; }"
+                      "QToolButton:disabled { background: %wordMystery.disabled%; color: %wordMystery.onDisabled%; }"))
+            .arg(fill.name(), ink.name()));
 }
 
 // --- audio buttons -----------------------------------------------------------------------------------
@@ -123,9 +125,9 @@ ZazPlayButton::ZazPlayButton(const QString &label, std::function<void()> onPress
     setMinimumHeight(56);
     setFont(zazFont(17, true, this));
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 18px; padding: 0 24px; }"
-                                 "QPushButton:disabled { background: %2; }")
-                      .arg(QColor(zc::kGreen).name(), QColor(zc::kDisabledMain).name()));
+    setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %wordMystery.green%; color: white; border: none; "
+                                           "border-radius: 18px; padding: 0 24px; }"
+                                           "QPushButton:disabled { background: %wordMystery.disabledMain%; }")));
     setEnabled(bool(onPressed));
     connect(this, &QPushButton::clicked, this, [onPressed = std::move(onPressed)] {
         if (onPressed)
@@ -138,8 +140,9 @@ ZazPlayButton::ZazPlayButton(const QString &label, std::function<void()> onPress
 ZazStat::ZazStat(const QString &label, const QString &value, const QString &icon, QColor background, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("ZazStat"));
-    setStyleSheet(QStringLiteral("QFrame#ZazStat { background: %1; border-radius: 18px; } QLabel { color: %2; background: transparent; }")
-                      .arg(background.name(QColor::HexArgb), QColor(zc::kInk).name()));
+    setStyleSheet(lookSheet(QStringLiteral("QFrame#ZazStat { background: %1; border-radius: 18px; } QLabel { color: "
+                                           "%wordMystery.ink%; background: transparent; }"))
+                      .arg(background.name(QColor::HexArgb)));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 14, 8);
     QLabel *glyph = plainLabel(icon, this);

@@ -11,27 +11,7 @@
 class GameAudioController;
 class QLabel;
 
-// The word mystery's small look kit.
-namespace zaz_colours {
-inline constexpr QRgb kInk = 0xFF17322B;
-inline constexpr QRgb kGreen = 0xFF2F9E6E;
-inline constexpr QRgb kDarkGreen = 0xFF185538;
-inline constexpr QRgb kMint = 0xFFD9F5E6;
-inline constexpr QRgb kCream = 0xFFFFF8EA;
-inline constexpr QRgb kPeach = 0xFFFFDCC8;
-inline constexpr QRgb kGreyGreen = 0xFFB7C9BF;
-inline constexpr QRgb kBrown = 0xFF8A5A3C;
-inline constexpr QRgb kGold = 0xFFFFE7A3;
-inline constexpr QRgb kHeart = 0xFFE0524A;
-// Its pages: the progress track, a hidden tile's ink and border, a disabled button and its ink, the
-// disabled main button.
-inline constexpr QRgb kTrack = 0xFFE4EFE9;
-inline constexpr QRgb kHiddenInk = 0xFFB8B8B0;
-inline constexpr QRgb kHiddenBorder = 0xFFEADFCA;
-inline constexpr QRgb kDisabled = 0xFFEEF3F0;
-inline constexpr QRgb kOnDisabled = 0xFF9BB0A5;
-inline constexpr QRgb kDisabledMain = 0xFFA9C9B9;
-} // namespace zaz_colours
+// The word mystery's small look kit; its colours are the word mystery look's roles (WordMysteryColour).
 
 // A rounded near-white card with a white border and a soft shadow around its child.
 class ZazPanel : public QFrame

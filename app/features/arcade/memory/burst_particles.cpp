@@ -8,7 +8,7 @@ std::unique_ptr<ParticleSystemComponent> buildBurstParticles(QPointF position)
 {
     std::vector<CircleParticle> particles;
     particles.reserve(24);
-    QColor colour = QColor::fromRgba(memory_look::kBurst);
+    QColor colour = QColor::fromRgba(MemoryColour::burst);
     colour.setAlphaF(0.85f);
     for (int i = 0; i < 24; ++i) {
         const double angle = double(i) / 24.0 * 2.0 * std::numbers::pi;

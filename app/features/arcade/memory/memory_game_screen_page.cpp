@@ -9,6 +9,7 @@
 #include "features/services/game_kit/common/game_audio_controller.h"
 #include "features/services/game_kit/engine/game_loop_widget.h"
 #include "platform/routing/navigator.h"
+#include "kit/ui/look_sheet.h"
 #include "kit/ui/text_colour.h"
 #include "kit/ui/warm_up.h"
 
@@ -34,7 +35,7 @@ QLabel *mgsLabel(const QString &text, double size, QFont::Weight weight, QWidget
     label->setFont(memory_look::font(size, weight, parent));
     // The page's words are dark purple on its light ground, also under a look whose style sheet
     // names a light colour for every label.
-    keepTextColour(label, QColor::fromRgba(memory_look::kDarkPurple));
+    keepTextColour(label, QColor::fromRgba(MemoryColour::darkPurple));
     if (!name.isEmpty())
         label->setObjectName(name);
     return label;
@@ -143,7 +144,8 @@ void MemoryGameScreen::buildIntro()
     auto *column = new QVBoxLayout(content);
     column->setSpacing(12);
     auto *timer = new QLabel(content);
-    timer->setPixmap(memory_look::icon(memory_look::Icon::timer, QColor::fromRgba(memory_look::kPurple)).pixmap(40, 40));
+    timer->setPixmap(
+        memory_look::icon(memory_look::Icon::timer, QColor::fromRgba(MemoryColour::purple)).pixmap(40, 40));
     timer->setAlignment(Qt::AlignHCenter);
     column->addWidget(timer);
     const QString step = QString::number(challenge.step());
@@ -245,7 +247,8 @@ void MemoryGameScreen::buildReady()
     auto *retrySave = new QPushButton(QStringLiteral("Retry save"), m_banner);
     connect(retrySave, &QPushButton::clicked, c, &MemoryGameScreenController::retrySave);
     bannerRow->addWidget(retrySave);
-    m_banner->setStyleSheet(QStringLiteral("QWidget#memory-save-banner { background: %1; border-radius: 12px; }").arg(QColor::fromRgba(memory_look::kSaveBanner).name()));
+    m_banner->setStyleSheet(lookSheet(
+        QStringLiteral("QWidget#memory-save-banner { background: %memory.saveBanner%; border-radius: 12px; }")));
     column->addWidget(m_banner);
     if (m_surface) {
         column->addWidget(m_surface, 1);
@@ -288,7 +291,7 @@ void MemoryGameScreen::refresh()
         m_savingLayer->setObjectName(QStringLiteral("memory-saving-layer"));
         m_savingLayer->setAutoFillBackground(true);
         QPalette palette = m_savingLayer->palette();
-        palette.setColor(QPalette::Window, QColor::fromRgba(memory_look::kSavingVeil));
+        palette.setColor(QPalette::Window, QColor::fromRgba(MemoryColour::savingVeil));
         m_savingLayer->setPalette(palette);
         m_savingLayer->show();
     }

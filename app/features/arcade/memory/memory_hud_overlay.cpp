@@ -2,6 +2,7 @@
 
 #include "features/arcade/memory/memory_theme.h"
 #include "features/services/game_kit/common/flagship_text.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,16 +35,16 @@ void MemoryHudProgressBar::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const double radius = height() / 2.0;
-    painter.setBrush(QColor::fromRgba(mlook::kLilac));
+    painter.setBrush(QColor::fromRgba(MemoryColour::lilac));
     painter.drawRoundedRect(QRectF(rect()), radius, radius);
     if (m_fraction > 0) {
-        painter.setBrush(QColor::fromRgba(mlook::kPurple));
+        painter.setBrush(QColor::fromRgba(MemoryColour::purple));
         painter.drawRoundedRect(QRectF(0, 0, width() * m_fraction, height()), radius, radius);
     }
 }
 
 namespace {
-constexpr QRgb kCaptionPurple = memory_look::kCaption;
+constexpr QRgb kCaptionPurple = MemoryColour::caption;
 } // namespace
 
 MemoryHudOverlay::MemoryHudOverlay(MemoryHudNotifier *hud, std::function<void()> onBack, int level,
@@ -53,7 +54,7 @@ MemoryHudOverlay::MemoryHudOverlay(MemoryHudNotifier *hud, std::function<void()>
       m_compact(compact)
 {
     setObjectName(QStringLiteral("memory-hud"));
-    const QColor ink = QColor::fromRgba(mlook::kDarkPurple);
+    const QColor ink = QColor::fromRgba(MemoryColour::darkPurple);
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -68,7 +69,8 @@ MemoryHudOverlay::MemoryHudOverlay(MemoryHudNotifier *hud, std::function<void()>
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     if (!compact) {
-        auto *title = new FlagshipText(QStringLiteral("MEMORY MATCH"), {mlook::font(12, QFont::Bold, this), QColor::fromRgba(mlook::kPurple)});
+        auto *title = new FlagshipText(QStringLiteral("MEMORY MATCH"),
+                                       {mlook::font(12, QFont::Bold, this), QColor::fromRgba(MemoryColour::purple)});
         title->setObjectName(QStringLiteral("memory-hud-title"));
         titles->addWidget(title);
     }
@@ -99,7 +101,7 @@ MemoryHudOverlay::MemoryHudOverlay(MemoryHudNotifier *hud, std::function<void()>
     m_prompt->setObjectName(QStringLiteral("memory-hud-prompt"));
     status->addWidget(m_prompt, 1);
     auto *zida = new QLabel;
-    zida->setPixmap(mlook::icon(mlook::Icon::zida, QColor::fromRgba(mlook::kGold)).pixmap(18, 18));
+    zida->setPixmap(mlook::icon(mlook::Icon::zida, QColor::fromRgba(MemoryColour::gold)).pixmap(18, 18));
     zida->setAccessibleName(QString());
     status->addWidget(zida);
     m_reward = new FlagshipText(QString(), {mlook::font(14, QFont::Bold, this), ink});
@@ -123,7 +125,8 @@ QWidget *MemoryHudOverlay::pill(const QString &objectName, int iconKind, const Q
 {
     auto *frame = new QFrame;
     frame->setObjectName(objectName + QStringLiteral("-pill"));
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 14px; }").arg(frame->objectName(), QColor::fromRgba(memory_look::kLilac).name()));
+    frame->setStyleSheet(lookSheet(QStringLiteral("QFrame#%1 { background: %memory.lilac%; border-radius: 14px; }"))
+                             .arg(frame->objectName()));
     auto *column = new QVBoxLayout(frame);
     const int vertical = m_compact ? 4 : 8;
     column->setContentsMargins(10, vertical, 10, vertical);
@@ -132,9 +135,10 @@ QWidget *MemoryHudOverlay::pill(const QString &objectName, int iconKind, const Q
     line->setSpacing(6);
     line->addStretch();
     auto *glyph = new QLabel;
-    glyph->setPixmap(mlook::icon(mlook::Icon(iconKind), QColor::fromRgba(mlook::kPurple)).pixmap(18, 18));
+    glyph->setPixmap(mlook::icon(mlook::Icon(iconKind), QColor::fromRgba(MemoryColour::purple)).pixmap(18, 18));
     line->addWidget(glyph);
-    value = new FlagshipText(QString(), {mlook::font(m_compact ? 16 : 18, QFont::Bold, this), QColor::fromRgba(mlook::kDarkPurple)});
+    value = new FlagshipText(
+        QString(), {mlook::font(m_compact ? 16 : 18, QFont::Bold, this), QColor::fromRgba(MemoryColour::darkPurple)});
     value->setObjectName(objectName);
     line->addWidget(value);
     line->addStretch();

@@ -8,6 +8,7 @@
 #include "platform/assets/asset_manifest_cache.h"
 #include "platform/routing/navigator.h"
 #include "features/services/app_services/arcade_audio_service.h"
+#include "kit/ui/look_sheet.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
 
@@ -173,19 +174,22 @@ MemoryCardModePicker::MemoryCardModePicker(MemoryCardMode selected, std::functio
         button->setChecked(mode == selected);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         const bool on = mode == selected;
-        button->setIcon(memory_look::icon(icon, on ? QColor(Qt::white) : QColor::fromRgba(memory_look::kDarkPurple)));
+        button->setIcon(memory_look::icon(icon, on ? QColor(Qt::white) : QColor::fromRgba(MemoryColour::darkPurple)));
         button->setAccessibleName(memory_card_mode::label(mode));
         button->setObjectName(QStringLiteral("memory-card-mode-") + memory_card_mode::id(mode));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setMinimumHeight(48);
-        button->setStyleSheet(on ? QStringLiteral("QToolButton { background: %1; color: white; border: 1px solid %1; border-radius: 14px; padding: 6px 14px; }").arg(QColor::fromRgba(memory_look::kPurple).name())
-                                 : QStringLiteral("QToolButton { background: white; color: %1; border: 1px solid %2; border-radius: 14px; padding: 6px 14px; }").arg(QColor::fromRgba(memory_look::kDarkPurple).name(), QColor::fromRgba(memory_look::kLilac).name()));
+        button->setStyleSheet(
+            on ? lookSheet(QStringLiteral("QToolButton { background: %memory.purple%; color: white; border: 1px solid "
+                                          "%memory.purple%; border-radius: 14px; padding: 6px 14px; }"))
+               : lookSheet(QStringLiteral("QToolButton { background: white; color: %memory.darkPurple%; border: 1px "
+                                          "solid %memory.lilac%; border-radius: 14px; padding: 6px 14px; }")));
         // The label is the games' own text element inside the segment.
         auto *inner = new QHBoxLayout(button);
         inner->setContentsMargins(40, 0, 12, 0);
         inner->addWidget(new FlagshipText(memory_card_mode::label(mode),
                                           {memory_look::font(15, QFont::Bold, this),
-                                           on ? QColor(Qt::white) : QColor::fromRgba(memory_look::kDarkPurple)},
+                                           on ? QColor(Qt::white) : QColor::fromRgba(MemoryColour::darkPurple)},
                                           button));
         group->addButton(button);
         row->addWidget(button);
@@ -217,7 +221,7 @@ LevelTile::LevelTile(const MemoryLevelConfig &config, bool locked, bool current,
     const QString state = m_locked ? QStringLiteral("locked") : m_completed ? QStringLiteral("completed") : QStringLiteral("available");
     setAccessibleName(QStringLiteral("Level ") + QString::number(m_level) + QStringLiteral(", ") + state);
     setEnabled(!m_locked && bool(m_onTap));
-    const QColor ink = m_current ? QColor(Qt::white) : QColor::fromRgba(memory_look::kDarkPurple);
+    const QColor ink = m_current ? QColor(Qt::white) : QColor::fromRgba(MemoryColour::darkPurple);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(compact ? 10 : 14, compact ? 10 : 12, compact ? 10 : 14, compact ? 12 : 16);
@@ -287,21 +291,21 @@ void LevelTile::paintEvent(QPaintEvent *)
     if (m_current) {
         // Raised: a darker base under the filled tile.
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(memory_look::kLedge));
+        painter.setBrush(QColor::fromRgba(MemoryColour::ledge));
         painter.drawRoundedRect(box.translated(0, 4), 18, 18);
-        painter.setBrush(QColor::fromRgba(memory_look::kPurple));
+        painter.setBrush(QColor::fromRgba(MemoryColour::purple));
         painter.drawRoundedRect(box, 18, 18);
         return;
     }
     if (m_locked) {
-        painter.setPen(QPen(QColor::fromRgba(memory_look::kLockedLine), 1));
-        painter.setBrush(QColor::fromRgba(memory_look::kLockedFill));
+        painter.setPen(QPen(QColor::fromRgba(MemoryColour::lockedLine), 1));
+        painter.setBrush(QColor::fromRgba(MemoryColour::lockedFill));
         painter.setOpacity(0.7);
         painter.drawRoundedRect(box.translated(0, 2), 18, 18);
         return;
     }
-    painter.setPen(QPen(QColor::fromRgba(memory_look::kLilac), 1));
-    painter.setBrush(m_completed ? QColor::fromRgba(memory_look::kMint) : QColor(Qt::white));
+    painter.setPen(QPen(QColor::fromRgba(MemoryColour::lilac), 1));
+    painter.setBrush(m_completed ? QColor::fromRgba(MemoryColour::mint) : QColor(Qt::white));
     painter.drawRoundedRect(box.translated(0, 2), 18, 18);
 }
 
@@ -364,7 +368,7 @@ MemoryLevelsContent::MemoryLevelsContent(const MemoryProgressSnapshot &snapshot,
     // The figures.
     auto *figures = new QHBoxLayout;
     figures->setSpacing(8);
-    const QColor lilac = QColor::fromRgba(memory_look::kLilac);
+    const QColor lilac = QColor::fromRgba(MemoryColour::lilac);
     auto *xp = new MemoryStat(memory_look::Icon::zida,
                               snapshot.rewardsVerified ? QStringLiteral("Arcade XP") : QStringLiteral("REVEZ earned here"),
                               QString::number(snapshot.totalXp), lilac, this);
@@ -372,8 +376,9 @@ MemoryLevelsContent::MemoryLevelsContent(const MemoryProgressSnapshot &snapshot,
     auto *unlocked = new MemoryStat(memory_look::Icon::lock, QStringLiteral("Levels unlocked"),
                                     QString::number(snapshot.highestUnlocked) + QStringLiteral(" / 20"), lilac, this);
     unlocked->setObjectName(QStringLiteral("memory-levels-unlocked"));
-    auto *completed = new MemoryStat(memory_look::Icon::check, QStringLiteral("Levels completed"),
-                                     QString::number(snapshot.bestByLevel.size()), QColor::fromRgba(memory_look::kMint), this);
+    auto *completed =
+        new MemoryStat(memory_look::Icon::check, QStringLiteral("Levels completed"),
+                       QString::number(snapshot.bestByLevel.size()), QColor::fromRgba(MemoryColour::mint), this);
     completed->setObjectName(QStringLiteral("memory-levels-completed"));
     figures->addWidget(xp, 1);
     figures->addWidget(unlocked, 1);
@@ -448,8 +453,9 @@ MemoryLevelsPage::MemoryLevelsPage(std::optional<QString> studentSlug, std::opti
                                       [this] { ErrorZone::launch(exit(), this); }, false, header);
     back->setObjectName(QStringLiteral("memory-levels-back"));
     headerRow->addWidget(back);
-    auto *title = new FlagshipText(QStringLiteral("MEMORY MATCH"),
-                                   {memory_look::font(20, QFont::Bold, this), QColor::fromRgba(memory_look::kDarkPurple)}, header);
+    auto *title = new FlagshipText(
+        QStringLiteral("MEMORY MATCH"),
+        {memory_look::font(20, QFont::Bold, this), QColor::fromRgba(MemoryColour::darkPurple)}, header);
     title->setAlignment(Qt::AlignCenter);
     headerRow->addWidget(title, 1);
     headerRow->addWidget(new MemoryAudioButtons(m_audio, header));

@@ -42,13 +42,13 @@ void MemoryPhaseChip::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (m_current) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(memory_look::kPurple));
+        painter.setBrush(QColor::fromRgba(MemoryColour::purple));
     } else {
-        painter.setPen(QPen(QColor::fromRgba(memory_look::kPhaseLine), 1));
-        painter.setBrush(QColor::fromRgba(memory_look::kLilac));
+        painter.setPen(QPen(QColor::fromRgba(MemoryColour::phaseLine), 1));
+        painter.setBrush(QColor::fromRgba(MemoryColour::lilac));
     }
     painter.drawRoundedRect(box, 14, 14);
-    painter.setPen(m_current ? QColor(Qt::white) : QColor::fromRgba(memory_look::kDarkPurple));
+    painter.setPen(m_current ? QColor(Qt::white) : QColor::fromRgba(MemoryColour::darkPurple));
     const QFontMetrics metrics(font());
     painter.setFont(font());
     QRectF top = box.adjusted(0, 8, 0, 0);

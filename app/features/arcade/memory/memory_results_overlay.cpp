@@ -3,6 +3,7 @@
 #include "features/arcade/memory/memory_theme.h"
 #include "features/services/game_kit/rules/memory_timed_challenge.h"
 #include "platform/assets/asset_manifest_cache.h"
+#include "kit/ui/look_sheet.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/screen_reader_hidden.h"
 #include "kit/ui/see_through_page.h"
@@ -56,7 +57,8 @@ void MemoryResultStars::paintEvent(QPaintEvent *)
     const double radii[3] = {22, 30, 22};
     const double offsets[3] = {-58, 0, 58};
     for (int i = 0; i < 3; ++i) {
-        painter.setBrush(i < m_stars ? QColor::fromRgba(memory_look::kGold) : QColor::fromRgba(memory_look::kUnearnedStar));
+        painter.setBrush(i < m_stars ? QColor::fromRgba(MemoryColour::gold)
+                                     : QColor::fromRgba(MemoryColour::unearnedStar));
         painter.drawPath(starPath(QPointF(centreX + offsets[i], centreY + (i == 1 ? 0 : 6)), radii[i], 5, 0.45));
     }
 }
@@ -85,7 +87,7 @@ MemoryResultsOverlay::MemoryResultsOverlay(std::optional<ArcadeRewardSummaryCont
 {
     setObjectName(QStringLiteral("memory-results"));
     setAttribute(Qt::WA_StyledBackground, false);
-    const QColor ink = QColor::fromRgba(memory_look::kDarkPurple);
+    const QColor ink = QColor::fromRgba(MemoryColour::darkPurple);
     const bool timed = result.timed();
     std::optional<MemoryTimedChallenge> challenge;
     if (timed)
@@ -129,7 +131,8 @@ MemoryResultsOverlay::MemoryResultsOverlay(std::optional<ArcadeRewardSummaryCont
     } else {
         auto *pill = mroText(rewardLine ? *rewardLine : QStringLiteral("+") + QString::number(result.xpGained()) + QStringLiteral(" REVEZ"),
                              memory_look::font(16, QFont::Bold, this), QStringLiteral("memory-results-reward"), content);
-        pill->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 16px; padding: 8px 18px; color: %2; }").arg(QColor::fromRgba(memory_look::kRewardPill).name(), QColor::fromRgba(memory_look::kDarkPurple).name()));
+        pill->setStyleSheet(lookSheet(QStringLiteral("QLabel { background: %memory.rewardPill%; border-radius: 16px; "
+                                                     "padding: 8px 18px; color: %memory.darkPurple%; }")));
         // On one line where it fits; centred by stretches, so a line that must wrap is given the
         // height it takes at the pill's own width.
         pill->setMinimumWidth(std::min(QFontMetrics(pill->font()).horizontalAdvance(pill->text()) + 2 * 18 + 4, 420));
@@ -142,14 +145,15 @@ MemoryResultsOverlay::MemoryResultsOverlay(std::optional<ArcadeRewardSummaryCont
 
     auto *stats = new QWidget(content);
     auto *wrap = new WrapLayout(stats, 8, WrapLayout::LineAlign::centre);
-    auto *time = new MemoryStat(memory_look::Icon::timer, QStringLiteral("Time"), QString::number(result.timeSeconds()) + QLatin1Char('s'),
-                                QColor::fromRgba(memory_look::kLilac), stats);
+    auto *time = new MemoryStat(memory_look::Icon::timer, QStringLiteral("Time"),
+                                QString::number(result.timeSeconds()) + QLatin1Char('s'),
+                                QColor::fromRgba(MemoryColour::lilac), stats);
     time->setObjectName(QStringLiteral("memory-results-time"));
     auto *moves = new MemoryStat(memory_look::Icon::tap, QStringLiteral("Moves"), QString::number(result.moves()),
-                                 QColor::fromRgba(memory_look::kLilac), stats);
+                                 QColor::fromRgba(MemoryColour::lilac), stats);
     moves->setObjectName(QStringLiteral("memory-results-moves"));
-    auto *accuracy = new MemoryStat(memory_look::Icon::target, QStringLiteral("Accuracy"), accuracyText(result.accuracy()),
-                                    QColor::fromRgba(memory_look::kMint), stats);
+    auto *accuracy = new MemoryStat(memory_look::Icon::target, QStringLiteral("Accuracy"),
+                                    accuracyText(result.accuracy()), QColor::fromRgba(MemoryColour::mint), stats);
     accuracy->setObjectName(QStringLiteral("memory-results-accuracy"));
     wrap->addWidget(time);
     wrap->addWidget(moves);
@@ -174,7 +178,8 @@ MemoryResultsOverlay::MemoryResultsOverlay(std::optional<ArcadeRewardSummaryCont
         back->setFlat(true);
         back->setCursor(Qt::PointingHandCursor);
         back->setFont(memory_look::font(15, QFont::Bold, this));
-        back->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }").arg(QColor::fromRgba(memory_look::kPurple).name()));
+        back->setStyleSheet(
+            lookSheet(QStringLiteral("QPushButton { color: %memory.purple%; border: none; padding: 8px; }")));
         connect(back, &QPushButton::clicked, this, [onBack] {
             if (onBack)
                 onBack();
@@ -220,7 +225,7 @@ MemoryResultsOverlay::MemoryResultsOverlay(std::optional<ArcadeRewardSummaryCont
 void MemoryResultsOverlay::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    QColor veil = QColor::fromRgba(memory_look::kLilac);
+    QColor veil = QColor::fromRgba(MemoryColour::lilac);
     veil.setAlpha(210);
     painter.fillRect(rect(), veil);
 }

@@ -159,7 +159,7 @@ MemoryBackdrop::MemoryBackdrop(QWidget *child, QWidget *parent) : QWidget(parent
     setObjectName(QStringLiteral("memory-backdrop"));
     QPalette palette = this->palette();
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(role, QColor::fromRgba(mlook::kDarkPurple));
+        palette.setColor(role, QColor::fromRgba(MemoryColour::darkPurple));
     setPalette(palette);
     setFont(memory_look::font(15, QFont::Normal, this));
     auto *layout = new QVBoxLayout(this);
@@ -185,7 +185,7 @@ void MemoryPanel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(1, 1, -1, -7);
-    QColor shadow = QColor::fromRgba(mlook::kPurple);
+    QColor shadow = QColor::fromRgba(MemoryColour::purple);
     for (int i = 0; i < 3; ++i) {
         shadow.setAlpha(18 - i * 5);
         painter.setPen(Qt::NoPen);
@@ -201,7 +201,7 @@ MemoryIconButton::MemoryIconButton(mlook::Icon icon, const QString &tooltip, std
                                    QWidget *parent)
     : QToolButton(parent), m_active(active), m_onPressed(std::move(onPressed))
 {
-    setIcon(memory_look::icon(icon, active ? QColor(Qt::white) : QColor::fromRgba(mlook::kDarkPurple)));
+    setIcon(memory_look::icon(icon, active ? QColor(Qt::white) : QColor::fromRgba(MemoryColour::darkPurple)));
     setIconSize(QSize(24, 24));
     setToolTip(tooltip);
     setAccessibleName(tooltip);
@@ -218,8 +218,8 @@ void MemoryIconButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(isEnabled() ? 1.0 : 0.5);
-    painter.setPen(QPen(QColor::fromRgba(mlook::kLilac), 1));
-    painter.setBrush(m_active ? QColor::fromRgba(mlook::kPurple) : QColor(Qt::white));
+    painter.setPen(QPen(QColor::fromRgba(MemoryColour::lilac), 1));
+    painter.setBrush(m_active ? QColor::fromRgba(MemoryColour::purple) : QColor(Qt::white));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     const QRect iconRect(QPoint(0, 0), iconSize());
     icon().paint(&painter, iconRect.translated(rect().center() - iconRect.center()));
@@ -308,10 +308,10 @@ void MemoryPlayButton::paintEvent(QPaintEvent *)
     painter.setOpacity(isEnabled() ? 1.0 : 0.45);
     const QRectF base = QRectF(rect()).adjusted(0, kLedgeHeight, 0, 0);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(mlook::kLedge));
+    painter.setBrush(QColor::fromRgba(MemoryColour::ledge));
     painter.drawRoundedRect(base, 20, 20);
     const QRectF face = QRectF(rect()).adjusted(0, down ? kLedgeHeight - 1 : 0, 0, down ? 0 : -kLedgeHeight);
-    painter.setBrush(QColor::fromRgba(mlook::kPurple));
+    painter.setBrush(QColor::fromRgba(MemoryColour::purple));
     painter.drawRoundedRect(face, 20, 20);
     const QFontMetrics metrics(font());
     const int textWidth = metrics.horizontalAdvance(text());
@@ -332,7 +332,7 @@ MemoryStat::MemoryStat(mlook::Icon icon, const QString &label, const QString &va
     row->setContentsMargins(12, 8, 14, 8);
     row->setSpacing(8);
     auto *glyph = new QLabel(this);
-    glyph->setPixmap(memory_look::icon(icon, QColor::fromRgba(mlook::kDarkPurple)).pixmap(22, 22));
+    glyph->setPixmap(memory_look::icon(icon, QColor::fromRgba(MemoryColour::darkPurple)).pixmap(22, 22));
     row->addWidget(glyph);
     auto *column = new QVBoxLayout;
     column->setSpacing(0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/shared/memory/memory_colours.h"
+
 #include <QColor>
 #include <QFont>
 #include <QFrame>
@@ -20,29 +22,8 @@ class ZoraluneBackdrop;
 class QHBoxLayout;
 class QLabel;
 
-// The memory game's one palette and type.
+// The memory game's type and icons; its colours are the memory look's roles (MemoryColour).
 namespace memory_look {
-
-inline constexpr QRgb kPurple = 0xFF7850DB;
-inline constexpr QRgb kDarkPurple = 0xFF39245F;
-inline constexpr QRgb kLilac = 0xFFF0E9FF;
-inline constexpr QRgb kMint = 0xFFB5EFDA;
-inline constexpr QRgb kGold = 0xFFF4B73F;
-inline constexpr QRgb kRewardPill = 0xFFFFD780;
-inline constexpr QRgb kPanelWhite = 0xF7FFFFFF;
-// The darker base under the play button.
-inline constexpr QRgb kLedge = 0xFF4E2F99;
-// Its pages: the save banner, the veil while saving, the captions, a locked level, the phase dots'
-// outline, an unearned star, the burst of a match and the atlas's four cell colours.
-inline constexpr QRgb kSaveBanner = 0xFFFFF3D6;
-inline constexpr QRgb kSavingVeil = 0xDCFFFFFF;
-inline constexpr QRgb kCaption = 0xFF6B45CC;
-inline constexpr QRgb kLockedLine = 0xFFDDDAE4;
-inline constexpr QRgb kLockedFill = 0xFFEEECF2;
-inline constexpr QRgb kPhaseLine = 0xFFD9CBFA;
-inline constexpr QRgb kUnearnedStar = 0xFFE4DCF5;
-inline constexpr QRgb kBurst = 0xFF7CF8DF;
-inline constexpr QRgb kAtlasCells[] = {0xFF315EC3, 0xFF317555, 0xFFB05816, 0xFF7B45B3};
 
 QString fontFamily(); // "Sen"
 QFont font(double pixelSize, QFont::Weight weight = QFont::Normal, const QWidget *widget = nullptr);
@@ -80,7 +61,7 @@ class MemoryPanel : public QFrame
 public:
     static constexpr int kRadius = 24;
 
-    MemoryPanel(QWidget *child, int padding = 20, QColor colour = QColor::fromRgba(memory_look::kPanelWhite),
+    MemoryPanel(QWidget *child, int padding = 20, QColor colour = QColor::fromRgba(MemoryColour::panel),
                 QWidget *parent = nullptr);
 
     QColor colour() const { return m_colour; }

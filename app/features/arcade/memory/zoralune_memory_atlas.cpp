@@ -3,7 +3,6 @@
 #include "core/app_exception.h"
 #include "features/arcade/memory/ticket_face_provider.h"
 #include "kit/ui/star_path.h"
-#include "features/arcade/memory/memory_theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -327,8 +326,8 @@ QStringList ZoraluneMemoryAtlas::crewAssets()
 
 QColor ZoraluneMemoryAtlas::cellColour(int index)
 {
-    static const QColor colours[] = {QColor::fromRgba(memory_look::kAtlasCells[0]), QColor::fromRgba(memory_look::kAtlasCells[1]), QColor::fromRgba(memory_look::kAtlasCells[2]),
-                                     QColor::fromRgba(memory_look::kAtlasCells[3])};
+    static const QColor colours[] = {QColor(0x31, 0x5E, 0xC3), QColor(0x31, 0x75, 0x55), QColor(0xB0, 0x58, 0x16),
+                                     QColor(0x7B, 0x45, 0xB3)};
     return colours[((index % 4) + 4) % 4];
 }
 

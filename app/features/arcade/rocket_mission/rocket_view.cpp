@@ -4,6 +4,7 @@
 #include "kit/ui/reduced_motion.h"
 #include "kit/shared/arcade/arcade_colours.h"
 #include "kit/ui/look_sheet.h"
+#include "kit/ui/role_alpha.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -206,8 +207,8 @@ void RocketHud::setState(const RocketRunState &state, const QString &title)
 void RocketHud::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(4, 8, 20, 170));
-    painter.setPen(QColor(255, 255, 255, 50));
+    painter.fillRect(rect(), roleAt(ArcadeColour::hudGround, 170));
+    painter.setPen(roleAt(ArcadeColour::veil, 50));
     painter.drawLine(0, 0, width(), 0);
     painter.drawLine(0, height() - 1, width(), height() - 1);
     struct Gauge
@@ -216,9 +217,9 @@ void RocketHud::paintEvent(QPaintEvent *)
         double value;
         QColor colour;
     };
-    const Gauge gauges[] = {{"Fuel", m_fuel, QColor(0xff, 0x98, 0x2e)},
-                            {"Oxygen", m_oxygen, QColor(0x7f, 0xd8, 0xff)},
-                            {"Accuracy", m_accuracy, QColor(0x4c, 0xd9, 0x64)}};
+    const Gauge gauges[] = {{"Fuel", m_fuel, QColor::fromRgba(ArcadeColour::missionFuel)},
+                            {"Oxygen", m_oxygen, QColor::fromRgba(ArcadeColour::missionOxygen)},
+                            {"Accuracy", m_accuracy, QColor::fromRgba(ArcadeColour::missionAccuracy)}};
     QFont small = font();
     small.setPixelSize(10);
     painter.setFont(small);
@@ -226,11 +227,11 @@ void RocketHud::paintEvent(QPaintEvent *)
     for (const Gauge &gauge : gauges) {
         const QRectF bar(x, 12, 74, 6);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, 40));
+        painter.setBrush(roleAt(ArcadeColour::veil, 40));
         painter.drawRoundedRect(bar, 3, 3);
         painter.setBrush(gauge.colour);
         painter.drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * gauge.value, bar.height()), 3, 3);
-        painter.setPen(QColor(0xcf, 0xd8, 0xf0));
+        painter.setPen(QColor::fromRgba(ArcadeColour::hudLabel));
         painter.drawText(QRectF(x, 20, 74, 14), Qt::AlignLeft | Qt::AlignTop, QString::fromLatin1(gauge.label));
         x += 86;
     }

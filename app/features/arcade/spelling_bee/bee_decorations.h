@@ -20,14 +20,14 @@ class QVariantAnimation;
 // The colours that carry meaning on the bee's screen.
 namespace bee_colours {
 inline constexpr QRgb kGold = ArcadeColour::gold;
-inline constexpr QRgb kMint = 0xFF9FE6CF;
-inline constexpr QRgb kPeach = 0xFFFFB59D;
+inline constexpr QRgb kMint = ArcadeColour::beeMint;
+inline constexpr QRgb kPeach = ArcadeColour::beeError;
 inline constexpr QRgb kLavender = ArcadeColour::lilac;
 inline constexpr QRgb kMuted = ArcadeColour::lavender;
 inline constexpr QRgb kInk = ArcadeColour::ink;
-inline constexpr QRgb kDimHexagon = 0xFF51436E;
-inline constexpr QRgb kDimStar = 0xFF55466B;
-inline constexpr QRgb kGround = 0xFF141024;
+inline constexpr QRgb kDimHexagon = ArcadeColour::beeDimHexagon;
+inline constexpr QRgb kDimStar = ArcadeColour::beeDimStar;
+inline constexpr QRgb kGround = ArcadeColour::beeShade;
 inline constexpr QRgb kField = ArcadeColour::field;
 } // namespace bee_colours
 

@@ -2,7 +2,9 @@
 
 #include "features/rewards/ledger/discovery_art.h"
 #include "features/rewards/ledger/zoralune_text.h"
+#include "kit/shared/arcade/arcade_colours.h"
 #include "kit/ui/reduced_motion.h"
+#include "kit/ui/role_alpha.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_scale.h"
 
@@ -20,11 +22,11 @@
 
 namespace {
 
-const QColor kMapGold(0xf5, 0xb7, 0x00);
-const QColor kMapCyan(0x22, 0xd3, 0xee);
-const QColor kMapViolet(0x8b, 0x5c, 0xf6);
-const QColor kMapNavy(0x0b, 0x12, 0x2e);
-const QColor kMapCard(0x13, 0x1f, 0x40);
+const QColor kMapGold = QColor::fromRgba(ArcadeColour::journeyGold);
+const QColor kMapCyan = QColor::fromRgba(ArcadeColour::journeyCyan);
+const QColor kMapViolet = QColor::fromRgba(ArcadeColour::journeyViolet);
+const QColor kMapNavy = QColor::fromRgba(ArcadeColour::journeyNavy);
+const QColor kMapCard = QColor::fromRgba(ArcadeColour::journeyCard);
 
 // The text as it fits two lines of `width`, the second cut with an ellipsis when it runs on.
 QString mapTwoLines(const QString &text, const QFont &font, int width)
@@ -75,7 +77,7 @@ ZoraluneJourneyTile::ZoraluneJourneyTile(const ZoraluneRule &rule, qint64 progre
     m_title->setWordWrap(true);
     m_title->setMaximumHeight(m_title->fontMetrics().lineSpacing() * 2 + 2);
     column->addWidget(m_title);
-    m_description = zoraluneText(QString(), this, 11, false, QColor(0xcb, 0xd5, 0xe1));
+    m_description = zoraluneText(QString(), this, 11, false, QColor::fromRgba(ArcadeColour::journeyMuted));
     m_description->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_description);
     m_bar = new QWidget(this);
@@ -169,7 +171,7 @@ void ZoraluneJourneyTile::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(255, 255, 255, 30), 1));
+    painter.setPen(QPen(roleAt(ArcadeColour::veil, 30), 1));
     painter.setBrush(kMapCard);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
 
@@ -187,7 +189,7 @@ void ZoraluneJourneyTile::paintEvent(QPaintEvent *)
     painter.drawEllipse(centre, 56, 56);
 
     const QRectF track(m_bar->geometry());
-    painter.setBrush(QColor(255, 255, 255, 40));
+    painter.setBrush(roleAt(ArcadeColour::veil, 40));
     painter.drawRoundedRect(track, 3, 3);
     if (m_barValue > 0) {
         painter.setBrush(m_discovered ? kMapCyan : kMapGold);
@@ -302,8 +304,8 @@ void ZoraluneJourneyMap::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient fill(rect().topLeft(), rect().bottomRight());
     fill.setColorAt(0, kMapNavy);
-    fill.setColorAt(1, QColor(0x1e, 0x1b, 0x4b));
-    painter.setPen(QPen(QColor(0x22, 0xd3, 0xee, 60), 1));
+    fill.setColorAt(1, QColor::fromRgba(ArcadeColour::journeyIndigo));
+    painter.setPen(QPen(roleAt(ArcadeColour::journeyCyan, 60), 1));
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
 }

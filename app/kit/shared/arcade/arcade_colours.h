@@ -140,10 +140,27 @@
     X(runSkyMiddle, 0xFF08143A)                                                                                     \
     X(runSkyBottom, 0xFF030716)                                                                                     \
     X(runReadingCard, 0xFF030A20)                                                                                   \
-    /* The spelling bee: its keys and chips, the shade over its picture, an error. */                               \
+    /* The spelling bee: its keys and chips, the shade over its picture, an error, a right answer, the */           \
+    /* trail's dim hexagons and an unearned star. */                                                                \
     X(beeKey, 0xFF2A2448)                                                                                           \
     X(beeShade, 0xFF141024)                                                                                         \
-    X(beeError, 0xFFFFB59D)
+    X(beeError, 0xFFFFB59D)                                                                                         \
+    X(beeMint, 0xFF9FE6CF)                                                                                          \
+    X(beeDimHexagon, 0xFF51436E)                                                                                    \
+    X(beeDimStar, 0xFF55466B)                                                                                       \
+    /* The rocket mission's gauges: their ground, the fuel and accuracy bars, their labels. */                      \
+    X(hudGround, 0xFF040814)                                                                                        \
+    X(missionFuel, 0xFFFF982E)                                                                                      \
+    X(missionAccuracy, 0xFF4CD964)                                                                                  \
+    X(hudLabel, 0xFFCFD8F0)                                                                                         \
+    /* The journey map's panel and tiles: their grounds, the gold and cyan of progress, the violet glow. */         \
+    X(journeyNavy, 0xFF0B122E)                                                                                      \
+    X(journeyIndigo, 0xFF1E1B4B)                                                                                    \
+    X(journeyCard, 0xFF131F40)                                                                                      \
+    X(journeyGold, 0xFFF5B700)                                                                                      \
+    X(journeyCyan, 0xFF22D3EE)                                                                                      \
+    X(journeyViolet, 0xFF8B5CF6)                                                                                    \
+    X(journeyMuted, 0xFFCBD5E1)
 namespace ArcadeColour {
 #define KESTROVA_ARCADE_COLOUR(role, rgba) inline constexpr QRgb role = rgba;
 KESTROVA_ARCADE_COLOURS(KESTROVA_ARCADE_COLOUR)

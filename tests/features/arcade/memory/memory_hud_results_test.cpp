@@ -232,8 +232,9 @@ private Q_SLOTS:
             QCOMPARE(chip->current(), i == phase);
             // The chip's own phase is filled purple, the others lilac.
             const QColor corner = chip->grab().toImage().pixelColor(chip->width() / 2, 3);
-            QCOMPARE(corner.rgb(), i == phase ? QColor::fromRgba(memory_look::kPurple).rgb()
-                                              : QColor::fromRgba(memory_look::kLilac).rgb());
+            QCOMPARE(corner.rgb(),
+                     i == phase ? QColor::fromRgba(MemoryColour::purple).rgb()
+                                : QColor::fromRgba(MemoryColour::lilac).rgb());
         }
     }
 
@@ -313,7 +314,7 @@ private Q_SLOTS:
         backdrop.show();
         QVERIFY(backdrop.galaxy());
         QVERIFY(backdrop.galaxy()->isAncestorOf(content));
-        QCOMPARE(content->palette().color(QPalette::WindowText), QColor::fromRgba(memory_look::kDarkPurple));
+        QCOMPARE(content->palette().color(QPalette::WindowText), QColor::fromRgba(MemoryColour::darkPurple));
 
         int presses = 0;
         MemoryIconButton idle(memory_look::Icon::back, QStringLiteral("Back"));
@@ -324,7 +325,8 @@ private Q_SLOTS:
         }
         QVERIFY(!idle.isEnabled());
         QCOMPARE(active.accessibleName(), QStringLiteral("Turn music off"));
-        QCOMPARE(active.grab().toImage().pixelColor(active.width() / 2, 4).rgb(), QColor::fromRgba(memory_look::kPurple).rgb());
+        QCOMPARE(active.grab().toImage().pixelColor(active.width() / 2, 4).rgb(),
+                 QColor::fromRgba(MemoryColour::purple).rgb());
         MemoryIconButton quiet(memory_look::Icon::back, QStringLiteral("Back"), [] {});
         quiet.show();
         QCOMPARE(quiet.grab().toImage().pixelColor(quiet.width() / 2, 4).rgb(), QColor(Qt::white).rgb());
