@@ -4,6 +4,7 @@
 #include "kit/shared/arcade/arcade_colours.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 #include "kit/shared/help/help_colours.h"
+#include "kit/shared/inbox/inbox_colours.h"
 #include "kit/shared/lesson/lesson_look.h"
 #include "kit/ui/sheet_colour.h"
 #include "kit/zori/zori_colours.h"
@@ -29,17 +30,20 @@ struct LookColourToken
 #define KESTROVA_LOOK_TOKEN_LESSON(role, rgba) LookColourToken{"lesson", #role, rgba},
 #define KESTROVA_LOOK_TOKEN_DASHBOARD(role, rgba) LookColourToken{"dashboard", #role, rgba},
 #define KESTROVA_LOOK_TOKEN_HELP(role, rgba) LookColourToken{"help", #role, rgba},
+#define KESTROVA_LOOK_TOKEN_INBOX(role, rgba) LookColourToken{"inbox", #role, rgba},
 inline constexpr LookColourToken kLookColourTokens[] = {
     KESTROVA_ZORI_COLOURS(KESTROVA_LOOK_TOKEN_ZORI) KESTROVA_ARCADE_COLOURS(KESTROVA_LOOK_TOKEN_ARCADE)
         KESTROVA_FAMILY_COLOURS(KESTROVA_LOOK_TOKEN_FAMILY) KESTROVA_LESSON_COLOURS(KESTROVA_LOOK_TOKEN_LESSON)
             KESTROVA_DASHBOARD_COLOURS(KESTROVA_LOOK_TOKEN_DASHBOARD)
-                KESTROVA_HELP_COLOURS(KESTROVA_LOOK_TOKEN_HELP)};
+                KESTROVA_HELP_COLOURS(KESTROVA_LOOK_TOKEN_HELP)
+                    KESTROVA_INBOX_COLOURS(KESTROVA_LOOK_TOKEN_INBOX)};
 #undef KESTROVA_LOOK_TOKEN_ZORI
 #undef KESTROVA_LOOK_TOKEN_ARCADE
 #undef KESTROVA_LOOK_TOKEN_FAMILY
 #undef KESTROVA_LOOK_TOKEN_LESSON
 #undef KESTROVA_LOOK_TOKEN_DASHBOARD
 #undef KESTROVA_LOOK_TOKEN_HELP
+#undef KESTROVA_LOOK_TOKEN_INBOX
 
 // The colour a look's table holds for `role`, if it names one.
 inline std::optional<QRgb> lookColour(QStringView look, QStringView role)

@@ -46,6 +46,9 @@ private Q_SLOTS:
         QTest::newRow("translucent") << "color: white; background: rgba(16, 20, 37, 0.6);"
                                      << "color: white; background: %zori.page/0.6%;";
         QTest::newRow("panel with alpha") << "background: rgba(37, 35, 70, 240);" << "background: %arcade.panel%;";
+        // A veil role holds the whole alpha a sheet's fraction meant: 0.14 of 255 is read as 35.
+        QTest::newRow("veil from a fraction") << "color: rgba(255,255,255,0.8); background: rgba(255,255,255,0.14);"
+                                              << "color: %inbox.bodyText%; background: %inbox.unreadCard%;";
     }
 
     void drawsAsTheLiteral()
