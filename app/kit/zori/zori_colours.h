@@ -31,7 +31,49 @@
     /* The ring round a portrait, and the quiet text of the hub's secondary lines. */                               \
     X(ring, 0xFFB3BDE9)                                                                                             \
     X(quietText, 0xFF9AA3C7)                                                                                        \
-    X(navy, 0xFF18182E)
+    X(navy, 0xFF18182E)                                                                                             \
+    /* The family screens' own colours: the calendar's outlines, practice notices, school progress, the home        \
+       lesson card, the kid space, the start sheet, the hub's awards and missions. */                               \
+    X(calendarFirstItem, 0xFFC6FF4D)                                                                                \
+    X(calendarLearning, 0xFF8FD8FF)                                                                                 \
+    X(calendarNotice, 0xFFFFC857)                                                                                   \
+    X(practiceConfirmed, 0xFF9BE8A8)                                                                                \
+    X(progressTrack, 0x3DFFFFFF)                                                                                    \
+    X(subjectFirst, 0xFF62E0CE)                                                                                     \
+    X(subjectSecond, 0xFFB8A4FF)                                                                                    \
+    X(subjectThird, 0xFFFFCF79)                                                                                     \
+    X(subjectFourth, 0xFF7CCAFF)                                                                                    \
+    X(subjectFifth, 0xFFFFA8C0)                                                                                     \
+    X(subjectSixth, 0xFFC9DE88)                                                                                     \
+    X(progressWarning, 0xFFFFC16B)                                                                                  \
+    X(playerDestination, 0xFF5E35B1)                                                                                \
+    X(lessonSettled, 0xFF2B2E35)                                                                                    \
+    X(lessonOpen, 0xFF0E2447)                                                                                       \
+    X(lessonBorder, 0x28FFFFFF)                                                                                     \
+    X(lessonMessage, 0xFFDCE6F2)                                                                                    \
+    X(onLessonAccent, 0xFF061A2E)                                                                                   \
+    X(lessonSettledAccent, 0xFF9E9E9E)                                                                              \
+    X(lessonOpenAccent, 0xFF22D3EE)                                                                                 \
+    X(kidSpaceLabel, 0xFFECE7FF)                                                                                    \
+    X(kidSpaceTitle, 0xFFFFFFFF)                                                                                    \
+    X(kidSpaceExplore, 0xFFF4F1FF)                                                                                  \
+    X(kidSpaceTop, 0xFF5E42CC)                                                                                      \
+    X(kidSpaceBottom, 0xFF2A5FD0)                                                                                   \
+    X(kidSpaceSheen, 0x1CFFFFFF)                                                                                    \
+    X(kidStuffNote, 0xC8FFFFFF)                                                                                     \
+    X(kidStuffIcon, 0xFF2A1457)                                                                                     \
+    X(portalWell, 0xFF10162E)                                                                                       \
+    X(portalAttention, 0xFFC6FF3D)                                                                                  \
+    X(startRocket, 0xFFFFB347)                                                                                      \
+    X(startGlobe, 0xFF5ED6FF)                                                                                       \
+    X(startSparkle, 0xFFFFDF84)                                                                                     \
+    X(rewardBadge, 0xC8101424)                                                                                      \
+    X(awardBurst, 0xFF2B1A5E)                                                                                       \
+    X(awardBurstText, 0xFFF4EFFF)                                                                                   \
+    X(catalogueError, 0xFFFF9F5A)                                                                                   \
+    X(missionVerified, 0xFF8EE6A8)                                                                                  \
+    X(missionChipText, 0xFF1B173A)                                                                                  \
+    X(receiptText, 0xFF8B8FA8)
 
 namespace ZoriColour {
 #define KESTROVA_ZORI_COLOUR(role, rgba) inline constexpr QRgb role = rgba;
