@@ -29,7 +29,16 @@
     X(kidModeError, 0xFFB71C1C)                                                                                     \
     X(error, 0xFFB3261E)                                                                                            \
     X(practiceCard, 0xFF3F51B5)                                                                                     \
-    X(shopCard, 0xFF8E24AA)
+    X(shopCard, 0xFF8E24AA)                                                                                         \
+    /* The family kit's tiles and spark header, the player sections' light words, the parent dashboard's            \
+       devices card and sheet handle. */                                                                            \
+    X(tileOutline, 0x18000000)                                                                                      \
+    X(sparkIconTile, 0x28FFFFFF)                                                                                    \
+    X(sparkHeaderEnd, 0xFF3B2C74)                                                                                   \
+    X(sparkIcon, 0xFFFFDF84)                                                                                        \
+    X(sectionText, 0xFF252044)                                                                                      \
+    X(sheetHandle, 0x72FFFFFF)                                                                                      \
+    X(devicesCard, 0xFF4F7CD9)
 
 namespace FamilyColour {
 #define KESTROVA_FAMILY_COLOUR(role, rgba) inline constexpr QRgb role = rgba;

@@ -5,6 +5,7 @@
 #include "kit/shared/dashboard/dashboard_colours.h"
 #include "kit/shared/help/help_colours.h"
 #include "kit/shared/inbox/inbox_colours.h"
+#include "kit/shared/print/print_colours.h"
 #include "kit/shared/lesson/lesson_look.h"
 #include "kit/ui/sheet_colour.h"
 #include "kit/zori/zori_colours.h"
@@ -31,12 +32,12 @@ struct LookColourToken
 #define KESTROVA_LOOK_TOKEN_DASHBOARD(role, rgba) LookColourToken{"dashboard", #role, rgba},
 #define KESTROVA_LOOK_TOKEN_HELP(role, rgba) LookColourToken{"help", #role, rgba},
 #define KESTROVA_LOOK_TOKEN_INBOX(role, rgba) LookColourToken{"inbox", #role, rgba},
+#define KESTROVA_LOOK_TOKEN_PRINT(role, rgba) LookColourToken{"print", #role, rgba},
 inline constexpr LookColourToken kLookColourTokens[] = {
     KESTROVA_ZORI_COLOURS(KESTROVA_LOOK_TOKEN_ZORI) KESTROVA_ARCADE_COLOURS(KESTROVA_LOOK_TOKEN_ARCADE)
         KESTROVA_FAMILY_COLOURS(KESTROVA_LOOK_TOKEN_FAMILY) KESTROVA_LESSON_COLOURS(KESTROVA_LOOK_TOKEN_LESSON)
-            KESTROVA_DASHBOARD_COLOURS(KESTROVA_LOOK_TOKEN_DASHBOARD)
-                KESTROVA_HELP_COLOURS(KESTROVA_LOOK_TOKEN_HELP)
-                    KESTROVA_INBOX_COLOURS(KESTROVA_LOOK_TOKEN_INBOX)};
+            KESTROVA_DASHBOARD_COLOURS(KESTROVA_LOOK_TOKEN_DASHBOARD) KESTROVA_HELP_COLOURS(KESTROVA_LOOK_TOKEN_HELP)
+                KESTROVA_INBOX_COLOURS(KESTROVA_LOOK_TOKEN_INBOX) KESTROVA_PRINT_COLOURS(KESTROVA_LOOK_TOKEN_PRINT)};
 #undef KESTROVA_LOOK_TOKEN_ZORI
 #undef KESTROVA_LOOK_TOKEN_ARCADE
 #undef KESTROVA_LOOK_TOKEN_FAMILY
@@ -44,6 +45,7 @@ inline constexpr LookColourToken kLookColourTokens[] = {
 #undef KESTROVA_LOOK_TOKEN_DASHBOARD
 #undef KESTROVA_LOOK_TOKEN_HELP
 #undef KESTROVA_LOOK_TOKEN_INBOX
+#undef KESTROVA_LOOK_TOKEN_PRINT
 
 // The colour a look's table holds for `role`, if it names one.
 inline std::optional<QRgb> lookColour(QStringView look, QStringView role)

@@ -73,7 +73,38 @@
     X(catalogueError, 0xFFFF9F5A)                                                                                   \
     X(missionVerified, 0xFF8EE6A8)                                                                                  \
     X(missionChipText, 0xFF1B173A)                                                                                  \
-    X(receiptText, 0xFF8B8FA8)
+    X(receiptText, 0xFF8B8FA8)                                                                                      \
+    /* The family kit's own colours: the kid wallet, the wallet cards, the player sections' inks, the rail, the     \
+       sheets' scrim and handle, the cards' sheen, the coin, the sign-in notes, the message and document pages. */  \
+    X(kidWallet, 0xFF1C2140)                                                                                        \
+    X(kidWalletBorder, 0xFF2E3563)                                                                                  \
+    X(kidWalletRevez, 0x2386EFC8)                                                                                   \
+    X(walletCardTop, 0xFF3A2C6E)                                                                                    \
+    X(walletCardBottom, 0xFF1B173A)                                                                                 \
+    X(walletCardBorder, 0x78B6A0FF)                                                                                 \
+    X(onLearning, 0xFF145B88)                                                                                       \
+    X(onRewards, 0xFF8A3E14)                                                                                        \
+    X(onRevez, 0xFF116747)                                                                                          \
+    X(sectionBlend, 0xFF191B30)                                                                                     \
+    X(sectionAccent, 0xFFB9A7FF)                                                                                    \
+    X(sectionMutedText, 0xFFCED4E6)                                                                                 \
+    X(railPanel, 0xFF171C2E)                                                                                        \
+    X(sheetScrim, 0x6E000000)                                                                                       \
+    X(sheetHandle, 0x80BCC6D9)                                                                                      \
+    X(coinTop, 0xFFE4DAFF)                                                                                          \
+    X(coinBottom, 0xFF7B61D9)                                                                                       \
+    X(coinRim, 0xFFF2EEFF)                                                                                          \
+    X(coinIcon, 0xFF2A1B5E)                                                                                         \
+    X(signInInfo, 0xFF2DD4BF)                                                                                       \
+    X(signInError, 0xFFFB923C)                                                                                      \
+    X(signInWaiting, 0xFF7DD3FC)                                                                                    \
+    X(messageError, 0xFFFFB4AB)                                                                                     \
+    X(directoryRowSheen, 0x0EFFFFFF)                                                                                \
+    X(documentChipText, 0xFF1B1530)                                                                                 \
+    X(documentFresh, 0xFFC6F06A)                                                                                    \
+    X(documentSettled, 0xFF6EDC9A)                                                                                  \
+    X(cardSheen, 0x0CFFFFFF)                                                                                        \
+    X(cardFocusSheen, 0x1CFFFFFF)
 
 namespace ZoriColour {
 #define KESTROVA_ZORI_COLOUR(role, rgba) inline constexpr QRgb role = rgba;
