@@ -44,7 +44,7 @@
        shortcuts and the students panel's notice. */                                                                \
     X(avatarWell, 0xFFEEEEEE)                                                                                       \
     X(avatarChosen, 0xFF008080)                                                                                     \
-    X(avatarRing, 0xFFD3D3D3)                                                                                       \
+    X(avatarPickerRing, 0xFFD3D3D3)                                                                                 \
     X(nameError, 0xFFB00020)                                                                                        \
     X(rosterHome, 0xFF4CAF50)                                                                                       \
     X(rosterRemove, 0xFFF44336)                                                                                     \
