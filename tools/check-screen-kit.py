@@ -58,6 +58,8 @@ COLOUR_TABLES = {
     'kit/shared/help/help_colours.h': 'help',
     'kit/shared/memory/memory_colours.h': 'memory',
     'kit/shared/word_mystery/word_mystery_colours.h': 'wordMystery',
+    'kit/shared/inbox/inbox_colours.h': 'inbox',
+    'kit/shared/print/print_colours.h': 'print',
     'kit/shared/dashboard/dashboard_palette.cpp': None,
 }
 # Files that draw their own pictures, whose colours belong to the picture and to no look.
@@ -294,7 +296,7 @@ def colour_problems(path, code, roles, allowed):
     for offset, literal in literals:
         problems.append(f'{path}:{line_of(code, offset)}: colour literal {" ".join(literal.split())} outside the looks\' '
                         f'token tables; name a look\'s role (ZoriColour, ArcadeColour, FamilyColour, LessonColour, '
-                        f'DashboardColour, HelpColour, MemoryColour, WordMysteryColour or DashboardPalette; "%look.role%" in a style sheet through lookSheet){limit}')
+                        f'DashboardColour, HelpColour, MemoryColour, WordMysteryColour, InboxColour, PrintColour or DashboardPalette; "%look.role%" in a style sheet through lookSheet){limit}')
     return problems
 
 

@@ -8,6 +8,7 @@
 #include "kit/shared/lesson/lesson_icons.h"
 #include "screens/arcade_player_create_controller.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/shared/arcade/arcade_colours.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -24,8 +25,8 @@
 
 namespace {
 
-const QColor kCreateGold(0xFF, 0xC8, 0x3D);
-const QColor kCreateAccent(0x7C, 0x6B, 0xFF);
+const QColor kCreateGold = QColor::fromRgba(ArcadeColour::revezGold);
+const QColor kCreateAccent = QColor::fromRgba(ArcadeColour::createAccent);
 
 QLabel *createScreenLabel(const QString &text, int pointSize, bool bold, const QColor &colour, QWidget *parent)
 {
@@ -44,7 +45,7 @@ QLabel *createScreenLabel(const QString &text, int pointSize, bool bold, const Q
 
 QLabel *createScreenError(QWidget *parent)
 {
-    QLabel *label = createScreenLabel(QString(), 10, false, QColor(0xFF, 0x8A, 0x80), parent);
+    QLabel *label = createScreenLabel(QString(), 10, false, QColor::fromRgba(ArcadeColour::createError), parent);
     label->hide();
     return label;
 }
@@ -75,8 +76,8 @@ void ArcadeAvatarChoice::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(0x2A, 0x25, 0x50));
-    painter.setPen(isChecked() ? QPen(kCreateGold, 4) : QPen(QColor(255, 255, 255, 60), 1));
+    painter.setBrush(QColor::fromRgba(ArcadeColour::avatarChoice));
+    painter.setPen(isChecked() ? QPen(kCreateGold, 4) : QPen(QColor::fromRgba(ArcadeColour::avatarChoiceBorder), 1));
     painter.drawEllipse(QRectF(rect()).adjusted(3, 3, -3, -3));
 }
 
@@ -86,7 +87,7 @@ ArcadePlayerCreateScreen::ArcadePlayerCreateScreen(qint64 parentId, std::optiona
 {
     const bool editing = m_controller->isEditing();
     const QColor white(Qt::white);
-    const QColor soft(255, 255, 255, 200);
+    const QColor soft = QColor::fromRgba(ArcadeColour::createSoftText);
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -172,7 +173,7 @@ ArcadePlayerCreateScreen::ArcadePlayerCreateScreen(qint64 parentId, std::optiona
     m_progress->hide();
     column->addWidget(m_progress);
     if (editing) {
-        m_delete = new SpaceButton(QString(), style()->standardIcon(QStyle::SP_TrashIcon), QColor(0xE5, 0x48, 0x4D), 16,
+        m_delete = new SpaceButton(QString(), style()->standardIcon(QStyle::SP_TrashIcon), QColor::fromRgba(ArcadeColour::deleteAction), 16,
                                    [this] { askDelete(); });
         m_delete->setObjectName(QStringLiteral("deleteButton"));
         column->addWidget(m_delete);

@@ -10,6 +10,7 @@
 #include "screens/auth_screen_kit.h"
 #include "screens/auth_welcome.h"
 #include "kit/ui/ui_capabilities.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,9 +34,9 @@ const QString AuthScreen::kCentreAccountTitle = QStringLiteral("Yarla Halvery Re
 const QString AuthScreen::kFamilyAccountTitle = QStringLiteral("Kestrova family");
 
 namespace {
-const QColor kInfoColour(0x2D, 0xD4, 0xBF);    // teal
-const QColor kErrorColour(0xFB, 0x92, 0x3C);   // orange
-const QColor kWaitingColour(0x7D, 0xD3, 0xFC); // light blue
+const QColor kInfoColour = QColor::fromRgba(ZoriColour::signInInfo);    // teal
+const QColor kErrorColour = QColor::fromRgba(ZoriColour::signInError);   // orange
+const QColor kWaitingColour = QColor::fromRgba(ZoriColour::signInWaiting); // light blue
 const QString kHiddenHint = QStringLiteral("••••••••");
 
 QString waitingText(const QString &phase)

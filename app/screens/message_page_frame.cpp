@@ -2,6 +2,7 @@
 
 #include "kit/zori/zori_look.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -112,7 +113,7 @@ QLabel *MessagePageFrame::centredText(const QString &text, int pixelSize, bool b
 QColor MessagePageFrame::errorColour()
 {
     // A light red that keeps its contrast on the dark page.
-    return QColor(0xFF, 0xB4, 0xAB);
+    return QColor::fromRgba(ZoriColour::messageError);
 }
 
 QColor MessagePageFrame::mutedColour()

@@ -9,6 +9,7 @@
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -214,8 +215,8 @@ QLabel *ParentDocumentPage::chip(const QString &label, const QColor &colour)
     QFont font = chip->font();
     font.setBold(true);
     chip->setFont(font);
-    chip->setStyleSheet(QStringLiteral("QLabel { color: #1B1530; background: %1; border-radius: 10px; padding: 2px 10px; }")
-                            .arg(colour.name()));
+    chip->setStyleSheet(lookSheet(QStringLiteral("QLabel { color: %zori.documentChipText%; background: %1; border-radius: 10px; padding: 2px 10px; }")
+                            .arg(colour.name())));
     return chip;
 }
 

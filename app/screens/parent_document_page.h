@@ -22,9 +22,9 @@ class ParentDocumentPage : public QWidget
     Q_OBJECT
 public:
     static constexpr int kListWidth = 820;
-    static inline const QColor kLime = QColor(0xC6, 0xF0, 0x6A);
+    static inline const QColor kLime = QColor::fromRgba(ZoriColour::documentFresh);
     static inline const QColor kViolet = QColor::fromRgba(ZoriColour::accent);
-    static inline const QColor kGreen = QColor(0x6E, 0xDC, 0x9A);
+    static inline const QColor kGreen = QColor::fromRgba(ZoriColour::documentSettled);
 
     QPushButton *refreshButton() const { return m_refresh; }
     QWidget *firstLoadIndicator() const { return m_firstLoad; }

@@ -46,7 +46,7 @@ StartupLockedPage::StartupLockedPage(const QString &iconText, const QString &tit
     m_retryButton->setDefault(true);
     m_retryButton->setStyleSheet(lookSheet(QStringLiteral(
         "QPushButton { background: %dashboard.teal%; color: white; border: none; border-radius: 18px; padding: 8px 28px; }"
-        "QPushButton:disabled { background: #B2DFDB; }")));
+        "QPushButton:disabled { background: %dashboard.retryDisabled%; }")));
     connect(m_retryButton, &QPushButton::clicked, this, &StartupLockedPage::retry);
 
     auto *column = new QVBoxLayout();

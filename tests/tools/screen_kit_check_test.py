@@ -40,7 +40,7 @@ TREE = {
 }
 
 COLOUR_ADVICE = ("outside the looks' token tables; name a look's role (ZoriColour, ArcadeColour, FamilyColour, "
-                 'LessonColour, DashboardColour, HelpColour, MemoryColour, WordMysteryColour or DashboardPalette; "%look.role%" in a style sheet through lookSheet)')
+                 'LessonColour, DashboardColour, HelpColour, MemoryColour, WordMysteryColour, InboxColour, PrintColour or DashboardPalette; "%look.role%" in a style sheet through lookSheet)')
 
 CASES = [
     # (label, files changed or added, expected lines)

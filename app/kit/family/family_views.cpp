@@ -74,7 +74,7 @@ void FamilyPanel::paintEvent(QPaintEvent *)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 28, 28);
     painter.fillPath(path, m_colour);
-    painter.setPen(QPen(QColor(0, 0, 0, 24), 1));
+    painter.setPen(QPen(QColor::fromRgba(FamilyColour::tileOutline), 1));
     painter.drawPath(path);
 }
 
@@ -135,7 +135,7 @@ FamilySparkHeader::FamilySparkHeader(const QString &eyebrow, const QString &titl
     tile->setObjectName(QStringLiteral("family-spark-icon"));
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 0.16); border-radius: 14px;"));
+    tile->setStyleSheet(lookSheet(QStringLiteral("background: %family.sparkIconTile%; border-radius: 14px;")));
     top->addWidget(tile);
     QLabel *overline = plainLabel(eyebrow, this, QStringLiteral("family-spark-eyebrow"));
     overline->setStyleSheet(QStringLiteral("color: white; font-weight: 700; letter-spacing: 2px; font-size: 12px;"));
@@ -156,7 +156,7 @@ void FamilySparkHeader::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
     gradient.setColorAt(0, QColor::fromRgba(FamilyColour::primary));
-    gradient.setColorAt(1, QColor(0x3B, 0x2C, 0x74));
+    gradient.setColorAt(1, QColor::fromRgba(FamilyColour::sparkHeaderEnd));
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 28, 28);
     painter.fillPath(path, gradient);
@@ -383,7 +383,7 @@ QColor FamilyTapTile::fillColour() const
 
 QColor FamilyTapTile::outlineColour() const
 {
-    return QColor(0, 0, 0, 24);
+    return QColor::fromRgba(FamilyColour::tileOutline);
 }
 
 void FamilyTapTile::paintEvent(QPaintEvent *)
@@ -533,8 +533,8 @@ const QString KidWallet::kCoinAsset = QStringLiteral("assets/images/arcade/revez
 KidWallet::KidWallet(Options options, QWidget *parent) : FamilyTapFrame(options.onTap, parent), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("kid-wallet"));
-    setStyleSheet(QStringLiteral("#kid-wallet { background: #1C2140; border: 1px solid #2E3563; border-radius: 26px; }"
-                                 " #kid-wallet-revez { background: rgba(134, 239, 200, 0.14); border-radius: 19px; }"));
+    setStyleSheet(lookSheet(QStringLiteral("#kid-wallet { background: %zori.kidWallet%; border: 1px solid %zori.kidWalletBorder%; border-radius: 26px; }"
+                                 " #kid-wallet-revez { background: %zori.kidWalletRevez%; border-radius: 19px; }")));
     const FamilyTheme theme = FamilyLook::theme();
     const bool compact = m_options.compact;
     const bool tappable = bool(m_options.onTap);

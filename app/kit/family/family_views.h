@@ -97,7 +97,7 @@ class FamilySparkHeader : public QFrame
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kIconColour = 0xFFFFDF84;
+    static constexpr QRgb kIconColour = FamilyColour::sparkIcon;
 
     FamilySparkHeader(const QString &eyebrow, const QString &title, const QString &message, const QIcon &icon,
                       QWidget *parent = nullptr);

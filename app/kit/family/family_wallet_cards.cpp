@@ -109,10 +109,10 @@ void ZoriWalletCard::paintEvent(QPaintEvent *event)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 26, 26);
     QLinearGradient fill(rect().topLeft(), rect().bottomRight());
-    fill.setColorAt(0, QColor(0x3A, 0x2C, 0x6E));
-    fill.setColorAt(1, QColor(0x1B, 0x17, 0x3A));
+    fill.setColorAt(0, QColor::fromRgba(ZoriColour::walletCardTop));
+    fill.setColorAt(1, QColor::fromRgba(ZoriColour::walletCardBottom));
     painter.fillPath(shape, fill);
-    painter.setPen(QPen(QColor(0xB6, 0xA0, 0xFF, 120), 1));
+    painter.setPen(QPen(QColor::fromRgba(ZoriColour::walletCardBorder), 1));
     painter.drawPath(shape);
 }
 

@@ -55,13 +55,13 @@ PlayerSectionStyle PlayerSectionStyle::of(PlayerSectionKind kind)
 {
     switch (kind) {
     case PlayerSectionKind::learning:
-        return {QColor::fromRgba(ZoriColour::learning), QColor(0x14, 0x5B, 0x88), QStringLiteral("school")};
+        return {QColor::fromRgba(ZoriColour::learning), QColor::fromRgba(ZoriColour::onLearning), QStringLiteral("school")};
     case PlayerSectionKind::family:
-        return {QColor::fromRgba(ZoriColour::rewards), QColor(0x8A, 0x3E, 0x14), QStringLiteral("star")};
+        return {QColor::fromRgba(ZoriColour::rewards), QColor::fromRgba(ZoriColour::onRewards), QStringLiteral("star")};
     case PlayerSectionKind::revez:
         break;
     }
-    return {QColor::fromRgba(ZoriColour::revez), QColor(0x11, 0x67, 0x47), QStringLiteral("wallet")};
+    return {QColor::fromRgba(ZoriColour::revez), QColor::fromRgba(ZoriColour::onRevez), QStringLiteral("wallet")};
 }
 
 QColor PlayerSectionStyle::foreground(const QWidget *widget) const
@@ -247,22 +247,22 @@ FamilyPlayTile::FamilyPlayTile(const QString &title, const QString &subtitle, co
 
 QColor FamilyPlayTile::tileColour() const
 {
-    return dark() ? sectionBlend(m_background, QColor(0x19, 0x1B, 0x30), 0.15f) : m_background;
+    return dark() ? sectionBlend(m_background, QColor::fromRgba(ZoriColour::sectionBlend), 0.15f) : m_background;
 }
 
 QColor FamilyPlayTile::iconColour() const
 {
-    return dark() ? QColor(0xB9, 0xA7, 0xFF) : QColor::fromRgba(FamilyColour::primary);
+    return dark() ? QColor::fromRgba(ZoriColour::sectionAccent) : QColor::fromRgba(FamilyColour::primary);
 }
 
 QColor FamilyPlayTile::titleColour() const
 {
-    return dark() ? QColor(Qt::white) : QColor(0x25, 0x20, 0x44);
+    return dark() ? QColor(Qt::white) : QColor::fromRgba(FamilyColour::sectionText);
 }
 
 QColor FamilyPlayTile::subtitleColour() const
 {
-    return dark() ? QColor(0xCE, 0xD4, 0xE6) : QColor::fromRgba(FamilyColour::mutedText);
+    return dark() ? QColor::fromRgba(ZoriColour::sectionMutedText) : QColor::fromRgba(FamilyColour::mutedText);
 }
 
 void FamilyPlayTile::recolour()

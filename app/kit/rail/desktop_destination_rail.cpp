@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr QRgb kRailPanel = 0xFF171C2E;
+constexpr QRgb kRailPanel = ZoriColour::railPanel;
 constexpr QRgb kRailMuted = ZoriColour::mutedText;
 
 } // namespace

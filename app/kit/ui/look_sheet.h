@@ -4,6 +4,8 @@
 #include "kit/shared/arcade/arcade_colours.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 #include "kit/shared/help/help_colours.h"
+#include "kit/shared/inbox/inbox_colours.h"
+#include "kit/shared/print/print_colours.h"
 #include "kit/shared/lesson/lesson_look.h"
 #include "kit/shared/memory/memory_colours.h"
 #include "kit/shared/word_mystery/word_mystery_colours.h"
@@ -33,12 +35,14 @@ struct LookColourToken
 #define KESTROVA_LOOK_TOKEN_HELP(role, rgba) LookColourToken{"help", #role, rgba},
 #define KESTROVA_LOOK_TOKEN_MEMORY(role, rgba) LookColourToken{"memory", #role, rgba},
 #define KESTROVA_LOOK_TOKEN_WORD_MYSTERY(role, rgba) LookColourToken{"wordMystery", #role, rgba},
+#define KESTROVA_LOOK_TOKEN_INBOX(role, rgba) LookColourToken{"inbox", #role, rgba},
+#define KESTROVA_LOOK_TOKEN_PRINT(role, rgba) LookColourToken{"print", #role, rgba},
 inline constexpr LookColourToken kLookColourTokens[] = {
     KESTROVA_ZORI_COLOURS(KESTROVA_LOOK_TOKEN_ZORI) KESTROVA_ARCADE_COLOURS(KESTROVA_LOOK_TOKEN_ARCADE)
         KESTROVA_FAMILY_COLOURS(KESTROVA_LOOK_TOKEN_FAMILY) KESTROVA_LESSON_COLOURS(KESTROVA_LOOK_TOKEN_LESSON)
-            KESTROVA_DASHBOARD_COLOURS(KESTROVA_LOOK_TOKEN_DASHBOARD)
-                KESTROVA_HELP_COLOURS(KESTROVA_LOOK_TOKEN_HELP) KESTROVA_MEMORY_COLOURS(KESTROVA_LOOK_TOKEN_MEMORY)
-                    KESTROVA_WORD_MYSTERY_COLOURS(KESTROVA_LOOK_TOKEN_WORD_MYSTERY)};
+            KESTROVA_DASHBOARD_COLOURS(KESTROVA_LOOK_TOKEN_DASHBOARD) KESTROVA_HELP_COLOURS(KESTROVA_LOOK_TOKEN_HELP)
+                KESTROVA_MEMORY_COLOURS(KESTROVA_LOOK_TOKEN_MEMORY) KESTROVA_WORD_MYSTERY_COLOURS(KESTROVA_LOOK_TOKEN_WORD_MYSTERY)
+                    KESTROVA_INBOX_COLOURS(KESTROVA_LOOK_TOKEN_INBOX) KESTROVA_PRINT_COLOURS(KESTROVA_LOOK_TOKEN_PRINT)};
 #undef KESTROVA_LOOK_TOKEN_ZORI
 #undef KESTROVA_LOOK_TOKEN_ARCADE
 #undef KESTROVA_LOOK_TOKEN_FAMILY
@@ -47,6 +51,8 @@ inline constexpr LookColourToken kLookColourTokens[] = {
 #undef KESTROVA_LOOK_TOKEN_HELP
 #undef KESTROVA_LOOK_TOKEN_MEMORY
 #undef KESTROVA_LOOK_TOKEN_WORD_MYSTERY
+#undef KESTROVA_LOOK_TOKEN_INBOX
+#undef KESTROVA_LOOK_TOKEN_PRINT
 
 // The colour a look's table holds for `role`, if it names one.
 inline std::optional<QRgb> lookColour(QStringView look, QStringView role)

@@ -1,6 +1,7 @@
 #include "kit/ui/overlay_sheet.h"
 
 #include "kit/ui/kestrova_language_scope.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -288,7 +289,7 @@ void OverlaySheet::paintEvent(QPaintEvent *)
     if (m_kind != Kind::bottomSheet)
         return;
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 110));
+    painter.fillRect(rect(), QColor::fromRgba(ZoriColour::sheetScrim));
 }
 
 #include "moc_overlay_sheet.cpp"

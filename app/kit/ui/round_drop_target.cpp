@@ -4,6 +4,7 @@
 #include "kit/ui/adaptive_card_shadow.h"
 #include "kit/ui/map_drag_payload.h"
 #include "kit/ui/ui_capabilities.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -241,7 +242,7 @@ void RoundDropTarget::paintEvent(QPaintEvent *)
     if (look.palette->isClassic()) {
         painter.setPen(look.palette->textStrong);
     } else {
-        painter.setPen(QColor(0, 0, 0, 110));
+        painter.setPen(QColor::fromRgba(DashboardColour::dropLabelShadow));
         painter.drawText(labelRect.translated(0, 1), Qt::AlignHCenter | Qt::AlignTop, m_label);
         painter.setPen(Qt::white);
     }

@@ -13,3 +13,9 @@ inline QString sheetColour(const QColor &colour)
     const QString alpha = colour.alpha() == 1 ? QStringLiteral("0.004") : QString::number(colour.alpha());
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(colour.red()).arg(colour.green()).arg(colour.blue()).arg(alpha);
 }
+
+// `rgba` as a record keeps a colour a person picks: "#RRGGBB" in capitals, as the forms always wrote it.
+inline QString recordColourText(QRgb rgba)
+{
+    return QColor::fromRgba(rgba).name().toUpper();
+}

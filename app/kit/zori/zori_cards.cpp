@@ -1,6 +1,7 @@
 #include "kit/zori/zori_cards.h"
 
 #include "kit/zori/zori_icons.h"
+#include "kit/zori/zori_colours.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_views.h"
 #include "kit/ui/clamped_label.h"
@@ -193,7 +194,7 @@ void ZoriCardHeader::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 26, 26);
-    painter.fillPath(path, QColor(255, 255, 255, hasFocus() ? 28 : 12));
+    painter.fillPath(path, QColor::fromRgba(hasFocus() ? ZoriColour::cardFocusSheen : ZoriColour::cardSheen));
 }
 
 ZoriExpandableCard::ZoriExpandableCard(const QString &id, const QString &title, QWidget *body, ZoriCardGroup *group,

@@ -8,6 +8,7 @@
 #include "kit/ui/overlay_sheet.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -31,7 +32,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xBC, 0xC6, 0xD9, 0x80));
+        painter.setBrush(QColor::fromRgba(ZoriColour::sheetHandle));
         painter.drawRoundedRect(QRectF((width() - 36) / 2.0, 6, 36, 4), 2, 2);
     }
 };

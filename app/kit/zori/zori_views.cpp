@@ -8,6 +8,7 @@
 #include "kit/ui/plain_label.h"
 #include "kit/ui/screen_reader_hidden.h"
 #include "kit/ui/text_scale.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -329,14 +330,14 @@ void ZoriCoin::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle = QRectF(rect()).adjusted(2, 2, -2, -2);
     QLinearGradient gradient(circle.topLeft(), circle.bottomRight());
-    gradient.setColorAt(0, QColor(0xE4, 0xDA, 0xFF));
-    gradient.setColorAt(1, QColor(0x7B, 0x61, 0xD9));
+    gradient.setColorAt(0, QColor::fromRgba(ZoriColour::coinTop));
+    gradient.setColorAt(1, QColor::fromRgba(ZoriColour::coinBottom));
     painter.setBrush(gradient);
-    painter.setPen(QPen(QColor(0xF2, 0xEE, 0xFF), 2));
+    painter.setPen(QPen(QColor::fromRgba(ZoriColour::coinRim), 2));
     painter.drawEllipse(circle);
     const int iconSize = std::max(1, int(std::round(m_size * 0.55)));
     painter.drawPixmap(QPointF((width() - iconSize) / 2.0, (height() - iconSize) / 2.0),
-                       zoriTintedPixmap(zoriIcon(QStringLiteral("sparkle")), iconSize, QColor(0x2A, 0x1B, 0x5E), devicePixelRatioF()));
+                       zoriTintedPixmap(zoriIcon(QStringLiteral("sparkle")), iconSize, QColor::fromRgba(ZoriColour::coinIcon), devicePixelRatioF()));
 }
 
 ZoriWorldLabel::ZoriWorldLabel(bool revezWorld, QWidget *parent) : QWidget(parent)

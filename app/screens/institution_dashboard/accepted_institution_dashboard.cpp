@@ -258,7 +258,7 @@ QWidget *AcceptedInstitutionDashboard::buildReportCardTab(std::function<void()> 
 
     auto *icon = new QLabel(body);
     icon->setObjectName(QStringLiteral("uploadStoriesIcon"));
-    icon->setPixmap(dashboardIcon(DashboardIcon::stories, QColor(0x9A, 0x78, 0xF0)).pixmap(72, 72));
+    icon->setPixmap(dashboardIcon(DashboardIcon::stories, QColor::fromRgba(DashboardColour::storiesIcon)).pixmap(72, 72));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon, 0, Qt::AlignHCenter);
 

@@ -3,6 +3,7 @@
 #include "core/error_zone.h"
 #include "features/centre/dashboard/institution_student_texts.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 #include "features/arcade/hub/players/institution_student_action_pill.h"
 #include "features/centre/dashboard/views/institution_student_list_tile.h"
 #include "features/centre/dashboard/views/institution_students_panel.h"
@@ -20,10 +21,10 @@
 // The Students tab: the centre's learners as tiles, each with its ways into the learner.
 
 namespace {
-const QColor kStudentDashboardBlue(0x4F, 0xC3, 0xF7);
-const QColor kStudentEvaluateViolet(0x8E, 0x24, 0xAA);
-const QColor kStudentDeleteRed(0xFF, 0x52, 0x52);
-const QColor kStudentPlayIndigo(0x3F, 0x51, 0xB5);
+const QColor kStudentDashboardBlue = QColor::fromRgba(DashboardColour::studentDashboardAction);
+const QColor kStudentEvaluateViolet = QColor::fromRgba(DashboardColour::studentEvaluateAction);
+const QColor kStudentDeleteRed = QColor::fromRgba(DashboardColour::studentDeleteAction);
+const QColor kStudentPlayIndigo = QColor::fromRgba(DashboardColour::studentPlayAction);
 
 QCoro::Task<> refreshLearnersWithFeedback(QPointer<InstitutionDashboardState> state)
 {

@@ -29,8 +29,8 @@
 // fit no slot, and the roster card with everything it is given; and the learner pill of a slot.
 
 namespace {
-const QColor kRosterPlayPurple(0x6C, 0x63, 0xFF);
-const QColor kRosterEditBlue(0x5A, 0xB0, 0xF7);
+const QColor kRosterPlayPurple = QColor::fromRgba(DashboardColour::rosterPlayAction);
+const QColor kRosterEditBlue = QColor::fromRgba(DashboardColour::rosterEditAction);
 const QColor kRosterNoSpacePurple = QColor::fromRgba(DashboardColour::spacePurple);
 constexpr int kRosterPillWidth = 360;
 
@@ -68,7 +68,7 @@ QPushButton *timetableHeaderChip(const QString &label, const QString &name, Dash
     auto *shadow = new QGraphicsDropShadowEffect(chip);
     shadow->setBlurRadius(10);
     shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 40));
+    shadow->setColor(QColor::fromRgba(DashboardColour::rosterCardShadow));
     chip->setGraphicsEffect(shadow);
     QObject::connect(chip, &QPushButton::clicked, chip, [action = std::move(action)] {
         // The chip's action redraws the column, this chip included: run it after the click.

@@ -19,6 +19,7 @@
 #include "backend/session/local_session_cleanup.h"
 #include "kit/ui/overlay_sheet.h"
 #include "kit/family/family_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <algorithm>
 
@@ -44,7 +45,7 @@ QFrame *grabHandle(QWidget *parent)
     auto *handle = new QFrame(parent);
     handle->setObjectName(QStringLiteral("parent-settings-handle"));
     handle->setFixedSize(44, 5);
-    handle->setStyleSheet(QStringLiteral("background: rgba(255, 255, 255, 0.45); border-radius: 2px;"));
+    handle->setStyleSheet(lookSheet(QStringLiteral("background: %family.sheetHandle%; border-radius: 2px;")));
     return handle;
 }
 

@@ -132,7 +132,7 @@ QList<FamilyViewFactory> ParentDashboardScreenState::actionCards()
                 if (self)
                     self->openFamilyWorkspace();
             },
-            QColor(0x4F, 0x7C, 0xD9), parent);
+            QColor::fromRgba(FamilyColour::devicesCard), parent);
         card->setObjectName(QStringLiteral("parent-card-devices"));
         // Built before it is placed under the page's language: its words are read again there.
         LanguageReread::watch(card, [card] {

@@ -14,6 +14,7 @@
 #include "kit/ui/kestrova_shell.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/language_reread.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QHBoxLayout>
 #include <QJsonValue>
@@ -289,7 +290,7 @@ void ParentTenantDirectoryEntry::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 255, 255, 14));
+    painter.setBrush(QColor::fromRgba(ZoriColour::directoryRowSheen));
     painter.drawRoundedRect(rect(), 12, 12);
 }
 

@@ -35,13 +35,13 @@ constexpr qint64 kFridgeMaxPictureBytes = 5 * 1024 * 1024;
 constexpr double kFridgeMarginLeft = 28;
 constexpr double kFridgeMarginTop = 28;
 constexpr double kFridgeMarginBottom = 25;
-const QColor kFridgeAccents[] = {QColor::fromRgba(ArcadeColour::lilac), QColor(0x9B, 0xE7, 0xCF), QColor(0xFF, 0xBA, 0xA0)};
+const QColor kFridgeAccents[] = {QColor::fromRgba(ArcadeColour::lilac), QColor::fromRgba(ArcadeColour::fridgeSecondAccent), QColor::fromRgba(ArcadeColour::fridgeThirdAccent)};
 const QColor kFridgeInk = QColor::fromRgba(ArcadeColour::ink);
-const QColor kFridgeMuted(0xD5, 0xCF, 0xEA);
+const QColor kFridgeMuted = QColor::fromRgba(ArcadeColour::fridgeMuted);
 const QColor kFridgeGold = QColor::fromRgba(ArcadeColour::gold);
-const QColor kFridgeGridLine(0x56, 0x50, 0x74);
-const QColor kFridgeRowA(0x27, 0x22, 0x3F);
-const QColor kFridgeRowB(0x30, 0x2A, 0x4F);
+const QColor kFridgeGridLine = QColor::fromRgba(ArcadeColour::fridgeGridLine);
+const QColor kFridgeRowA = QColor::fromRgba(ArcadeColour::fridgeRow);
+const QColor kFridgeRowB = QColor::fromRgba(ArcadeColour::fridgeRowAlternate);
 const QString kFridgeBackground = QStringLiteral("assets/images/arcade/space_garden.png");
 
 // A logo is either an SVG drawing or a raster picture.

@@ -24,8 +24,8 @@ constexpr QRgb kGold = ArcadeColour::gold;
 constexpr QRgb kLilac = ArcadeColour::lilac;
 constexpr QRgb kLilacGrey = ArcadeColour::lavender;
 constexpr QRgb kInk = ArcadeColour::ink;
-constexpr QRgb kOrangeAccent = 0xFFFFAB40;
-constexpr QRgb kGreenAccent = 0xFF69F0AE;
+constexpr QRgb kOrangeAccent = ArcadeColour::scheduleCancelled;
+constexpr QRgb kGreenAccent = ArcadeColour::scheduleAttending;
 
 QLabel *styledLabel(const QString &text, QRgb colour, qreal size, QFont::Weight weight, QWidget *parent)
 {
@@ -289,7 +289,7 @@ QColor ParentAnswerButton::fillColour() const
         return *m_chosen;
     if (!m_filled)
         return Qt::transparent;
-    return isEnabled() ? QColor::fromRgba(kLilac) : QColor::fromRgba(0x33FFFFFF);
+    return isEnabled() ? QColor::fromRgba(kLilac) : QColor::fromRgba(ArcadeColour::scheduleDisabledFill);
 }
 
 QColor ParentAnswerButton::textColour() const
@@ -317,7 +317,7 @@ void ParentAnswerButton::paintEvent(QPaintEvent *)
     if (m_filled || m_chosen)
         painter.setPen(Qt::NoPen);
     else
-        painter.setPen(QPen(isEnabled() ? QColor::fromRgba(kLilac) : QColor::fromRgba(0x66FFFFFF), 1));
+        painter.setPen(QPen(isEnabled() ? QColor::fromRgba(kLilac) : QColor::fromRgba(ArcadeColour::scheduleDisabledBorder), 1));
     painter.drawRoundedRect(box, 12, 12);
     if (hasFocus()) {
         painter.setPen(QPen(text, 1, Qt::DotLine));

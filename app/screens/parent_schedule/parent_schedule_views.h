@@ -31,10 +31,10 @@ class ParentScheduleDayCell : public QAbstractButton
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kSelectedFill = 0x73C4B0FF;
-    static constexpr QRgb kFill = 0x0FFFFFFF;
+    static constexpr QRgb kSelectedFill = ArcadeColour::scheduleSelectedDay;
+    static constexpr QRgb kFill = ArcadeColour::scheduleDay;
     static constexpr QRgb kTodayBorder = ArcadeColour::gold;
-    static constexpr QRgb kBorder = 0x3DFFFFFF;
+    static constexpr QRgb kBorder = ArcadeColour::scheduleDayBorder;
 
     ParentScheduleDayCell(const QDate &day, bool selected, bool today, int count, const QString &unit,
                           QWidget *parent = nullptr);
@@ -103,8 +103,8 @@ class ParentCentreLessonCard : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kAttendingChosen = 0xFF2E7D32;
-    static constexpr QRgb kHomeChosen = 0xFFE65100;
+    static constexpr QRgb kAttendingChosen = ArcadeColour::attendingChosen;
+    static constexpr QRgb kHomeChosen = ArcadeColour::homeChosen;
 
     ParentCentreLessonCard(const ParentCentreLesson &lesson, const QDateTime &now, bool busy,
                            std::function<void(const QString &)> onRespond, const QList<QWidget *> &actions,

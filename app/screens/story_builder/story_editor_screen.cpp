@@ -7,6 +7,7 @@
 #include "screens/story_builder/story_editor_questions_panel.h"
 #include "screens/story_builder/story_editor_source_files_sheet.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QComboBox>
 #include <QFontMetrics>
@@ -48,7 +49,7 @@ QLabel *storyEditorErrorLabel(const QString &objectName)
     auto *label = new QLabel;
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: #ff6b6b;"));
+    label->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.storyError%;")));
     label->hide();
     return label;
 }
@@ -262,7 +263,7 @@ void StoryEditorScreen::build()
     m_overrideBanner->setObjectName(QStringLiteral("overrideBanner"));
     m_overrideBanner->setTextFormat(Qt::PlainText);
     m_overrideBanner->setWordWrap(true);
-    m_overrideBanner->setStyleSheet(QStringLiteral("background: #5a4a12; color: #ffe9a8; padding: 8px; border-radius: 6px;"));
+    m_overrideBanner->setStyleSheet(lookSheet(QStringLiteral("background: %dashboard.overrideBanner%; color: %dashboard.overrideBannerText%; padding: 8px; border-radius: 6px;")));
     setup->addWidget(m_overrideBanner);
     m_undoChangesHost = new QWidget;
     m_undoChangesHost->setObjectName(QStringLiteral("undoChanges"));

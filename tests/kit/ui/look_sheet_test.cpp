@@ -40,6 +40,13 @@ private Q_SLOTS:
         QCOMPARE(lookSheet(sheet), written);
     }
 
+    // A colour a form stores as text is written as the forms always wrote it.
+    void recordTextAsWritten()
+    {
+        QCOMPARE(recordColourText(DashboardColour::sessionGreen), QStringLiteral("#5FBF3F"));
+        QCOMPARE(recordColourText(DashboardColour::spacePurple), QStringLiteral("#673AB7"));
+    }
+
     // A sheet that names a role draws exactly what the sheet spelling the colour drew.
     void drawsAsTheLiteral_data()
     {
@@ -65,6 +72,11 @@ private Q_SLOTS:
             << "QLabel { background: #D9F5E6; color: #17322B; border: 2px solid #2F9E6E; border-radius: 12px; }"
             << "QLabel { background: %wordMystery.mint%; color: %wordMystery.ink%; "
                "border: 2px solid %wordMystery.green%; border-radius: 12px; }";
+        // A veil role holds the whole alpha a sheet's fraction meant: 0.14 of 255 is read as 35.
+        QTest::newRow("veil from a fraction") << "color: rgba(255,255,255,0.8); background: rgba(255,255,255,0.14);"
+                                              << "color: %inbox.bodyText%; background: %inbox.unreadCard%;";
+        QTest::newRow("veil with a whole alpha") << "background: rgba(0,0,0,64);"
+                                                 << "background: %dashboard.loadingVeil%;";
     }
 
     void drawsAsTheLiteral()

@@ -18,6 +18,7 @@
 #include "features/help/onboarding/yarla_assistant_widget.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -191,7 +192,7 @@ void EvaluationLinearScreen::buildJourneyView()
     body->setContentsMargins(16, 0, 16, 0);
     m_failedBanner = new QFrame(content);
     m_failedBanner->setObjectName(QStringLiteral("saveFailedBanner"));
-    m_failedBanner->setStyleSheet(QStringLiteral("QFrame#saveFailedBanner { background: #FDECEA; border-radius: 10px; } QLabel { color: #B71C1C; }"));
+    m_failedBanner->setStyleSheet(lookSheet(QStringLiteral("QFrame#saveFailedBanner { background: %dashboard.saveFailedBanner%; border-radius: 10px; } QLabel { color: %dashboard.saveFailedText%; }")));
     auto *bannerRow = new QHBoxLayout(m_failedBanner);
     m_failedText = journeyLabel(QStringLiteral("saveFailedText"), m_failedBanner);
     m_failedText->setText(QStringLiteral("Progress could not be saved. Keep this evaluation open and retry."));

@@ -9,6 +9,8 @@
 #include "kit/ui/drop_down_list_look.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -56,12 +58,12 @@ protected:
         clip.addEllipse(circle);
         painter.save();
         painter.setClipPath(clip);
-        painter.fillRect(circle, QColor(0xEE, 0xEE, 0xEE));
+        painter.fillRect(circle, QColor::fromRgba(DashboardColour::avatarWell));
         if (!m_picture.isNull())
             painter.drawImage(circle, m_picture);
         painter.restore();
         const bool chosen = isChecked();
-        painter.setPen(QPen(chosen ? QColor(0x00, 0x80, 0x80) : QColor(0xD3, 0xD3, 0xD3), chosen ? 3 : 1));
+        painter.setPen(QPen(chosen ? QColor::fromRgba(DashboardColour::avatarChosen) : QColor::fromRgba(DashboardColour::avatarPickerRing), chosen ? 3 : 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(circle);
     }
@@ -158,7 +160,7 @@ CreateStudentScreen::CreateStudentScreen(QString franchiseId, std::optional<qint
     });
     column->addWidget(m_name);
     m_nameError = plainLabel(QString(), form, QStringLiteral("fullNameError"));
-    m_nameError->setStyleSheet(QStringLiteral("color: #B00020;"));
+    m_nameError->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.nameError%;")));
     m_nameError->hide();
     column->addWidget(m_nameError);
 

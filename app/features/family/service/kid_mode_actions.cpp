@@ -15,6 +15,7 @@
 #include "backend/session/session_storage.h"
 #include "kit/ui/app_nav.h"
 #include "kit/ui/reduced_motion.h"
+#include "kit/family/family_colours.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -153,9 +154,9 @@ QCoro::Task<std::optional<bool>> kidModeProtectionDialog(QWidget *context)
     // The scene behind is navy and hands its palette down: the card is a light sheet of its own.
     QPalette sheet = card->palette();
     sheet.setColor(QPalette::Window, Qt::white);
-    sheet.setColor(QPalette::WindowText, QColor(0x1B, 0x1A, 0x33));
-    sheet.setColor(QPalette::Button, QColor(0xEE, 0xE9, 0xFB));
-    sheet.setColor(QPalette::ButtonText, QColor(0x1B, 0x1A, 0x33));
+    sheet.setColor(QPalette::WindowText, QColor::fromRgba(FamilyColour::kidModeText));
+    sheet.setColor(QPalette::Button, QColor::fromRgba(FamilyColour::kidModeButton));
+    sheet.setColor(QPalette::ButtonText, QColor::fromRgba(FamilyColour::kidModeText));
     card->setPalette(sheet);
     card->setFrameShape(QFrame::StyledPanel);
     // Clicks on the card never count as clicks outside it.
@@ -249,7 +250,7 @@ QCoro::Task<std::optional<QString>> parentPinDialog(QWidget *context, bool setup
     auto *error = dialogText(QString(), dialog);
     error->setObjectName(QStringLiteral("parentPinError"));
     QPalette red = error->palette();
-    red.setColor(QPalette::WindowText, QColor(0xB7, 0x1C, 0x1C));
+    red.setColor(QPalette::WindowText, QColor::fromRgba(FamilyColour::kidModeError));
     error->setPalette(red);
     error->hide();
     column->addWidget(error);

@@ -6,6 +6,7 @@
 #include "kit/ui/see_through_page.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_views.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QColor>
 #include <QFrame>
@@ -50,7 +51,8 @@ inline QWidget *pmColumn(const QList<QWidget *> &children)
 inline ZoriDestination *pmDestination(const QString &name, const QString &title, const QString &subtitle, const QString &icon,
                                     std::function<void()> action)
 {
-    auto *card = new ZoriDestination(title, subtitle, zoriIcon(icon), QColor(0x5E, 0x35, 0xB1), action);
+    auto *card =
+        new ZoriDestination(title, subtitle, zoriIcon(icon), QColor::fromRgba(ZoriColour::playerDestination), action);
     card->setObjectName(name);
     card->setEnabled(bool(action));
     return card;

@@ -9,6 +9,7 @@
 #include "platform/routing/navigator.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/language_reread.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -53,7 +54,7 @@ PlayerPairingScreen::PlayerPairingScreen(QWidget *parent) : QWidget(parent)
 
     m_error = plainLabel(QString(), body, QStringLiteral("pairingError"));
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: #B3261E;"));
+    m_error->setStyleSheet(lookSheet(QStringLiteral("color: %family.error%;")));
     column->addWidget(m_error);
 
     m_enter = new QPushButton(body);

@@ -74,8 +74,9 @@ ZoriAwardBurst::ZoriAwardBurst(int stars, bool animate, bool af, QWidget *parent
     setObjectName(QStringLiteral("zori-award-burst"));
     // A deep purple card with a light purple border.
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(lookSheet(QStringLiteral("#zori-award-burst { background: #2B1A5E; border: 1px solid %zori.softLilac%; border-radius: 22px; }"
-                                           "#zori-award-burst QLabel { color: #F4EFFF; background: transparent; border: none; }")));
+    setStyleSheet(lookSheet(QStringLiteral(
+        "#zori-award-burst { background: %zori.awardBurst%; border: 1px solid %zori.softLilac%; border-radius: 22px; }"
+        "#zori-award-burst QLabel { color: %zori.awardBurstText%; background: transparent; border: none; }")));
     // The whole burst is one live region naming the final amount; what it draws is not read.
     setAccessibleName(liveText());
     auto *layout = new QVBoxLayout(this);

@@ -301,7 +301,8 @@ void ZoriCatalogueSheet::redraw()
         m_column->addWidget(bar);
     }
     if (_error)
-        m_column->addWidget(zoriHubLabel(*_error, QStringLiteral("catalogue-error"), this, QStringLiteral("color: #FF9F5A;")));
+        m_column->addWidget(zoriHubLabel(*_error, QStringLiteral("catalogue-error"), this,
+                                         lookSheet(QStringLiteral("color: %zori.catalogueError%;"))));
     // 4.
     if (!_selected) {
         for (const QVariantMap &item : std::as_const(_items)) {

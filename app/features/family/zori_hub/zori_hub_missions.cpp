@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr QRgb kZhmGreen = 0xFF8EE6A8;
+constexpr QRgb kZhmGreen = ZoriColour::missionVerified;
 constexpr QRgb kZhmPeach = ZoriColour::peach;
 constexpr QRgb kZhmPurple = ZoriColour::accent;
 
@@ -69,10 +69,10 @@ QString ZoriHub::missionStatus(const QVariantMap &mission, bool kidMode, const F
 QLabel *ZoriHub::starPill(std::optional<qint64> stars, const QString &label, QWidget *parent)
 {
     QLabel *pill = zoriHubLabel((stars ? QString::number(*stars) : QStringLiteral("—")) + QLatin1Char(' ') + label,
-                             QStringLiteral("zori-star-pill"), parent,
-                             QStringLiteral("font-weight: 700; border-radius: 12px; padding: 4px 10px; color: #1B173A;"
-                                            " background: %1;")
-                                 .arg(QColor::fromRgba(kZhmPeach).name()));
+                                QStringLiteral("zori-star-pill"), parent,
+                                lookSheet(QStringLiteral("font-weight: 700; border-radius: 12px; padding: 4px 10px;"
+                                                         " color: %zori.missionChipText%; background: %1;")
+                                              .arg(QColor::fromRgba(kZhmPeach).name())));
     pill->setWordWrap(false);
     return pill;
 }

@@ -8,6 +8,7 @@
 #include "kit/family/family_v3_copy.h"
 #include "kit/zori/zori_views.h"
 #include "kit/zori/zori_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -41,8 +42,10 @@ QWidget *ZoriHub::outcomePanel(QWidget *parent)
                                    QStringLiteral("font-weight: 700;")));
     column->addWidget(zoriHubLabel(row.value(QStringLiteral("title")).toString(), QStringLiteral("outcome-title"), panel));
     column->addWidget(zoriHubLabel(s->outcomeRevezLine(copy), QStringLiteral("outcome-revez"), panel));
-    column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Your game receipt shows this round’s Revez. Normal limits still apply.")),
-                                   QStringLiteral("outcome-receipt"), panel, QStringLiteral("font-size: 12px; color: #8B8FA8;")));
+    column->addWidget(zoriHubLabel(
+        copy.text(QStringLiteral("Your game receipt shows this round’s Revez. Normal limits still apply.")),
+        QStringLiteral("outcome-receipt"), panel,
+        lookSheet(QStringLiteral("font-size: 12px; color: %zori.receiptText%;"))));
     column->addWidget(zoriHubLabel(s->outcomeZoriLine(row, copy), QStringLiteral("outcome-zori"), panel));
     if (const std::optional<QString> accuracy = s->outcomeAccuracyLine(row, copy))
         column->addWidget(zoriHubLabel(*accuracy, QStringLiteral("outcome-accuracy"), panel));

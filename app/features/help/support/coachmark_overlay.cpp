@@ -2,6 +2,8 @@
 
 #include "features/help/support/zida_avatar.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/shared/help/help_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -17,8 +19,8 @@
 
 #include <algorithm>
 
-const QColor SpotlightPainter::kDim = QColor(0x09, 0x11, 0x26, 204);
-const QColor SpotlightPainter::kOutline = QColor(0x8C, 0xF1, 0xDD);
+const QColor SpotlightPainter::kDim = QColor::fromRgba(HelpColour::spotlightDim);
+const QColor SpotlightPainter::kOutline = QColor::fromRgba(HelpColour::spotlightOutline);
 
 void SpotlightPainter::paint(QPainter &painter, const QRectF &area) const
 {
@@ -82,9 +84,10 @@ CoachmarkCard::CoachmarkCard(const CoachmarkStep &step, int index, int count, bo
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("zida-guide-card"));
-    setStyleSheet(QStringLiteral("#zida-guide-card { background: #FFFFFF; border-radius: 18px; }"
-                                 "#zida-guide-missing { background: #FFF1CC; color: #5C4300; border-radius: 10px;"
-                                 " padding: 8px; }"));
+    setStyleSheet(lookSheet(QStringLiteral(
+        "#zida-guide-card { background: %help.guideCard%; border-radius: 18px; }"
+        "#zida-guide-missing { background: %help.missingNotice%; color: %help.missingNoticeText%; border-radius: 10px;"
+        " padding: 8px; }")));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(16, 14, 16, 14);
     root->setSpacing(10);

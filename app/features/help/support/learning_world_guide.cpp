@@ -8,6 +8,7 @@
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
+#include "kit/shared/help/help_colours.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -19,7 +20,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor kMint(0x69, 0xF0, 0xAE);
+const QColor kMint = QColor::fromRgba(HelpColour::topicIcon);
 constexpr int kTopicIconSize = 26;
 constexpr int kTopicGap = 24;
 
@@ -77,7 +78,7 @@ LearningWorldGuide::LearningWorldGuide(bool afrikaans, QWidget *parent) : QWidge
     ZoriLook::applyTo(this);
     setAutoFillBackground(true);
     QPalette ground = palette();
-    ground.setColor(QPalette::Window, QColor(QLatin1String(kBackground)));
+    ground.setColor(QPalette::Window, QColor::fromRgba(kBackground));
     setPalette(ground);
 
     auto *column = new QVBoxLayout(this);
@@ -177,7 +178,7 @@ OverlaySheet *LearningWorldGuide::open(QWidget *from)
     if (!sheet)
         return nullptr;
     QPalette ground = sheet->panel()->palette();
-    ground.setColor(QPalette::Window, QColor(QLatin1String(kBackground)));
+    ground.setColor(QPalette::Window, QColor::fromRgba(kBackground));
     sheet->panel()->setPalette(ground);
     // Most of the window: the guide's own column plus the drag handle above it.
     sheet->setHeightFraction(0.92, 0.4, 0.95);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/zori/zori_colours.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -24,7 +26,7 @@ class LearningWorldGuide : public QWidget
 public:
     static constexpr int kAvatarSize = 56;
     static constexpr double kHeightShare = 0.86;
-    static constexpr char kBackground[] = "#101425";
+    static constexpr QRgb kBackground = ZoriColour::page;
 
     // The five topics, in the order the guide shows them.
     static const QList<LearningWorldTopic> &topics();

@@ -224,7 +224,7 @@ void SupportChatScreen::build()
     auto *errorLine = new QHBoxLayout(m_errorRow);
     errorLine->setContentsMargins(0, 0, 0, 0);
     m_errorLabel = supportChatLabel(QString(), "support-error", m_errorRow, 13);
-    m_errorLabel->setStyleSheet(QStringLiteral("color: #B3261E;"));
+    m_errorLabel->setStyleSheet(lookSheet(QStringLiteral("color: %help.error%;")));
     errorLine->addWidget(m_errorLabel, 1);
     m_retry = chatTextButton(QStringLiteral("Retry"), QIcon(), "support-retry", m_errorRow);
     connect(m_retry, &QPushButton::clicked, this, &SupportChatScreen::retry);
@@ -267,7 +267,7 @@ void SupportChatScreen::build()
     m_send->setAutoRaise(false);
     m_send->setFixedSize(44, 44);
     m_send->setStyleSheet(lookSheet(QStringLiteral("#support-send { background: %help.seed%; border-radius: 22px; }"
-                                                   "#support-send:disabled { background: #C9C3DA; }")));
+                                                   "#support-send:disabled { background: %help.sendDisabled%; }")));
     connect(m_send, &QToolButton::clicked, this,
             [this] { launch(send(m_reportMode ? QStringLiteral("report") : QStringLiteral("chat"))); });
     input->addWidget(m_send, 0, Qt::AlignBottom);

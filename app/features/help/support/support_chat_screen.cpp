@@ -82,8 +82,9 @@ void YarlaConversationHeader::setTitle(const QString &title)
 void YarlaConversationHeader::setAvailability(const QString &text, bool humanOnline)
 {
     m_availability->setText(text);
-    m_dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
-                             .arg(humanOnline ? QStringLiteral("#2E9E5B") : QStringLiteral("#9A96A8")));
+    m_dot->setStyleSheet(lookSheet(
+        QStringLiteral("background: %1; border-radius: 3px;")
+            .arg(humanOnline ? QStringLiteral("%help.agentOnline%") : QStringLiteral("%help.agentOffline%"))));
     m_dot->setProperty("online", humanOnline);
 }
 

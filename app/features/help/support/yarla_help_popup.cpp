@@ -175,8 +175,9 @@ void YarlaPopupTab::setSelected(bool selected)
 
 QColor YarlaGuideCard::accentFor(int position)
 {
-    static const QColor colours[] = {QColor(0x65, 0x50, 0xA4), QColor(0x22, 0x77, 0x6A), QColor(0x8E, 0x64, 0x2E),
-                                     QColor(0x3C, 0x71, 0xAB)};
+    static const QColor colours[] = {
+        QColor::fromRgba(HelpColour::guideCardFirst), QColor::fromRgba(HelpColour::guideCardSecond),
+        QColor::fromRgba(HelpColour::guideCardThird), QColor::fromRgba(HelpColour::guideCardFourth)};
     return colours[((position % 4) + 4) % 4];
 }
 
@@ -298,9 +299,10 @@ void YarlaHelpPopup::buildHeader(QVBoxLayout *root)
 {
     m_header = new QFrame(this);
     m_header->setObjectName(QStringLiteral("yarla-popup-header"));
-    m_header->setStyleSheet(lookSheet(QStringLiteral("#yarla-popup-header { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
-                                                     " stop:0 #221547, stop:1 %help.deep%); border-radius: 22px; }"
-                                                     "#yarla-popup-header QLabel { color: white; }")));
+    m_header->setStyleSheet(
+        lookSheet(QStringLiteral("#yarla-popup-header { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                                 " stop:0 %help.popupTop%, stop:1 %help.deep%); border-radius: 22px; }"
+                                 "#yarla-popup-header QLabel { color: white; }")));
     auto *row = new QHBoxLayout(m_header);
     row->setContentsMargins(16, 12, 12, 12);
     row->setSpacing(12);

@@ -3,6 +3,7 @@
 #include "kit/ui/gaussian_blur.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/screen_reader_hidden.h"
+#include "kit/shared/help/help_colours.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
@@ -17,9 +18,9 @@
 namespace {
 
 constexpr int kPictureWidth = 384;
-const QColor kLineColour(0x8D, 0xFF, 0xF4);
-const QColor kGlowColour(0x42, 0xE8, 0xFF);
-const QColor kCheekColour(0xC8, 0xAD, 0xFF);
+const QColor kLineColour = QColor::fromRgba(HelpColour::avatarLine);
+const QColor kGlowColour = QColor::fromRgba(HelpColour::avatarGlow);
+const QColor kCheekColour = QColor::fromRgba(HelpColour::avatarCheek);
 
 // Decoded once per process; a missing picture leaves the face alone.
 const QImage &robotPicture()

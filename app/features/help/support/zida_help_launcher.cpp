@@ -68,8 +68,8 @@ ZidaHelpLauncher::ZidaHelpLauncher(OnTap onTap, CoachmarkTarget buttonKey, bool 
     m_button->setToolTip(QStringLiteral("How To · Chat with Zode"));
     m_button->setAccessibleName(QStringLiteral("Ask Zode"));
     m_button->setStyleSheet(lookSheet(QStringLiteral(
-        "#zida-help-button { border-radius: 24px; border: 1px solid #7B5CE0;"
-        " background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #1B1240, stop:1 %help.deep%); }"
+        "#zida-help-button { border-radius: 24px; border: 1px solid %help.launcherBorder%;"
+        " background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %help.launcherTop%, stop:1 %help.deep%); }"
         "#zida-help-button:pressed { background: %help.night%; }"
         "#zida-help-button QLabel { color: white; background: transparent; }")));
     auto *row = new QHBoxLayout(m_button);

@@ -11,6 +11,8 @@
 #include "backend/session/session_scope_changes.h"
 #include "kit/ui/colour_contrast.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/shared/inbox/inbox_colours.h"
+#include "kit/ui/look_sheet.h"
 #include "core/utils/json_read.h"
 
 #include <QCheckBox>
@@ -37,20 +39,20 @@ struct CardStyle
 CardStyle styleOf(const QString &destination)
 {
     if (destination == QLatin1String("game"))
-        return {QStringLiteral("🎮"), QColor(0xFF, 0xD5, 0x6B), QStringLiteral("Open arcade")};
+        return {QStringLiteral("🎮"), QColor::fromRgba(InboxColour::game), QStringLiteral("Open arcade")};
     if (destination == QLatin1String("schedule"))
-        return {QStringLiteral("📅"), QColor(0x65, 0xDA, 0xCA), QStringLiteral("View schedule")};
+        return {QStringLiteral("📅"), QColor::fromRgba(InboxColour::schedule), QStringLiteral("View schedule")};
     if (destination == QLatin1String("lesson"))
-        return {QStringLiteral("📖"), QColor(0xAA, 0xB3, 0xFF), QStringLiteral("Open lesson")};
+        return {QStringLiteral("📖"), QColor::fromRgba(InboxColour::lesson), QStringLiteral("Open lesson")};
     if (destination == QLatin1String("lesson_result"))
-        return {QStringLiteral("🏆"), QColor(0xFF, 0xCE, 0x73), QStringLiteral("View results")};
+        return {QStringLiteral("🏆"), QColor::fromRgba(InboxColour::result), QStringLiteral("View results")};
     if (destination == QLatin1String("report"))
-        return {QStringLiteral("📊"), QColor(0xAA, 0xB3, 0xFF), QStringLiteral("Read report")};
+        return {QStringLiteral("📊"), QColor::fromRgba(InboxColour::report), QStringLiteral("Read report")};
     if (destination == QLatin1String("invoice"))
-        return {QStringLiteral("🧾"), QColor(0x80, 0xC9, 0xFF), QStringLiteral("View invoice")};
+        return {QStringLiteral("🧾"), QColor::fromRgba(InboxColour::invoice), QStringLiteral("View invoice")};
     if (destination == QLatin1String("student"))
-        return {QStringLiteral("👋"), QColor(0x65, 0xDA, 0xCA), QStringLiteral("View students")};
-    return {QStringLiteral("🔔"), QColor(0xAA, 0xB3, 0xFF), QStringLiteral("View details")};
+        return {QStringLiteral("👋"), QColor::fromRgba(InboxColour::students), QStringLiteral("View students")};
+    return {QStringLiteral("🔔"), QColor::fromRgba(InboxColour::other), QStringLiteral("View details")};
 }
 
 QString rgba(const QColor &colour, double alpha)
@@ -346,7 +348,7 @@ ActivityInboxScreen::ActivityInboxScreen(bool institution, std::shared_ptr<Activ
     auto *failure = new QHBoxLayout(m_failure);
     failure->setContentsMargins(0, 0, 0, 0);
     auto *failureText = plainText(QStringLiteral("Couldn’t refresh. Your saved updates are still here."));
-    failureText->setStyleSheet(QStringLiteral("color:#FFB4A8;"));
+    failureText->setStyleSheet(lookSheet(QStringLiteral("color:%inbox.failure%;")));
     failure->addWidget(failureText, 1);
     auto *retry = new QPushButton(QStringLiteral("Retry"));
     connect(retry, &QPushButton::clicked, this, [this] { ErrorZone::launch(m_controller->load(true), this); });
@@ -458,9 +460,10 @@ QWidget *ActivityInboxScreen::card(const QVariantMap &item)
     auto *card = new InboxCard;
     card->setObjectName(QStringLiteral("inboxCard"));
     card->setCursor(Qt::PointingHandCursor);
-    card->setStyleSheet(QStringLiteral("#inboxCard{background:%1;border:1px solid %2;border-radius:14px;}")
-                            .arg(unread ? QStringLiteral("rgba(255,255,255,0.14)") : QStringLiteral("rgba(255,255,255,0.06)"),
-                                 unread ? rgba(style.accent, 0.55) : QStringLiteral("rgba(255,255,255,0.12)")));
+    card->setStyleSheet(
+        lookSheet(QStringLiteral("#inboxCard{background:%1;border:1px solid %2;border-radius:14px;}")
+                      .arg(unread ? QStringLiteral("%inbox.unreadCard%") : QStringLiteral("%inbox.readCard%"),
+                           unread ? rgba(style.accent, 0.55) : QStringLiteral("%inbox.readCardBorder%"))));
     QPointer<ActivityInboxScreenController> controller(m_controller);
     card->onClick = [controller, item] {
         if (controller)
@@ -502,9 +505,10 @@ QWidget *ActivityInboxScreen::card(const QVariantMap &item)
         play->setObjectName(QStringLiteral("inboxPlayNow"));
         play->setCursor(Qt::PointingHandCursor);
         // Its own fill and ink: inside the card's style sheet the default button draws dark on dark.
-        const QColor ink = contrastRatio(style.accent, QColor(0x1D, 0x16, 0x33)) >= contrastRatio(style.accent, Qt::white)
-                               ? QColor(0x1D, 0x16, 0x33)
-                               : QColor(Qt::white);
+        const QColor ink = contrastRatio(style.accent, QColor::fromRgba(InboxColour::onAccent))
+                >= contrastRatio(style.accent, Qt::white)
+            ? QColor::fromRgba(InboxColour::onAccent)
+            : QColor(Qt::white);
         play->setStyleSheet(QStringLiteral("QPushButton#inboxPlayNow { background: %1; color: %2; border: none;"
                                            " border-radius: 14px; padding: 6px 14px; font-weight: 700; }"
                                            "QPushButton#inboxPlayNow:hover { background: %3; }")
@@ -521,12 +525,12 @@ QWidget *ActivityInboxScreen::card(const QVariantMap &item)
             column->addWidget(name);
         }
         auto *body = plainText(textOf(item.value(QStringLiteral("body"))));
-        body->setStyleSheet(QStringLiteral("color:rgba(255,255,255,0.8);"));
+        body->setStyleSheet(lookSheet(QStringLiteral("color:%inbox.bodyText%;")));
         column->addWidget(body);
         auto *foot = new QHBoxLayout;
         auto *time = plainText(inboxTimeText(item, Clock::now()));
         time->setObjectName(QStringLiteral("inboxCardTime"));
-        time->setStyleSheet(QStringLiteral("color:rgba(255,255,255,0.6);"));
+        time->setStyleSheet(lookSheet(QStringLiteral("color:%inbox.timeText%;")));
         foot->addWidget(time, 1);
         auto *action = plainText(style.action + QStringLiteral(" →"));
         action->setObjectName(QStringLiteral("inboxCardAction"));

@@ -4,6 +4,7 @@
 #include "data/models/student_result_metrics.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/wrap_layout.h"
+#include "kit/ui/look_sheet.h"
 #include "core/utils/json_read.h"
 
 #include <QDialogButtonBox>
@@ -120,7 +121,7 @@ LessonActivityDialog::LessonActivityDialog(const QVariantMap &activity, QWidget 
     trophyFont.setPixelSize(36);
     trophy->setFont(trophyFont);
     trophy->setAlignment(Qt::AlignHCenter);
-    trophy->setStyleSheet(QStringLiteral("color: #D4A017;"));
+    trophy->setStyleSheet(lookSheet(QStringLiteral("color: %inbox.trophy%;")));
     column->addWidget(trophy);
     m_title = activityText(name + QStringLiteral(" finished a lesson"), this, QStringLiteral("lessonActivityTitle"));
     QFont titleFont = m_title->font();
@@ -177,7 +178,8 @@ LessonActivityDialog::LessonActivityDialog(const QVariantMap &activity, QWidget 
     for (const QString &chip : std::as_const(m_chips)) {
         auto *label = activityText(chip, chips, QStringLiteral("lessonActivityChip"));
         label->setWordWrap(false);
-        label->setStyleSheet(QStringLiteral("border-radius: 10px; padding: 4px 8px; background: #EEF2FF;"));
+        label->setStyleSheet(
+            lookSheet(QStringLiteral("border-radius: 10px; padding: 4px 8px; background: %inbox.chip%;")));
         chipRow->addWidget(label);
     }
     chips->setVisible(!m_chips.isEmpty());

@@ -13,7 +13,9 @@ NewReportLabel::NewReportLabel(QWidget *parent) : QLabel(QStringLiteral("NEW"), 
     font.setPointSizeF(font.pointSizeF() * 0.85);
     setFont(font);
     // Its own style sheet, so no surrounding look recolours the text.
-    setStyleSheet(QStringLiteral("QLabel { color: #1F3A05; background: #D9F99D; border-radius: 9px; padding: 2px 9px; }"));
+    setStyleSheet(lookSheet(QStringLiteral(
+        "QLabel { color: %inbox.newMarkText%; background: %inbox.newMark%; border-radius: 9px; padding: 2px 9px; }")));
 }
 
 #include "moc_new_report_label.cpp"
+#include "kit/ui/look_sheet.h"

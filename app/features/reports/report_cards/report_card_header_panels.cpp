@@ -8,6 +8,7 @@
 #include "data/models/student_result_metrics.h"
 #include "kit/ui/clamped_label.h"
 #include "kit/ui/text_scale.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 #include "core/utils/json_read.h"
 
 #include <QEvent>
@@ -23,7 +24,7 @@
 #include <cmath>
 
 namespace {
-const QColor kTileIconBlue(0x03A9F4);
+const QColor kTileIconBlue = QColor::fromRgba(DashboardColour::reportAccent);
 
 QString rowText(const QVariantMap &map, const char *key)
 {

@@ -1,6 +1,7 @@
 #include "features/reports/report_cards/report_card_labels.h"
 
 #include "kit/shared/dashboard/dashboard_palette.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QRegularExpression>
 
@@ -33,10 +34,10 @@ QColor statusBackground(const QString &status)
 {
     const QString normalized = status.trimmed().toLower();
     if (normalized == QLatin1String("published"))
-        return QColor(0x1D4ED8);
+        return QColor::fromRgba(DashboardColour::publishedBadge);
     if (normalized == QLatin1String("archived"))
-        return QColor(0x6B7280);
-    return QColor(0x92400E);
+        return QColor::fromRgba(DashboardColour::archivedBadge);
+    return QColor::fromRgba(DashboardColour::draftBadge);
 }
 
 QColor reportActionTextColor(const DashboardPalette &palette)

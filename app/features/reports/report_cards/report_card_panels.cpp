@@ -9,6 +9,7 @@
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_scale.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -23,10 +24,10 @@ namespace {
 constexpr qreal kFadedOpacity = 0.45;
 constexpr int kChipWidth = 480;
 constexpr int kHistoryBesideWidth = 700;
-const QColor kColourfulPanel = QColor::fromRgba(0xED16243B);
-const QColor kColourfulChip = QColor::fromRgba(0xFF293950);
-const QColor kPaleTone(0xCBD5E1);
-const QColor kLightBlue(0x03A9F4);
+const QColor kColourfulPanel = QColor::fromRgba(DashboardColour::colourfulPanel);
+const QColor kColourfulChip = QColor::fromRgba(DashboardColour::colourfulChip);
+const QColor kPaleTone = QColor::fromRgba(DashboardColour::slate300);
+const QColor kLightBlue = QColor::fromRgba(DashboardColour::reportAccent);
 
 QString rgba(const QColor &colour)
 {
@@ -182,7 +183,7 @@ void PanelCard::paintEvent(QPaintEvent *)
     for (int i = 1; i <= 3; ++i) {
         QPainterPath shade;
         shade.addRoundedRect(box.translated(0, i).adjusted(-0.5 * i, 0, 0.5 * i, 0), kRadius, kRadius);
-        painter.fillPath(shade, QColor(0, 0, 0, 14));
+        painter.fillPath(shade, QColor::fromRgba(DashboardColour::cardShade));
     }
     QPainterPath path;
     path.addRoundedRect(box, kRadius, kRadius);
@@ -292,7 +293,7 @@ QString ReportLoadStatus::text() const
     return m_text->text();
 }
 
-const QColor NavigationCard::kSelectedChip = QColor::fromRgba(0xFF5265C5);
+const QColor NavigationCard::kSelectedChip = QColor::fromRgba(DashboardColour::selectedNavigationChip);
 
 namespace {
 struct NavigationEntry
@@ -476,7 +477,7 @@ void ValueBadge::applyLook(const DashboardPalette &palette)
                       .arg(rgba(m_background), rgba(m_foreground), rgba(withAlpha(m_background, 0.72))));
 }
 
-const QColor TypeFilterPill::kHighlight = QColor::fromRgba(0xFF63F5D8);
+const QColor TypeFilterPill::kHighlight = QColor::fromRgba(DashboardColour::typeFilterHighlight);
 
 TypeFilterPill::TypeFilterPill(const QString &label, bool selected, std::function<void()> onTap, QWidget *parent)
     : QPushButton(label, parent), m_selected(selected), m_selection(selected ? 1.0 : 0.0)

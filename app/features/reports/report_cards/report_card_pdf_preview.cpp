@@ -9,6 +9,7 @@
 #include "platform/routing/navigator.h"
 #include "kit/shared/lesson/lesson_icons.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QBuffer>
 #include <qcoro/qcorosignal.h>
@@ -177,7 +178,7 @@ SharedReportPdfPreviewScreen::SharedReportPdfPreviewScreen(QString title, QStrin
     auto *band = new QWidget(this);
     band->setObjectName(QStringLiteral("previewFileBand"));
     band->setAttribute(Qt::WA_StyledBackground);
-    band->setStyleSheet(QStringLiteral("#previewFileBand { background: #F3F4F6; }"));
+    band->setStyleSheet(lookSheet(QStringLiteral("#previewFileBand { background: %dashboard.previewFileBand%; }")));
     auto *bandRow = new QHBoxLayout(band);
     bandRow->setContentsMargins(16, 6, 16, 6);
     m_fileNameLabel = new ElidedLine(m_fileName, band);

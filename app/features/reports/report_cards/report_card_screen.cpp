@@ -432,7 +432,7 @@ void ReportCardScreen::addSessionsSection(QVBoxLayout *column, const ReportCardV
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
     auto *selectAll = new HeaderActionChip(programIcon(QStringLiteral("edit-select-all")), QStringLiteral("Select all"),
-                                           QColor(0x38BDF8),
+                                           QColor::fromRgba(DashboardColour::selectionChip),
                                            sessions.isEmpty() ? std::function<void()>() : [state, sessions]() {
                                                if (state)
                                                    state->selectAllPlaySessions(sessions);
@@ -558,10 +558,10 @@ QWidget *ReportCardScreen::resultRow(const QVariantMap &row, bool wide)
     if (wide) {
         auto *tile = new ReportGlyph(resultTypeIconName(type), 24, panel);
         tile->setObjectName(QStringLiteral("resultRowTypeTile"));
-        tile->setColor(QColor(0x03A9F4));
+        tile->setColor(QColor::fromRgba(DashboardColour::reportAccent));
         tile->setFixedSize(40, 40);
         tile->setAlignment(Qt::AlignCenter);
-        tile->setStyleSheet(QStringLiteral("background: rgba(3, 169, 244, 0.16); border-radius: 12px;"));
+        tile->setStyleSheet(lookSheet(QStringLiteral("background: %dashboard.reportAccentTile%; border-radius: 12px;")));
         line->addWidget(tile, 0, Qt::AlignTop);
     }
     QString story = textOf(row.value(QStringLiteral("story"))).trimmed();

@@ -30,7 +30,7 @@ QWidget *detailsRow(const QVariantMap &row, QWidget *parent)
     layout->setContentsMargins(0, 6, 0, 6);
     const QString type = textOf(row.value(QStringLiteral("type")));
     auto *glyph = new ReportGlyph(resultTypeIconName(type), 22, line);
-    glyph->setColor(QColor(0x03A9F4));
+    glyph->setColor(QColor::fromRgba(DashboardColour::reportAccent));
     layout->addWidget(glyph, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout();
     QString story = textOf(row.value(QStringLiteral("story"))).trimmed();
@@ -101,7 +101,7 @@ void ReportCardScreen::showTypeDetails(const QString &title, const QList<QVarian
     if (auto *header = qobject_cast<QHBoxLayout *>(sheet->panel()->layout()->itemAt(0)->layout())) {
         auto *info = new ReportGlyph(QStringLiteral("dialog-information"), 22, sheet->panel());
         info->setObjectName(QStringLiteral("typeDetailsInfo"));
-        info->setColor(QColor(0x03A9F4));
+        info->setColor(QColor::fromRgba(DashboardColour::reportAccent));
         header->insertWidget(0, info);
     }
 

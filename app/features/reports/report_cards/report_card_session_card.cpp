@@ -5,6 +5,7 @@
 #include "features/reports/report_cards/report_card_header_panels.h"
 #include "features/reports/report_cards/report_card_labels.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 #include "data/models/student_result_metrics.h"
 #include "core/utils/json_read.h"
 
@@ -18,7 +19,7 @@
 #include <cmath>
 
 namespace {
-const QColor kSessionLightBlue(0x03A9F4);
+const QColor kSessionLightBlue = QColor::fromRgba(DashboardColour::reportAccent);
 const QString kAtSeparator = QStringLiteral(" @ ");
 
 QString sessionText(const QVariantMap &row, const char *key)

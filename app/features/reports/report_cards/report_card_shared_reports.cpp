@@ -122,11 +122,11 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
     status->setObjectName(QStringLiteral("sharedReportStatus"));
     badges->addWidget(status);
     if (card.visibleToParents) {
-        auto *visible = new ValueBadge(QStringLiteral("VISIBLE TO PARENTS"), QColor(0x166534), Qt::white, this);
+        auto *visible = new ValueBadge(QStringLiteral("VISIBLE TO PARENTS"), QColor::fromRgba(DashboardColour::visibleToParents), Qt::white, this);
         visible->setObjectName(QStringLiteral("sharedReportVisible"));
         badges->addWidget(visible);
     }
-    auto *type = new ValueBadge(reportTypeLabel(card.reportType), reportSoftSurface(palette, QColor(0x60A5FA), 0.16, 0.12),
+    auto *type = new ValueBadge(reportTypeLabel(card.reportType), reportSoftSurface(palette, QColor::fromRgba(DashboardColour::reportTypeBadge), 0.16, 0.12),
                                 palette.text, this);
     type->setObjectName(QStringLiteral("sharedReportType"));
     badges->addWidget(type);
@@ -144,7 +144,7 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
     const bool hasFile = card.hasFile();
     addAction(reportActionOrb(QColor::fromRgba(DashboardColour::linkBlue), programIcon(QStringLiteral("document-preview")),
                                        bound(actions.open, card, hasFile), QStringLiteral("View report")));
-    addAction(reportActionOrb(QColor(0x0EA5E9), programIcon(QStringLiteral("document-save")),
+    addAction(reportActionOrb(QColor::fromRgba(DashboardColour::saveAction), programIcon(QStringLiteral("document-save")),
                                        bound(actions.download, card, hasFile), QStringLiteral("Download report")));
     if (canManage) {
         if (card.reviewManaged) {
@@ -159,7 +159,7 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
             addAction(review);
         }
         const bool published = card.visibleToParents && card.isPublished();
-        const QColor publishTone = card.visibleToParents ? QColor::fromRgba(DashboardColour::successGreen) : QColor(0xD97706);
+        const QColor publishTone = card.visibleToParents ? QColor::fromRgba(DashboardColour::successGreen) : QColor::fromRgba(DashboardColour::publishAction);
         const QString publishLabel = published ? QStringLiteral("Published to parent app") : QStringLiteral("Publish to parent app");
         QAbstractButton *publish = reportActionOrb(
             publishTone,
@@ -167,20 +167,20 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
             statusAction(actions, card, QStringLiteral("published"), true, !published), publishLabel);
         publish->setProperty("tone", publishTone);
         addAction(publish);
-        addAction(reportActionOrb(QColor(0x7C3AED), programIcon(QStringLiteral("mail-send")),
+        addAction(reportActionOrb(QColor::fromRgba(DashboardColour::sendAction), programIcon(QStringLiteral("mail-send")),
                                            bound(actions.share, card, hasFile), QStringLiteral("Email report")));
         if (!card.isDraft())
-            addAction(reportActionOrb(QColor(0x92400E), programIcon(QStringLiteral("document-edit")),
+            addAction(reportActionOrb(QColor::fromRgba(DashboardColour::editAction), programIcon(QStringLiteral("document-edit")),
                                                statusAction(actions, card, QStringLiteral("draft"), false),
                                                QStringLiteral("Move back to draft")));
         if (!card.isArchived())
-            addAction(reportActionOrb(QColor(0x6B7280), programIcon(QStringLiteral("archive-insert")),
+            addAction(reportActionOrb(QColor::fromRgba(DashboardColour::archiveAction), programIcon(QStringLiteral("archive-insert")),
                                                statusAction(actions, card, QStringLiteral("archived"), false),
                                                QStringLiteral("Archive report")));
         addAction(reportActionOrb(QColor::fromRgba(DashboardColour::errorRed), programIcon(QStringLiteral("edit-delete")),
                                            bound(actions.remove, card), QStringLiteral("Delete report")));
     } else {
-        addAction(reportActionOrb(QColor(0x7C3AED), programIcon(QStringLiteral("document-share")),
+        addAction(reportActionOrb(QColor::fromRgba(DashboardColour::shareAction), programIcon(QStringLiteral("document-share")),
                                            bound(actions.share, card, hasFile), QStringLiteral("Share report")));
     }
     buttons->addStretch(1);
@@ -219,9 +219,9 @@ SharedReportsSection::SharedReportsSection(bool canManage, const QList<ReportCar
             chip->setObjectName(QLatin1String(name));
             generation->addWidget(chip);
         };
-        addChip("accessories-text-editor", "Update Report Card Info", "chipUpdateInfo", QColor(0x0EA5E9), actions.updateReportCardInfo);
+        addChip("accessories-text-editor", "Update Report Card Info", "chipUpdateInfo", QColor::fromRgba(DashboardColour::updateInfoChip), actions.updateReportCardInfo);
         addChip("help-contents", "Generate Reading Report", "chipGenerateReading", QColor::fromRgba(DashboardColour::linkBlue), actions.generateReadingReport);
-        addChip("checkbox", "Generate Skills Test", "chipGenerateSkills", QColor(0x7C3AED), actions.generateSkillsTest);
+        addChip("checkbox", "Generate Skills Test", "chipGenerateSkills", QColor::fromRgba(DashboardColour::skillsTestChip), actions.generateSkillsTest);
         addChip("folder-download", "Generate from Zentaro", "chipGenerateZentaro", QColor::fromRgba(DashboardColour::successGreen), actions.generateFromZentaro);
         generation->addStretch(1);
         column->addLayout(generation);
@@ -237,9 +237,9 @@ SharedReportsSection::SharedReportsSection(bool canManage, const QList<ReportCar
         const auto toggleMode = actions.toggleSelectionMode;
         addSelectionChip(selectionMode ? "format-justify-right" : "view-list-details",
                          selectionMode ? QStringLiteral("Selecting") : QStringLiteral("Select"), "chipSelectMode",
-                         QColor(0x38BDF8), any && toggleMode ? toggleMode : std::function<void()>());
+                         QColor::fromRgba(DashboardColour::selectionChip), any && toggleMode ? toggleMode : std::function<void()>());
         const auto selectAll = actions.selectAll;
-        addSelectionChip("edit-select-all", QStringLiteral("Select all"), "chipSelectAll", QColor(0x38BDF8),
+        addSelectionChip("edit-select-all", QStringLiteral("Select all"), "chipSelectAll", QColor::fromRgba(DashboardColour::selectionChip),
                          selectionMode && any && selectAll ? std::function<void()>([selectAll, reports]() { selectAll(reports); })
                                                            : std::function<void()>());
         addSelectionChip("edit-clear", QStringLiteral("Clear"), "chipClearSelection", QColor::fromRgba(DashboardColour::slate300),

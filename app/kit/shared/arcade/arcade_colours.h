@@ -160,7 +160,33 @@
     X(journeyGold, 0xFFF5B700)                                                                                      \
     X(journeyCyan, 0xFF22D3EE)                                                                                      \
     X(journeyViolet, 0xFF8B5CF6)                                                                                    \
-    X(journeyMuted, 0xFFCBD5E1)
+    X(journeyMuted, 0xFFCBD5E1)                                                                                     \
+    /* The arcade screens beside the hub: the player creator, the parent schedule's days and answers, the           \
+       fridge roster, the mission pages' backdrop. */                                                               \
+    X(createAccent, 0xFF7C6BFF)                                                                                     \
+    X(createError, 0xFFFF8A80)                                                                                      \
+    X(avatarChoice, 0xFF2A2550)                                                                                     \
+    X(avatarChoiceBorder, 0x3CFFFFFF)                                                                               \
+    X(createSoftText, 0xC8FFFFFF)                                                                                   \
+    X(deleteAction, 0xFFE5484D)                                                                                     \
+    X(fridgeSecondAccent, 0xFF9BE7CF)                                                                               \
+    X(fridgeThirdAccent, 0xFFFFBAA0)                                                                                \
+    X(fridgeMuted, 0xFFD5CFEA)                                                                                      \
+    X(fridgeGridLine, 0xFF565074)                                                                                   \
+    X(fridgeRow, 0xFF27223F)                                                                                        \
+    X(fridgeRowAlternate, 0xFF302A4F)                                                                               \
+    X(scheduleCancelled, 0xFFFFAB40)                                                                                \
+    X(scheduleAttending, 0xFF69F0AE)                                                                                \
+    X(scheduleDisabledFill, 0x33FFFFFF)                                                                             \
+    X(scheduleDisabledBorder, 0x66FFFFFF)                                                                           \
+    X(scheduleSelectedDay, 0x73C4B0FF)                                                                              \
+    X(scheduleDay, 0x0FFFFFFF)                                                                                      \
+    X(scheduleDayBorder, 0x3DFFFFFF)                                                                                \
+    X(attendingChosen, 0xFF2E7D32)                                                                                  \
+    X(homeChosen, 0xFFE65100)                                                                                       \
+    X(missionPageTop, 0xFF101A3A)                                                                                   \
+    X(missionPageBottom, 0xFF05070F)
+
 namespace ArcadeColour {
 #define KESTROVA_ARCADE_COLOUR(role, rgba) inline constexpr QRgb role = rgba;
 KESTROVA_ARCADE_COLOURS(KESTROVA_ARCADE_COLOUR)

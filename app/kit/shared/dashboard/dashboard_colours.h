@@ -77,7 +77,170 @@
     X(veil, 0xFFFFFFFF)                                                                                             \
     X(shade, 0xFF000000)                                                                                            \
     X(avatarChosenRing, 0xFF0F9D94)                                                                                 \
-    X(avatarRing, 0xFF9E9E9E)
+    X(avatarRing, 0xFF9E9E9E)                                                                                       \
+    /* The centre's own colours: the new learner's avatar picker, the roster's cards, slots and chips, the          \
+       timetable's glass popups and action chips, the guardians' requests, the catch-up board, the header's         \
+       shortcuts and the students panel's notice. */                                                                \
+    X(avatarWell, 0xFFEEEEEE)                                                                                       \
+    X(avatarChosen, 0xFF008080)                                                                                     \
+    X(avatarPickerRing, 0xFFD3D3D3)                                                                                 \
+    X(nameError, 0xFFB00020)                                                                                        \
+    X(rosterHome, 0xFF4CAF50)                                                                                       \
+    X(rosterRemove, 0xFFF44336)                                                                                     \
+    X(loadingVeil, 0x40000000)                                                                                      \
+    X(rosterBadge, 0xFF00695C)                                                                                      \
+    X(currentSlotGlow, 0x289C27B0)                                                                                  \
+    X(currentSlotTint, 0xFF7E57C2)                                                                                  \
+    X(classicSlotBorder, 0x28000000)                                                                                \
+    X(hoveredSlotBorder, 0xFF2196F3)                                                                                \
+    X(rosterDragChip, 0xEB282040)                                                                                   \
+    X(slotIcon, 0xB2FFFFFF)                                                                                         \
+    X(slotCup, 0x5A000000)                                                                                          \
+    X(specialSessionBadge, 0x3C000000)                                                                              \
+    X(previewSlotDefault, 0xFF4F46E5)                                                                               \
+    X(popupButton, 0x28FFFFFF)                                                                                      \
+    X(popupButtonBorder, 0x5AFFFFFF)                                                                                \
+    X(popupEmptyChip, 0x1EFFFFFF)                                                                                   \
+    X(popupGlass, 0xD21E1830)                                                                                       \
+    X(popupGlassBorder, 0x3CFFFFFF)                                                                                 \
+    X(actionOrbRim, 0x96FFFFFF)                                                                                     \
+    X(actionOrbSheen, 0x5AFFFFFF)                                                                                   \
+    X(actionOrbSheenEnd, 0x00FFFFFF)                                                                                \
+    X(actionOrbBadge, 0xDC14141C)                                                                                   \
+    X(chipDestructive, 0xFF7F1D1D)                                                                                  \
+    X(chipNormal, 0x2EFFFFFF)                                                                                       \
+    X(chipDestructiveText, 0xFFFFB4C8)                                                                              \
+    X(swatchBorder, 0x50FFFFFF)                                                                                     \
+    X(guardianAttending, 0xFF4CAF50)                                                                                \
+    X(guardianAttention, 0xFFF44336)                                                                                \
+    X(catchupTeal, 0xFF00897B)                                                                                      \
+    X(catchupPurple, 0xFF5E35B1)                                                                                    \
+    X(catchupAlertClassic, 0xFFB91C1C)                                                                              \
+    X(catchupAlert, 0xFFFDA4AF)                                                                                     \
+    X(onCatchupAccent, 0xFF101018)                                                                                  \
+    X(catchupCardTeal, 0xFF00695C)                                                                                  \
+    X(dialogScrim, 0x6E000000)                                                                                      \
+    X(rewardsGuide, 0xFF9A78F0)                                                                                     \
+    X(leaderboard, 0xFFFFC857)                                                                                      \
+    X(headerShadow, 0x5A000000)                                                                                     \
+    X(ticketAction, 0xFFFFC107)                                                                                     \
+    X(noticeAccent, 0xFFFB8C00)                                                                                     \
+    X(noticeCard, 0xEAFFF3E0)                                                                                       \
+    X(noticeText, 0xFF4E342E)                                                                                       \
+    X(chipOutline, 0x46FFFFFF)                                                                                      \
+    X(chipOutlineStrong, 0x6EFFFFFF)                                                                                \
+    X(liftShadow, 0x28000000)                                                                                       \
+    /* The report cards' own colours: the evaluations' sync states and chips, the key tones, the report types       \
+       and states, the management workspace, the report card screen's accent, panels and action orbs, the           \
+       progress charts. */                                                                                          \
+    X(evaluationsError, 0xFFB91C1C)                                                                                 \
+    X(reportCountChip, 0xFF2196F3)                                                                                  \
+    X(reportPointsChip, 0xFFFFD740)                                                                                 \
+    X(reportFinalChip, 0xFFFF4081)                                                                                  \
+    X(reportReadingChip, 0xFFE040FB)                                                                                \
+    X(syncedStatus, 0xFF69F0AE)                                                                                     \
+    X(failedStatus, 0xFFFF5252)                                                                                     \
+    X(syncingStatus, 0xFF40C4FF)                                                                                    \
+    X(pendingStatus, 0xFFFFAB40)                                                                                    \
+    X(keyToneThird, 0xFF7C3AED)                                                                                     \
+    X(keyToneFourth, 0xFFEA580C)                                                                                    \
+    X(keyToneFifth, 0xFFDB2777)                                                                                     \
+    X(editorHint, 0xFF607D8B)                                                                                       \
+    X(reportTermChip, 0xFF64FFDA)                                                                                   \
+    X(reportYearChip, 0xFF7C4DFF)                                                                                   \
+    X(reportParentAppChip, 0xFF69F0AE)                                                                              \
+    X(readingReportType, 0xFFFFD740)                                                                                \
+    X(skillsTestType, 0xFFFF4081)                                                                                   \
+    X(evaluationReportType, 0xFF40C4FF)                                                                             \
+    X(otherReportType, 0xFF7C4DFF)                                                                                  \
+    X(publishedStatus, 0xFF69F0AE)                                                                                  \
+    X(archivedStatus, 0xFFFFAB40)                                                                                   \
+    X(draftStatus, 0xB3FFFFFF)                                                                                      \
+    X(chartLevel, 0xFF7C3AED)                                                                                       \
+    X(chartAim, 0xFFD97706)                                                                                         \
+    X(chartGrid, 0xFFE5E7EB)                                                                                        \
+    X(batchSucceeded, 0xFF00897B)                                                                                   \
+    X(workspaceInitial, 0xFF1565C0)                                                                                 \
+    X(statusButtonAccent, 0xFF00897B)                                                                               \
+    X(statusButtonOutline, 0xFFCAC4D0)                                                                              \
+    X(readingButtonType, 0xFFFFC107)                                                                                \
+    X(sourceEntryText, 0xFFF8FAFC)                                                                                  \
+    X(sourceEntry, 0xFF1E293B)                                                                                      \
+    X(reportAccent, 0xFF03A9F4)                                                                                     \
+    X(publishedBadge, 0xFF1D4ED8)                                                                                   \
+    X(archivedBadge, 0xFF6B7280)                                                                                    \
+    X(draftBadge, 0xFF92400E)                                                                                       \
+    X(colourfulPanel, 0xED16243B)                                                                                   \
+    X(colourfulChip, 0xFF293950)                                                                                    \
+    X(cardShade, 0x0E000000)                                                                                        \
+    X(selectedNavigationChip, 0xFF5265C5)                                                                           \
+    X(typeFilterHighlight, 0xFF63F5D8)                                                                              \
+    X(previewFileBand, 0xFFF3F4F6)                                                                                  \
+    X(selectionChip, 0xFF38BDF8)                                                                                    \
+    X(reportAccentTile, 0x2803A9F4)                                                                                 \
+    X(visibleToParents, 0xFF166534)                                                                                 \
+    X(reportTypeBadge, 0xFF60A5FA)                                                                                  \
+    X(saveAction, 0xFF0EA5E9)                                                                                       \
+    X(publishAction, 0xFFD97706)                                                                                    \
+    X(sendAction, 0xFF7C3AED)                                                                                       \
+    X(editAction, 0xFF92400E)                                                                                       \
+    X(archiveAction, 0xFF6B7280)                                                                                    \
+    X(shareAction, 0xFF7C3AED)                                                                                      \
+    X(updateInfoChip, 0xFF0EA5E9)                                                                                   \
+    X(skillsTestChip, 0xFF7C3AED)                                                                                   \
+    /* The evaluations' own colours: the save states, the marked and unmarked answers, the time and summary         \
+       panels, the journey's chips and portrait ring, the range warning, the countdown card and the reading         \
+       grade's note and start button. */                                                                            \
+    X(saveFailedBanner, 0xFFFDECEA)                                                                                 \
+    X(saveFailedText, 0xFFB71C1C)                                                                                   \
+    X(markedFill, 0xFF2F6FE4)                                                                                       \
+    X(markedBorder, 0xFF1F4FB0)                                                                                     \
+    X(unmarkedFill, 0xFFF1F3F6)                                                                                     \
+    X(unmarkedBorder, 0xFFB8C0CC)                                                                                   \
+    X(unmarkedText, 0xFF444C58)                                                                                     \
+    X(timeChip, 0xFFE8F1FD)                                                                                         \
+    X(timeChipText, 0xFF1F5FAF)                                                                                     \
+    X(summaryPanel, 0xFFF4F7FB)                                                                                     \
+    X(scientificScale, 0xFF00897B)                                                                                  \
+    X(journeyChip, 0xFFEEF2F7)                                                                                      \
+    X(journeyChipText, 0xFF2C3440)                                                                                  \
+    X(journeyPortrait, 0xFF6F5BD6)                                                                                  \
+    X(journeyButton, 0xFFEEF2F7)                                                                                    \
+    X(rangeWarning, 0xFFFFF4DB)                                                                                     \
+    X(rangeWarningBorder, 0xFFF2C46D)                                                                               \
+    X(rangeWarningSign, 0xFFB26A00)                                                                                 \
+    X(rangeWarningText, 0xFF7A4B00)                                                                                 \
+    X(countdownWarning, 0xFFFDECEA)                                                                                 \
+    X(countdownCard, 0xFFE8F1FD)                                                                                    \
+    X(countdownWarningBorder, 0xFFE57373)                                                                           \
+    X(countdownCardBorder, 0xFF90B8F0)                                                                              \
+    X(countdownCardText, 0xFF1F5FAF)                                                                                \
+    X(gradeNote, 0xFFFFF1E0)                                                                                        \
+    X(gradeNoteText, 0xFFB35300)                                                                                    \
+    X(gradeNoteBorder, 0xFFF5B26B)                                                                                  \
+    X(startButton, 0xFF2F6FE4)                                                                                      \
+    X(startButtonDisabled, 0xFF9DB5E6)                                                                              \
+    X(savePanel, 0xFFF8FAFC)                                                                                        \
+    /* The staff kit and screens: the confirm dialog, card shadows, the drop target's label shadow, the centre      \
+       dashboard's action colours, the story editor's notes and the start-up retry. */                              \
+    X(confirmDialog, 0xFF1E1B26)                                                                                    \
+    X(confirmDestructive, 0xFF8B1A1A)                                                                               \
+    X(cardShadow, 0x33000000)                                                                                       \
+    X(cardShadowFlat, 0x14000000)                                                                                   \
+    X(dropLabelShadow, 0x6E000000)                                                                                  \
+    X(storiesIcon, 0xFF9A78F0)                                                                                      \
+    X(studentDashboardAction, 0xFF4FC3F7)                                                                           \
+    X(studentEvaluateAction, 0xFF8E24AA)                                                                            \
+    X(studentDeleteAction, 0xFFFF5252)                                                                              \
+    X(studentPlayAction, 0xFF3F51B5)                                                                                \
+    X(rosterPlayAction, 0xFF6C63FF)                                                                                 \
+    X(rosterEditAction, 0xFF5AB0F7)                                                                                 \
+    X(rosterCardShadow, 0x28000000)                                                                                 \
+    X(storyError, 0xFFFF6B6B)                                                                                       \
+    X(overrideBanner, 0xFF5A4A12)                                                                                   \
+    X(overrideBannerText, 0xFFFFE9A8)                                                                               \
+    X(retryDisabled, 0xFFB2DFDB)
+
 namespace DashboardColour {
 #define KESTROVA_DASHBOARD_COLOUR(role, rgba) inline constexpr QRgb role = rgba;
 KESTROVA_DASHBOARD_COLOURS(KESTROVA_DASHBOARD_COLOUR)

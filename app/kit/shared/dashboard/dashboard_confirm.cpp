@@ -1,4 +1,5 @@
 #include "kit/shared/dashboard/dashboard_confirm.h"
+#include "kit/ui/look_sheet.h"
 
 #include "core/async.h"
 
@@ -21,10 +22,10 @@ QCoro::Task<bool> askDashboardQuestion(QPointer<QWidget> parent, QString title, 
     QPushButton *ok = box->addButton(okLabel, QMessageBox::AcceptRole);
     if (destructive) {
         ok->setObjectName(QStringLiteral("dashboardConfirmDestructive"));
-        box->setStyleSheet(QStringLiteral("QMessageBox { background: #1E1B26; } QMessageBox QLabel { color: white; }"
+        box->setStyleSheet(lookSheet(QStringLiteral("QMessageBox { background: %dashboard.confirmDialog%; } QMessageBox QLabel { color: white; }"
                                           " QPushButton { padding: 6px 14px; border-radius: 10px; }"
-                                          " QPushButton#dashboardConfirmDestructive { background: #8B1A1A;"
-                                          " color: white; font-weight: 700; }"));
+                                          " QPushButton#dashboardConfirmDestructive { background: %dashboard.confirmDestructive%;"
+                                          " color: white; font-weight: 700; }")));
     }
     SharedResult<bool> answer;
     QObject::connect(box, &QMessageBox::buttonClicked, box,

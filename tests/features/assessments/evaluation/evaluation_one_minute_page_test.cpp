@@ -3,6 +3,8 @@
 #include "test_environment.h"
 
 #include "core/error_zone.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/sheet_colour.h"
 #include "features/assessments/evaluation/engine/section_engines.h"
 #include "features/assessments/evaluation/providers/evaluation_notifier.h"
 #include "features/assessments/evaluation/screens/evaluation_section_screen.h"
@@ -151,7 +153,8 @@ private Q_SLOTS:
         QTest::mouseClick(button(*page, "countdownStop"), Qt::LeftButton);
         QCOMPARE(page->remainingSeconds(), 8);
         QVERIFY(page->isWarningLook());
-        QVERIFY(page->findChild<QWidget *>(QStringLiteral("countdownCard"))->styleSheet().contains(QLatin1String("#FDECEA")));
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("countdownCard"))->styleSheet().contains(
+            sheetColour(QColor::fromRgba(DashboardColour::countdownWarning))));
         QTest::mouseClick(button(*page, "countdownStart"), Qt::LeftButton);
         QVERIFY(!page->isWarningLook());
         QCOMPARE(SystemFeedback::recordedForTesting().alerts, 0);

@@ -19,10 +19,10 @@ namespace detail {
 
 namespace {
 
-const QColor kMarkedFill(0x2F, 0x6F, 0xE4);
-const QColor kMarkedBorder(0x1F, 0x4F, 0xB0);
-const QColor kUnmarkedFill(0xF1, 0xF3, 0xF6);
-const QColor kUnmarkedBorder(0xB8, 0xC0, 0xCC);
+const QColor kMarkedFill = QColor::fromRgba(DashboardColour::markedFill);
+const QColor kMarkedBorder = QColor::fromRgba(DashboardColour::markedBorder);
+const QColor kUnmarkedFill = QColor::fromRgba(DashboardColour::unmarkedFill);
+const QColor kUnmarkedBorder = QColor::fromRgba(DashboardColour::unmarkedBorder);
 constexpr int kChipSize = 38;
 constexpr int kTileSize = 52;
 
@@ -66,9 +66,10 @@ ChoiceChipRow::ChoiceChipRow(const QStringList &objectNames, QWidget *parent) : 
         chip->setObjectName(objectNames.at(index));
         chip->setCheckable(true);
         chip->setMinimumSize(56, 36);
-        chip->setStyleSheet(QStringLiteral(
-            "QPushButton { border: 1px solid #B8C0CC; border-radius: 18px; background: white; padding: 4px 14px; }"
-            " QPushButton:checked { background: #2F6FE4; color: white; border-color: #1F4FB0; }"));
+        chip->setStyleSheet(lookSheet(QStringLiteral("QPushButton { border: 1px solid %dashboard.unmarkedBorder%; "
+                                                     "border-radius: 18px; background: white; padding: 4px 14px; }"
+                                                     " QPushButton:checked { background: %dashboard.markedFill%; "
+                                                     "color: white; border-color: %dashboard.markedBorder%; }")));
         connect(chip, &QPushButton::clicked, this, [this, index] {
             setSelected(m_selected);
             Q_EMIT chosen(index);
@@ -110,9 +111,10 @@ ChartAScorePicker::ChartAScorePicker(int position, int count, int places, QWidge
         chip->setObjectName(QStringLiteral("chip_%1_%2").arg(position).arg(value));
         chip->setCheckable(true);
         chip->setFixedSize(kChipSize, kChipSize);
-        chip->setStyleSheet(QStringLiteral(
-            "QPushButton { border: 1px solid #B8C0CC; border-radius: 19px; background: white; }"
-            " QPushButton:checked { background: #2F6FE4; color: white; border-color: #1F4FB0; }"));
+        chip->setStyleSheet(lookSheet(QStringLiteral(
+            "QPushButton { border: 1px solid %dashboard.unmarkedBorder%; border-radius: 19px; background: white; }"
+            " QPushButton:checked { background: %dashboard.markedFill%; color: white; border-color: "
+            "%dashboard.markedBorder%; }")));
         connect(chip, &QPushButton::clicked, this, [this, value] {
             // The page shows the stored value; a click never changes the look on its own.
             setScore(m_score);
@@ -176,7 +178,7 @@ void TileRow::paintTile(QPushButton *tile, bool marked, bool animate)
     tile->setAccessibleName(QString::number(number));
     const QColor fill = marked ? kMarkedFill : kUnmarkedFill;
     const QColor border = marked ? kMarkedBorder : kUnmarkedBorder;
-    const QColor text = marked ? QColor(Qt::white) : QColor(0x44, 0x4C, 0x58);
+    const QColor text = marked ? QColor(Qt::white) : QColor::fromRgba(DashboardColour::unmarkedText);
     if (!animate || ReducedMotion::enabled()) {
         tile->setStyleSheet(tileStyle(fill, border, text));
         return;
@@ -204,7 +206,8 @@ ChartAHeader::ChartAHeader(const QString &title, std::chrono::milliseconds tickI
     font.setBold(true);
     m_title->setFont(font);
     m_time = chartLabel(QStringLiteral("stopwatchTime"), this);
-    m_time->setStyleSheet(QStringLiteral("background: #E8F1FD; color: #1F5FAF; border-radius: 10px; padding: 2px 10px;"));
+    m_time->setStyleSheet(lookSheet(QStringLiteral(
+        "background: %dashboard.timeChip%; color: %dashboard.timeChipText%; border-radius: 10px; padding: 2px 10px;")));
     m_button = new QPushButton(this);
     m_button->setObjectName(QStringLiteral("stopwatchButton"));
     connect(m_button, &QPushButton::clicked, this, [this] {
@@ -390,7 +393,8 @@ LegendChip::LegendChip(const QString &objectName, const QString &fill, const QSt
 Legend::Legend(QWidget *parent)
     : QWidget(parent)
     , m_correct(new LegendChip(QStringLiteral("legendCorrect"), kMarkedFill.name(), QStringLiteral("white"), this))
-    , m_wrong(new LegendChip(QStringLiteral("legendWrong"), kUnmarkedFill.name(), QStringLiteral("#444C58"), this))
+    , m_wrong(new LegendChip(QStringLiteral("legendWrong"), kUnmarkedFill.name(),
+                             sheetColour(QColor::fromRgba(DashboardColour::unmarkedText)), this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -447,7 +451,8 @@ Footer::Footer(bool zeroWhenAbsent, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     auto *summary = new QFrame(this);
     summary->setObjectName(QStringLiteral("summaryPanel"));
-    summary->setStyleSheet(QStringLiteral("QFrame#summaryPanel { background: #F4F7FB; border-radius: 12px; }"));
+    summary->setStyleSheet(lookSheet(
+        QStringLiteral("QFrame#summaryPanel { background: %dashboard.summaryPanel%; border-radius: 12px; }")));
     auto *row = new QHBoxLayout(summary);
     QFont font = m_total->font();
     font.setBold(true);

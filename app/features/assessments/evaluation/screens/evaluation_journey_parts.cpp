@@ -23,7 +23,7 @@
 
 namespace {
 
-const QColor kScientificTeal(0x00, 0x89, 0x7B);
+const QColor kScientificTeal = QColor::fromRgba(DashboardColour::scientificScale);
 const QColor kBasicSkillsOrange = QColor::fromRgba(DashboardColour::warningOrange);
 constexpr qreal kPortraitSize = 64;
 
@@ -76,7 +76,8 @@ InfoChip::InfoChip(const QString &text, QWidget *parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setText(text);
-    setStyleSheet(QStringLiteral("background: #EEF2F7; color: #2C3440; border-radius: 11px; padding: 3px 10px;"));
+    setStyleSheet(lookSheet(QStringLiteral("background: %dashboard.journeyChip%; color: %dashboard.journeyChipText%; "
+                                           "border-radius: 11px; padding: 3px 10px;")));
 }
 
 // --- header --------------------------------------------------------------------------------------
@@ -128,7 +129,7 @@ void StudentHeaderCard::setSession(const EvaluationSession &session, const std::
         m_avatar = avatar;
         // Resolved inside: only built-in pictures are drawn, a path is never read.
         m_portrait = new PlayerPortrait(RevezWallet{}, avatar, session.studentName, kPortraitSize,
-                                        QColor(0x6F, 0x5B, 0xD6), this);
+                                        QColor::fromRgba(DashboardColour::journeyPortrait), this);
         m_portrait->setObjectName(QStringLiteral("studentPortrait"));
         m_row->insertWidget(0, m_portrait);
     }
@@ -188,7 +189,7 @@ JourneyNavButton::JourneyNavButton(const QString &label, const QIcon &icon, std:
     : QPushButton(icon, label, parent), m_light(light)
 {
     setMinimumHeight(48);
-    setStyleSheet(light ? lookSheet(QStringLiteral("QPushButton { background: #EEF2F7; color: %dashboard.ink%; border-radius: 14px; padding: 8px 16px; }"))
+    setStyleSheet(light ? lookSheet(QStringLiteral("QPushButton { background: %dashboard.journeyButton%; color: %dashboard.ink%; border-radius: 14px; padding: 8px 16px; }"))
                         : lookSheet(QStringLiteral("QPushButton { background: %dashboard.ink%; color: white; border-radius: 14px; padding: 8px 16px; }")));
     connect(this, &QPushButton::clicked, this, [this] {
         if (m_action)
@@ -279,7 +280,7 @@ void JourneyConfirmDialog::resizeEvent(QResizeEvent *event)
 void JourneyConfirmDialog::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 110));
+    painter.fillRect(rect(), QColor::fromRgba(DashboardColour::dialogScrim));
 }
 
 void JourneyConfirmDialog::mousePressEvent(QMouseEvent *event)

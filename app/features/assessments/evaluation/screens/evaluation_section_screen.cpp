@@ -137,15 +137,16 @@ void EvaluationSectionScreen::build()
 
     m_warningPanel = new QFrame(content);
     m_warningPanel->setObjectName(QStringLiteral("rangeWarning"));
-    m_warningPanel->setStyleSheet(QStringLiteral(
-        "QFrame#rangeWarning { background: #FFF4DB; border: 1px solid #F2C46D; border-radius: 10px; }"));
+    m_warningPanel->setStyleSheet(
+        lookSheet(QStringLiteral("QFrame#rangeWarning { background: %dashboard.rangeWarning%; border: 1px solid "
+                                 "%dashboard.rangeWarningBorder%; border-radius: 10px; }")));
     auto *warningRow = new QHBoxLayout(m_warningPanel);
     auto *warningSign = namedPlainLabel(QStringLiteral("warningSign"), m_warningPanel);
     warningSign->setText(QStringLiteral("\u26A0"));
-    warningSign->setStyleSheet(QStringLiteral("color: #B26A00;"));
+    warningSign->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.rangeWarningSign%;")));
     m_warningLabel = namedPlainLabel(QStringLiteral("warningText"), m_warningPanel);
     m_warningLabel->setWordWrap(true);
-    m_warningLabel->setStyleSheet(QStringLiteral("color: #7A4B00;"));
+    m_warningLabel->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.rangeWarningText%;")));
     warningRow->addWidget(warningSign);
     warningRow->addWidget(m_warningLabel, 1);
     column->addWidget(m_warningPanel);
@@ -264,9 +265,12 @@ void EvaluationSectionScreen::redrawCountdown()
     if (!m_countdownCard)
         return;
     const bool warning = isWarningLook();
-    const QString background = warning ? QStringLiteral("#FDECEA") : QStringLiteral("#E8F1FD");
-    const QString border = warning ? QStringLiteral("#E57373") : QStringLiteral("#90B8F0");
-    const QString text = warning ? lookSheet(QStringLiteral("%dashboard.errorDeep%")) : QStringLiteral("#1F5FAF");
+    const QString background = warning ? sheetColour(QColor::fromRgba(DashboardColour::countdownWarning))
+                                       : sheetColour(QColor::fromRgba(DashboardColour::countdownCard));
+    const QString border = warning ? sheetColour(QColor::fromRgba(DashboardColour::countdownWarningBorder))
+                                   : sheetColour(QColor::fromRgba(DashboardColour::countdownCardBorder));
+    const QString text = warning ? lookSheet(QStringLiteral("%dashboard.errorDeep%"))
+                                 : sheetColour(QColor::fromRgba(DashboardColour::countdownCardText));
     m_countdownCard->setProperty("warningLook", warning);
     m_countdownCard->setStyleSheet(
         QStringLiteral("QFrame#countdownCard { background: %1; border: 1px solid %2; border-radius: 14px; }"

@@ -1,6 +1,7 @@
 #include "features/assessments/evaluation/screens/grade_reading_section.h"
 
 #include "kit/shared/lesson/lesson_icons.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -42,13 +43,13 @@ GradeReadingSection::GradeReadingSection(const EvaluationSession &session, bool 
     m_title->setWordWrap(true);
     m_note = readingLabel(QStringLiteral("basicSkillsNote"), this);
     m_note->setWordWrap(true);
-    m_note->setStyleSheet(QStringLiteral("background: #FFF1E0; color: #B35300; border: 1px solid #F5B26B; border-radius: 10px; padding: 8px;"));
+    m_note->setStyleSheet(lookSheet(QStringLiteral("background: %dashboard.gradeNote%; color: %dashboard.gradeNoteText%; border: 1px solid %dashboard.gradeNoteBorder%; border-radius: 10px; padding: 8px;")));
 
     auto *startRow = new QHBoxLayout();
     m_start = new QPushButton(LessonIcons::play(QColor(Qt::white)), QString(), this);
     m_start->setObjectName(QStringLiteral("startReadingTest"));
-    m_start->setStyleSheet(QStringLiteral("QPushButton { background: #2F6FE4; color: white; border-radius: 12px; padding: 8px 18px; }"
-                                          " QPushButton:disabled { background: #9DB5E6; }"));
+    m_start->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %dashboard.startButton%; color: white; border-radius: 12px; padding: 8px 18px; }"
+                                          " QPushButton:disabled { background: %dashboard.startButtonDisabled%; }")));
     m_spinner = new QProgressBar(this);
     m_spinner->setObjectName(QStringLiteral("readingSpinner"));
     m_spinner->setRange(0, 0);

@@ -40,7 +40,7 @@ void announce(QLabel *label, const QString &text)
 EvaluationSavePanel::EvaluationSavePanel(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("evaluationSavePanel"));
-    setStyleSheet(lookSheet(QStringLiteral("QFrame#evaluationSavePanel { background: #F8FAFC; border: 1px solid %dashboard.slate200%; "
+    setStyleSheet(lookSheet(QStringLiteral("QFrame#evaluationSavePanel { background: %dashboard.savePanel%; border: 1px solid %dashboard.slate200%; "
                                            "border-radius: 14px; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);

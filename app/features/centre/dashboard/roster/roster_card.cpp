@@ -13,6 +13,7 @@
 #include "kit/ui/ui_capabilities.h"
 #include "core/utils/json_read.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -35,8 +36,8 @@
 
 namespace {
 const QColor kCatchupOrange = QColor::fromRgba(DashboardColour::catchupOrange);
-const QColor kHomeGreen(0x4C, 0xAF, 0x50);
-const QColor kRemoveRed(0xF4, 0x43, 0x36);
+const QColor kHomeGreen = QColor::fromRgba(DashboardColour::rosterHome);
+const QColor kRemoveRed = QColor::fromRgba(DashboardColour::rosterRemove);
 const QColor kRosterDeepPurple = QColor::fromRgba(DashboardColour::spacePurple);
 constexpr int kCardRadius = 22;
 
@@ -128,7 +129,7 @@ RosterCard::RosterCard(Inputs inputs, QWidget *parent) : QWidget(parent), m_inpu
     m_veil = new QWidget(this);
     m_veil->setObjectName(QStringLiteral("rosterLoadingVeil"));
     m_veil->setAttribute(Qt::WA_StyledBackground);
-    m_veil->setStyleSheet(QStringLiteral("#rosterLoadingVeil { background: rgba(0,0,0,64); border-radius: 22px; }"));
+    m_veil->setStyleSheet(lookSheet(QStringLiteral("#rosterLoadingVeil { background: %dashboard.loadingVeil%; border-radius: 22px; }")));
     auto *veilLayout = new QVBoxLayout(m_veil);
     veilLayout->addWidget(smallSpinner(QStringLiteral("rosterVeilSpinner"), m_veil), 0, Qt::AlignCenter);
     bool anyBooking = false;
@@ -275,8 +276,8 @@ QWidget *RosterCard::buildHeader(bool compact)
     if (m_inputs.viewingToday) {
         auto *badge = rosterLabel(QStringLiteral("Today"), dayPicker);
         badge->setObjectName(QStringLiteral("rosterTodayBadge"));
-        badge->setStyleSheet(QStringLiteral("QLabel { background: #00695C; color: white; border-radius: 8px;"
-                                            " padding: 2px 8px; font-weight: 700; }"));
+        badge->setStyleSheet(lookSheet(QStringLiteral("QLabel { background: %dashboard.rosterBadge%; color: white; border-radius: 8px;"
+                                            " padding: 2px 8px; font-weight: 700; }")));
         pickerRow->addWidget(badge);
     }
     auto *next = rosterButton(QStringLiteral("›"), QStringLiteral("rosterNextDay"), header);
@@ -602,7 +603,7 @@ void RosterSlotCard::paintEvent(QPaintEvent *)
         for (int ring = 3; ring >= 1; --ring) {
             QPainterPath glow;
             glow.addRoundedRect(QRectF(rect()).adjusted(2 - ring, 2 - ring, ring - 2, ring - 2), radius + ring, radius + ring);
-            painter.setPen(QPen(QColor(0x9C, 0x27, 0xB0, 40), 2));
+            painter.setPen(QPen(QColor::fromRgba(DashboardColour::currentSlotGlow), 2));
             painter.drawPath(glow);
         }
     }
@@ -610,7 +611,7 @@ void RosterSlotCard::paintEvent(QPaintEvent *)
     QColor surface = look.isClassic() ? palette().color(QPalette::Base) : look.surface;
     surface.setAlpha(m_hovering ? 235 : 205);
     painter.fillPath(path, surface);
-    QColor tint = m_current ? QColor(0x7E, 0x57, 0xC2) : m_colour;
+    QColor tint = m_current ? QColor::fromRgba(DashboardColour::currentSlotTint) : m_colour;
     if (tint.isValid()) {
         if (m_fastEffects) {
             tint.setAlpha(m_current ? 70 : 45);
@@ -626,14 +627,14 @@ void RosterSlotCard::paintEvent(QPaintEvent *)
             painter.fillPath(path, fill);
         }
     }
-    QColor border = look.isClassic() ? QColor(0, 0, 0, 40) : look.border;
+    QColor border = look.isClassic() ? QColor::fromRgba(DashboardColour::classicSlotBorder) : look.border;
     qreal thickness = 1;
     if (m_current) {
         border = Qt::white;
         thickness = 3;
     }
     if (m_hovering && !UiCapabilities::lowPowerUiEnabled()) {
-        border = QColor(0x21, 0x96, 0xF3);
+        border = QColor::fromRgba(DashboardColour::hoveredSlotBorder);
         thickness = 3;
     }
     painter.setPen(QPen(border, thickness));
@@ -717,7 +718,7 @@ QPixmap RosterPillHolder::learnerDragChip(const QString &playerKey, const std::o
     chip.setObjectName(QStringLiteral("rosterDragChip"));
     chip.setAttribute(Qt::WA_StyledBackground);
     chip.setAttribute(Qt::WA_DontShowOnScreen);
-    chip.setStyleSheet(QStringLiteral("#rosterDragChip { background: rgba(40,32,64,235); border-radius: 18px; }"));
+    chip.setStyleSheet(lookSheet(QStringLiteral("#rosterDragChip { background: %dashboard.rosterDragChip%; border-radius: 18px; }")));
     auto *row = new QHBoxLayout(&chip);
     row->setContentsMargins(6, 4, 12, 4);
     row->setSpacing(8);

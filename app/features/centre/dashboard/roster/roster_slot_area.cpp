@@ -8,6 +8,7 @@
 #include "kit/ui/text_colour.h"
 #include "kit/ui/ui_capabilities.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QBoxLayout>
 #include <QHBoxLayout>
@@ -181,7 +182,7 @@ QWidget *RosterCard::buildSlotButtons(int index, int count, const std::optional<
     auto *sessionButton = new QPushButton(parent);
     sessionButton->setObjectName(QStringLiteral("rosterSlotSessionButton"));
     sessionButton->setCursor(Qt::PointingHandCursor);
-    QColor iconColour(255, 255, 255, 178);
+    QColor iconColour = QColor::fromRgba(DashboardColour::slotIcon);
     if (session)
         iconColour = parseTimetableColor(session->colour, kSlotAreaSessionGreen);
     sessionButton->setIcon(dashboardIcon(session ? DashboardIcon::ticket : DashboardIcon::dashboard, iconColour));
@@ -278,7 +279,7 @@ QWidget *RosterCard::buildBreakCard(const DisplayRow &row, bool fast)
     cup->setFixedSize(32, 32);
     cup->setAlignment(Qt::AlignCenter);
     cup->setPixmap(dashboardIcon(DashboardIcon::schedule, ink).pixmap(18, 18));
-    cup->setStyleSheet(QStringLiteral("QLabel { background: rgba(0,0,0,90); border-radius: 16px; }"));
+    cup->setStyleSheet(lookSheet(QStringLiteral("QLabel { background: %dashboard.slotCup%; border-radius: 16px; }")));
     line->addWidget(cup);
     auto *texts = new QVBoxLayout();
     QLabel *title = slotAreaLabel(special.title, QStringLiteral("rosterBreakTitle"), card, ink);
@@ -292,7 +293,7 @@ QWidget *RosterCard::buildBreakCard(const DisplayRow &row, bool fast)
                                    QStringLiteral("rosterBreakTime"), card, ink));
     line->addLayout(texts, 1);
     line->addWidget(slotAreaBadge(QStringLiteral("Special Session"), QStringLiteral("rosterBreakBadge"), card,
-                                  QColor(0, 0, 0, 60), ink));
+                                  QColor::fromRgba(DashboardColour::specialSessionBadge), ink));
     return card;
 }
 

@@ -7,6 +7,7 @@
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -58,7 +59,7 @@ QLabel *sheetLabel(const QString &text, const QString &name, QWidget *parent)
 QLabel *fieldError(const QString &name, QWidget *parent)
 {
     QLabel *label = sheetLabel(QString(), name, parent);
-    label->setStyleSheet(QStringLiteral("QLabel { color: #E53935; }"));
+    label->setStyleSheet(lookSheet(QStringLiteral("QLabel { color: %dashboard.alertRed%; }")));
     label->hide();
     return label;
 }
@@ -503,7 +504,10 @@ void RosterTimePanel::save()
 
 const QStringList &SpecialSessionEditor::colourSwatches()
 {
-    static const QStringList swatches = {"#FF9800", "#E91E63", "#4A90E2", "#009688", "#5FBF3F", "#673AB7"};
+    static const QStringList swatches = {
+        recordColourText(DashboardColour::catchupOrange), recordColourText(DashboardColour::swatchPink),
+        recordColourText(DashboardColour::swatchBlue),    recordColourText(DashboardColour::teal),
+        recordColourText(DashboardColour::sessionGreen),  recordColourText(DashboardColour::spacePurple)};
     return swatches;
 }
 
@@ -550,7 +554,7 @@ SpecialSessionEditor::SpecialSessionEditor(std::optional<TimetableSpecialSession
     column->addWidget(m_durationError);
 
     column->addWidget(sheetLabel(QStringLiteral("Colour"), QStringLiteral("specialSessionColourLabel"), this));
-    m_colour = new QLineEdit(m_initial ? m_initial->colour : QStringLiteral("#FF9800"), this);
+    m_colour = new QLineEdit(m_initial ? m_initial->colour : recordColourText(DashboardColour::catchupOrange), this);
     m_colour->setObjectName(QStringLiteral("specialSessionColour"));
     m_colour->hide();
     m_swatches = new TimetableSwatchRow(m_colour, colourSwatches(), this);

@@ -6,6 +6,7 @@
 #include "features/reports/report_cards/services/report_pdf_document.h"
 #include "core/utils/file_name_segment.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/shared/print/print_colours.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,11 +23,11 @@ constexpr double kPageMargin = 20;
 constexpr double kRuleWidth = 1.1;
 constexpr double kTimeColumnWidth = 56;
 constexpr double kCellPadding = 8;
-const QColor kHeaderRowBackground{0xCF, 0xD8, 0xDC};
-const QColor kOpenSlotColor{0x90, 0xA4, 0xAE};
-const QColor kSlotText{0x26, 0x32, 0x38};
-const QColor kEmptySpecials{0x78, 0x90, 0x9C};
-const QColor kExportLine{0x61, 0x61, 0x61};
+const QColor kHeaderRowBackground = QColor::fromRgba(PrintColour::rosterHeaderRow);
+const QColor kOpenSlotColor = QColor::fromRgba(PrintColour::rosterOpenSlot);
+const QColor kSlotText = QColor::fromRgba(PrintColour::rosterSlotText);
+const QColor kEmptySpecials = QColor::fromRgba(PrintColour::rosterEmptySpecials);
+const QColor kExportLine = QColor::fromRgba(PrintColour::rosterRule);
 const QColor kSpecialFallback = QColor::fromRgba(DashboardColour::warningOrange);
 
 QColor whiteAt(double opacity)

@@ -162,7 +162,7 @@ QWidget *WeeklyRosterSheet::dayColumn(const WeeklyRosterDayPreview &day) const
 QWidget *WeeklyRosterSheet::buildWeeklyPreviewSlotCard(const WeeklyRosterSlotPreview &slot)
 {
     const QColor colour = slot.session ? parseTimetableColor(slot.session->colour, QColor::fromRgba(DashboardColour::sessionGreen))
-                                       : QColor(0x4F, 0x46, 0xE5);
+                                       : QColor::fromRgba(DashboardColour::previewSlotDefault);
     QColor fill = colour;
     fill.setAlphaF(0.12f);
     QFrame *frame = card(fill, colour);

@@ -5,6 +5,7 @@
 #include "kit/ui/text_colour.h"
 #include "kit/ui/wrap_layout.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,9 +49,10 @@ QPushButton *popupButton(const QString &text, const QString &name, QWidget *pare
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
     button->setAutoDefault(false);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(255,255,255,40); color: white;"
-                                         " border: 1px solid rgba(255,255,255,90); border-radius: 14px;"
-                                         " padding: 6px 14px; font-weight: 700; }"));
+    button->setStyleSheet(
+        lookSheet(QStringLiteral("QPushButton { background: %dashboard.popupButton%; color: white;"
+                                 " border: 1px solid %dashboard.popupButtonBorder%; border-radius: 14px;"
+                                 " padding: 6px 14px; font-weight: 700; }")));
     return button;
 }
 
@@ -59,8 +61,9 @@ QLabel *popupEmptyChip(const QString &text, const QString &name, QWidget *parent
 {
     QLabel *label = popupLabel(text, name, parent);
     label->setWordWrap(false);
-    label->setStyleSheet(QStringLiteral("QLabel { background: rgba(255,255,255,30); border-radius: 12px;"
-                                        " padding: 6px 12px; }"));
+    label->setStyleSheet(
+        lookSheet(QStringLiteral("QLabel { background: %dashboard.popupEmptyChip%; border-radius: 12px;"
+                                 " padding: 6px 12px; }")));
     return label;
 }
 } // namespace
@@ -71,8 +74,8 @@ PremiumGlassPanel::PremiumGlassPanel(QWidget *child, int padding, qreal radius, 
                                  Options options;
                                  options.radius = radius;
                                  options.padding = QMargins(padding, padding, padding, padding);
-                                 options.fillColor = QColor(30, 24, 48, 210);
-                                 options.borderColor = QColor(255, 255, 255, 60);
+                                 options.fillColor = QColor::fromRgba(DashboardColour::popupGlass);
+                                 options.borderColor = QColor::fromRgba(DashboardColour::popupGlassBorder);
                                  options.blurSigma = 18;
                                  options.followLowPower = false;
                                  return options;
@@ -107,13 +110,13 @@ void GlassBubbleButton::paintEvent(QPaintEvent *)
     QRadialGradient fill(circle.center() - QPointF(m_diameter / 5.0, m_diameter / 5.0), m_diameter * 0.75);
     fill.setColorAt(0, m_colour.lighter(135));
     fill.setColorAt(1, m_colour);
-    painter.setPen(QPen(QColor(255, 255, 255, 150), 1.5));
+    painter.setPen(QPen(QColor::fromRgba(DashboardColour::actionOrbRim), 1.5));
     painter.setBrush(fill);
     painter.drawEllipse(circle);
     // The frosted sheen over the upper half.
     QLinearGradient sheen(circle.topLeft(), QPointF(circle.left(), circle.center().y()));
-    sheen.setColorAt(0, QColor(255, 255, 255, 90));
-    sheen.setColorAt(1, QColor(255, 255, 255, 0));
+    sheen.setColorAt(0, QColor::fromRgba(DashboardColour::actionOrbSheen));
+    sheen.setColorAt(1, QColor::fromRgba(DashboardColour::actionOrbSheenEnd));
     painter.setPen(Qt::NoPen);
     painter.setBrush(sheen);
     painter.drawEllipse(circle.adjusted(m_diameter * 0.12, 2, -m_diameter * 0.12, -m_diameter * 0.45));
@@ -132,7 +135,7 @@ void GlassBubbleButton::paintEvent(QPaintEvent *)
     const QString text = metrics.elidedText(m_badge, Qt::ElideRight, maxWidth - 12);
     const qreal pillWidth = metrics.horizontalAdvance(text) + 12;
     const QRectF pill(width() - pillWidth, 0, pillWidth, 18);
-    painter.setBrush(QColor(20, 20, 28, 220));
+    painter.setBrush(QColor::fromRgba(DashboardColour::actionOrbBadge));
     painter.drawRoundedRect(pill, 9, 9);
     painter.setPen(Qt::white);
     painter.drawText(pill, Qt::AlignCenter, text);
@@ -178,16 +181,16 @@ QColor MiniActionChip::fillFor(Look look)
     case Look::selected:
         return kPopupViolet;
     case Look::destructive:
-        return QColor(0x7F, 0x1D, 0x1D);
+        return QColor::fromRgba(DashboardColour::chipDestructive);
     case Look::normal:
         break;
     }
-    return QColor(255, 255, 255, 46);
+    return QColor::fromRgba(DashboardColour::chipNormal);
 }
 
 QColor MiniActionChip::textFor(Look look)
 {
-    return look == Look::destructive ? QColor(0xFF, 0xB4, 0xC8) : QColor(Qt::white);
+    return look == Look::destructive ? QColor::fromRgba(DashboardColour::chipDestructiveText) : QColor(Qt::white);
 }
 
 QSize MiniActionChip::sizeHint() const
@@ -201,7 +204,9 @@ void MiniActionChip::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(QColor(255, 255, 255, m_look == Look::normal ? 70 : 110), 1));
+    painter.setPen(QPen(
+        QColor::fromRgba(m_look == Look::normal ? DashboardColour::chipOutline : DashboardColour::chipOutlineStrong),
+        1));
     painter.setBrush(fillFor(m_look));
     painter.drawRoundedRect(pill, height() / 2.0, height() / 2.0);
     const QColor ink = textFor(m_look);

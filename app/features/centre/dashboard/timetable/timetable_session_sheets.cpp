@@ -1,5 +1,6 @@
 #include "features/centre/dashboard/timetable/timetable_session_sheets.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -25,7 +26,7 @@ QLabel *timetableSheetLabel(const QString &text, const QString &name, QWidget *p
 QLabel *timetableFieldError(const QString &name, QWidget *parent)
 {
     QLabel *label = timetableSheetLabel(QString(), name + QStringLiteral("Error"), parent);
-    label->setStyleSheet(QStringLiteral("QLabel { color: #E53935; }"));
+    label->setStyleSheet(lookSheet(QStringLiteral("QLabel { color: %dashboard.alertRed%; }")));
     label->hide();
     return label;
 }
@@ -92,7 +93,10 @@ QColor parseHexColor(const QString &text)
 
 const QStringList &timetableColourSwatches()
 {
-    static const QStringList swatches = {"#673AB7", "#5FBF3F", "#4A90E2", "#FF9800", "#E91E63", "#009688"};
+    static const QStringList swatches = {
+        recordColourText(DashboardColour::spacePurple), recordColourText(DashboardColour::sessionGreen),
+        recordColourText(DashboardColour::swatchBlue),  recordColourText(DashboardColour::catchupOrange),
+        recordColourText(DashboardColour::swatchPink),  recordColourText(DashboardColour::teal)};
     return swatches;
 }
 
@@ -209,10 +213,11 @@ void TimetableSwatchRow::redraw()
         const QString value = swatch->property("swatchValue").toString();
         const bool ringed = value == current;
         swatch->setProperty("ringed", ringed);
-        swatch->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 17px; border: %2; }")
-                                  .arg(parseHexColor(value).name(),
-                                       ringed ? QStringLiteral("3px solid white")
-                                              : QStringLiteral("1px solid rgba(255,255,255,80)")));
+        swatch->setStyleSheet(
+            lookSheet(QStringLiteral("QPushButton { background: %1; border-radius: 17px; border: %2; }")
+                          .arg(parseHexColor(value).name(),
+                               ringed ? QStringLiteral("3px solid white")
+                                      : QStringLiteral("1px solid %dashboard.swatchBorder%"))));
     }
 }
 
@@ -232,7 +237,7 @@ ClassSessionSheet::ClassSessionSheet(ClassSessionForm form, QWidget *parent) : Q
     duration->setInputMethodHints(Qt::ImhDigitsOnly);
     QLineEdit *colour = addTimetableField(column, this, QStringLiteral("Colour hex"), QStringLiteral("colour"),
                                           m_form.colour, m_fields, m_errors);
-    colour->setPlaceholderText(QStringLiteral("#5FBF3F"));
+    colour->setPlaceholderText(recordColourText(DashboardColour::sessionGreen));
     column->addWidget(timetableSheetLabel(QStringLiteral("Colour swatches"), QStringLiteral("colourSwatchesLabel"), this));
     m_swatchRow = new TimetableSwatchRow(colour, this);
     column->addWidget(m_swatchRow);
@@ -333,7 +338,7 @@ TeachingSpaceSheet::TeachingSpaceSheet(TeachingSpaceForm form, QWidget *parent) 
     capacity->setInputMethodHints(Qt::ImhDigitsOnly);
     QLineEdit *colour = addTimetableField(column, this, QStringLiteral("Colour hex"), QStringLiteral("colour"),
                                           m_form.colour, m_fields, m_errors);
-    colour->setPlaceholderText(QStringLiteral("#673AB7"));
+    colour->setPlaceholderText(recordColourText(DashboardColour::spacePurple));
     column->addWidget(new TimetableSwatchRow(colour, this));
     m_submit = new QPushButton(m_form.editing ? QStringLiteral("Save Teaching Space")
                                               : QStringLiteral("Create Teaching Space"),

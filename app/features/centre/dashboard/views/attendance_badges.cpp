@@ -49,13 +49,13 @@ QColor guardianRequestColour(GuardianRequestKind kind)
 {
     switch (kind) {
     case GuardianRequestKind::attending:
-        return QColor(0x4C, 0xAF, 0x50);
+        return QColor::fromRgba(DashboardColour::guardianAttending);
     case GuardianRequestKind::home:
         return QColor::fromRgba(DashboardColour::catchupOrange);
     case GuardianRequestKind::attention:
         break;
     }
-    return QColor(0xF4, 0x43, 0x36);
+    return QColor::fromRgba(DashboardColour::guardianAttention);
 }
 
 GuardianScheduleRequestBadge::GuardianScheduleRequestBadge(QString label, GuardianRequestKind kind, QWidget *parent)

@@ -3,6 +3,7 @@
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/text_colour.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -107,7 +108,9 @@ void DashboardActionIcon::paintEvent(QPaintEvent *)
     };
     if (t > 0) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, int(40 * t)));
+        QColor shadow = QColor::fromRgba(DashboardColour::liftShadow);
+        shadow.setAlpha(int(shadow.alpha() * t));
+        painter.setBrush(shadow);
         painter.drawRoundedRect(tile.translated(0, 3 * t), 16, 16);
     }
     painter.setBrush(blend(palette.tile, palette.surfaceFor(accent, 0.18)));

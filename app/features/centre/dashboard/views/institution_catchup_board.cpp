@@ -46,8 +46,8 @@ const CatchupBoardCardText kCatchupBoardCards[] = {
      "Clear selected"},
 };
 
-const QColor kBoardTeal(0x00, 0x89, 0x7B);
-const QColor kBoardPurple(0x5E, 0x35, 0xB1);
+const QColor kBoardTeal = QColor::fromRgba(DashboardColour::catchupTeal);
+const QColor kBoardPurple = QColor::fromRgba(DashboardColour::catchupPurple);
 const QColor kBoardGreen = QColor::fromRgba(DashboardColour::successDeep);
 
 QString rowText(const QVariantMap &row, const char *key)
@@ -87,9 +87,9 @@ QColor InstitutionRowAction::labelColour() const
 {
     const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
     if (m_destructive)
-        return palette.isClassic() ? QColor(0xB9, 0x1C, 0x1C) : QColor(0xFD, 0xA4, 0xAF);
+        return palette.isClassic() ? QColor::fromRgba(DashboardColour::catchupAlertClassic) : QColor::fromRgba(DashboardColour::catchupAlert);
     if (m_primary)
-        return contrastRatio(palette.accent, Qt::black) >= contrastRatio(palette.accent, Qt::white) ? QColor(0x10, 0x10, 0x18)
+        return contrastRatio(palette.accent, Qt::black) >= contrastRatio(palette.accent, Qt::white) ? QColor::fromRgba(DashboardColour::onCatchupAccent)
                                                                                                     : QColor(Qt::white);
     return palette.text;
 }

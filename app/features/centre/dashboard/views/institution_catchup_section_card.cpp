@@ -3,6 +3,7 @@
 #include "core/error_zone.h"
 #include "features/centre/dashboard/views/dashboard_page_controls.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 #include "core/utils/json_read.h"
 
 #include <QGraphicsOpacityEffect>
@@ -20,9 +21,9 @@
 namespace {
 
 // Dark enough for a bold title on the card in either dashboard look (4.5 : 1 and more).
-const QColor kCardTeal(0x00, 0x69, 0x5C);
-const QColor kCardPurple(0x5E, 0x35, 0xB1);
-const QColor kCardRed(0xB9, 0x1C, 0x1C);
+const QColor kCardTeal = QColor::fromRgba(DashboardColour::catchupCardTeal);
+const QColor kCardPurple = QColor::fromRgba(DashboardColour::catchupPurple);
+const QColor kCardRed = QColor::fromRgba(DashboardColour::catchupAlertClassic);
 
 QLabel *cardLabel(const QString &text, QWidget *parent, const QString &objectName)
 {

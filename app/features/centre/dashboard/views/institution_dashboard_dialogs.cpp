@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "kit/ui/overlay_sheet.h"
 #include "kit/ui/reduced_motion.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -94,7 +95,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), QColor(0, 0, 0, 110));
+        painter.fillRect(rect(), QColor::fromRgba(DashboardColour::dialogScrim));
     }
 
     void mousePressEvent(QMouseEvent *event) override

@@ -5,6 +5,7 @@
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/text_colour.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -51,9 +52,9 @@ InstitutionDashboardHeader::InstitutionDashboardHeader(Fields fields, QWidget *p
     , m_day(new QLabel(fields.dayLabel, this))
     , m_badge(fields.badge)
     , m_rewardsGuide(headerTonalButton(DashboardIcon::autoAwesome, QStringLiteral("XP & Revez guide"),
-                                       QColor(0x9A, 0x78, 0xF0), fields.onRewardsGuide, this))
+                                       QColor::fromRgba(DashboardColour::rewardsGuide), fields.onRewardsGuide, this))
     , m_leaderboard(headerTonalButton(DashboardIcon::trophy, QStringLiteral("Centre leaderboard"),
-                                      QColor(0xFF, 0xC8, 0x57), fields.onLeaderboard, this))
+                                      QColor::fromRgba(DashboardColour::leaderboard), fields.onLeaderboard, this))
     , m_helpSlot(new QWidget(this))
 {
     m_helpSlot->setObjectName(QStringLiteral("dashboardHelpSlot"));
@@ -170,7 +171,7 @@ void InstitutionDashboardHeader::applyLook()
         auto *shadow = new QGraphicsDropShadowEffect(m_title);
         shadow->setBlurRadius(12);
         shadow->setOffset(0, 2);
-        shadow->setColor(QColor(0, 0, 0, 90));
+        shadow->setColor(QColor::fromRgba(DashboardColour::headerShadow));
         m_title->setGraphicsEffect(shadow);
     }
     for (DashboardActionIcon *button : std::as_const(m_tabButtons))

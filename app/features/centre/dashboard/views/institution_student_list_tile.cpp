@@ -204,7 +204,7 @@ StudentTicketAction::StudentTicketAction(QVariantMap student, QWidget *parent)
     setObjectName(QStringLiteral("studentTicketAction"));
     setCursor(Qt::PointingHandCursor);
     setMinimumSize(48, 44);
-    setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: #FFC107; color: %dashboard.navyBlue%; border: none;"
+    setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %dashboard.ticketAction%; color: %dashboard.navyBlue%; border: none;"
                                            " border-radius: 12px; padding: 8px 14px; font-weight: 700; }")));
     connect(this, &QPushButton::clicked, this, &StudentTicketAction::open);
 }

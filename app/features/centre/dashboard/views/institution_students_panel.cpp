@@ -5,6 +5,8 @@
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -29,7 +31,7 @@ constexpr int kLazyMeasurePasses = 6;
 // Hidden widgets kept for rows that left the list or the viewport: a few screens' worth.
 constexpr qsizetype kLazyParkedWidgets = 48;
 constexpr int kListMinimumHeight = 360;
-const QColor kNoticeOrange(0xFB, 0x8C, 0x00);
+const QColor kNoticeOrange = QColor::fromRgba(DashboardColour::noticeAccent);
 
 int lazyMeasuredHeight(QWidget *widget, int width)
 {
@@ -360,8 +362,8 @@ InstitutionStudentsPanel::InstitutionStudentsPanel(Options options, QWidget *par
 
     m_noticeCard = new QFrame(this);
     m_noticeCard->setObjectName(QStringLiteral("studentsNoticeCard"));
-    m_noticeCard->setStyleSheet(QStringLiteral("#studentsNoticeCard { background: rgba(255, 243, 224, 0.92);"
-                                               " border-radius: 12px; }"));
+    m_noticeCard->setStyleSheet(lookSheet(QStringLiteral("#studentsNoticeCard { background: %dashboard.noticeCard%;"
+                                               " border-radius: 12px; }")));
     auto *noticeRow = new QHBoxLayout(m_noticeCard);
     noticeRow->setContentsMargins(12, 10, 12, 10);
     noticeRow->setSpacing(10);
@@ -373,7 +375,7 @@ InstitutionStudentsPanel::InstitutionStudentsPanel(Options options, QWidget *par
     m_noticeText->setObjectName(QStringLiteral("studentsNoticeText"));
     m_noticeText->setTextFormat(Qt::PlainText);
     m_noticeText->setWordWrap(true);
-    m_noticeText->setStyleSheet(QStringLiteral("color: #4E342E;"));
+    m_noticeText->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.noticeText%;")));
     noticeRow->addWidget(m_noticeText, 1);
     m_noticeCard->hide();
     column->addWidget(m_noticeCard);

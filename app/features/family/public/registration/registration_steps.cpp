@@ -4,6 +4,8 @@
 #include "core/error_zone.h"
 #include "features/services/app_services/centres_repository.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/family/family_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -81,7 +83,7 @@ QLabel *registrationErrorLabel(const QString &key, QWidget *parent)
 {
     QLabel *label = plainLabel(QString(), parent);
     label->setObjectName(QStringLiteral("error_") + key);
-    label->setStyleSheet(QStringLiteral("QLabel { color: #c62828; }"));
+    label->setStyleSheet(lookSheet(QStringLiteral("QLabel { color: %family.fieldError%; }")));
     label->hide();
     return label;
 }
@@ -125,7 +127,8 @@ LocationLookupStep::LocationLookupStep(ZentaroRegistrationFlowController *contro
     });
     lookupRow->addWidget(m_lookup, 1);
     column->addLayout(lookupRow);
-    m_lookupError = banner(QStringLiteral("lookupError"), QStringLiteral("#ef6c00"), this);
+    m_lookupError =
+        banner(QStringLiteral("lookupError"), sheetColour(QColor::fromRgba(FamilyColour::lookupWarning)), this);
     column->addWidget(m_lookupError);
     // Where the device cannot give its position (no location services on most desktops), the
     // person picks a centre and the lookup runs from that centre's place instead.
@@ -153,7 +156,8 @@ LocationLookupStep::LocationLookupStep(ZentaroRegistrationFlowController *contro
     m_found = new QWidget(this);
     auto *found = new QVBoxLayout(m_found);
     found->setContentsMargins(0, 0, 0, 0);
-    m_foundName = banner(QStringLiteral("franchiseFound"), QStringLiteral("#2e7d32"), m_found);
+    m_foundName =
+        banner(QStringLiteral("franchiseFound"), sheetColour(QColor::fromRgba(FamilyColour::franchiseFound)), m_found);
     found->addWidget(m_foundName);
     m_foundUrl = smallText(QString(), m_found);
     m_foundUrl->setObjectName(QStringLiteral("franchiseUrl"));

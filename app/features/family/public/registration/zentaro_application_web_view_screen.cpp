@@ -6,6 +6,7 @@
 #include "platform/web/web_view_backend.h"
 #include "kit/ui/overlay_sheet.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/family/family_colours.h"
 #include "core/utils/ordered_json.h"
 
 #include <QClipboard>
@@ -274,17 +275,17 @@ void ZentaroApplicationWebViewScreen::refresh()
     QStyle::StandardPixmap icon = QStyle::SP_MessageBoxWarning;
     if (m_error) {
         text = *m_error;
-        colour = QColor(0xEF, 0x6C, 0x00);
+        colour = QColor::fromRgba(FamilyColour::autofillWarning);
     } else if (m_result) {
         if (m_result->filledFields < 1) {
             text = kNoMatch;
-            colour = QColor(0xEF, 0x6C, 0x00);
+            colour = QColor::fromRgba(FamilyColour::autofillWarning);
             icon = QStyle::SP_MessageBoxInformation;
         } else {
             text = QStringLiteral("Autofill completed: %1/%2 fields filled. Review before submitting.")
                        .arg(m_result->filledFields)
                        .arg(m_result->attemptedFields);
-            colour = QColor(0x00, 0x89, 0x7B);
+            colour = QColor::fromRgba(FamilyColour::autofillDone);
             icon = QStyle::SP_DialogApplyButton;
         }
     }

@@ -9,6 +9,7 @@
 #include "platform/routing/navigator.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/family/family_colours.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -238,8 +239,8 @@ void ZentaroRegistrationFlowScreen::paintEvent(QPaintEvent *event)
     const QPointF start(width() * t, 0);
     const QPointF end(width() * (1 - t), height());
     QLinearGradient gradient(start, end);
-    gradient.setColorAt(0, QColor(0x0B, 0x1D, 0x3A));
-    gradient.setColorAt(0.5, QColor(0x12, 0x3A, 0x5E));
-    gradient.setColorAt(1, QColor(0x1B, 0x10, 0x33));
+    gradient.setColorAt(0, QColor::fromRgba(FamilyColour::registrationTop));
+    gradient.setColorAt(0.5, QColor::fromRgba(FamilyColour::registrationMiddle));
+    gradient.setColorAt(1, QColor::fromRgba(FamilyColour::registrationBottom));
     painter.fillRect(rect(), gradient);
 }

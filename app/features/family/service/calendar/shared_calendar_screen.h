@@ -20,10 +20,10 @@ class SharedCalendarScreen : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kInitialOutline = 0xFFC6FF4D;
-    static constexpr QRgb kLearningOutline = 0xFF8FD8FF;
+    static constexpr QRgb kInitialOutline = ZoriColour::calendarFirstItem;
+    static constexpr QRgb kLearningOutline = ZoriColour::calendarLearning;
     static constexpr QRgb kPlanOutline = ZoriColour::accent;
-    static constexpr QRgb kAmber = 0xFFFFC857;
+    static constexpr QRgb kAmber = ZoriColour::calendarNotice;
 
     SharedCalendarScreen(FamilyRepository repository, SharedCalendarInputs inputs,
                          TimerFactory &timers = TimerFactory::system(), QWidget *parent = nullptr);

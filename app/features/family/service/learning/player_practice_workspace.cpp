@@ -20,6 +20,7 @@
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
 #include "kit/ui/text_scale.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -391,7 +392,7 @@ void PlayerPracticeWorkspace::rebuildStatus()
     }
     if (m_state->notice()) {
         QLabel *notice = line(*m_state->notice(), m_statusHolder, QStringLiteral("workspace-notice"));
-        keepTextColour(notice, QColor(0x9B, 0xE8, 0xA8));
+        keepTextColour(notice, QColor::fromRgba(ZoriColour::practiceConfirmed));
         column->addWidget(notice);
     }
     m_statusHolder->setVisible(column->count() > 0);

@@ -11,6 +11,7 @@
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/text_colour.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -210,7 +211,7 @@ QWidget *PlayerPracticeWorkspace::gamePanel(const QString &game, QWidget *parent
         }
         if (pick->confirmed) {
             QLabel *confirmed = line(QStringLiteral("✓ Zori mission confirmed"), content, QStringLiteral("workspace-confirmed-") + game);
-            keepTextColour(confirmed, QColor(0x9B, 0xE8, 0xA8));
+            keepTextColour(confirmed, QColor::fromRgba(ZoriColour::practiceConfirmed));
             column->addWidget(confirmed);
         }
     }

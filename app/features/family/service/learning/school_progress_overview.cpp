@@ -9,6 +9,7 @@
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
 #include "kit/ui/wrap_layout.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -153,7 +154,7 @@ void SchoolProgressPlot::paintEvent(QPaintEvent *)
     }
 
     const double chosenX = xAt(m_dateIndex, w, count);
-    painter.setPen(QPen(QColor(255, 255, 255, 61), 2));
+    painter.setPen(QPen(QColor::fromRgba(ZoriColour::progressTrack), 2));
     painter.drawLine(QPointF(chosenX, 20), QPointF(chosenX, q + 20));
 
     QFont tiny(m_fontFamily);
@@ -207,15 +208,16 @@ void SchoolProgressPlot::mousePressEvent(QMouseEvent *event)
 
 const QList<QColor> &SchoolProgressOverview::subjectPalette()
 {
-    static const QList<QColor> palette{QColor::fromRgba(0xFF62E0CE), QColor::fromRgba(0xFFB8A4FF),
-                                       QColor::fromRgba(0xFFFFCF79), QColor::fromRgba(0xFF7CCAFF),
-                                       QColor::fromRgba(0xFFFFA8C0), QColor::fromRgba(0xFFC9DE88)};
+    static const QList<QColor> palette{
+        QColor::fromRgba(ZoriColour::subjectFirst), QColor::fromRgba(ZoriColour::subjectSecond),
+        QColor::fromRgba(ZoriColour::subjectThird), QColor::fromRgba(ZoriColour::subjectFourth),
+        QColor::fromRgba(ZoriColour::subjectFifth), QColor::fromRgba(ZoriColour::subjectSixth)};
     return palette;
 }
 
 QColor SchoolProgressOverview::warningColour()
 {
-    return QColor(0xFF, 0xC1, 0x6B);
+    return QColor::fromRgba(ZoriColour::progressWarning);
 }
 
 SchoolProgressOverview::SchoolProgressOverview(QList<SchoolProgressTimeline> timelines, bool afrikaans, bool partial,

@@ -5,6 +5,7 @@
 #include "kit/zori/zori_look.h"
 #include "features/rewards/ledger/zoralune_text.h"
 #include "kit/ui/screen_reader_hidden.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QAccessible>
 #include <QGraphicsDropShadowEffect>
@@ -26,11 +27,11 @@ bool flagOf(const std::optional<QVariantMap> &lesson, const char *key)
     return value.typeId() == QMetaType::Bool && value.toBool();
 }
 
-const QColor kSettledFill(0x2B, 0x2E, 0x35);
-const QColor kOpenFill(0x0E, 0x24, 0x47);
-const QColor kQuietBorder(255, 255, 255, 40);
-const QColor kMessageText(0xDC, 0xE6, 0xF2);
-const QColor kOnAccent(0x06, 0x1A, 0x2E);
+const QColor kSettledFill = QColor::fromRgba(ZoriColour::lessonSettled);
+const QColor kOpenFill = QColor::fromRgba(ZoriColour::lessonOpen);
+const QColor kQuietBorder = QColor::fromRgba(ZoriColour::lessonBorder);
+const QColor kMessageText = QColor::fromRgba(ZoriColour::lessonMessage);
+const QColor kOnAccent = QColor::fromRgba(ZoriColour::onLessonAccent);
 
 // A wrapped label of the card, named, in its size, weight and colour.
 QLabel *cardText(const QString &text, const QString &name, int pixelSize, bool bold, const QColor &colour, QWidget *parent)

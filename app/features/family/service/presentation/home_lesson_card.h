@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/family/family_home_records.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QColor>
 #include <QVariantMap>
@@ -26,8 +27,8 @@ public:
     HomeLessonCard(std::optional<QVariantMap> homeLesson, std::function<void()> onPlay, bool stale, bool busy,
                    std::optional<LearningProviderIdentity> provider = std::nullopt, QWidget *parent = nullptr);
 
-    static constexpr QRgb kSettledAccent = 0xFF9E9E9E;
-    static constexpr QRgb kOpenAccent = 0xFF22D3EE;
+    static constexpr QRgb kSettledAccent = ZoriColour::lessonSettledAccent;
+    static constexpr QRgb kOpenAccent = ZoriColour::lessonOpenAccent;
 
     // Where the lesson stands: done wins over pending, and a lesson is new only while available.
     static Stage stageOf(const std::optional<QVariantMap> &homeLesson);

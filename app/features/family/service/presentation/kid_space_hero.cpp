@@ -8,6 +8,7 @@
 #include "kit/ui/plain_label.h"
 #include "kit/ui/text_scale.h"
 #include "kit/zori/zori_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -87,10 +88,12 @@ KidSpaceHero::KidSpaceHero(const QString &name, const QString &avatar, const std
     QFont spaced = theme.font(13, QFont::Bold);
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
     spaced.setCapitalization(QFont::AllUppercase);
-    m_space = khLabel(QString(), QStringLiteral("kid-space-label"), spaced, QStringLiteral("#ECE7FF"), this);
+    m_space = khLabel(QString(), QStringLiteral("kid-space-label"), spaced,
+                      sheetColour(QColor::fromRgba(ZoriColour::kidSpaceLabel)), this);
     m_nameLabel = khLabel(name, QStringLiteral("kid-space-name"), theme.font(theme.headlineMedium, QFont::Black),
-                          QStringLiteral("#FFFFFF"), this);
-    m_explore = khLabel(QString(), QStringLiteral("kid-space-explore"), theme.font(theme.bodyLarge), QStringLiteral("#F4F1FF"), this);
+                          sheetColour(QColor::fromRgba(ZoriColour::kidSpaceTitle)), this);
+    m_explore = khLabel(QString(), QStringLiteral("kid-space-explore"), theme.font(theme.bodyLarge),
+                        sheetColour(QColor::fromRgba(ZoriColour::kidSpaceExplore)), this);
     texts->addWidget(m_space);
     texts->addWidget(m_nameLabel);
     texts->addWidget(m_explore);
@@ -183,13 +186,13 @@ void KidSpaceHero::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QLinearGradient fill(box.topLeft(), box.bottomRight());
-    fill.setColorAt(0, QColor(0x5E, 0x42, 0xCC));
-    fill.setColorAt(1, QColor(0x2A, 0x5F, 0xD0));
+    fill.setColorAt(0, QColor::fromRgba(ZoriColour::kidSpaceTop));
+    fill.setColorAt(1, QColor::fromRgba(ZoriColour::kidSpaceBottom));
     QPainterPath path;
     path.addRoundedRect(box, kRadius, kRadius);
     painter.fillPath(path, fill);
     painter.setPen(QPen(QColor::fromRgba(ZoriColour::softLilac), hasFocus() ? 2.5 : 1));
     painter.drawPath(path);
     if (isDown())
-        painter.fillPath(path, QColor(255, 255, 255, 28));
+        painter.fillPath(path, QColor::fromRgba(ZoriColour::kidSpaceSheen));
 }

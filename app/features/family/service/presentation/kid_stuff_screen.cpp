@@ -15,6 +15,8 @@
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/language_reread.h"
+#include "kit/zori/zori_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,7 +62,7 @@ QWidget *listRow(QWidget *leading, const QString &title, const QString &subtitle
     if (!subtitle.isEmpty()) {
         QLabel *under = plainLabel(subtitle, row, QStringLiteral("stuffSubtitle"));
         under->setWordWrap(true);
-        under->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 200);"));
+        under->setStyleSheet(lookSheet(QStringLiteral("color: %zori.kidStuffNote%;")));
         texts->addWidget(under);
     }
     line->addLayout(texts, 1);
@@ -195,7 +197,7 @@ void KidStuffScreen::render()
             box->setObjectName(name);
             auto *inner = new QHBoxLayout(box);
             inner->setContentsMargins(10, 4, 12, 4);
-            inner->addWidget(iconLabel(icon, QColor(0x2A, 0x14, 0x57), 18, box));
+            inner->addWidget(iconLabel(icon, QColor::fromRgba(ZoriColour::kidStuffIcon), 18, box));
             inner->addWidget(plainLabel(words, box, name + QStringLiteral("Text")));
             chipRow->addWidget(box);
         };

@@ -15,6 +15,7 @@
 #include "kit/ui/kestrova_copy.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/language_reread.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QBuffer>
 #include <QEvent>
@@ -179,7 +180,7 @@ void LearningProviderMark::paintEvent(QPaintEvent *event)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal ring = ringWidth();
     const QRectF frame = QRectF(rect()).adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2);
-    painter.setBrush(QColor(0x10, 0x16, 0x2E));
+    painter.setBrush(QColor::fromRgba(ZoriColour::portalWell));
     painter.setPen(QPen(ringColour(), ring));
     painter.drawEllipse(frame);
     painter.end();

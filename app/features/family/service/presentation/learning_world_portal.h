@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/family/family_home_records.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QColor>
 #include <QImage>
@@ -27,7 +28,7 @@ public:
                          QWidget *parent = nullptr);
 
     static constexpr qint64 kMaxLogoBytes = 1024 * 1024;
-    static constexpr QRgb kAttention = 0xFFC6FF3D;
+    static constexpr QRgb kAttention = ZoriColour::portalAttention;
     static const QString kFranchiseTenant;
 
     bool isLit() const { return m_attention; }

@@ -10,8 +10,8 @@
 #include "kit/family/family_colours.h"
 
 namespace {
-const QColor kPractice(0x3F, 0x51, 0xB5);
-const QColor kShop(0x8E, 0x24, 0xAA);
+const QColor kPractice = QColor::fromRgba(FamilyColour::practiceCard);
+const QColor kShop = QColor::fromRgba(FamilyColour::shopCard);
 const QColor kOptions = QColor::fromRgba(FamilyColour::primary);
 
 QWidget *overviewCard(const QString &name, const QString &title, const QString &subtitle, const char *icon, FamilyAction onTap,

@@ -4,6 +4,7 @@
 #include "kit/zori/zori_look.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/text_colour.h"
+#include "kit/zori/zori_colours.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,8 +33,8 @@ void startSheetTextStyle(QLabel *label, int pixelSize, bool bold, const QColor &
     setTextColour(label, colour);
 }
 
-const QColor kStartRocketAccent(0xFF, 0xB3, 0x47);
-const QColor kStartGlobeAccent(0x5E, 0xD6, 0xFF);
+const QColor kStartRocketAccent = QColor::fromRgba(ZoriColour::startRocket);
+const QColor kStartGlobeAccent = QColor::fromRgba(ZoriColour::startGlobe);
 } // namespace
 
 LaunchChoice::LaunchChoice(const QIcon &icon, const QColor &accent, std::function<void()> onTap, QWidget *parent)
@@ -126,7 +127,7 @@ PlayerStartSheet::PlayerStartSheet(Actions actions, QWidget *parent) : QWidget(p
     column->setSpacing(0);
     auto *top = new QHBoxLayout;
     top->setSpacing(10);
-    top->addWidget(startSheetSymbol(QStringLiteral("sparkle"), 22, QColor(0xFF, 0xDF, 0x84), this));
+    top->addWidget(startSheetSymbol(QStringLiteral("sparkle"), 22, QColor::fromRgba(ZoriColour::startSparkle), this));
     m_eyebrow = plainLabel(QString(), this, QStringLiteral("player-start-eyebrow"));
     startSheetTextStyle(m_eyebrow, 12, true, theme.accent, 1.6);
     top->addWidget(m_eyebrow, 1, Qt::AlignVCenter);

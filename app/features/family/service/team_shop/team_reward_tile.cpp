@@ -3,6 +3,7 @@
 #include "features/family/service/team_shop/team_reward_picture.h"
 #include "kit/zori/zori_look.h"
 #include "kit/ui/plain_label.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,9 +45,10 @@ TeamRewardTile::TeamRewardTile(Options options, QWidget *parent) : QFrame(parent
     outer->addWidget(m_picture);
     m_badge = plainLabel(m_options.badge, m_picture, QStringLiteral("tile-badge"));
     m_badge->setWordWrap(false);
-    m_badge->setStyleSheet(QStringLiteral("background: rgba(16, 20, 36, 200); color: %1; border-radius: 9px; padding: 3px 9px;"
-                                          " font-size: 12px; font-weight: 700;")
-                               .arg(theme.text.name()));
+    m_badge->setStyleSheet(
+        lookSheet(QStringLiteral("background: %zori.rewardBadge%; color: %1; border-radius: 9px; padding: 3px 9px;"
+                                 " font-size: 12px; font-weight: 700;")
+                      .arg(theme.text.name())));
     m_badge->setVisible(!m_options.badge.isEmpty());
     m_badge->move(10, 10);
 

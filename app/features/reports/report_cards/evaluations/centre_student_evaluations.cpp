@@ -227,7 +227,7 @@ CentreStudentEvaluations::CentreStudentEvaluations(QString studentSlug, QString 
     m_progress->setMaximumHeight(6);
     body->addWidget(m_progress);
     m_error = centreEvaluationsLabel(QStringLiteral("evaluationsError"), QString(), m_current);
-    m_error->setStyleSheet(QStringLiteral("color: #B91C1C;"));
+    m_error->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.evaluationsError%;")));
     body->addWidget(m_error);
     m_gradeHint = centreEvaluationsLabel(
         QStringLiteral("evaluationsGradeHint"),

@@ -32,10 +32,10 @@ namespace {
 
 using namespace evaluation_report_labels;
 
-const QColor kReportListBlue(0x21, 0x96, 0xF3);
-const QColor kReportListAmber(0xFF, 0xD7, 0x40);
-const QColor kReportListPink(0xFF, 0x40, 0x81);
-const QColor kReportListPurple(0xE0, 0x40, 0xFB);
+const QColor kReportListBlue = QColor::fromRgba(DashboardColour::reportCountChip);
+const QColor kReportListAmber = QColor::fromRgba(DashboardColour::reportPointsChip);
+const QColor kReportListPink = QColor::fromRgba(DashboardColour::reportFinalChip);
+const QColor kReportListPurple = QColor::fromRgba(DashboardColour::reportReadingChip);
 
 QLabel *reportListLabel(const QString &objectName, const QString &text, QWidget *parent)
 {

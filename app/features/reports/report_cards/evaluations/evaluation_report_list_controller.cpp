@@ -142,12 +142,12 @@ QColor statusColour(const EvaluationSession &session)
 {
     const QString status = session.syncStatus.trimmed().toLower();
     if (status == QLatin1String("synced"))
-        return QColor(0x69, 0xF0, 0xAE);
+        return QColor::fromRgba(DashboardColour::syncedStatus);
     if (status == QLatin1String("failed"))
-        return QColor(0xFF, 0x52, 0x52);
+        return QColor::fromRgba(DashboardColour::failedStatus);
     if (status == QLatin1String("syncing"))
-        return QColor(0x40, 0xC4, 0xFF);
-    return QColor(0xFF, 0xAB, 0x40);
+        return QColor::fromRgba(DashboardColour::syncingStatus);
+    return QColor::fromRgba(DashboardColour::pendingStatus);
 }
 
 QString dateText(const QDateTime &when)
@@ -164,8 +164,8 @@ QString dateText(const QDateTime &when)
 
 QColor toneFromKey(const QString &key)
 {
-    static const QColor tones[] = {QColor::fromRgba(DashboardColour::linkBlue), QColor::fromRgba(DashboardColour::tealDark), QColor(0x7C, 0x3A, 0xED),
-                                   QColor(0xEA, 0x58, 0x0C), QColor(0xDB, 0x27, 0x77), QColor::fromRgba(DashboardColour::successGreen)};
+    static const QColor tones[] = {QColor::fromRgba(DashboardColour::linkBlue), QColor::fromRgba(DashboardColour::tealDark), QColor::fromRgba(DashboardColour::keyToneThird),
+                                   QColor::fromRgba(DashboardColour::keyToneFourth), QColor::fromRgba(DashboardColour::keyToneFifth), QColor::fromRgba(DashboardColour::successGreen)};
     const QString trimmed = key.trimmed();
     if (trimmed.isEmpty())
         return tones[0];

@@ -166,7 +166,7 @@ StudentEvaluationEditor::StudentEvaluationEditor(std::shared_ptr<ZentaroStudentA
             entryRow->addWidget(views.suffix);
             box->addLayout(entryRow);
             views.hint = editorLabel(QString(), views.box);
-            views.hint->setStyleSheet(QStringLiteral("color: #607D8B;"));
+            views.hint->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.editorHint%;")));
             box->addWidget(views.hint);
             views.error = editorLabel(QString(), views.box);
             setEditorErrorStyle(views.error);

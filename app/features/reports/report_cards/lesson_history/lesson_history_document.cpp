@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "features/reports/report_cards/services/report_pdf_document.h"
+#include "kit/shared/print/print_colours.h"
 
 #include <QFontMetricsF>
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-const QColor kLhdAccent(0x16, 0x2B, 0x48);
+const QColor kLhdAccent = QColor::fromRgba(PrintColour::historyAccent);
 constexpr double kLhdMargin = 32;
 constexpr double kLhdHeaderSize = 15;
 constexpr double kLhdHeaderGap = 12;
@@ -41,7 +42,7 @@ QByteArray drawLessonHistory(const ReportPdfFonts &fonts, const QDateTime &gener
         painter.setPen(kLhdAccent);
         painter.setFont(headerFont);
         painter.drawText(QRectF(kLhdMargin, kLhdMargin, width, headerHeight), Qt::AlignLeft | Qt::AlignTop, kLhdHeader);
-        painter.setPen(QColor(0x61, 0x61, 0x61));
+        painter.setPen(QColor::fromRgba(PrintColour::historyMuted));
         painter.setFont(footerFont);
         const QRectF footer(kLhdMargin, sheet.height() - kLhdMargin - footerHeight, width, footerHeight);
         painter.drawText(footer, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Confidential learner report"));
@@ -95,11 +96,11 @@ QByteArray drawLessonHistory(const ReportPdfFonts &fonts, const QDateTime &gener
             table.borderWidth = 0.4;
             ReportPdfTableLook look;
             look.headerFontSize = 9;
-            look.borderColor = QColor(0xE0, 0xE0, 0xE0);
+            look.borderColor = QColor::fromRgba(PrintColour::historyBorder);
             look.headerFill = kLhdAccent;
             look.headerTextColor = QColor(Qt::white);
             look.headerAlignment = Qt::AlignHCenter;
-            look.stripeFill = QColor(0xF5, 0xF5, 0xF5);
+            look.stripeFill = QColor::fromRgba(PrintColour::historyStripe);
             document.table(table, look);
         }
         document.space(20);

@@ -274,11 +274,11 @@ QWidget *InstitutionReportCardsPanel::reportRow(const ReportCardRecord &report, 
     options.chips.append(InstitutionStudentActionPill::buildChip(typeLabel(report.reportType), typeColor(report.reportType)));
     if (report.term && !report.term->trimmed().isEmpty())
         options.chips.append(InstitutionStudentActionPill::buildChip(QStringLiteral("Term ") + report.term->trimmed(),
-                                                                     QColor(0x64FFDA)));
+                                                                     QColor::fromRgba(DashboardColour::reportTermChip)));
     if (report.year)
-        options.chips.append(InstitutionStudentActionPill::buildChip(QString::number(*report.year), QColor(0x7C4DFF)));
+        options.chips.append(InstitutionStudentActionPill::buildChip(QString::number(*report.year), QColor::fromRgba(DashboardColour::reportYearChip)));
     if (report.visibleToParents)
-        options.chips.append(InstitutionStudentActionPill::buildChip(QStringLiteral("Parent App"), QColor(0x69F0AE)));
+        options.chips.append(InstitutionStudentActionPill::buildChip(QStringLiteral("Parent App"), QColor::fromRgba(DashboardColour::reportParentAppChip)));
 
     const QColor tone = options.tone;
     options.actions.append(InstitutionStudentActionPill::buildActionOrb(

@@ -1,6 +1,7 @@
 #include "features/reports/report_cards/management/institution_report_cards_panel.h"
 
 #include "features/reports/report_cards/management/institution_report_cards_panel_internal.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -92,12 +93,12 @@ QColor InstitutionReportCardsPanel::typeColor(const QString &reportType)
 {
     const QString type = normalisedType(reportType);
     if (type == QLatin1String("reading-report"))
-        return QColor(0xFFD740);
+        return QColor::fromRgba(DashboardColour::readingReportType);
     if (type == QLatin1String("reading-skills-test"))
-        return QColor(0xFF4081);
+        return QColor::fromRgba(DashboardColour::skillsTestType);
     if (type == QLatin1String("evaluation-report"))
-        return QColor(0x40C4FF);
-    return QColor(0x7C4DFF);
+        return QColor::fromRgba(DashboardColour::evaluationReportType);
+    return QColor::fromRgba(DashboardColour::otherReportType);
 }
 
 QString InstitutionReportCardsPanel::statusLabel(const ReportCardRecord &report)
@@ -112,10 +113,10 @@ QString InstitutionReportCardsPanel::statusLabel(const ReportCardRecord &report)
 QColor InstitutionReportCardsPanel::statusColor(const ReportCardRecord &report)
 {
     if (report.isPublished())
-        return QColor(0x69F0AE);
+        return QColor::fromRgba(DashboardColour::publishedStatus);
     if (report.isArchived())
-        return QColor(0xFFAB40);
-    return QColor(255, 255, 255, 179);
+        return QColor::fromRgba(DashboardColour::archivedStatus);
+    return QColor::fromRgba(DashboardColour::draftStatus);
 }
 
 QColor InstitutionReportCardsPanel::toneFromKey(const QString &slug)

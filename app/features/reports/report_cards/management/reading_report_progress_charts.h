@@ -27,10 +27,10 @@ public:
 
     static inline const QColor kSpeedColor = QColor::fromRgba(DashboardColour::linkBlue);
     static inline const QColor kComprehensionColor = QColor::fromRgba(DashboardColour::tealDark);
-    static inline const QColor kLevelColor{0x7C, 0x3A, 0xED};
+    static inline const QColor kLevelColor = QColor::fromRgba(DashboardColour::chartLevel);
     static inline const QColor kTestedColor = QColor::fromRgba(DashboardColour::slate500);
-    static inline const QColor kAimColor{0xD9, 0x77, 0x06};
-    static inline const QColor kGridColor{0xE5, 0xE7, 0xEB};
+    static inline const QColor kAimColor = QColor::fromRgba(DashboardColour::chartAim);
+    static inline const QColor kGridColor = QColor::fromRgba(DashboardColour::chartGrid);
     static inline const QColor kBorderColor = QColor::fromRgba(DashboardColour::slate300);
 
 protected:

@@ -99,7 +99,7 @@ QString ReportBatchResults::detailLine(const ReportBatchEntry &entry)
 
 QColor ReportBatchResults::statusColour(ReportBatchStatus status)
 {
-    return status == ReportBatchStatus::succeeded ? QColor(0x00897B) : QColor::fromRgba(DashboardColour::error);
+    return status == ReportBatchStatus::succeeded ? QColor::fromRgba(DashboardColour::batchSucceeded) : QColor::fromRgba(DashboardColour::error);
 }
 
 QStringList ReportBatchResults::titles() const

@@ -13,6 +13,7 @@
 #include "features/reports/report_cards/management/report_status_button.h"
 #include "features/reports/report_cards/models/report_generation.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -39,7 +40,7 @@ QLabel *rmwInitial(const QString &name, QWidget *parent)
     initial->setAlignment(Qt::AlignCenter);
     initial->setFixedSize(44, 44);
     // A fixed deep blue: the platform's highlight colour may not keep white text readable.
-    initial->setStyleSheet(QStringLiteral("QLabel { border-radius: 22px; background: #1565C0; color: white; font-weight: bold; }"));
+    initial->setStyleSheet(lookSheet(QStringLiteral("QLabel { border-radius: 22px; background: %dashboard.workspaceInitial%; color: white; font-weight: bold; }")));
     return initial;
 }
 

@@ -4,8 +4,8 @@
 #include <QPainterPath>
 
 namespace {
-const QColor kTeal(0x00897B);
-const QColor kOutline(0xCAC4D0);
+const QColor kTeal = QColor::fromRgba(DashboardColour::statusButtonAccent);
+const QColor kOutline = QColor::fromRgba(DashboardColour::statusButtonOutline);
 } // namespace
 
 ReportStatusButton::ReportStatusButton(ManagedReportType type, bool ready, bool enabled, bool preparing,
@@ -52,13 +52,13 @@ QColor ReportStatusButton::typeColour(ManagedReportType type)
 {
     switch (type) {
     case ManagedReportType::evaluation:
-        return QColor(0x40C4FF);
+        return QColor::fromRgba(DashboardColour::evaluationReportType);
     case ManagedReportType::reading:
-        return QColor(0xFFC107);
+        return QColor::fromRgba(DashboardColour::readingButtonType);
     case ManagedReportType::skills:
         break;
     }
-    return QColor(0xFF4081);
+    return QColor::fromRgba(DashboardColour::skillsTestType);
 }
 
 QColor ReportStatusButton::glyphColour() const
@@ -145,3 +145,4 @@ void ReportStatusButton::paintEvent(QPaintEvent *)
 }
 
 #include "moc_report_status_button.cpp"
+#include "kit/shared/dashboard/dashboard_colours.h"

@@ -5,6 +5,7 @@
 #include "core/utils/file_name_segment.h"
 #include "core/utils/json_read.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/shared/print/print_colours.h"
 
 #include <QRegularExpression>
 
@@ -14,11 +15,11 @@ namespace {
 
 const QString kReportDash = QStringLiteral("--");
 const QColor kSectionTitle = QColor::fromRgba(DashboardColour::slate900);
-const QColor kRule{0xE0, 0xE0, 0xE0};
-const QColor kChartGrid{0xEE, 0xEE, 0xEE};
-const QColor kChartAxis{0xBD, 0xBD, 0xBD};
-const QColor kTestedLine{0x9E, 0x9E, 0x9E};
-const QColor kAimLine{0xD9, 0x77, 0x06};
+const QColor kRule = QColor::fromRgba(PrintColour::readingRule);
+const QColor kChartGrid = QColor::fromRgba(PrintColour::readingGrid);
+const QColor kChartAxis = QColor::fromRgba(PrintColour::readingAxis);
+const QColor kTestedLine = QColor::fromRgba(PrintColour::readingTested);
+const QColor kAimLine = QColor::fromRgba(PrintColour::readingAim);
 
 constexpr double kChartHeight = 125;
 constexpr double kDetailsLabelWidth = 130;

@@ -4,6 +4,7 @@
 #include "core/app_exception.h"
 #include "platform/assets/asset_manifest_cache.h"
 #include "kit/shared/lesson/lesson_fonts.h"
+#include "kit/shared/print/print_colours.h"
 #include "features/reports/report_cards/services/kestrova_reading_report_service.h"
 
 #include <QFontDatabase>
@@ -85,11 +86,11 @@ private:
 };
 
 
-const QColor kHeaderFill{0xEE, 0xF8, 0xF1};
-const QColor kHeaderBorder{0xD9, 0xCC, 0xFF};
-const QColor kCardFill{0xF8, 0xF4, 0xFF};
-const QColor kCardBorder{0xCD, 0xBE, 0xFF};
-const QColor kAvatarRing{0xA9, 0xDD, 0xB9};
+const QColor kHeaderFill = QColor::fromRgba(PrintColour::reportHeaderFill);
+const QColor kHeaderBorder = QColor::fromRgba(PrintColour::reportHeaderBorder);
+const QColor kCardFill = QColor::fromRgba(PrintColour::reportCardFill);
+const QColor kCardBorder = QColor::fromRgba(PrintColour::reportCardBorder);
+const QColor kAvatarRing = QColor::fromRgba(PrintColour::reportAvatarRing);
 
 constexpr double kHeaderPadding = 18;
 constexpr double kLogoSize = 72;

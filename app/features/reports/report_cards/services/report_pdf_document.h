@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/shared/print/print_colours.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -48,13 +49,13 @@ struct ReportPdfFonts
 
 // The colours both report documents share.
 namespace report_pdf_colors {
-inline const QColor kPurple{0x5D, 0x49, 0xA7};
-inline const QColor kGreen{0x1C, 0x6E, 0x45};
-inline const QColor kGrey{0x61, 0x61, 0x61};
-inline const QColor kLightPanel{0xF8, 0xFA, 0xFC};
-inline const QColor kLine{0xD6, 0xE0, 0xEA};
+inline const QColor kPurple = QColor::fromRgba(PrintColour::reportTitle);
+inline const QColor kGreen = QColor::fromRgba(PrintColour::reportPositive);
+inline const QColor kGrey = QColor::fromRgba(PrintColour::reportMuted);
+inline const QColor kLightPanel = QColor::fromRgba(PrintColour::reportPanel);
+inline const QColor kLine = QColor::fromRgba(PrintColour::reportLine);
 inline const QColor kHeaderRow = QColor::fromRgba(DashboardColour::slate200);
-inline const QColor kText{0x21, 0x21, 0x21};
+inline const QColor kText = QColor::fromRgba(PrintColour::reportText);
 } // namespace report_pdf_colors
 
 // One paragraph run of a panel: text with its look. Line breaks in the text start new lines.

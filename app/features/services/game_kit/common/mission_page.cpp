@@ -2,6 +2,8 @@
 
 #include "platform/routing/navigator.h"
 #include "kit/ui/plain_label.h"
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,8 +20,8 @@ namespace mission_page {
 QVBoxLayout *frame(QWidget *page, const QString &title, QLabel **titleLabel)
 {
     page->setAttribute(Qt::WA_StyledBackground, true);
-    page->setStyleSheet(QStringLiteral("QWidget#%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #101a3a, stop:1 #05070f); }")
-                            .arg(page->objectName()));
+    page->setStyleSheet(lookSheet(QStringLiteral("QWidget#%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %arcade.missionPageTop%, stop:1 %arcade.missionPageBottom%); }")
+                            .arg(page->objectName())));
     auto *layout = new QVBoxLayout(page);
     auto *bar = new QHBoxLayout();
     auto *back = new QToolButton(page);
@@ -33,7 +35,7 @@ QVBoxLayout *frame(QWidget *page, const QString &title, QLabel **titleLabel)
     };
     QObject::connect(back, &QToolButton::clicked, page, close);
     bar->addWidget(back);
-    QLabel *heading = text(title, page, 20, true, QStringLiteral("#ffffff"));
+    QLabel *heading = text(title, page, 20, true, sheetColour(QColor::fromRgba(ArcadeColour::text)));
     heading->setObjectName(QStringLiteral("pageTitle"));
     heading->setWordWrap(false);
     bar->addWidget(heading, 1);

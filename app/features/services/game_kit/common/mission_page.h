@@ -1,5 +1,8 @@
 #pragma once
 
+#include "kit/shared/arcade/arcade_colours.h"
+#include "kit/ui/look_sheet.h"
+
 #include <QString>
 
 #include <functional>
@@ -20,6 +23,6 @@ QVBoxLayout *frame(QWidget *page, const QString &title, QLabel **titleLabel = nu
 void whenClosed(QWidget *page, std::function<void()> onClose);
 
 // A label for text that comes from stories and learners: never read as rich text.
-QLabel *text(const QString &text, QWidget *parent, int pixelSize = 15, bool bold = false, const QString &colour = QStringLiteral("#e8ecff"));
+QLabel *text(const QString &text, QWidget *parent, int pixelSize = 15, bool bold = false, const QString &colour = sheetColour(QColor::fromRgba(ArcadeColour::missionInk)));
 
 } // namespace mission_page
