@@ -16,17 +16,37 @@ namespace {
 // Set on a popup whose colours the kit chose, so it chooses them again for the look of the day.
 constexpr const char *kKitPopupLook = "kitPopupLook";
 
-bool choosesReadably(const QWidget *popup)
+bool readable(const QPalette &palette)
 {
-    const QPalette &palette = popup->palette();
     return contrastRatio(palette.color(QPalette::Active, QPalette::HighlightedText),
                          palette.color(QPalette::Active, QPalette::Highlight))
            >= 4.5;
 }
 
-bool wantsTheLook(QWidget *popup)
+// A calendar draws in the palette it inherits.
+bool calendarWantsTheLook(const QCalendarWidget *calendar)
 {
-    return popup->property(kKitPopupLook).toBool() || !choosesReadably(popup);
+    return calendar->property(kKitPopupLook).toBool() || !readable(calendar->palette());
+}
+
+// A drop-down's list opens in a window of its own, which draws in the colours set on the list
+// itself, not in those of the page around the drop-down.
+bool listWantsTheLook(const QAbstractItemView *list)
+{
+    const QPalette &palette = list->palette();
+    const bool own = palette.isBrushSet(QPalette::Active, QPalette::Highlight)
+                     && palette.isBrushSet(QPalette::Active, QPalette::HighlightedText);
+    return list->property(kKitPopupLook).toBool() || !own || !readable(palette);
+}
+
+void setChosenColours(QWidget *popup, const QColor &chosen, const QColor &chosenText)
+{
+    QPalette palette = popup->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Highlight, chosen);
+        palette.setColor(group, QPalette::HighlightedText, chosenText);
+    }
+    popup->setPalette(palette);
 }
 } // namespace
 
@@ -38,9 +58,7 @@ PopupColours popupColoursOver(const QWidget *opener)
             return {look.surface, look.textStrong, look.accentTertiary, Qt::white};
         return {look.baseSurface, look.textStrong, look.accent, look.background};
     }
-    const QPalette &own = opener->palette();
-    return {own.color(QPalette::Active, QPalette::Base), own.color(QPalette::Active, QPalette::Text),
-            DashboardPalette::classic().accentTertiary, Qt::white};
+    return {QColor(), QColor(), DashboardPalette::classic().accentTertiary, Qt::white};
 }
 
 void givePopupItsLook(QWidget *shown)
@@ -48,10 +66,13 @@ void givePopupItsLook(QWidget *shown)
     if (!shown)
         return;
     if (auto *calendar = qobject_cast<QCalendarWidget *>(shown)) {
-        if (!wantsTheLook(calendar))
+        if (!calendarWantsTheLook(calendar))
             return;
         const PopupColours colours = popupColoursOver(calendar);
-        setCalendarColours(calendar, colours.ground, colours.text, colours.chosen, colours.chosenText);
+        if (colours.ground.isValid())
+            setCalendarColours(calendar, colours.ground, colours.text, colours.chosen, colours.chosenText);
+        else
+            setChosenColours(calendar, colours.chosen, colours.chosenText);
         calendar->setProperty(kKitPopupLook, true);
         return;
     }
@@ -60,9 +81,12 @@ void givePopupItsLook(QWidget *shown)
         return;
     auto *choice = qobject_cast<QComboBox *>(shown->parentWidget());
     QAbstractItemView *list = choice ? choice->view() : nullptr;
-    if (!list || !wantsTheLook(list))
+    if (!list || !listWantsTheLook(list))
         return;
     const PopupColours colours = popupColoursOver(choice);
-    setDropDownListColours(choice, colours.ground, colours.text, colours.chosen, colours.chosenText);
+    if (colours.ground.isValid())
+        setDropDownListColours(choice, colours.ground, colours.text, colours.chosen, colours.chosenText);
+    else
+        setChosenColours(list, colours.chosen, colours.chosenText);
     list->setProperty(kKitPopupLook, true);
 }

@@ -15,12 +15,14 @@ struct PopupColours
 };
 
 // The colours of the look `opener` shows its popups over: inside a dashboard look, that look's
-// surface, words and accent; elsewhere the opener's own ground and words, chosen in the centre's
-// deep teal under white.
+// surface, words and accent; elsewhere no ground or words (the popup keeps those it has), chosen in
+// the centre's deep teal under white.
 PopupColours popupColoursOver(const QWidget *opener);
 
 // Called for every widget shown (the program's input guard does): a drop-down's opened list or a
-// calendar whose chosen colours cannot be read (the platform's highlight under white words, 3.69 : 1)
-// takes the colours of its look, and takes them anew each time it opens, so it follows a change of
-// look. One whose look or screen gave it readable colours is left as it is.
+// calendar that would choose in the platform's highlight under white words (3.69 : 1) takes the
+// colours of its look, and takes them anew each time it opens, so it follows a change of look. A
+// list opens in a window of its own that draws in the colours set on the list, never in the page's,
+// so only a list given readable chosen colours of its own (by its screen or its look's style sheet)
+// is left as it is; a calendar is left as it is when the colours it inherits can be read.
 void givePopupItsLook(QWidget *shown);
