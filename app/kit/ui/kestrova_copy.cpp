@@ -133,6 +133,33 @@ constexpr detail::CopyRow kRows[] = {
     {"worlds.connectMore", "Connect more Vuvivovo Dereds", "Koppel meer Leerwêrelde"},
     {"worlds.connectMoreDetail", "Explore providers and connect another Vuvivovo Dered",
      "Verken verskaffers en koppel nog ’n Leerwêreld"},
+    {"welcome.title", "Welcome to Kestrova 👋", "Welkom by Kestrova 👋"},
+    {"welcome.linked", "This is our new reading app, linked to your Zentaro account. The same login works for "
+                       "Parents, Therapists, and Franchisees.",
+     "Dit is ons nuwe leesprogram, gekoppel aan jou Zentaro-rekening. Dieselfde aanmelding werk vir ouers, "
+     "terapeute en franchisenemers."},
+    {"welcome.evolving", "Kestrova is ever-evolving — a mobile version is also in progress.",
+     "Kestrova groei steeds — ’n selfoonweergawe is ook op pad."},
+    {"welcome.games", "This version is a marketing-driven, gamified Kestrova app where users play word and reading "
+                      "games. Through the app, a Parent can identify if their child might have a reading problem and "
+                      "contact their nearest Yarla Halvery Reading Centre for a professional reading evaluation.",
+     "Hierdie weergawe is ’n bemarkingsgedrewe Kestrova-program vol speletjies waarin gebruikers woord- en "
+     "leesspeletjies speel. Deur die program kan ’n ouer vasstel of hul kind dalk ’n leesprobleem het en die naaste "
+     "Yarla Halvery-leessentrum vir ’n professionele leesevaluasie kontak."},
+    {"welcome.enrols", "If a student enrols, the Parent’s dashboard becomes affiliated with that centre, and online "
+                       "lessons can be sent in the same app.",
+     "As ’n leerder inskryf, word die ouer se paneelbord aan daardie sentrum gekoppel, en aanlyn lesse kan in "
+     "dieselfde program gestuur word."},
+    {"welcome.tour", "Now let’s take a quick tour of the new Kestrova Centre app.",
+     "Kom ons neem nou ’n vinnige toer deur die nuwe Kestrova-sentrumprogram."},
+    {"welcome.skip", "Skip", "Slaan oor"},
+    {"welcome.start", "Start Tour", "Begin toer"},
+    {"evaluation.section", "Section {page} of {count}", "Afdeling {page} van {count}"},
+    {"evaluation.pathScientific", "Scientific evaluation path activated", "Wetenskaplike evaluasieroete geaktiveer"},
+    {"evaluation.pathBasic", "Basic Skills pathway activated", "Basiese Vaardighede-roete geaktiveer"},
+    {"evaluation.saveFailed", "Progress could not be saved. Keep this evaluation open and retry.",
+     "Vordering kon nie gestoor word nie. Hou hierdie evaluasie oop en probeer weer."},
+    {"evaluation.retrySave", "Retry save", "Probeer weer stoor"},
 };
 
 const detail::OrderedCopyTable &tables()
