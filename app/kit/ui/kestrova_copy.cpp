@@ -160,6 +160,19 @@ constexpr detail::CopyRow kRows[] = {
     {"evaluation.saveFailed", "Progress could not be saved. Keep this evaluation open and retry.",
      "Vordering kon nie gestoor word nie. Hou hierdie evaluasie oop en probeer weer."},
     {"evaluation.retrySave", "Retry save", "Probeer weer stoor"},
+    {"centreSchedule.refresh", "Refresh schedule", "Verfris rooster"},
+    {"centreSchedule.saved", "Showing the saved schedule. Connect to refresh.",
+     "Die gestoorde rooster word gewys. Koppel aan om te verfris."},
+    {"centreSchedule.failed", "Your centre’s schedule could not refresh.", "Jou sentrum se rooster kon nie verfris nie."},
+    {"centreSchedule.accountChanged", "The active account changed.", "Die aktiewe rekening het verander."},
+    {"centreSchedule.intro", "Your centre’s class times. Times are local to your centre.",
+     "Jou sentrum se klastye. Tye is in jou sentrum se plaaslike tyd."},
+    {"centreSchedule.savedCopy", "Saved schedule · last available on this device",
+     "Gestoorde rooster · laaste beskikbaar op hierdie toestel"},
+    {"centreSchedule.empty", "No classes scheduled.", "Geen klasse geskeduleer nie."},
+    {"centreSchedule.session", "Scheduled session", "Geskeduleerde sessie"},
+    {"centreSchedule.title", "Weekly schedule", "Weeklikse rooster"},
+    {"centreSchedule.close", "Close schedule", "Maak rooster toe"},
 };
 
 const detail::OrderedCopyTable &tables()

@@ -304,7 +304,9 @@ private Q_SLOTS:
             "roster.notRefreshed, student.edit, student.editDetail, worlds.connectMore, worlds.connectMoreDetail, "
             "welcome.title, welcome.linked, welcome.evolving, welcome.games, welcome.enrols, welcome.tour, welcome.skip, "
             "welcome.start, evaluation.section, evaluation.pathScientific, evaluation.pathBasic, evaluation.saveFailed, "
-            "evaluation.retrySave");
+            "evaluation.retrySave, centreSchedule.refresh, centreSchedule.saved, centreSchedule.failed, "
+            "centreSchedule.accountChanged, centreSchedule.intro, centreSchedule.savedCopy, centreSchedule.empty, "
+            "centreSchedule.session, centreSchedule.title, centreSchedule.close");
         const QString rewardsKeys = QStringLiteral(
             "team.title, team.players, team.missions, team.rewards, team.create, team.createHint, team.together, "
             "team.economies, team.checking, team.refreshFailed, team.refreshHint, team.retry, team.empty, "
@@ -332,7 +334,7 @@ private Q_SLOTS:
         QFETCH(QStringList, englishKeys);
         QFETCH(QStringList, afrikaansKeys);
         QFETCH(QStringList, expected);
-        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 111 : 77);
+        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 121 : 77);
         QCOMPARE(englishKeys, expected);
         QCOMPARE(afrikaansKeys, expected);
     }
