@@ -5,14 +5,14 @@
 #include "platform/routing/navigator.h"
 #include "features/reports/report_cards/lesson_history/lesson_history_screen.h"
 #include "kit/ui/sheet_colour.h"
+#include "kit/ui/tinted_icon.h"
 
 #include <QEvent>
 #include <QIcon>
 
 LessonHistoryAction::LessonHistoryAction(QString slug, QString name, bool enabled, std::function<void()> action,
                                          QWidget *parent)
-    : QPushButton(programIcon(QStringLiteral("document-open-recent")), QStringLiteral("Lesson history && results"),
-                  parent),
+    : QPushButton(QStringLiteral("Lesson history && results"), parent),
       m_slug(std::move(slug)),
       m_name(std::move(name)),
       m_action(std::move(action))
@@ -20,6 +20,7 @@ LessonHistoryAction::LessonHistoryAction(QString slug, QString name, bool enable
     setObjectName(QStringLiteral("lessonHistoryAction"));
     setFlat(false);
     restyle();
+    setTextTintedIcon(this, programIcon(QStringLiteral("document-open-recent")));
     setEnabled(enabled);
     connect(this, &QPushButton::clicked, this, &LessonHistoryAction::run);
 }
