@@ -4,6 +4,7 @@
 #include "features/reports/report_cards/parent_document_preview.h"
 #include "platform/routing/navigator.h"
 #include "screens/parent_invoices_controller.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/text_colour.h"
 
 #include <QDate>
@@ -39,6 +40,8 @@ ParentInvoicesScreen::ParentInvoicesScreen(QList<ParentInvoiceStudent> students,
     m_controller = new ParentInvoicesController(std::move(students), std::move(initialInvoices),
                                                 std::move(focusInvoiceSlug), this);
     connect(refreshButton(), &QPushButton::clicked, this, &ParentInvoicesScreen::reload);
+    // Built before the page is placed: drawn again in its language once it is, and on each change.
+    LanguageReread::watch(this, [this] { scheduleRebuild(); });
     connect(m_controller, &ParentInvoicesController::changed, this, &ParentInvoicesScreen::scheduleRebuild);
     QPointer<ParentInvoicesScreen> self(this);
     m_controller->start([self] { return self && self->isShownPage(); },
@@ -62,26 +65,26 @@ void ParentInvoicesScreen::reload()
     ErrorZone::launch(m_controller->load(true), m_controller);
 }
 
-QString ParentInvoicesScreen::dateLine(const QString &invoiceDate)
+QString ParentInvoicesScreen::dateLine(const QString &invoiceDate, const KestrovaCopy &copy)
 {
     if (invoiceDate.isEmpty())
         return {};
     QDate date = QDate::fromString(invoiceDate, Qt::ISODate);
     if (!date.isValid())
         date = QDateTime::fromString(invoiceDate, Qt::ISODate).date();
-    return QStringLiteral("Invoice date · ")
-           + (date.isValid() ? QLocale().toString(date, QStringLiteral("d MMM yyyy")) : invoiceDate);
+    return copy.text(QStringLiteral("invoices.date"),
+                     {{QStringLiteral("date"), date.isValid() ? QLocale().toString(date, QStringLiteral("d MMM yyyy")) : invoiceDate}});
 }
 
-QString ParentInvoicesScreen::statusLabel(const QString &status)
+QString ParentInvoicesScreen::statusLabel(const QString &status, const KestrovaCopy &copy)
 {
     if (status == QLatin1String("approved"))
-        return QStringLiteral("Issued");
+        return copy.text(QStringLiteral("invoices.issued"));
     if (status == QLatin1String("partial"))
-        return QStringLiteral("Partly paid");
+        return copy.text(QStringLiteral("invoices.partlyPaid"));
     if (status == QLatin1String("paid"))
-        return QStringLiteral("Paid");
-    return QStringLiteral("Status unavailable");
+        return copy.text(QStringLiteral("invoices.paid"));
+    return copy.text(QStringLiteral("invoices.statusUnknown"));
 }
 
 void ParentInvoicesScreen::rebuild()
@@ -94,17 +97,20 @@ void ParentInvoicesScreen::rebuild()
         return;
     QVBoxLayout *list = this->list();
     const QList<ParentInvoiceStudent> &students = state.students();
+    const KestrovaCopy copy = KestrovaCopy::of(this);
+    const auto words = [&copy](const char *key) { return copy.text(QString::fromLatin1(key)); };
 
     const int fresh = state.newCount();
-    const QString title = students.size() == 1 ? students.first().name + QStringLiteral("’s invoices")
-                                               : QStringLiteral("Your family’s invoices");
+    const QString title = students.size() == 1
+                              ? copy.text(QStringLiteral("invoices.learnerTitle"), {{QStringLiteral("name"), students.first().name}})
+                              : words("invoices.familyTitle");
     const QString freshLine =
-        fresh > 0 ? QStringLiteral("%1 new %2 to view").arg(fresh).arg(fresh == 1 ? QStringLiteral("invoice") : QStringLiteral("invoices"))
+        fresh > 0 ? copy.text(fresh == 1 ? QStringLiteral("invoices.newOne") : QStringLiteral("invoices.newMany"),
+                              {{QStringLiteral("count"), QString::number(fresh)}})
                   : QString();
-    list->addWidget(header(QStringLiteral("🧾"), title, QStringLiteral("Invoices and payment updates from your centre."),
-                           freshLine));
+    list->addWidget(header(QStringLiteral("🧾"), title, words("invoices.intro"), freshLine));
     if (students.isEmpty())
-        list->addWidget(emptyPanel(QString(), QStringLiteral("Invoices will appear here when your centre shares them for a linked student.")));
+        list->addWidget(emptyPanel(QString(), words("invoices.noLearners")));
 
     QPointer<ParentInvoicesScreen> self(this);
     for (const ParentInvoiceStudent &student : students) {
@@ -117,38 +123,35 @@ void ParentInvoicesScreen::rebuild()
         const bool failed = state.failed(student.slug);
         const QList<ParentInvoice> invoices = state.shown(student.slug).value_or(QList<ParentInvoice>());
         if (loading)
-            list->addWidget(refreshing(QStringLiteral("Updating invoice details…")));
+            list->addWidget(refreshing(words("invoices.updating")));
         if (failed) {
-            list->addWidget(failure(QStringLiteral("Invoices couldn’t be refreshed"),
-                                    QStringLiteral("Check your connection and try again."), [self] {
+            list->addWidget(failure(words("invoices.failed"), words("documents.checkConnection"), [self] {
                                         if (self)
                                             self->reload();
                                     }));
         }
         if (!loading && !failed && invoices.isEmpty()) {
-            list->addWidget(emptyPanel(QStringLiteral("No invoices shared yet"),
-                                       QStringLiteral("When a new invoice is available, the Invoices bubble will show "
-                                                      "NEW until you view it.")));
+            list->addWidget(emptyPanel(words("invoices.none"), words("invoices.noneDetail")));
         }
         for (const ParentInvoice &invoice : invoices)
             list->addWidget(card(invoice));
     }
-    list->addWidget(text(QStringLiteral("View the invoice for payment details. Your centre can help with any questions "
-                                        "about charges or payments."),
-                         0, false, true));
+    list->addWidget(text(words("invoices.help"), 0, false, true));
     list->addStretch();
 }
 
 QWidget *ParentInvoicesScreen::card(const ParentInvoice &invoice)
 {
     const QString key = ParentInvoicesController::openingKeyOf(invoice);
+    const KestrovaCopy copy = KestrovaCopy::of(this);
+    const auto words = [&copy](const char *name) { return copy.text(QString::fromLatin1(name)); };
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
 
     auto *chips = new QHBoxLayout;
     const bool paid = invoice.status == QLatin1String("paid");
-    QLabel *status = chip(statusLabel(invoice.status), paid ? kGreen : kViolet);
+    QLabel *status = chip(statusLabel(invoice.status, copy), paid ? kGreen : kViolet);
     status->setObjectName(QStringLiteral("invoiceStatus"));
     chips->addWidget(status);
     if (invoice.hasNewNotice()) {
@@ -159,34 +162,36 @@ QWidget *ParentInvoicesScreen::card(const ParentInvoice &invoice)
     chips->addStretch();
     column->addLayout(chips);
 
-    QLabel *title = text(invoice.number.isEmpty() ? QStringLiteral("Invoice from your centre")
-                                                  : QStringLiteral("Invoice ") + invoice.number,
+    QLabel *title = text(invoice.number.isEmpty()
+                             ? words("invoices.fromCentre")
+                             : copy.text(QStringLiteral("invoices.numbered"), {{QStringLiteral("number"), invoice.number}}),
                          15, true);
     title->setObjectName(QStringLiteral("invoiceTitle"));
     column->addWidget(title);
-    if (const QString date = dateLine(invoice.invoiceDate); !date.isEmpty()) {
+    if (const QString date = dateLine(invoice.invoiceDate, copy); !date.isEmpty()) {
         QLabel *line = text(date, 0, false, true);
         line->setObjectName(QStringLiteral("invoiceDate"));
         column->addWidget(line);
     }
-    column->addWidget(text(QStringLiteral("Amount outstanding"), 0, false, true));
-    QLabel *balance = text(invoice.balance.isEmpty() ? QStringLiteral("Not supplied") : invoice.balance, 22, true);
+    column->addWidget(text(words("invoices.outstanding"), 0, false, true));
+    const QString notSupplied = words("invoices.notSupplied");
+    QLabel *balance = text(invoice.balance.isEmpty() ? notSupplied : invoice.balance, 22, true);
     balance->setObjectName(QStringLiteral("invoiceBalance"));
     column->addWidget(balance);
-    QLabel *total = text(QStringLiteral("Invoice total · ")
-                             + (invoice.total.isEmpty() ? QStringLiteral("Not supplied") : invoice.total),
+    QLabel *total = text(copy.text(QStringLiteral("invoices.total"),
+                                   {{QStringLiteral("total"), invoice.total.isEmpty() ? notSupplied : invoice.total}}),
                          0, false, true);
     total->setObjectName(QStringLiteral("invoiceTotal"));
     column->addWidget(total);
 
     if (!invoice.items.isEmpty() || !invoice.subTotal.isEmpty() || !invoice.taxTotal.isEmpty()) {
         const bool open = m_expanded.contains(key);
-        auto *toggle = new QPushButton((open ? QStringLiteral("▾ ") : QStringLiteral("▸ "))
-                                       + QStringLiteral("What this invoice covers"));
+        const QString covers = words("invoices.covers");
+        auto *toggle = new QPushButton((open ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + covers);
         toggle->setObjectName(QStringLiteral("invoiceCovers"));
         toggle->setCheckable(true);
         toggle->setChecked(open);
-        toggle->setAccessibleName(QStringLiteral("What this invoice covers"));
+        toggle->setAccessibleName(covers);
         column->addWidget(toggle, 0, Qt::AlignLeft);
         auto *details = new QWidget;
         details->setObjectName(QStringLiteral("invoiceItems"));
@@ -195,30 +200,30 @@ QWidget *ParentInvoicesScreen::card(const ParentInvoice &invoice)
         const auto addRow = [&](const QString &label, const QString &amount) {
             auto *row = new QHBoxLayout;
             row->addWidget(text(label), 1);
-            row->addWidget(text(amount.isEmpty() ? QStringLiteral("Not supplied") : amount), 0, Qt::AlignRight);
+            row->addWidget(text(amount.isEmpty() ? notSupplied : amount), 0, Qt::AlignRight);
             rows->addLayout(row);
         };
         for (const ParentInvoiceItem &item : invoice.items)
             addRow(item.description, item.amount);
         if (!invoice.subTotal.isEmpty())
-            addRow(QStringLiteral("Subtotal"), invoice.subTotal);
+            addRow(words("invoices.subtotal"), invoice.subTotal);
         if (!invoice.taxTotal.isEmpty())
-            addRow(QStringLiteral("Tax"), invoice.taxTotal);
+            addRow(words("invoices.tax"), invoice.taxTotal);
         details->setVisible(open);
         column->addWidget(details);
-        connect(toggle, &QPushButton::toggled, details, [this, key, details, toggle](bool on) {
+        connect(toggle, &QPushButton::toggled, details, [this, key, details, toggle, covers](bool on) {
             if (on)
                 m_expanded.insert(key);
             else
                 m_expanded.remove(key);
             details->setVisible(on);
-            toggle->setText((on ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + QStringLiteral("What this invoice covers"));
+            toggle->setText((on ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + covers);
         });
     }
 
     const std::optional<QString> &opening = m_controller->openingKey();
     QPointer<ParentInvoicesController> controller(m_controller);
-    column->addWidget(viewButton(QStringLiteral("View invoice"), opening == key, !opening.has_value(),
+    column->addWidget(viewButton(words("invoices.view"), opening == key, !opening.has_value(),
                                  [controller, invoice] {
                                      if (controller)
                                          ErrorZone::launch(controller->open(invoice), controller.data());

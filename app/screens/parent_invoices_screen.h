@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/reports/invoices/parent_invoice_repository.h"
+#include "kit/ui/kestrova_copy.h"
 #include "screens/parent_document_page.h"
 
 #include <QHash>
@@ -25,8 +26,8 @@ public:
     const QList<ParentInvoiceStudent> &students() const;
 
     // "Invoice date · …": an ISO-8601 date as "d MMM yyyy", any other text as it came.
-    static QString dateLine(const QString &invoiceDate);
-    static QString statusLabel(const QString &status);
+    static QString dateLine(const QString &invoiceDate, const KestrovaCopy &copy = KestrovaCopy());
+    static QString statusLabel(const QString &status, const KestrovaCopy &copy = KestrovaCopy());
 
 protected:
     void rebuild() override;

@@ -4,6 +4,8 @@
 #include "features/notifications/inbox/new_report_label.h"
 #include "features/reports/report_cards/parent_document_preview.h"
 #include "platform/routing/navigator.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 #include "screens/parent_reports_controller.h"
 
 #include <QHBoxLayout>
@@ -34,6 +36,8 @@ ParentReportsScreen::ParentReportsScreen(QString studentId, QString studentName,
     setObjectName(QStringLiteral("ParentReportsScreen"));
     m_controller = new ParentReportsController(std::move(studentId), std::move(studentName), std::move(focusReportId), this);
     connect(refreshButton(), &QPushButton::clicked, this, &ParentReportsScreen::reload);
+    // Built before the page is placed: drawn again in its language once it is, and on each change.
+    LanguageReread::watch(this, [this] { scheduleRebuild(); });
     connect(m_controller, &ParentReportsController::changed, this, &ParentReportsScreen::scheduleRebuild);
     QPointer<ParentReportsScreen> self(this);
     m_controller->start([self] { return self && self->isShownPage(); },
@@ -78,51 +82,50 @@ void ParentReportsScreen::rebuild()
     if (state.firstLoad())
         return;
     QVBoxLayout *list = this->list();
+    const KestrovaCopy copy = KestrovaCopy::of(this);
+    const auto words = [&copy](const char *key) { return copy.text(QString::fromLatin1(key)); };
     const int fresh = state.newCount();
     const QString freshLine =
-        fresh > 0 ? QStringLiteral("%1 new %2 to read").arg(fresh).arg(fresh == 1 ? QStringLiteral("report") : QStringLiteral("reports"))
+        fresh > 0 ? copy.text(fresh == 1 ? QStringLiteral("reports.newOne") : QStringLiteral("reports.newMany"),
+                              {{QStringLiteral("count"), QString::number(fresh)}})
                   : QString();
-    list->addWidget(header(QStringLiteral("📘"), state.name() + QStringLiteral("’s reports"),
-                           QStringLiteral("Updates from your centre, all in one place."), freshLine));
+    list->addWidget(header(QStringLiteral("📘"), copy.text(QStringLiteral("reports.learnerTitle"), {{QStringLiteral("name"), state.name()}}),
+                           words("reports.intro"), freshLine));
     if (state.refreshing())
-        list->addWidget(refreshing(QStringLiteral("Checking for report updates…")));
+        list->addWidget(refreshing(words("reports.checking")));
     if (state.failed()) {
         QPointer<ParentReportsScreen> self(this);
-        list->addWidget(failure(QStringLiteral("Reports couldn’t be refreshed"),
-                                QStringLiteral("Check your connection and try again."), [self] {
+        list->addWidget(failure(words("reports.failed"), words("documents.checkConnection"), [self] {
                                     if (self)
                                         self->reload();
                                 }));
     }
     if (!state.refreshing() && !state.failed() && state.records().isEmpty()) {
-        list->addWidget(emptyPanel(QStringLiteral("Your next update will appear here"),
-                                   QStringLiteral("When your centre shares a report, the Reports bubble will show NEW "
-                                                  "until you open it.")));
+        list->addWidget(emptyPanel(words("reports.none"), words("reports.noneDetail")));
     }
     for (const ReportCardRecord &record : state.records())
         list->addWidget(card(record));
     if (!state.records().isEmpty()) {
-        list->addWidget(text(QStringLiteral("Questions about a report? Your centre can explain the feedback and suggest "
-                                            "what to practise at home."),
-                             0, false, true));
+        list->addWidget(text(words("reports.help"), 0, false, true));
     }
     list->addStretch();
 }
 
 QWidget *ParentReportsScreen::card(const ReportCardRecord &record)
 {
+    const KestrovaCopy copy = KestrovaCopy::of(this);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     auto *top = new QHBoxLayout;
-    QLabel *from = text(QStringLiteral("FROM YOUR CENTRE"), 0, true, true);
+    QLabel *from = text(copy.text(QStringLiteral("reports.fromCentre")), 0, true, true);
     from->setWordWrap(false);
     top->addWidget(from);
     if (record.hasNewShare())
         top->addWidget(new NewReportLabel);
     top->addStretch();
     column->addLayout(top);
-    QLabel *title = text(record.title.trimmed().isEmpty() ? QStringLiteral("Your child’s progress report") : record.title, 15, true);
+    QLabel *title = text(record.title.trimmed().isEmpty() ? copy.text(QStringLiteral("reports.untitled")) : record.title, 15, true);
     title->setObjectName(QStringLiteral("reportTitle"));
     column->addWidget(title);
     if (const QString details = ParentReportsController::details(record); !details.isEmpty()) {
@@ -132,7 +135,7 @@ QWidget *ParentReportsScreen::card(const ReportCardRecord &record)
     }
     const std::optional<QString> &opening = m_controller->openingId();
     QPointer<ParentReportsController> controller(m_controller);
-    column->addWidget(viewButton(QStringLiteral("View report"), opening == record.id, !opening.has_value(),
+    column->addWidget(viewButton(copy.text(QStringLiteral("reports.view")), opening == record.id, !opening.has_value(),
                                  [controller, record] {
                                      if (controller)
                                          ErrorZone::launch(controller->open(record), controller.data());

@@ -1,6 +1,8 @@
 #include "kit/ui/input_guard.h"
 
 #include "core/logging.h"
+#include "kit/ui/popup_look.h"
+#include "kit/ui/scroll_bar_look.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -113,6 +115,16 @@ bool InputGuard::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     }
+    case QEvent::Show:
+        if (watched->isWidgetType()) {
+            givePopupItsLook(static_cast<QWidget *>(watched));
+            giveScrollBarItsLook(static_cast<QWidget *>(watched));
+        }
+        break;
+    case QEvent::PaletteChange:
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isVisible())
+            giveScrollBarItsLook(static_cast<QWidget *>(watched));
+        break;
     case QEvent::Wheel: {
         auto *widget = qobject_cast<QWidget *>(watched);
         QWidget *control = widget ? valueControlOf(widget) : nullptr;

@@ -10,7 +10,11 @@ class QWidget;
 //   so scrolling a form never changes a value (a click or Tab gives it focus, then the wheel works);
 // - a widget whose own style sheet names it by an object name Qt cannot read in a selector (one
 //   holding ":", which Qt takes for a pseudo-state) is refused: logged and counted, the rule would
-//   be dropped without a word.
+//   be dropped without a word;
+// - a drop-down's opened list or a calendar that would choose in colours nobody can read (the
+//   platform's highlight under white words) takes the colours of its look (kit/ui/popup_look.h),
+//   so no screen that makes one can forget them;
+// - a scroll bar over a dark page is drawn dark (kit/ui/scroll_bar_look.h).
 class InputGuard : public QObject
 {
     Q_OBJECT

@@ -8,13 +8,18 @@
 #include "features/centre/dashboard/views/attendance_badges.h"
 #include "features/reports/report_cards/management/institution_report_cards_panel.h"
 #include "features/reports/report_cards/management/report_management_workspace.h"
+#include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "kit/ui/app_nav.h"
 #include "kit/ui/see_through_page.h"
 #include "core/utils/json_read.h"
 
+#include <QEvent>
+#include <QPainter>
+#include <QPalette>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -43,11 +48,85 @@ std::optional<QVariantMap> idrcRowWithSlug(const StudentRows &rows, const QStrin
     return std::nullopt;
 }
 
+// The Report Card tab's host: it restyles what it holds when shown under a dashboard look and on
+// each change of that look.
+class ReportCardTabHost : public QWidget
+{
+public:
+    std::function<void()> restyle;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
+            DashboardViewScope::follow(this, m_scope, [this] {
+                if (restyle)
+                    restyle();
+            });
+            if (restyle)
+                restyle();
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    QPointer<DashboardViewScope> m_scope;
+};
+
+// The card the workspace lies on, as the other tabs lay theirs: the look's surface inside the
+// look's rule, rounded. Painted rather than set by a style sheet, which would leave the palette the
+// workspace's words and fields take their colours from aside.
+class ReportCardTabCard : public QWidget
+{
+public:
+    QColor rule;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(rule, 1));
+        painter.setBrush(palette().color(QPalette::Window));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
+    }
+};
+
+// The card and the workspace on it in the dashboard's look: words, fields and buttons in its colours.
+void idrcStyleCard(ReportCardTabCard *card, const DashboardPalette &look)
+{
+    if (!card)
+        return;
+    const QColor field = look.isClassic() ? look.surface : look.surfaceRaised;
+    QPalette colours = card->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = group == QPalette::Disabled;
+        colours.setColor(group, QPalette::Window, look.surface);
+        colours.setColor(group, QPalette::WindowText, off ? look.textMuted : look.textStrong);
+        colours.setColor(group, QPalette::Text, off ? look.textMuted : look.textStrong);
+        colours.setColor(group, QPalette::ButtonText, off ? look.textMuted : look.textStrong);
+        colours.setColor(group, QPalette::Base, field);
+        colours.setColor(group, QPalette::AlternateBase, look.surfaceRaised);
+        colours.setColor(group, QPalette::Button, look.surfaceRaised);
+        colours.setColor(group, QPalette::PlaceholderText, look.textMuted);
+        colours.setColor(group, QPalette::Highlight, look.isClassic() ? look.accentTertiary : look.accent);
+        colours.setColor(group, QPalette::HighlightedText, look.isClassic() ? QColor(Qt::white) : look.background);
+    }
+    card->rule = look.border;
+    card->setPalette(colours);
+    card->update();
+}
+
 } // namespace
 
 QWidget *InstitutionDashboardState::buildEvaluateTab()
 {
-    auto *host = new QWidget();
+    auto *host = new ReportCardTabHost();
+    host->restyle = [host] {
+        // The card class has no meta-object of its own: it is found by its name.
+        auto *card = static_cast<ReportCardTabCard *>(host->findChild<QWidget *>(QStringLiteral("reportCardTabCard")));
+        idrcStyleCard(card, DashboardViewScope::paletteOf(host));
+    };
     auto *layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     m_evaluateTabHost = host;
@@ -105,9 +184,13 @@ void InstitutionDashboardState::refreshEvaluateTab()
                                   targets.evaluationSelectMode});
             return list;
         });
-    // The page keeps its own light ground: its dark texts stand on it, not on the dashboard behind.
-    m_reportWorkspace->setAutoFillBackground(true);
-    setSeeThroughPage(scroll, m_reportWorkspace);
+    auto *card = new ReportCardTabCard();
+    card->setObjectName(QStringLiteral("reportCardTabCard"));
+    auto *onCard = new QVBoxLayout(card);
+    onCard->setContentsMargins(4, 4, 4, 4);
+    onCard->addWidget(m_reportWorkspace);
+    idrcStyleCard(card, DashboardViewScope::paletteOf(m_evaluateTabHost));
+    setSeeThroughPage(scroll, card);
     m_evaluateTabHost->layout()->addWidget(scroll);
 }
 

@@ -208,16 +208,6 @@ struct KnownFault
     bool everyRun = true;
 };
 const QList<KnownFault> kKnownFaults = {
-    // Found by the walk's presses and tabs: popups of the default look whose chosen row or header
-    // reads 3.69 : 1 (the learner form's and the booking's calendars, the learner dashboard's
-    // character dialog's drop-downs, the report card tab's report type).
-    {"/createStudent", "(rosterDateCalendar/qt_calendar_navigationbar/"},
-    {"/evaluationBooking", "(QCalendarWidget/qt_calendar_navigationbar/"},
-    {"/studentDashboard", "drop-down list of qt_scrollarea_viewport/QWidget/QComboBox"},
-    {"/institutionDashboard tab 3", "drop-down list of report-management-workspace/"},
-    // Found by the hubs' presses: the arcade profile dialog's language and age drop-downs, the same
-    // default popup (3.69 : 1).
-    {"arcade home ", "drop-down list of QWidget/hub-profile-dialog/"},
 };
 
 bool isKnown(const QString &line, QSet<int> &seen)

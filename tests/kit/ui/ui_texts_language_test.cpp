@@ -301,7 +301,17 @@ private Q_SLOTS:
             "shop.detail, zori.title, zori.detail, player.options, player.optionsDetail, assessment.chooseProvider, "
             "assessment.draft, assessment.localOnly, assessment.save, assessment.saved, assessment.date, "
             "assessment.pickDate, assessment.pickTime, assessment.notes, parent.practiceUnavailable, self.description, "
-            "roster.notRefreshed, student.edit, student.editDetail, worlds.connectMore, worlds.connectMoreDetail");
+            "roster.notRefreshed, student.edit, student.editDetail, worlds.connectMore, worlds.connectMoreDetail, "
+            "welcome.title, welcome.linked, welcome.evolving, welcome.games, welcome.enrols, welcome.tour, welcome.skip, "
+            "welcome.start, evaluation.section, evaluation.pathScientific, evaluation.pathBasic, evaluation.saveFailed, "
+            "evaluation.retrySave, centreSchedule.refresh, centreSchedule.saved, centreSchedule.failed, "
+            "centreSchedule.accountChanged, centreSchedule.intro, centreSchedule.savedCopy, centreSchedule.empty, "
+            "centreSchedule.session, centreSchedule.title, centreSchedule.close, "
+            "invoices.learnerTitle, invoices.familyTitle, invoices.newOne, invoices.newMany, invoices.intro, invoices.noLearners, invoices.updating, invoices.failed, documents.checkConnection, "
+            "invoices.none, invoices.noneDetail, invoices.help, invoices.fromCentre, invoices.numbered, invoices.date, invoices.outstanding, invoices.notSupplied, invoices.total, "
+            "invoices.covers, invoices.subtotal, invoices.tax, invoices.view, invoices.issued, invoices.partlyPaid, invoices.paid, invoices.statusUnknown, "
+            "reports.learnerTitle, reports.newOne, reports.newMany, reports.intro, reports.checking, reports.failed, "
+            "reports.none, reports.noneDetail, reports.help, reports.fromCentre, reports.untitled, reports.view");
         const QString rewardsKeys = QStringLiteral(
             "team.title, team.players, team.missions, team.rewards, team.create, team.createHint, team.together, "
             "team.economies, team.checking, team.refreshFailed, team.refreshHint, team.retry, team.empty, "
@@ -329,7 +339,7 @@ private Q_SLOTS:
         QFETCH(QStringList, englishKeys);
         QFETCH(QStringList, afrikaansKeys);
         QFETCH(QStringList, expected);
-        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 98 : 77);
+        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 159 : 77);
         QCOMPARE(englishKeys, expected);
         QCOMPARE(afrikaansKeys, expected);
     }

@@ -16,6 +16,7 @@
 #include "features/assessments/evaluation/screens/spelling_section_screen.h"
 #include "kit/shared/lesson/lesson_icons.h"
 #include "features/help/onboarding/yarla_assistant_widget.h"
+#include "kit/ui/kestrova_copy.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 #include "kit/ui/look_sheet.h"
@@ -367,7 +368,12 @@ void EvaluationLinearScreen::redrawPages()
     m_add->setToolTip(t("Start another assessment", "Begin nog \u2019n assessering"));
     m_saveExit->setText(t("Save and exit", "Stoor en verlaat"));
     m_progress->setValue(page + 1);
-    m_sectionLine->setText(QStringLiteral("Section %1 of %2").arg(page + 1).arg(last + 1));
+    const KestrovaCopy copy(s.language == AppLanguage::af ? QStringLiteral("af") : QStringLiteral("en"));
+    m_sectionLine->setText(copy.text(QStringLiteral("evaluation.section"),
+                                     {{QStringLiteral("page"), QString::number(page + 1)},
+                                      {QStringLiteral("count"), QString::number(last + 1)}}));
+    m_failedText->setText(copy.text(QStringLiteral("evaluation.saveFailed")));
+    m_retrySave->setText(copy.text(QStringLiteral("evaluation.retrySave")));
     m_header->setSession(s, m_controller->studentRow());
     m_pathBanner->setSession(s);
     m_previous->setLabel(t("Previous section", "Vorige afdeling"));

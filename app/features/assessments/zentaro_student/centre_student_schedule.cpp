@@ -25,26 +25,20 @@
 #include <qcoro/qcorosignal.h>
 
 namespace {
-// The sheet's texts are written in English; in Afrikaans each one reads its row here.
+// The sheet's texts are written in English; each is a row of the copy table (centreSchedule.*),
+// read in the sheet's language.
 QString scheduleText(bool afrikaans, const QString &english)
 {
-    static const QHash<QString, QString> afrikaansTexts = {
-        {QStringLiteral("Refresh schedule"), QStringLiteral("Verfris rooster")},
-        {QStringLiteral("Showing the saved schedule. Connect to refresh."),
-         QStringLiteral("Die gestoorde rooster word gewys. Koppel aan om te verfris.")},
-        {QStringLiteral("Your centre’s schedule could not refresh."),
-         QStringLiteral("Jou sentrum se rooster kon nie verfris nie.")},
-        {QStringLiteral("The active account changed."), QStringLiteral("Die aktiewe rekening het verander.")},
-        {QStringLiteral("Your centre’s class times. Times are local to your centre."),
-         QStringLiteral("Jou sentrum se klastye. Tye is in jou sentrum se plaaslike tyd.")},
-        {QStringLiteral("Saved schedule · last available on this device"),
-         QStringLiteral("Gestoorde rooster · laaste beskikbaar op hierdie toestel")},
-        {QStringLiteral("No classes scheduled."), QStringLiteral("Geen klasse geskeduleer nie.")},
-        {QStringLiteral("Scheduled session"), QStringLiteral("Geskeduleerde sessie")},
-        {QStringLiteral("Weekly schedule"), QStringLiteral("Weeklikse rooster")},
-        {QStringLiteral("Close schedule"), QStringLiteral("Maak rooster toe")},
-    };
-    return afrikaans ? afrikaansTexts.value(english, english) : english;
+    static const QHash<QString, QString> keys = [] {
+        QHash<QString, QString> byText;
+        for (const auto &[key, text] : KestrovaCopy::englishTable()) {
+            if (key.startsWith(QLatin1String("centreSchedule.")))
+                byText.insert(text, key);
+        }
+        return byText;
+    }();
+    const QString key = keys.value(english);
+    return key.isEmpty() ? english : KestrovaCopy(afrikaans ? QStringLiteral("af") : QStringLiteral("en")).text(key);
 }
 } // namespace
 

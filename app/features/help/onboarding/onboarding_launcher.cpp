@@ -4,8 +4,10 @@
 #include "features/help/support/coachmark_runner.h"
 #include "features/help/onboarding/dashboard_tour_controller.h"
 #include "platform/routing/navigator.h"
+#include "kit/ui/kestrova_copy.h"
 #include "kit/ui/overlay_sheet.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/zori/zori_look.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -49,14 +51,20 @@ QCoro::Task<std::optional<bool>> OnboardingLauncher::showWelcomeDialog(QWidget *
 {
     QPointer<QWidget> screen = context;
     SharedResult<std::optional<bool>> answer;
+    const KestrovaCopy copy = KestrovaCopy::of(context);
     QPointer<WelcomeDialog> dialog = new WelcomeDialog(context);
     dialog->setObjectName(QStringLiteral("onboarding-welcome"));
-    dialog->setWindowTitle(QStringLiteral("Welcome to Kestrova 👋"));
+    dialog->setWindowTitle(copy.text(QStringLiteral("welcome.title")));
     dialog->setModal(true);
+    // The program's dialog look: its sheet, words, buttons and scroll bar, not the platform's grey.
+    ZoriLook::applyTo(dialog);
     auto *column = new QVBoxLayout(dialog);
-    QLabel *title = onboardingText(QStringLiteral("Welcome to Kestrova 👋"), "onboarding-welcome-title", dialog);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(12);
+    QLabel *title = onboardingText(copy.text(QStringLiteral("welcome.title")), "onboarding-welcome-title", dialog);
     QFont titleFont = title->font();
     titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     title->setFont(titleFont);
     column->addWidget(title);
     auto *scroll = new QScrollArea(dialog);
@@ -65,28 +73,17 @@ QCoro::Task<std::optional<bool>> OnboardingLauncher::showWelcomeDialog(QWidget *
     auto *body = new QWidget;
     auto *paragraphs = new QVBoxLayout(body);
     paragraphs->setSpacing(14);
-    for (const QString &paragraph : {
-             QStringLiteral("This is our new reading app, linked to your Zentaro account. The same login works for "
-                            "Parents, Therapists, and Franchisees."),
-             QStringLiteral("Kestrova is ever-evolving — a mobile version is also in progress."),
-             QStringLiteral("This version is a marketing-driven, gamified Kestrova app where users play word and "
-                            "reading games. Through the app, a Parent can identify if their child might have a "
-                            "reading problem and contact their nearest Yarla Halvery Reading Centre for a "
-                            "professional reading evaluation."),
-             QStringLiteral("If a student enrols, the Parent’s dashboard becomes affiliated with that centre, and "
-                            "online lessons can be sent in the same app."),
-             QStringLiteral("Now let’s take a quick tour of the new Kestrova Centre app."),
-         })
-        paragraphs->addWidget(onboardingText(paragraph, "onboarding-welcome-paragraph", body));
+    for (const char *paragraph : {"welcome.linked", "welcome.evolving", "welcome.games", "welcome.enrols", "welcome.tour"})
+        paragraphs->addWidget(onboardingText(copy.text(QString::fromLatin1(paragraph)), "onboarding-welcome-paragraph", body));
     setSeeThroughPage(scroll, body);
     column->addWidget(scroll, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *skip = new QPushButton(QStringLiteral("Skip"), dialog);
+    auto *skip = new QPushButton(copy.text(QStringLiteral("welcome.skip")), dialog);
     skip->setObjectName(QStringLiteral("onboarding-skip"));
     skip->setFlat(true);
     dialog->skip = skip;
-    auto *start = new QPushButton(QStringLiteral("Start Tour"), dialog);
+    auto *start = new QPushButton(copy.text(QStringLiteral("welcome.start")), dialog);
     start->setObjectName(QStringLiteral("onboarding-start"));
     start->setDefault(true);
     buttons->addWidget(skip);

@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "features/arcade/hub/players/player_portrait.h"
 #include "features/help/onboarding/yarla_assistant_widget.h"
+#include "kit/ui/kestrova_copy.h"
 #include "kit/ui/text_scale.h"
 #include "kit/ui/look_sheet.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
@@ -175,8 +176,8 @@ void PathIndicatorBanner::setSession(const EvaluationSession &session)
         m_icon->setText(QStringLiteral("\u2697"));
     else
         m_icon->setPixmap(bookSymbol(m_colour));
-    m_text->setText(scientific ? QStringLiteral("Scientific evaluation path activated")
-                               : QStringLiteral("Basic Skills pathway activated"));
+    const KestrovaCopy copy(session.language == AppLanguage::af ? QStringLiteral("af") : QStringLiteral("en"));
+    m_text->setText(copy.text(scientific ? QStringLiteral("evaluation.pathScientific") : QStringLiteral("evaluation.pathBasic")));
     // The words in a deeper shade of the path's colour: the colour itself is too light on its tint.
     setStyleSheet(QStringLiteral("QFrame#pathBanner { background: %1; border-radius: 12px; } QFrame#pathBanner QLabel { color: %2; }")
                       .arg(tint(m_colour), m_colour.darker(170).name()));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "kit/shared/dashboard/dashboard_view_scope.h"
+
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 
@@ -17,8 +20,16 @@ public:
     const QString &slug() const { return m_slug; }
     const QString &name() const { return m_name; }
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void run();
+    // Its words and outline in the colours of the dashboard look it lies in: its own style sheet
+    // leaves the colours of the page around it aside.
+    void restyle();
+
+    QPointer<DashboardViewScope> m_scope;
 
     QString m_slug;
     QString m_name;

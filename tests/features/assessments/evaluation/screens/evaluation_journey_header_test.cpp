@@ -34,7 +34,7 @@ class EvaluationJourneyHeaderTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void afrikaansHeaderEnglishBanner()
+    void headerAndBannerInTheSessionsLanguage()
     {
         const EvaluationSession session = headerSession(AppLanguage::af);
         StudentHeaderCard card(session, std::nullopt);
@@ -46,10 +46,10 @@ private Q_SLOTS:
         QCOMPARE(card.portrait()->picturePath(), resolveStudentAvatarAsset(std::nullopt));
 
         PathIndicatorBanner banner(session);
-        QCOMPARE(headerLabel(banner, "pathText"), QStringLiteral("Scientific evaluation path activated"));
+        QCOMPARE(headerLabel(banner, "pathText"), QStringLiteral("Wetenskaplike evaluasieroete geaktiveer"));
         const QColor teal = banner.colour();
         banner.setSession(session.copyWith({.path = EvaluationPath::basicSkills}));
-        QCOMPARE(headerLabel(banner, "pathText"), QStringLiteral("Basic Skills pathway activated"));
+        QCOMPARE(headerLabel(banner, "pathText"), QStringLiteral("Basiese Vaardighede-roete geaktiveer"));
         QVERIFY(banner.colour() != teal);
         QVERIFY(banner.styleSheet().contains(banner.colour().darker(170).name()));
 
@@ -61,6 +61,8 @@ private Q_SLOTS:
         QCOMPARE(headerLabel(card, "studentName"), QStringLiteral("kid-9"));
         QCOMPARE(headerLabel(card, "languageChip"), QStringLiteral("Language: English"));
         QCOMPARE(headerLabel(card, "pathChip"), QStringLiteral("Path: Scientific"));
+        banner.setSession(english);
+        QCOMPARE(headerLabel(banner, "pathText"), QStringLiteral("Scientific evaluation path activated"));
         // A path is never read: the portrait falls back to the initial.
         QVERIFY(card.portrait()->showsFallback());
     }
