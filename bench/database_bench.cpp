@@ -8,7 +8,7 @@
 #include "database_fixture.h"
 #include "test_environment.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_database.h"
 
 #include <QCoreApplication>

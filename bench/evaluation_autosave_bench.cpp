@@ -5,7 +5,7 @@
 #include "database_fixture.h"
 #include "service_bench_main.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/providers/evaluation_notifier.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 

@@ -5,7 +5,7 @@
 
 #include "bench_loop.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/reports/report_cards/evaluations/evaluation_report_list.h"
 #include "test_environment.h"

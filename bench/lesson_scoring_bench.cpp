@@ -4,7 +4,7 @@
 #include "database_fixture.h"
 #include "service_bench_main.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/lessons/player/lesson_completion_records.h"
 #include "features/lessons/player/lesson_scoring.h"
 

@@ -16,7 +16,7 @@
 #include "backend/auth/token_store.h"
 #include "backend/session/affiliation_store.h"
 #include "backend/session/sync_scope.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_database.h"
 #include "platform/secure_storage.h"
 #include "backend/sync/node_sync_service.h"

@@ -6,7 +6,7 @@
 #include "local/reward_docs.h"
 #include "service_bench_main.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/reward_account_snapshot.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "core/utils/exact_json.h"

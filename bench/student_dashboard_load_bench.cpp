@@ -8,7 +8,7 @@
 #include "core/app_config.h"
 #include "core/async.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/student/dashboard/state/student_dashboard_controller.h"
 #include "features/services/repositories/settings_repository.h"
 

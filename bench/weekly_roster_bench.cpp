@@ -8,7 +8,7 @@
 #include "test_environment.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_database.h"
 #include "features/centre/dashboard/roster/data/weekly_roster_cache.h"
 

@@ -6,7 +6,7 @@
 #include "features/arcade/hub/revez/revez_store.h"
 #include "core/app_exception.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/db_write_lock.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/arcade/hub/players/player_portrait.h"

@@ -20,7 +20,7 @@
 #include "backend/session/session_storage.h"
 #include "backend/session/startup_recovery.h"
 #include "core/startup_gate.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/service/player_mode_screen.h"
 #include "platform/package_info.h"
 #include "platform/preferences.h"

@@ -22,7 +22,7 @@
 #include "backend/session/session_scope_changes.h"
 #include "core/startup_gate.h"
 #include "core/timer_factory.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/services/evaluation_sync_service.h"
 #include "features/family/service/shared_phone_session.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"

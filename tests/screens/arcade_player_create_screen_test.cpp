@@ -13,7 +13,7 @@
 #include "platform/routing/navigator.h"
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/db_write_lock.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"

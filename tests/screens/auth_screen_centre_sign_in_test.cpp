@@ -7,7 +7,7 @@
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "backend/session/session_notifier.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -14,7 +14,7 @@
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/shared_phone_vault.h"
 #include "core/startup_gate.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/service/shared_phone_session.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"

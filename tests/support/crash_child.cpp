@@ -3,7 +3,7 @@
 #include "test_environment.h"
 
 #include "core/app_config.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -2,7 +2,7 @@
 
 #include "await_task.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "backend/session/session_notifier.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 
 namespace {
 RootScope *s_currentRootScope = nullptr;

@@ -11,7 +11,7 @@
 #include "backend/session/player_credential.h"
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/sync_scope.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "core/utils/json_read.h"
 #include "core/utils/uri_component.h"

@@ -1,7 +1,7 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/centre/dashboard/services/catchup_workflow.h"
 #include "features/centre/dashboard/services/institution_dashboard_facade.h"
 #include "features/centre/dashboard/views/institution_dashboard_dialogs.h"

@@ -6,7 +6,7 @@
 #include "core/logging.h"
 #include "platform/routing/navigator.h"
 #include "backend/session/sync_scope.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/db_values.h"
 #include "features/centre/dashboard/services/institution_dashboard_facade.h"
 #include "features/lessons/player/vadu_zizovu.h"

@@ -3,7 +3,7 @@
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/centre/dashboard/services/institution_dashboard_facade.h"
 #include "core/utils/json_read.h"
 

@@ -3,7 +3,7 @@
 #include "core/bounded_parallel.h"
 #include "core/error_zone.h"
 #include "core/utils/json_read.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/service/home_lesson_match.h"
 #include "features/family/service/presentation/family_stars_controller.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"

@@ -3,7 +3,7 @@
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/service/presentation/family_stars_controller.h"
 #include "features/family/public/parent_dashboard/parent_dashboard_facade.h"
 #include "features/family/public/parent_dashboard/parent_dashboard_refresh.h"

@@ -16,7 +16,7 @@
 #include "backend/session/session_notifier.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
 

@@ -17,7 +17,7 @@
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/secure_storage.h"

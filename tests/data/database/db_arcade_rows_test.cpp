@@ -5,7 +5,7 @@
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "core/app_exception.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/arcade_progress_changes.h"
 

@@ -8,7 +8,7 @@
 #include "core/clock.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "platform/secure_storage.h"
 

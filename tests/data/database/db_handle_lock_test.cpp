@@ -6,7 +6,7 @@
 #include "core/app_exception.h"
 #include "core/async.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "test_environment.h"
 
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 
 #include <QElapsedTimer>

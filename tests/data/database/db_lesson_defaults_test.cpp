@@ -4,7 +4,7 @@
 #include "platform/assets/asset_manifest_cache.h"
 #include "platform/assets/student_asset_utils.h"
 #include "platform/assets/video_asset_controller_factory.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/story_slugs.h"
 #include "core/utils/json_read.h"
 

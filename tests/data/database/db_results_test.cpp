@@ -4,7 +4,7 @@
 #include "test_environment.h"
 
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/records/student_sync/student_report_card_sync_repository.h"
 #include "features/records/student_sync/student_results_cloud_repository.h"

@@ -5,7 +5,7 @@
 
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "data/database/database_hooks.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/centre/dashboard/roster/data/weekly_roster_cache.h"
 

@@ -6,7 +6,7 @@
 #include "await_task.h"
 #include "test_environment.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 
 #include <QCoreApplication>
 

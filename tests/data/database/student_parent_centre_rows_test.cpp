@@ -7,7 +7,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/records/student_sync/centre_roster_repository.h"
 

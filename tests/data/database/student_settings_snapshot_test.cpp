@@ -5,7 +5,7 @@
 
 #include "core/app_exception.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/online_patch.h"
 #include "data/database/sqlite_worker.h"
 #include "features/records/student_sync/centre_roster_repository.h"

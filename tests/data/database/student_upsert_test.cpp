@@ -5,7 +5,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 
 #include <QTest>

@@ -5,7 +5,7 @@
 #include "features/arcade/hub/players/institution_student_action_pill.h"
 #include "features/arcade/hub/revez/revez_wallet.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/centre/dashboard/services/catchup_workflow_provider.h"
 #include "features/centre/dashboard/views/institution_catchup_board.h"
 #include "features/centre/dashboard/views/institution_dashboard_header.h"

@@ -9,7 +9,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "platform/preferences.h"
 #include "features/centre/dashboard/views/institution_catchup_board.h"
 #include "features/lessons/player/vadu_zizovu.h"

@@ -11,7 +11,7 @@
 #include "platform/routing/navigator.h"
 #include "features/services/repositories/stores/roster_store.h"
 #include "features/services/repositories/stores/student_store.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/centre/dashboard/services/institution_dashboard_facade.h"
 #include "features/records/student_sync/centre_roster_repository.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"

@@ -7,7 +7,7 @@
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "features/services/repositories/stores/sync_queue_store.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/lessons/player/vadu_zizovu.h"
 #include "features/reports/report_cards/services/report_card_cache.h"
 #include "platform/preferences.h"

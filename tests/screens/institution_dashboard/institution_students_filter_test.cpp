@@ -7,7 +7,7 @@
 #include "platform/routing/navigator.h"
 #include "backend/session/root_scope.h"
 #include "backend/session/session_notifier.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/centre/dashboard/services/clean_slug.h"
 #include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"

@@ -7,7 +7,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/centre/dashboard/roster/roster_card.h"
 #include "features/centre/dashboard/services/institution_dashboard_facade.h"
 #include "platform/preferences.h"

@@ -7,7 +7,7 @@
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "backend/session/session_runtime.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"

@@ -23,7 +23,7 @@
 #include "screens/parent_dashboard/parent_tenant_directory_screen.h"
 #include "kit/ui/overlay_sheet.h"
 #include "features/arcade/hub/platform/arcade_screen.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/evaluation_booking_screen.h"
 #include "screens/arcade_player_create_controller.h"
 #include "screens/arcade_player_create_screen.h"

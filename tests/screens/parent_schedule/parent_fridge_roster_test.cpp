@@ -9,7 +9,7 @@
 #include "local/fake_backend.h"
 
 #include "features/arcade/hub/players/player_honours.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "features/arcade/diraziru/hangman_screen.h"
 
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/arcade/diraziru/diraziru_board.h"
 #include "features/arcade/diraziru/diraziru_controller.h"
 #include "features/arcade/diraziru/diraziru_progress_store.h"

@@ -2,7 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "platform/assets/asset_manifest_cache.h"
 #include "core/utils/json_read.h"
 

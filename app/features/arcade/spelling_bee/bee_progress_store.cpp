@@ -1,7 +1,7 @@
 #include "features/arcade/spelling_bee/bee_progress_store.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_xp_store.h"
 
 const QString BeeProgressStore::kGameId = QStringLiteral("spelling_bee");

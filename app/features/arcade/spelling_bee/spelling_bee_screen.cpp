@@ -3,7 +3,7 @@
 #include "features/arcade/hub/platform/space_theme.h"
 #include "features/arcade/hub/revez/revez_store.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_reward_summary.h"
 #include "features/rewards/ledger/rewards/word_reward_coordinator.h"
 #include "features/arcade/spelling_bee/bee_controller.h"

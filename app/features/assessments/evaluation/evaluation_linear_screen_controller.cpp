@@ -1,7 +1,7 @@
 #include "features/assessments/evaluation/evaluation_linear_screen_controller.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/story_slugs.h"
 #include "features/assessments/evaluation/engine/grade_mapping_engine.h"
 #include "features/assessments/evaluation/providers/evaluation_notifier.h"

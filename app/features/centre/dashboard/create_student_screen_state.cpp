@@ -2,7 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "platform/assets/student_asset_utils.h"
 #include "backend/sync/node_sync_service.h"
 

@@ -4,7 +4,7 @@
 #include "core/app_exception.h"
 #include "core/values/dropdown_safe.h"
 #include "features/centre/dashboard/create_student_screen_state.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/sync_scope.h"

@@ -4,7 +4,7 @@
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/spelling_reward_attempt.h"
 #include "features/lessons/player/comprehension_completion_dialog.h"
 #include "features/lessons/player/comprehension_screen_internal.h"

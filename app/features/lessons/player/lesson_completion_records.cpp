@@ -6,7 +6,7 @@
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/lessons/player/lesson_player_state.h"
 #include "data/models/lesson_history_model.h"
 #include "data/models/student_result_metrics.h"

@@ -2,7 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/db_values.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/rewards/ledger/gamification_service.h"

@@ -3,7 +3,7 @@
 #include "core/app_exception.h"
 #include "core/logging.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/story_slugs.h"
 #include "features/lessons/player/home_lesson_playback.h"
 #include "features/lessons/player/lesson_player_state.h"

@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "core/logging.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/lessons/player/lesson_player_state.h"
 #include "features/lessons/player/lesson_section_launches.h"
 #include "features/lessons/player/lesson_section_start.h"

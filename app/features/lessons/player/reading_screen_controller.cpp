@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/models/evaluation_session.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/records/stories/story_file_loader.h"

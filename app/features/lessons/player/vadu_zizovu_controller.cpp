@@ -5,7 +5,7 @@
 #include "core/logging.h"
 #include "platform/routing/navigator.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/lesson_reward_coordinator.h"
 #include "features/lessons/player/activities/eye_kinetics_screen.h"
 #include "features/lessons/player/lesson_finish.h"

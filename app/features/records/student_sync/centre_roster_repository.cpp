@@ -6,7 +6,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_auth.h"
 #include "platform/firebase/firebase_firestore.h"

@@ -5,7 +5,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/records/student_sync/student_cloud_scope.h"
 #include "features/records/student_sync/student_report_card_sync_repository.h"
 #include "features/records/student_sync/student_results_cloud_repository.h"

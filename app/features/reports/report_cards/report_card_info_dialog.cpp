@@ -3,7 +3,7 @@
 #include "core/app_exception.h"
 #include "core/async.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/assessments/evaluation/services/evaluation_sync_service.h"
 #include "features/reports/report_cards/management/reading_report_progress_charts.h"

@@ -4,7 +4,7 @@
 #include "platform/routing/navigator.h"
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/session_storage.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_database.h"
 #include "features/reports/report_cards/report_card_dialogs.h"
 #include "features/reports/report_cards/report_card_shared_reports.h"

@@ -1,7 +1,7 @@
 #include "features/rewards/ledger/gamification_service.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/overall_rank.h"
 #include "core/utils/json_read.h"
 

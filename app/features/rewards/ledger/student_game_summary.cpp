@@ -6,7 +6,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/learner_rewards_family.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"

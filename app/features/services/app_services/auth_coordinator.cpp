@@ -6,7 +6,7 @@
 #include "platform/auth/sign_in_credential.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "platform/http_client.h"
 #include "platform/preferences.h"
 #include "core/utils/json_read.h"

@@ -5,7 +5,7 @@
 #include "core/clock.h"
 #include "core/logging.h"
 #include "backend/tenant/active_tenant_store.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "platform/preferences.h"
 #include "features/services/repositories/gateway_tenant_repository.h"
 #include "core/utils/ordered_json.h"

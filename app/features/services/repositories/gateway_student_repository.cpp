@@ -12,7 +12,7 @@
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_storage.h"
 #include "backend/tenant/active_tenant_store.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_database.h"
 #include "features/records/student_sync/centre_roster_repository.h"
 #include "platform/http_types.h"

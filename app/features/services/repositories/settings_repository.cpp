@@ -7,7 +7,7 @@
 #include "core/logging.h"
 #include "backend/session/sync_scope.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/db_values.h"
 #include "data/database/sqlite_database.h"
 #include "data/database/sqlite_worker.h"

@@ -4,7 +4,7 @@
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/student/dashboard/state/student_dashboard_catalogues.h"
 #include "features/lessons/player/vadu_zizovu.h"
 #include "features/student/dashboard/zoralune_views.h"

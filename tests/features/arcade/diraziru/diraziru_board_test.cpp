@@ -5,7 +5,7 @@
 
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/arcade/diraziru/diraziru_board.h"
 #include "features/arcade/diraziru/diraziru_controller.h"
 #include "features/arcade/diraziru/diraziru_progress_store.h"

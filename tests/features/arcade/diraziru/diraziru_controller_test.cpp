@@ -10,7 +10,7 @@
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/arcade/diraziru/diraziru_controller.h"
 #include "features/arcade/diraziru/diraziru_progress_store.h"

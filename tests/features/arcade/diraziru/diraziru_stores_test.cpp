@@ -5,7 +5,7 @@
 #include "core/app_exception.h"
 #include "core/async.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/arcade/diraziru/diraziru_progress_store.h"
 #include "features/rewards/ledger/rewards/arcade_xp_store.h"

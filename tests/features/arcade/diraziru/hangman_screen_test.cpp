@@ -12,7 +12,7 @@
 #include "core/async.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/arcade/diraziru/diraziru_board.h"
 #include "features/arcade/diraziru/diraziru_controller.h"

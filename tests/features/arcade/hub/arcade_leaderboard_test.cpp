@@ -12,7 +12,7 @@
 #include "core/app_exception.h"
 #include "backend/auth/token_store.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "platform/secure_storage.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"

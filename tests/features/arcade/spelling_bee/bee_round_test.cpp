@@ -4,7 +4,7 @@
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/arcade/spelling_bee/bee_progress_store.h"
 #include "features/arcade/spelling_bee/bee_round.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/centre/dashboard/create_student_screen.h"
 #include "features/records/student_sync/centre_roster_repository.h"
 #include "platform/assets/student_asset_utils.h"

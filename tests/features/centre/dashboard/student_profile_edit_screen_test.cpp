@@ -7,7 +7,7 @@
 #include "test_environment.h"
 
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/centre/dashboard/student_profile_edit_screen.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "platform/routing/navigator.h"

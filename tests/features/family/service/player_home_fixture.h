@@ -8,7 +8,7 @@
 
 #include "backend/auth/token_store.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/service/player_mode_screen.h"
 #include "features/family/service/player_mode_screen_state.h"
 #include "platform/preferences.h"

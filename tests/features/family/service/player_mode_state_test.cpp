@@ -9,7 +9,7 @@
 #include "test_environment.h"
 
 #include "backend/auth/token_store.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/service/player_mode_screen.h"
 #include "features/family/service/learning/player_learning_sync.h"
 #include "features/family/service/player_mode_screen_state.h"

@@ -14,7 +14,7 @@
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 
 #include <QJsonArray>
 #include <QTest>

@@ -7,7 +7,7 @@
 #include "core/kestrova_application.h"
 
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/reports/report_cards/evaluations/evaluation_report_list.h"
 #include "features/reports/report_cards/management/institution_report_cards_panel.h"

@@ -16,7 +16,7 @@
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/session_storage.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/lessons/player/lesson_completion_records.h"
 #include "features/lessons/player/lesson_player_state.h"

@@ -14,7 +14,7 @@
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/lesson_reward_journal.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/lessons/player/section_arguments.h"

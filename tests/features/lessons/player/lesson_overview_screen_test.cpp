@@ -13,7 +13,7 @@
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/lesson_reward_journal.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"

@@ -12,7 +12,7 @@
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/sync_scope.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/lessons/player/state/lesson_progress_steps.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/lessons/player/vadu_zizovu.h"

@@ -18,7 +18,7 @@
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/lesson_reward_journal.h"

@@ -3,7 +3,7 @@
 #include "log_capture.h"
 #include "test_environment.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/lessons/player/lesson_player_state.h"
 #include "features/lessons/player/lesson_settings_resolver.h"
 #include "features/records/stories/centre_story_repo.h"

@@ -7,7 +7,7 @@
 #include "platform/assets/asset_manifest_cache.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/lessons/player/presentation/lesson_result_action.h"
 #include "features/lessons/player/presentation/lesson_result_panel.h"
 #include "features/lessons/player/reading_screen.h"

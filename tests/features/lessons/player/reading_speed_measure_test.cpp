@@ -7,7 +7,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/models/evaluation_session.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/lessons/player/presentation/lesson_result_action.h"

@@ -7,7 +7,7 @@
 #include "manual_clock.h"
 
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/records/student_sync/centre_roster_repository.h"
 #include "platform/firebase/firebase_firestore_codec.h"
 #include "platform/preferences.h"

@@ -6,7 +6,7 @@
 #include "test_environment.h"
 
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/records/student_sync/student_cloud_migration_service.h"
 #include "features/records/student_sync/student_results_cloud_repository.h"
 #include "backend/session/app_session.h"

@@ -3,7 +3,7 @@
 #include "test_environment.h"
 
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/reports/report_cards/management/reading_report_progress_charts.h"
 #include "features/reports/report_cards/report_card_info_dialog.h"

@@ -13,7 +13,7 @@
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/reports/report_cards/services/report_card_providers.h"
 #include "features/reports/report_cards/services/report_card_repository.h"
 #include "platform/firebase/firebase_auth.h"

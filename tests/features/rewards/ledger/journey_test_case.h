@@ -7,7 +7,7 @@
 #include "reward_test_session.h"
 
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/preferences.h"

@@ -5,7 +5,7 @@
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "core/app_exception.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/gamification_service.h"
 #include "features/rewards/ledger/overall_rank.h"
 #include "features/rewards/ledger/story_unlock_service.h"

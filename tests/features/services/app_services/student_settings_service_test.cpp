@@ -16,7 +16,7 @@
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/session_storage.h"
 #include "backend/session/sync_scope.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/records/student_sync/student_settings_cloud_repository.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"

@@ -15,7 +15,7 @@
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/sync_scope.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/assessments/evaluation/services/evaluation_sync_service.h"

@@ -12,7 +12,7 @@
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/assessments/evaluation/services/evaluation_sync_service.h"

@@ -16,7 +16,7 @@
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
 #include "backend/tenant/active_tenant_store.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/models/centre_vm.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"

@@ -17,7 +17,7 @@
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/records/student_sync/student_cloud_migration_service.h"
 #include "features/records/student_sync/student_settings_cloud_repository.h"

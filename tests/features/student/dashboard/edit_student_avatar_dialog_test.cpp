@@ -8,7 +8,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "features/student/dashboard/edit_student_avatar_dialog.h"
 

@@ -3,7 +3,7 @@
 #include "test_environment.h"
 
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/student_game_summary.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "features/student/dashboard/state/student_dashboard_controller.h"

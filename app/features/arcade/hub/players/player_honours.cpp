@@ -1,7 +1,7 @@
 #include "features/arcade/hub/players/player_honours.h"
 
 #include "features/arcade/hub/revez/revez_store.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 
 const QList<PlayerBadge> &PlayerBadge::catalogue()
 {

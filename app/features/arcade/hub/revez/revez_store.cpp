@@ -2,7 +2,7 @@
 
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/rewards/ledger/rewards/arcade_xp_store.h"

@@ -12,7 +12,7 @@
 
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/engine/reading_report_calculator.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/assessments/evaluation/services/evaluation_sync_service.h"

@@ -1,7 +1,7 @@
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_database.h"
 #include "data/database/sqlite_worker.h"
 #include "core/utils/json_read.h"

@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/logging.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/models/evaluation_messages.h"
 #include "features/assessments/evaluation/services/evaluation_remote_api.h"
 #include "features/assessments/zentaro_student/zentaro_student_api.h"

@@ -3,7 +3,7 @@
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/centre/dashboard/services/catchup_workflow.h"
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/sync_scope.h"

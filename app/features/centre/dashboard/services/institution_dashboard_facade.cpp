@@ -3,7 +3,7 @@
 #include "backend/api/node_api_client.h"
 #include "backend/api/node_backend_api.h"
 #include "backend/session/local_session_cleanup.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/centre/dashboard/services/cloud_roster_day_watch.h"
 #include "features/centre/dashboard/services/roster_day_watch.h"
 #include "features/records/student_sync/centre_roster_repository.h"

@@ -8,7 +8,7 @@
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/lessons/player/home_lesson_snapshot.h"
 #include "features/services/repositories/gateway_parent_repository.h"
 #include "core/utils/json_read.h"

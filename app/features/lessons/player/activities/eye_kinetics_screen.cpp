@@ -7,7 +7,7 @@
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "kit/shared/lesson/lesson_icons.h"
 #include "features/lessons/player/presentation/lesson_result_action.h"
 #include "features/lessons/player/presentation/lesson_result_panel.h"

@@ -5,7 +5,7 @@
 #include "platform/assets/video_asset_controller_factory.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/lessons/player/section_arguments.h"
 #include "features/services/repositories/settings_repository.h"
 #include "core/utils/reading_timing.h"

@@ -7,7 +7,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/lessons/player/lesson_feedback.h"
 #include "features/lessons/player/section_arguments.h"
 #include "features/records/spelling/utils/word_loader.h"

@@ -3,7 +3,7 @@
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/lessons/player/lesson_feedback.h"
 #include "features/records/spelling/utils/word_loader.h"
 #include "core/utils/json_read.h"

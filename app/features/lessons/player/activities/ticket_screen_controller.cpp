@@ -5,7 +5,7 @@
 #include "platform/assets/video_asset_controller_factory.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/spelling_reward_attempt.h"
 #include "features/lessons/player/lesson_feedback.h"
 #include "features/lessons/player/section_arguments.h"

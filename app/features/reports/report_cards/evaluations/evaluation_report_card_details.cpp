@@ -3,7 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/assessments/evaluation/services/evaluation_sync_service.h"
 #include "features/reports/report_cards/evaluations/evaluation_report_list.h"

@@ -2,7 +2,7 @@
 
 #include "features/assessments/evaluation/services/evaluation_sync_service.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/engine/final_point_score_engine.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/assessments/zentaro_student/zentaro_student_records.h"

@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/pool_work.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/reports/report_cards/lesson_history/lesson_history_document.h"
 #include "features/reports/report_cards/report_card_pdf_preview.h"
 #include "features/reports/report_cards/services/report_pdf_document.h"

@@ -4,7 +4,7 @@
 
 #include "features/arcade/hub/players/institution_student_action_pill.h"
 #include "features/arcade/hub/players/player_portrait.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "kit/shared/dashboard/dashboard_section_intro.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 

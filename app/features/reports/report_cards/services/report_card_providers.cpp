@@ -1,6 +1,6 @@
 #include "features/reports/report_cards/services/report_card_providers.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/db_values.h"
 #include "features/reports/report_cards/services/report_card_repository.h"
 #include "features/records/student_sync/student_home_results.h"

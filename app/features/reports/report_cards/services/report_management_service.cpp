@@ -1,7 +1,7 @@
 #include "features/reports/report_cards/services/report_management_service.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/reports/report_cards/services/report_card_file_service.h"
 #include "features/reports/report_cards/services/report_card_repository.h"

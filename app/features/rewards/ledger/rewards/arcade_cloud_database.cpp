@@ -1,7 +1,7 @@
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/db_values.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"

@@ -2,7 +2,7 @@
 #include "features/rewards/ledger/rewards/arcade_player_keys.h"
 
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/db_write_lock.h"
 #include "core/utils/json_read.h"
 #include "core/utils/uri_component.h"

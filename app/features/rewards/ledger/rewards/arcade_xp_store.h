@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -1,7 +1,7 @@
 #include "features/rewards/ledger/rewards/lesson_reward_journal.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "core/utils/exact_json.h"
 

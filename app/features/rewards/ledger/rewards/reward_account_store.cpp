@@ -1,7 +1,7 @@
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 
 #include "backend/session/sync_scope.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/db_records.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "core/utils/exact_json.h"

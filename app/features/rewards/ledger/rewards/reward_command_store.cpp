@@ -1,7 +1,7 @@
 #include "features/rewards/ledger/rewards/reward_command_store.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/db_write_lock.h"
 #include "core/utils/exact_json.h"
 

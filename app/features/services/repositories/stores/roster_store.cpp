@@ -1,6 +1,6 @@
 #include "features/services/repositories/stores/roster_store.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 
 RosterStore::RosterStore(DBHelper &db) : m_db(db) {}
 

@@ -1,6 +1,6 @@
 #include "features/services/repositories/stores/student_store.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/records/student_sync/centre_roster_repository.h"
 
 StudentStore::StudentStore(CentreRosterRepository &roster, DBHelper &db) : m_roster(roster), m_db(db) {}

@@ -2,7 +2,7 @@
 
 #include "core/app_exception.h"
 #include "platform/assets/student_asset_utils.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "core/utils/json_read.h"
 
 #include <QDateTime>

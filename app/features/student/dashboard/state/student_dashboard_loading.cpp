@@ -5,7 +5,7 @@
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/story_slugs.h"
 #include "features/records/stories/centre_story_repo.h"
 #include "features/records/student_sync/student_cloud_migration_service.h"

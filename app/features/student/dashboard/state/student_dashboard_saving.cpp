@@ -5,7 +5,7 @@
 #include "core/logging.h"
 #include "backend/session/root_scope.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/story_slugs.h"
 #include "data/models/lesson_settings.h"
 #include "features/services/repositories/settings_repository.h"

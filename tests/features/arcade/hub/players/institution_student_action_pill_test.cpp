@@ -4,7 +4,7 @@
 #include "core/kestrova_application.h"
 
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
 #include "features/arcade/hub/players/institution_student_action_pill.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"

@@ -6,7 +6,7 @@
 
 #include "core/error_zone.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/arcade/hub/players/player_avatar.h"
 #include "features/arcade/hub/players/player_portrait.h"

@@ -14,7 +14,7 @@
 #include "features/family/public/parent_dashboard/parent_tenant_context.h"
 #include "features/family/public/parent_dashboard/parent_tenant_service.h"
 #include "features/records/student_sync/centre_roster_repository.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
 #include "features/services/repositories/gateway_student_repository.h"

@@ -4,7 +4,7 @@
 #include "test_environment.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 
 #include <QTest>
 #include <QSet>

@@ -11,7 +11,7 @@
 #include "features/arcade/hub/platform/views/arcade_skill_insights.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/service/learning/learning_hub_screen.h"
 #include "features/family/service/learning/parent_arcade_insights.h"
 #include "kit/zori/zori_presentation_cache.h"

@@ -14,7 +14,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/service/learning/player_learning_sync.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"

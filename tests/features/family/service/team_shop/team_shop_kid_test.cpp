@@ -10,7 +10,7 @@
 
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/service/presentation/kid_cosmic_shelf.h"
 #include "features/family/service/presentation/kid_shop_wallets.h"
 #include "features/family/service/team_shop/team_shop_screen.h"

@@ -11,7 +11,7 @@
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/lessons/player/activities/percept_reading_screen.h"
 #include "features/lessons/player/activities/percept_reading_screen_controller.h"
 #include "features/lessons/player/presentation/lesson_result_action.h"

@@ -6,7 +6,7 @@
 
 #include "platform/assets/asset_manifest_cache.h"
 #include "core/kestrova_application.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "platform/secure_storage.h"
 #include "kit/ui/reduced_motion.h"
 

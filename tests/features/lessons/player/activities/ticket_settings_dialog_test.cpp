@@ -6,7 +6,7 @@
 
 #include "platform/assets/arcade_audio_player.h"
 #include "platform/assets/asset_manifest_cache.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/lessons/player/activities/ticket_settings_dialog.h"
 #include "features/lessons/player/lesson_feedback.h"
 #include "features/lessons/player/presentation/flash_speed_adjuster.h"

@@ -12,7 +12,7 @@
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/reports/report_cards/services/report_card_repository.h"
 #include "features/reports/report_cards/services/report_management_service.h"
 #include "features/reports/report_cards/services/report_submission.h"

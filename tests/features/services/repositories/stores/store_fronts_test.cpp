@@ -20,7 +20,7 @@
 #include "features/services/repositories/stores/roster_store.h"
 #include "features/services/repositories/stores/student_store.h"
 #include "features/services/repositories/stores/sync_queue_store.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/records/student_sync/centre_roster_repository.h"
 #include "platform/secure_storage.h"

@@ -10,7 +10,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/student/dashboard/state/student_dashboard_controller.h"
 #include "features/records/student_sync/student_cloud_migration_service.h"
 #include "features/records/student_sync/student_report_card_sync_repository.h"

@@ -2,7 +2,7 @@
 // snapshot in `student_settings` and the operations that change the row and keep the snapshot and
 // the backend in step.
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/db_values.h"
 
 #include "core/app_exception.h"

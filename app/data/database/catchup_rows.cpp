@@ -1,7 +1,7 @@
 // Catch-up and do-at-home rows, assessment requests, learners' file choices and the outbox rows
 // DBHelper writes itself.
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/db_values.h"
 
 #include "core/app_exception.h"

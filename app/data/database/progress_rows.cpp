@@ -1,7 +1,7 @@
 // Learner progress, lesson XP, daily quests and achievements. Changes the arcade cloud must hear of
 // are queued inside the same transaction; listeners are told after the commit.
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/db_values.h"
 
 #include "data/database/database_hooks.h"

@@ -1,4 +1,4 @@
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/database_hooks.h"
 #include "data/database/db_values.h"
 

@@ -1,7 +1,7 @@
 // Learner rows from the backends, and the plain learner, parent and centre rows of the staff
 // screens.
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/db_values.h"
 
 #include "core/app_exception.h"

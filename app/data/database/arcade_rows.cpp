@@ -1,7 +1,7 @@
 // Arcade players, arcade statistics, game progress documents and game XP awards. Every change of
 // a document and every award is queued for the arcade cloud inside the transaction that makes it.
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/db_values.h"
 
 #include "core/app_exception.h"

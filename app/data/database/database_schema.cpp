@@ -2,10 +2,10 @@
 // db_helper_schema_tables.cpp. Every step is idempotent, so a file's schema does not depend on the
 // version it came from.
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 
 #include "core/logging.h"
-#include "data/database/db_helper_schema_internal.h"
+#include "data/database/database_schema_sql.h"
 
 QCoro::Task<> DBHelper::ensureColumn(SqliteExecutor db, QString table, QString column, QString definition)
 {

@@ -1,12 +1,12 @@
 // The table steps of the schema, run by the open steps and by operations before they touch their
 // table. Each is idempotent: it creates what is missing and leaves the rest.
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 
 #include "core/app_exception.h"
 #include "core/logging.h"
 #include "data/database/database_hooks.h"
-#include "data/database/db_helper_schema_internal.h"
+#include "data/database/database_schema_sql.h"
 
 namespace {
 // The one definition of a table: its columns in order, each as a file of any version gets it

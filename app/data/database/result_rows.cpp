@@ -1,6 +1,6 @@
 // Result rows: the writers, the cloud copy of each written row, and the reads built on them.
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/db_values.h"
 
 #include "core/clock.h"
