@@ -36,7 +36,7 @@ std::optional<SyncBench> gSyncBench;
 
 QCoro::Task<> fillSyncTables(QString scope)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ArcadeCloudDatabase::ensureArcadeCloudTables(db);
     co_await db.transaction([scope](SqliteTransaction txn) -> QCoro::Task<> {
         const QStringList tables{QStringLiteral("rewards_mission_journal"), QStringLiteral("rewards_word_journal"),

@@ -30,7 +30,7 @@ std::optional<DatabaseFixture> gListDatabase;
 void seedListBench()
 {
     gListDatabase.emplace();
-    bench_loop::run(DBHelper::instance().database());
+    bench_loop::run(LocalDatabase::instance().database());
     {
         SideConnection side(gListDatabase->databasePath());
         for (int n = 0; n < kLearners; ++n) {
@@ -50,7 +50,7 @@ void seedListBench()
                                        .syncStatus = n % 3 == 0 ? QStringLiteral("synced") : QStringLiteral("pending"),
                                        .lastUpdated = start.addSecs(qint64(n) * 3600)}));
     }
-    EvaluationLocalDb store(DBHelper::instance());
+    EvaluationLocalDb store(LocalDatabase::instance());
     bench_loop::run(store.saveSessions(sessions));
 }
 

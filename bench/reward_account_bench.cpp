@@ -78,7 +78,7 @@ DatabaseFixture &benchDatabase()
 
 QCoro::Task<> fillOutbox(int rows, int held)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await db.transaction([rows, held](SqliteTransaction txn) -> QCoro::Task<> {
         for (int n = 0; n < rows; ++n) {
             const QString learner = QStringLiteral("learner-%1").arg(n % 50);

@@ -27,7 +27,7 @@ std::optional<DatabaseFixture> gLoadDatabase;
 
 QCoro::Task<> fillLearner(int rows)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await db.transaction([rows](SqliteTransaction txn) -> QCoro::Task<> {
         co_await txn.execute(QStringLiteral("INSERT INTO students (name, slug, school_grade, learning_language, franchise_id) "
                                             "VALUES ('Ana', ?, '3', 'English', 1)"),

@@ -104,7 +104,7 @@ void report(const char *name, const std::vector<double> &seconds, double goalMs)
 int runBench(int runs)
 {
     DatabaseFixture fixture;
-    const SqliteDatabase db = bench_loop::run(DBHelper::instance().database());
+    const SqliteDatabase db = bench_loop::run(LocalDatabase::instance().database());
     const QList<QDate> days = weekdaysOfTwoYears();
     QElapsedTimer timer;
     timer.start();

@@ -231,7 +231,7 @@ QCoro::Task<bool> ArcadePlayerCreateScreenController::remove()
         if (bound || (co_await cloud.session()).has_value())
             co_await cloud.deletePlayer(key);
         co_await withDbWriteLock([id, parentId](DbWriteScope) -> QCoro::Task<> {
-            SqliteDatabase db = co_await DBHelper::instance().database();
+            SqliteDatabase db = co_await LocalDatabase::instance().database();
             co_await db.transaction([id, parentId](SqliteTransaction txn) -> QCoro::Task<> {
                 co_await txn.remove(QStringLiteral("arcade_stats"), QStringLiteral("arcade_player_id = ?"), {*id});
                 co_await txn.remove(QStringLiteral("arcade_players"), QStringLiteral("id = ? AND parent_id = ?"),

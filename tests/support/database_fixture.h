@@ -54,9 +54,9 @@ private:
 };
 
 // The app's database helper and its shared handle.
-inline DBHelper &db()
+inline LocalDatabase &db()
 {
-    return DBHelper::instance();
+    return LocalDatabase::instance();
 }
 
 QCoro::Task<SqliteDatabase> dbHandle();

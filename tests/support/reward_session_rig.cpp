@@ -23,7 +23,7 @@ QString RewardSessionRig::scope()
 void RewardSessionRig::openSession()
 {
     fixture = std::make_unique<DatabaseFixture>();
-    awaitTask(DBHelper::instance().database());
+    awaitTask(LocalDatabase::instance().database());
     startRewardTestSession(secure);
     ArcadeCloudService::Timing timing;
     timing.requestLimit = std::chrono::milliseconds(400);

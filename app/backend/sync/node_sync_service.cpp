@@ -12,6 +12,7 @@
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/sync_scope.h"
 #include "data/database/local_database.h"
+#include "data/database/database_schema.h"
 #include "data/database/sqlite_worker.h"
 #include "core/utils/json_read.h"
 #include "core/utils/uri_component.h"
@@ -102,9 +103,9 @@ void NodeSyncService::reset(Options options)
 
 QCoro::Task<SqliteDatabase> NodeSyncService::database()
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     if (db.connectionId() != m_seenConnection) {
-        co_await DBHelper::instance().ensureTablesExist(db);
+        co_await DatabaseSchema::ensureTablesExist(db);
         m_seenConnection = db.connectionId();
         if (!m_refusedReleasedAtStart) {
             // The start gives every refused row its chance again. One statement: callers may hold

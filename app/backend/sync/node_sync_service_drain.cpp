@@ -93,7 +93,7 @@ QCoro::Task<> NodeSyncService::pruneIfDue()
     if (now - *m_lastPruneMs < m_options.pruneInterval.count())
         co_return;
     m_lastPruneMs = now;
-    co_await DBHelper::instance().pruneFinishedOutboxRows();
+    co_await LocalDatabase::instance().pruneFinishedOutboxRows();
 }
 
 QCoro::Task<bool> NodeSyncService::drainScopeHolds(QString scope, std::shared_ptr<int> revision)

@@ -338,7 +338,7 @@ private Q_SLOTS:
         QFETCH(QString, result);
 
         LifecycleRosterRepository roster;
-        InstitutionDashboardFacade facade(StudentStore(roster, DBHelper::instance()));
+        InstitutionDashboardFacade facade(StudentStore(roster, LocalDatabase::instance()));
         const auto run = [&]() -> QString {
             if (operation == QLatin1String("getStudentsForFranchise"))
                 return awaitTask(facade.getStudentsForFranchise(QStringLiteral("C1"))).value(0).value("slug").toString();

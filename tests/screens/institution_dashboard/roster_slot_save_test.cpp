@@ -52,7 +52,7 @@ bool waitForRoster(InstitutionDashboardState *state, const std::function<bool()>
 
 QCoro::Task<> holdDatabase(SharedResult<> release)
 {
-    const SqliteDatabase database = co_await DBHelper::instance().database();
+    const SqliteDatabase database = co_await LocalDatabase::instance().database();
     co_await database.transaction([release](SqliteTransaction) -> QCoro::Task<> {
         SharedResult<> waitFor = release;
         co_await waitFor;

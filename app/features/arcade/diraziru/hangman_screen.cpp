@@ -1,7 +1,6 @@
 #include "features/arcade/diraziru/hangman_screen.h"
 
 #include "core/error_zone.h"
-#include "data/database/local_database.h"
 #include "features/arcade/diraziru/diraziru_board.h"
 #include "features/arcade/diraziru/diraziru_controller.h"
 #include "features/arcade/diraziru/diraziru_progress_store.h"
@@ -114,7 +113,7 @@ void HangmanScreen::setUp()
 
     std::shared_ptr<DiraziruProgressStore> store = m_inputs.store;
     if (!store)
-        store = std::make_shared<DiraziruProgressStore>(DBHelper::instance(), m_launch.studentKey);
+        store = std::make_shared<DiraziruProgressStore>(m_launch.studentKey);
     std::optional<WordRewardCoordinator> rewards;
     if (!m_inputs.selection || m_inputs.rewardsEnabled) {
         WordRewardCoordinator::Options options;

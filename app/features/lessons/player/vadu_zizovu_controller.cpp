@@ -5,7 +5,7 @@
 #include "core/logging.h"
 #include "platform/routing/navigator.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/local_database.h"
+#include "data/database/learner_rows.h"
 #include "features/rewards/ledger/rewards/lesson_reward_coordinator.h"
 #include "features/lessons/player/activities/eye_kinetics_screen.h"
 #include "features/lessons/player/lesson_finish.h"
@@ -220,7 +220,7 @@ QCoro::Task<> VaduZizovuController::launch(QVariant routeArguments)
 
     if (!record && !studentId.isEmpty()) {
         try {
-            const QList<QVariantMap> rows = co_await DBHelper::instance().getStudentBySlug(studentId);
+            const QList<QVariantMap> rows = co_await LearnerRows::getStudentBySlug(studentId);
             if (!rows.isEmpty())
                 record = rows.first();
         } catch (const std::exception &error) {
@@ -312,8 +312,8 @@ QCoro::Task<std::optional<QVariantMap>> VaduZizovuController::ensureLocalStudent
     if (franchise.isEmpty())
         franchise = vzFirstPresent(record, {"franchise_id", "franchiseId"}).value_or(QString());
 
-    co_await DBHelper::instance().upsertStudentFromApi(record, franchise);
-    const std::optional<QVariantMap> row = co_await DBHelper::instance().getStudentByNumber(id);
+    co_await LearnerRows::upsertStudentFromApi(record, franchise);
+    const std::optional<QVariantMap> row = co_await LearnerRows::getStudentByNumber(id);
     if (!row || row->isEmpty())
         co_return record;
     QVariantMap merged = *row;

@@ -122,7 +122,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         Clock::setNow(bookingNow());
         m_calls = {};
         m_nextDate.reset();

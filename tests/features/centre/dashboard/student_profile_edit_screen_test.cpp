@@ -111,7 +111,7 @@ private Q_SLOTS:
         m_cloud.overrideRoute("POST", kSpeProfilePath, FakeReply::json(QJsonObject{{"ok", true}}));
         m_config = std::make_unique<AppConfigOverride>(m_cloud.baseUrl().toString());
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         m_manager = signInCentreTestSession(m_secure);
         setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());

@@ -60,7 +60,7 @@ public:
     {
         config = std::make_unique<AppConfigOverride>(service.origin());
         database = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         service.reset();
         manager = signInFamilyTestSession(secure);
         awaitTask(TokenStore().saveToken(FakeFamilyService::childToken(QStringLiteral("p1"))));

@@ -109,7 +109,7 @@ private Q_SLOTS:
     {
         m_config = std::make_unique<AppConfigOverride>(m_service.origin());
         m_database = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_service.reset();
         m_manager = signInFamilyTestSession(m_secure);
         useChildCredential(QStringLiteral("p1"));

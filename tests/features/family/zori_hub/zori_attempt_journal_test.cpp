@@ -145,7 +145,7 @@ private Q_SLOTS:
     {
         Clock::reset();
         m_database = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         SessionScopeChanges::resetForTesting();
         awaitTask(m_secure.remove(TokenStore::kNodeTokenKey));
         awaitTask(m_secure.write(TokenStore::kMainTokenKey, sessionToken(QStringLiteral("s-1"))));

@@ -96,7 +96,7 @@ private Q_SLOTS:
     {
         m_hub.start();
         m_database = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         ReducedMotion::setForTesting(false);
         m_awards = 0;
         m_retries = 0;

@@ -95,7 +95,7 @@ private Q_SLOTS:
     {
         m_hub.start();
         m_database = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
     }
 
     void cleanup()

@@ -257,7 +257,7 @@ private Q_SLOTS:
         cards.add(QJsonObject{{"id", "r1"}, {"studentSlug", "kid-000"}, {"studentName", "Learner 000"},
                               {"title", "Term 1"}, {"status", "draft"}});
         // The centre's saved assessments are only those of this case.
-        EvaluationLocalDb store(DBHelper::instance());
+        EvaluationLocalDb store(LocalDatabase::instance());
         for (const EvaluationSession &session : awaitTask(store.listAll()))
             awaitTask(store.deleteSession(session.id));
         EvaluationReportListCache::resetForTesting();

@@ -50,7 +50,7 @@ public:
     void start()
     {
         fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         side = std::make_unique<SideConnection>(fixture->databasePath());
         RewardAccountStore::instance().resetForTesting();
         LessonRewardJournal::instance().resetForTesting();

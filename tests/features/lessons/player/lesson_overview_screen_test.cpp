@@ -167,7 +167,7 @@ private Q_SLOTS:
         AppConfig::setForTesting(values);
         m_fake.reset();
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_manager = signInCentreTestSession(m_secure);
         resetPlayProgressProviderForTests();
         RewardAccountStore::instance().resetForTesting();

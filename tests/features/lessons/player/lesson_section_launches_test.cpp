@@ -188,7 +188,7 @@ private Q_SLOTS:
         values.cloudApiOrigin = m_fake.origin();
         AppConfig::setForTesting(values);
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();
         KestrovaSessionAuth::resetForTesting();

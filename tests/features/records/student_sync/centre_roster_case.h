@@ -36,7 +36,7 @@ public:
     {
         cloud.start(QDateTime(QDate(2024, 5, 2), QTime(9, 30)));
         database = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         side = std::make_unique<SideConnection>(database->databasePath());
         setSession(UserRole::institutionStaff, QStringLiteral("t1"));
         roster().setTimerFactory(timers);

@@ -99,7 +99,7 @@ private:
 
     void saveLocal(const EvaluationSession &session)
     {
-        awaitTask(EvaluationLocalDb(DBHelper::instance()).saveSession(session));
+        awaitTask(EvaluationLocalDb(LocalDatabase::instance()).saveSession(session));
     }
 
     void scriptCards()

@@ -92,7 +92,7 @@ private:
 
     std::optional<EvaluationSession> stored(const QString &id)
     {
-        return awaitTask(EvaluationLocalDb(DBHelper::instance()).loadSession(id));
+        return awaitTask(EvaluationLocalDb(LocalDatabase::instance()).loadSession(id));
     }
 
 private Q_SLOTS:
@@ -117,7 +117,7 @@ private Q_SLOTS:
     void progressFollowsTheCurrentValuesAndChartsTheAims()
     {
         addLessons(true);
-        awaitTask(EvaluationLocalDb(DBHelper::instance()).saveSession(formAssessment("e-1")));
+        awaitTask(EvaluationLocalDb(LocalDatabase::instance()).saveSession(formAssessment("e-1")));
         QCoro::Task<std::optional<EvaluationSession>> run = state().updateReportCardInfoForSession(formAssessment("e-1"));
         QTRY_VERIFY(form());
         ReportCardInfoDialog *dialog = form();
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QFETCH(int, publishStatus);
         if (publishStatus != 200)
             m_f->backend.overrideRoute("POST", kPublish, FakeReply::json(QJsonObject{{"error", "down"}}, publishStatus));
-        awaitTask(EvaluationLocalDb(DBHelper::instance()).saveSession(formAssessment("e-1")));
+        awaitTask(EvaluationLocalDb(LocalDatabase::instance()).saveSession(formAssessment("e-1")));
         QCoro::Task<std::optional<EvaluationSession>> run = state().updateReportCardInfoForSession(formAssessment("e-1"));
         QTRY_VERIFY(form());
         ReportCardInfoDialog *dialog = form();

@@ -45,7 +45,7 @@ struct JourneyTestCase
     void beforeEach()
     {
         fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         startRewardTestSession(secure);
         ArcadeCloudService::Timing timing;
         timing.requestLimit = std::chrono::milliseconds(5000);

@@ -130,7 +130,7 @@ private Q_SLOTS:
         m_cloud.reset();
         m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs-%1.ini").arg(++m_files)));
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         for (const QString &key : {TokenStore::kMainTokenKey, TokenStore::kNodeTokenKey})
             awaitTask(m_secure.remove(key));
         SessionScopeChanges::resetForTesting();

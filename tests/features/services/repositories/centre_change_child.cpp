@@ -94,7 +94,7 @@ int main(int argc, char **argv)
         awaitTask(CentreChangeFlows::catchup(values.value(0), values.value(1), values.value(2), values.value(3),
                                              values.value(4)));
     } else if (change == QLatin1String("publish")) {
-        EvaluationLocalDb store(DBHelper::instance());
+        EvaluationLocalDb store(LocalDatabase::instance());
         const std::optional<EvaluationSession> assessment = awaitTask(store.loadSession(values.value(0)));
         if (!assessment)
             qFatal("centre change child: no stored assessment");

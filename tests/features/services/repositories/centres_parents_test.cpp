@@ -122,7 +122,7 @@ private Q_SLOTS:
         m_backend.clearRoutes();
         m_backend.route("GET", QStringLiteral("/api/profile"), FakeReply::json(QJsonObject{{"tenantId", "t1"}, {"centreId", "c1"}}));
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         prefs().clear();
         SessionScopeChanges::resetForTesting();

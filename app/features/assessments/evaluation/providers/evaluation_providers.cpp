@@ -69,7 +69,7 @@ EvaluationProviders::~EvaluationProviders() = default;
 EvaluationLocalDb &EvaluationProviders::localDb()
 {
     if (!m_localDb)
-        m_localDb = std::make_unique<EvaluationLocalDb>(DBHelper::instance());
+        m_localDb = std::make_unique<EvaluationLocalDb>(LocalDatabase::instance());
     return *m_localDb;
 }
 

@@ -182,7 +182,7 @@ std::optional<EvaluationSession> readOrThrow(const QList<QVariantMap> &rows)
 
 const QString EvaluationLocalDb::kUnreadable = QStringLiteral("The saved evaluation could not be read.");
 
-EvaluationLocalDb::EvaluationLocalDb(DBHelper &helper) : m_helper(helper) {}
+EvaluationLocalDb::EvaluationLocalDb(LocalDatabase &helper) : m_helper(helper) {}
 
 namespace {
 // The connection the table was last checked on.

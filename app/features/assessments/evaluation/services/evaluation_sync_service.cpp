@@ -153,7 +153,7 @@ QString evaluationSyncFailureMessage(std::exception_ptr error, bool af)
 
 EvaluationSyncService::EvaluationSyncService(EvaluationLocalDb *store, std::shared_ptr<EvaluationRemoteApi> remoteApi,
                                              PublishedLookup lookup)
-    : m_state(std::make_shared<State>(store ? *store : EvaluationLocalDb(DBHelper::instance()),
+    : m_state(std::make_shared<State>(store ? *store : EvaluationLocalDb(LocalDatabase::instance()),
                                       remoteApi ? std::move(remoteApi) : std::make_shared<EvaluationRemoteApi>()))
 {
     m_state->lookup = lookup ? std::move(lookup) : PublishedLookup(&lookUpPublished);

@@ -196,7 +196,7 @@ QCoro::Task<EvaluationSession> EvaluationReportList::resolveReportDownloadSessio
     changes.remoteEvaluationSlug = link.remoteEvaluationSlug.trimmed();
     changes.lastUpdated = Clock::now();
     const EvaluationSession linked = session.copyWith(changes);
-    EvaluationLocalDb store(DBHelper::instance());
+    EvaluationLocalDb store(LocalDatabase::instance());
     co_await store.saveSession(linked);
     // The rows carry the stored link, so the next download goes straight to the file.
     if (isShown(self))

@@ -48,7 +48,7 @@ QCoro::Task<QList<ReportSource>> ReportManagementService::sources(ReportStudent 
 
 QCoro::Task<QList<ReportSource>> ReportManagementService::localSources(ReportStudent student) const
 {
-    const QList<EvaluationSession> saved = co_await EvaluationLocalDb(DBHelper::instance()).listForStudent(student.key);
+    const QList<EvaluationSession> saved = co_await EvaluationLocalDb(LocalDatabase::instance()).listForStudent(student.key);
     QList<ReportSource> sources;
     for (const EvaluationSession &assessment : saved) {
         const QString name =

@@ -143,7 +143,7 @@ QCoro::Task<> LessonRewardJournal::ensureTables(SqliteExecutor db)
 QCoro::Task<> LessonRewardJournal::save(QString owner, QString slug, QString sessionId, QVariantMap session)
 {
     const QString text = QString::fromUtf8(ExactJson::write(session));
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     co_await db.transaction([owner, slug, sessionId, text](SqliteTransaction txn) -> QCoro::Task<> {
         const QList<QVariantMap> rows = co_await lrjJournalRow(txn, owner, slug, sessionId);
@@ -160,7 +160,7 @@ QCoro::Task<> LessonRewardJournal::save(QString owner, QString slug, QString ses
 
 QCoro::Task<std::optional<QVariantMap>> LessonRewardJournal::read(QString owner, QString slug, QString sessionId)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     const QList<QVariantMap> rows = co_await db.rawQuery(
         QStringLiteral("SELECT session FROM rewards_lesson_journal WHERE owner = ? AND slug = ? AND session_id = ?"),
@@ -173,7 +173,7 @@ QCoro::Task<std::optional<QVariantMap>> LessonRewardJournal::read(QString owner,
 QCoro::Task<> LessonRewardJournal::answer(QString owner, QString slug, QString sessionId, qint64 questionId, QString answer,
                                           QString module)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     co_await db.transaction([owner, slug, sessionId, questionId, answer, module](SqliteTransaction txn) -> QCoro::Task<> {
         const QList<QVariantMap> rows = co_await lrjJournalRow(txn, owner, slug, sessionId);
@@ -198,7 +198,7 @@ QCoro::Task<> LessonRewardJournal::answer(QString owner, QString slug, QString s
 
 QCoro::Task<> LessonRewardJournal::readingRound(QString owner, QString slug, QString sessionId, QStringList choices)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     co_await db.transaction([owner, slug, sessionId, choices](SqliteTransaction txn) -> QCoro::Task<> {
         const QList<QVariantMap> rows = co_await lrjJournalRow(txn, owner, slug, sessionId);
@@ -232,7 +232,7 @@ QCoro::Task<> LessonRewardJournal::readingRound(QString owner, QString slug, QSt
 
 QCoro::Task<QStringList> LessonRewardJournal::answers(QString owner, QString slug, QString sessionId, QString module)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     const QList<QVariantMap> rows = co_await db.rawQuery(lrjAnswersSql(module), lrjAnswersArgs(owner, slug, sessionId, module));
     QStringList texts;
@@ -257,7 +257,7 @@ QCoro::Task<> LessonRewardJournal::completeSection(QString owner, QString slug, 
         if (!count || stored.size() != *count)
             throw StateError(kLrjAnswersFirst);
     }
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await db.execute(QStringLiteral("INSERT OR IGNORE INTO rewards_lesson_sections (owner, slug, session_id, module) "
                                        "VALUES (?, ?, ?, ?)"),
                         {owner, slug, sessionId, module});
@@ -267,7 +267,7 @@ QCoro::Task<> LessonRewardJournal::completeSection(QString owner, QString slug, 
 QCoro::Task<> LessonRewardJournal::settleSection(QString owner, QString slug, QString sessionId, QString module, bool declined,
                                                  std::optional<QVariantMap> receipt)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     const QVariant receiptText = receipt ? QVariant(QString::fromUtf8(ExactJson::write(*receipt))) : QVariant();
     // A late decline (a recovery pass racing the screen's claim) must never erase a receipt the
@@ -283,7 +283,7 @@ QCoro::Task<> LessonRewardJournal::settleSection(QString owner, QString slug, QS
 
 QCoro::Task<QList<QVariantMap>> LessonRewardJournal::sectionRows(QString owner, QString slug, std::optional<QString> id)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     const QString columns = QStringLiteral("SELECT owner, slug, session_id, module, receipt, settled FROM rewards_lesson_sections ");
     if (id) {
@@ -297,7 +297,7 @@ QCoro::Task<> LessonRewardJournal::complete(QString owner, QString slug, QString
 {
     std::sort(sections.begin(), sections.end());
     const QString text = QString::fromUtf8(ExactJson::write(QVariantList(sections.cbegin(), sections.cend())));
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     co_await db.transaction([owner, slug, sessionId, text](SqliteTransaction txn) -> QCoro::Task<> {
         const QList<QVariantMap> rows = co_await lrjJournalRow(txn, owner, slug, sessionId);
@@ -320,7 +320,7 @@ QCoro::Task<> LessonRewardJournal::complete(QString owner, QString slug, QString
 
 QCoro::Task<> LessonRewardJournal::settle(QString owner, QString slug, QString sessionId, bool declined)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     const QString sql = declined
         ? QStringLiteral("UPDATE rewards_lesson_journal SET settled = -1 "
@@ -332,7 +332,7 @@ QCoro::Task<> LessonRewardJournal::settle(QString owner, QString slug, QString s
 
 QCoro::Task<QList<QVariantMap>> LessonRewardJournal::pending(QString owner, QString slug)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     co_return co_await db.rawQuery(QStringLiteral("SELECT owner, slug, session_id, session, completion, settled "
                                                   "FROM rewards_lesson_journal WHERE owner = ? AND slug = ? "
@@ -342,7 +342,7 @@ QCoro::Task<QList<QVariantMap>> LessonRewardJournal::pending(QString owner, QStr
 
 QCoro::Task<QStringList> LessonRewardJournal::pendingStudents(QString owner)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     const QList<QVariantMap> journal = co_await db.rawQuery(
         QStringLiteral("SELECT slug FROM rewards_lesson_journal WHERE owner = ? AND completion IS NOT NULL AND settled = 0 "

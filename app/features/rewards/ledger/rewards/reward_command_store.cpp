@@ -179,7 +179,7 @@ bool RewardCommandResult::selected() const
 RewardCommandStore::RewardCommandStore(Opener opener) : m_opener(std::move(opener))
 {
     if (!m_opener)
-        m_opener = []() { return DBHelper::instance().database(); };
+        m_opener = []() { return LocalDatabase::instance().database(); };
 }
 
 QString RewardCommandStore::ownerKey(const QString &scopeKey, const RewardAccountSnapshot &account)

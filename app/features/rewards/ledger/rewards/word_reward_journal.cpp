@@ -73,7 +73,7 @@ QCoro::Task<> WordRewardJournal::ensureTable(SqliteExecutor db, QString table)
 
 QCoro::Task<SqliteDatabase> WordRewardJournal::db()
 {
-    SqliteDatabase handle = co_await DBHelper::instance().database();
+    SqliteDatabase handle = co_await LocalDatabase::instance().database();
     const quint64 connection = handle.connectionId();
     TableStep step;
     const auto found = m_tables.constFind(connection);
@@ -272,7 +272,7 @@ QCoro::Task<QString> WordRewardJournal::startIntent(QString owner, QString playe
 
 QCoro::Task<> WordRewardJournal::acknowledgeStart(QString owner, QString player, QString sessionId)
 {
-    const SqliteDatabase handle = co_await DBHelper::instance().database();
+    const SqliteDatabase handle = co_await LocalDatabase::instance().database();
     const QList<QVariantMap> tables = co_await handle.rawQuery(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {kWrjIntents});
     if (tables.isEmpty())

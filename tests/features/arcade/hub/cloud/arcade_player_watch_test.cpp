@@ -109,7 +109,7 @@ private Q_SLOTS:
     {
         Clock::setNow(QDateTime(QDate(2026, 3, 1), QTime(9, 30)));
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         startRewardTestSession(m_secure);
         ArcadeCloudService::Timing timing;
         timing.requestLimit = std::chrono::milliseconds(400);

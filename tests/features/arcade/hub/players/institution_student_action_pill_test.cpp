@@ -103,7 +103,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_clicks = std::make_shared<PillClicks>();
         ReducedMotion::setForTesting(true);
     }

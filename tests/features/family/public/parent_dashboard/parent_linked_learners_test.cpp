@@ -111,7 +111,7 @@ class ParentLinkedLearnersTest : public QObject
     std::unique_ptr<ParentDashboardFacade> facade()
     {
         ParentDashboardFacade::Parts parts;
-        parts.students = std::make_shared<StudentStore>(m_roster, DBHelper::instance());
+        parts.students = std::make_shared<StudentStore>(m_roster, LocalDatabase::instance());
         return std::make_unique<ParentDashboardFacade>(std::move(parts));
     }
 
@@ -306,7 +306,7 @@ private Q_SLOTS:
         QFETCH(QString, failure);
 
         const ParentLinkedStudentsRepository repository(
-            {std::make_shared<GatewayStudentRepository>(), std::make_shared<StudentStore>(m_roster, DBHelper::instance()),
+            {std::make_shared<GatewayStudentRepository>(), std::make_shared<StudentStore>(m_roster, LocalDatabase::instance()),
              [scope]() -> QCoro::Task<std::optional<QString>> {
                  co_return scope.isEmpty() ? std::nullopt : std::optional<QString>(scope);
              },

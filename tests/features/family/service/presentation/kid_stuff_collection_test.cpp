@@ -113,7 +113,7 @@ private Q_SLOTS:
     {
         Preferences::instance().clear();
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         startRewardTestSession(m_secure);
         m_manager = signInCentreTestSession(m_secure);
         m_fake.reset();

@@ -93,7 +93,7 @@ private Q_SLOTS:
     {
         AssetManifestCache::setBundleRootForTesting({});
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         for (const QString &key : {EyeKineticsScreen::kWeekKey, EyeKineticsScreen::kDateKey}) {
             Preferences::instance().remove(key);

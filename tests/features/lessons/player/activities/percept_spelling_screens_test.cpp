@@ -194,7 +194,7 @@ private Q_SLOTS:
         AssetManifestCache::setBundleRootForTesting(kPerceptBundle);
         VideoAssetControllerFactory::resetForTesting();
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         LessonRewardJournal::instance().resetForTesting();
         SessionScopeChanges::resetForTesting();

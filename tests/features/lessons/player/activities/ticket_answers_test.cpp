@@ -180,7 +180,7 @@ private slots:
     {
         ReducedMotion::setForTesting(true);
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         LessonRewardJournal::instance().resetForTesting();
         StudentResultsCloudRepository::setInstanceForTesting(&m_cloud);
         ArcadeAudioService::setInstanceForTesting(ticketRecordingService(&m_cuePlays));

@@ -38,7 +38,7 @@ private slots:
         ReducedMotion::setForTesting(true);
         AssetManifestCache::setBundleRootForTesting(QStringLiteral(":/ticket_screen_fixture"));
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         LessonRewardJournal::instance().resetForTesting();
         m_h = std::make_unique<TicketHarness>();
         m_log = std::make_unique<LogCapture>();

@@ -169,7 +169,7 @@ private slots:
         AssetManifestCache::setBundleRootForTesting(QStringLiteral(":/ticket_screen_fixture"));
         ReducedMotion::setForTesting(true);
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         LessonRewardJournal::instance().resetForTesting();
         StudentResultsCloudRepository::setInstanceForTesting(&m_cloud);
         ArcadeAudioService::setInstanceForTesting(ticketSettingsSilentService());

@@ -40,7 +40,7 @@ struct CentreEvaluationTestCase
     void openDatabase()
     {
         fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
     }
 
     // After the test's screens and tasks have ended.

@@ -250,7 +250,7 @@ private Q_SLOTS:
     void savedAssessmentsAsSources()
     {
         DatabaseFixture fixture;
-        EvaluationLocalDb store(DBHelper::instance());
+        EvaluationLocalDb store(LocalDatabase::instance());
         EvaluationSession named = EvaluationSession::initial("a1", "kid-a", 3, "Ana Smit");
         named.lastUpdated = QDateTime(QDate(2026, 3, 1), QTime(8, 5, 9, 700), Qt::UTC);
         EvaluationSession unnamed = EvaluationSession::initial("a2", "kid-a", 3, "");

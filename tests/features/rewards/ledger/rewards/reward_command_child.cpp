@@ -31,7 +31,7 @@ int main(int argc, char **argv)
     ArcadeCloudService::resetForTesting();
 
     // The database's own start-up writes come first, so that the count below is the journal's.
-    awaitTask(DBHelper::instance().database(), 60000);
+    awaitTask(LocalDatabase::instance().database(), 60000);
     awaitTask(ArcadeCloudService::instance().rewardCommands().rows(QString()), 60000);
     if (mode == QLatin1String("received"))
         SqliteWorker::killBeforeWriteForTesting(2);

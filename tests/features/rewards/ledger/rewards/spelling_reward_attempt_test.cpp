@@ -99,7 +99,7 @@ private Q_SLOTS:
     {
         AssetManifestCache::setBundleRootForTesting(kAttemptBundle);
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         journal().resetForTesting();
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();

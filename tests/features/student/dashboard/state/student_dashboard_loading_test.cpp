@@ -188,7 +188,7 @@ private Q_SLOTS:
         values.cloudApiOrigin = m_backend.baseUrl().toString();
         AppConfig::setForTesting(values);
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         awaitTask(TokenStore().saveToken(identityJwt(QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("c1"))));
         m_cloud.rows.clear();

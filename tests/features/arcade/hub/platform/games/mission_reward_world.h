@@ -33,7 +33,7 @@ public:
 
     explicit MissionRewardWorld(FakeRewardsService &fake) : m_fake(fake)
     {
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture.databasePath());
         startRewardTestSession(m_secure);
         ArcadeCloudService::Timing timing;
