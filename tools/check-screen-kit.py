@@ -62,7 +62,7 @@ COLOUR_TABLES = {
 COLOUR_EXCEPTIONS = {
     'features/arcade/memory/memory_card.cpp': 'the memory cards\' painted faces',
     'features/arcade/memory/memory_theme.h': 'the memory game\'s own palette of its painted board',
-    'features/arcade/diraziru/zaz_kit.h': 'the word mystery\'s own palette of its painted scenes',
+    'features/arcade/diraziru/word_mystery_widgets.h': 'the word mystery\'s own palette of its painted scenes',
     'features/arcade/spelling_bee/bee_decorations.h': 'the spelling bee\'s painted hexagons and stars',
     'features/arcade/rocket_mission/rocket_view.cpp': 'the painted rocket and its flight',
     'features/arcade/rocket_run/rr_rocket_view.cpp': 'the painted rocket of rocket run',

@@ -2,7 +2,7 @@
 
 #include "core/error_zone.h"
 #include "features/arcade/diraziru/diraziru_controller.h"
-#include "features/arcade/diraziru/zaz_kit.h"
+#include "features/arcade/diraziru/word_mystery_widgets.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/reduced_motion.h"

@@ -5,7 +5,7 @@
 #include "features/arcade/diraziru/diraziru_controller.h"
 #include "features/arcade/diraziru/diraziru_progress_store.h"
 #include "features/arcade/diraziru/zaz_backdrop.h"
-#include "features/arcade/diraziru/zaz_kit.h"
+#include "features/arcade/diraziru/word_mystery_widgets.h"
 #include "features/rewards/ledger/rewards/arcade_reward_summary.h"
 #include "features/services/game_kit/common/game_audio_controller.h"
 #include "features/services/game_kit/common/game_route_arguments.h"

@@ -7,7 +7,7 @@
 #include "data/database/result_rows.h"
 #include "features/rewards/ledger/rewards/spelling_reward_attempt.h"
 #include "features/lessons/player/comprehension_completion_dialog.h"
-#include "features/lessons/player/comprehension_screen_internal.h"
+#include "features/lessons/player/comprehension_screen_texts.h"
 #include "features/lessons/player/section_arguments.h"
 #include "core/utils/json_read.h"
 

@@ -19,7 +19,7 @@
 #include "features/lessons/player/lesson_scoring.h"
 #include "features/lessons/player/lesson_section_start.h"
 #include "features/lessons/player/lesson_summary.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/vadu_zizovu_controller.h"
 #include "features/services/game_kit/common/game_audio_controller.h"
 #include "backend/sync/node_sync_service.h"

@@ -10,7 +10,7 @@
 #include "features/lessons/player/lesson_player_state.h"
 #include "data/models/lesson_settings.h"
 #include "features/lessons/player/lesson_settings_resolver.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/records/stories/centre_story_repo.h"
 #include "platform/preferences.h"

@@ -12,7 +12,7 @@
 #include "features/rewards/ledger/story_unlock_service.h"
 #include "features/lessons/lesson_xp/lesson_xp.h"
 #include "features/lessons/player/lesson_launch_refresh.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/lessons/player/vadu_zizovu_controller.h"
 #include "data/models/student_result_metrics.h"

@@ -11,7 +11,7 @@
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/lessons/player/lesson_player_state.h"
 #include "kit/shared/revez_text.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/services/game_kit/common/game_audio_controller.h"
 #include "platform/http_types.h"

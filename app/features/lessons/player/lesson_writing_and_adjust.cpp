@@ -11,7 +11,7 @@
 #include "features/lessons/player/lesson_section_start.h"
 #include "features/lessons/player/lesson_writing_dialogs.h"
 #include "features/lessons/player/presentation/flash_speed_adjuster.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/records/spelling/utils/word_loader.h"
 #include "features/records/stories/story_file_loader.h"

@@ -9,7 +9,7 @@
 #include "features/assessments/evaluation/services/evaluation_sync_service.h"
 #include "features/reports/report_cards/management/reading_report_progress_charts.h"
 #include "features/reports/report_cards/report_card_screen_state.h"
-#include "features/reports/report_cards/report_info_form_parts.h"
+#include "features/reports/report_cards/report_info_form_widgets.h"
 #include "kit/ui/see_through_page.h"
 #include "core/utils/json_read.h"
 #include "kit/shared/dashboard/dashboard_colours.h"

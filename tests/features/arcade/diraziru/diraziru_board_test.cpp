@@ -8,7 +8,7 @@
 #include "features/arcade/diraziru/diraziru_board.h"
 #include "features/arcade/diraziru/diraziru_controller.h"
 #include "features/arcade/diraziru/diraziru_progress_store.h"
-#include "features/arcade/diraziru/zaz_kit.h"
+#include "features/arcade/diraziru/word_mystery_widgets.h"
 #include "features/services/game_kit/common/game_audio_controller.h"
 #include "platform/assets/asset_manifest_cache.h"
 #include "platform/preferences.h"

@@ -20,7 +20,7 @@
 #include "features/arcade/diraziru/diraziru_progress_store.h"
 #include "features/arcade/diraziru/hangman_screen.h"
 #include "features/arcade/diraziru/zaz_backdrop.h"
-#include "features/arcade/diraziru/zaz_kit.h"
+#include "features/arcade/diraziru/word_mystery_widgets.h"
 #include "features/arcade/hub/zoralune/zoralune_galaxy_backdrop.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"

@@ -15,7 +15,7 @@
 #include "backend/session/session_scope_changes.h"
 #include "features/lessons/player/lesson_launch_refresh.h"
 #include "features/lessons/player/lesson_player_state.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/records/stories/centre_story_repo.h"
 #include "features/records/student_sync/student_settings_cloud_repository.h"

@@ -24,7 +24,7 @@
 #include "features/lessons/player/presentation/lesson_journey_header.h"
 #include "features/lessons/player/presentation/lesson_revez_guide.h"
 #include "features/lessons/player/presentation/lesson_step_card.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/lessons/player/vadu_zizovu.h"
 #include "features/lessons/player/vadu_zizovu_controller.h"

@@ -14,7 +14,7 @@
 #include "backend/session/sync_scope.h"
 #include "data/database/local_database.h"
 #include "data/database/learner_rows.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/lessons/player/vadu_zizovu.h"
 #include "features/lessons/player/vadu_zizovu_controller.h"

@@ -27,7 +27,7 @@
 #include "features/lessons/player/activities/eye_kinetics_screen.h"
 #include "features/lessons/player/lesson_section_launches.h"
 #include "features/lessons/player/section_arguments.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/lessons/player/vadu_zizovu_controller.h"
 #include "platform/preferences.h"

@@ -26,7 +26,7 @@
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/lessons/player/lesson_player_state.h"
 #include "features/lessons/player/lesson_section_start.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/services/game_kit/common/game_audio_controller.h"
 #include "platform/preferences.h"

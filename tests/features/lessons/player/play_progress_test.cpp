@@ -4,7 +4,7 @@
 #include "test_metatypes.h"
 
 #include "features/lessons/player/lesson_player_state.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/lessons/player/state/play_progress_state.h"
 #include "core/app_exception.h"

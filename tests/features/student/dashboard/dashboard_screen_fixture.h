@@ -23,7 +23,7 @@
 #include "features/student/dashboard/state/student_dashboard_controller.h"
 #include "features/student/dashboard/student_dashboard.h"
 #include "features/student/dashboard/student_dashboard_screen_controller.h"
-#include "features/student/dashboard/zoralune_kit.h"
+#include "features/student/dashboard/zoralune_journey_widgets.h"
 #include "features/student/dashboard/zoralune_views.h"
 #include "features/records/student_sync/student_cloud_migration_service.h"
 #include "features/records/student_sync/student_results_cloud_repository.h"

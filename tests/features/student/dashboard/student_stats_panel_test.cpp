@@ -8,7 +8,7 @@
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "features/student/dashboard/state/student_dashboard_controller.h"
 #include "features/student/dashboard/student_stats.h"
-#include "features/student/dashboard/zoralune_kit.h"
+#include "features/student/dashboard/zoralune_journey_widgets.h"
 #include "features/records/student_sync/student_cloud_migration_service.h"
 #include "features/records/student_sync/student_results_cloud_repository.h"
 #include "features/records/student_sync/student_settings_cloud_repository.h"

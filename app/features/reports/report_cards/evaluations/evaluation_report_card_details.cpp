@@ -11,7 +11,7 @@
 #include "features/reports/report_cards/evaluations/evaluation_report_list.h"
 #include "features/reports/report_cards/management/reading_report_progress_charts.h"
 #include "features/reports/report_cards/report_card_info_dialog.h"
-#include "features/reports/report_cards/report_info_form_parts.h"
+#include "features/reports/report_cards/report_info_form_widgets.h"
 #include "features/records/student_sync/student_home_results.h"
 #include "features/records/student_sync/student_results_cloud_repository.h"
 #include "kit/ui/plain_label.h"

@@ -5,7 +5,7 @@
 #include "features/arcade/hub/platform/data/developmental_catalogue.h"
 #include "features/arcade/hub/platform/launch/arcade_launch_games.h"
 #include "features/arcade/hub/platform/models/player_catalogue_entry.h"
-#include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
+#include "features/arcade/hub/platform/pages/arcade_hub_widgets.h"
 #include "features/rewards/ledger/zoralune_journey.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/plain_label.h"

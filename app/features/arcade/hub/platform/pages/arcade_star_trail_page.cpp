@@ -3,7 +3,7 @@
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
 #include "features/arcade/hub/platform/data/developmental_catalogue.h"
-#include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
+#include "features/arcade/hub/platform/pages/arcade_hub_widgets.h"
 #include "features/arcade/hub/platform/space_theme.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "kit/shared/lesson/lesson_icons.h"

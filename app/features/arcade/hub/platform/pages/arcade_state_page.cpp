@@ -1,7 +1,7 @@
 #include "features/arcade/hub/platform/pages/arcade_state_page.h"
 
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
-#include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
+#include "features/arcade/hub/platform/pages/arcade_hub_widgets.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

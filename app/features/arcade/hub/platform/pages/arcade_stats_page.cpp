@@ -2,9 +2,9 @@
 
 #include "features/arcade/hub/platform/arcade_hub_theme.h"
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
-#include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
+#include "features/arcade/hub/platform/pages/arcade_hub_widgets.h"
 #include "features/arcade/hub/platform/pages/arcade_result_tile.h"
-#include "features/arcade/hub/platform/pages/arcade_stats_blocks.h"
+#include "features/arcade/hub/platform/pages/arcade_stats_panels.h"
 #include "features/arcade/hub/platform/presentation/arcade_symbols.h"
 #include "features/arcade/hub/platform/services/arcade_stats_service.h"
 #include "features/arcade/hub/platform/space_theme.h"

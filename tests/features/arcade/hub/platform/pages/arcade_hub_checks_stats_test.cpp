@@ -6,7 +6,7 @@
 #include "local/reward_docs.h"
 #include "test_environment.h"
 
-#include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
+#include "features/arcade/hub/platform/pages/arcade_hub_widgets.h"
 #include "features/arcade/hub/platform/pages/arcade_result_tile.h"
 #include "features/arcade/hub/platform/pages/arcade_checks_page.h"
 #include "features/arcade/hub/platform/pages/arcade_stats_page.h"
@@ -14,7 +14,7 @@
 #include "features/arcade/hub/platform/views/arcade_detailed_stats.h"
 #include "features/arcade/hub/platform/views/arcade_game_detail.h"
 #include "features/arcade/hub/platform/services/arcade_platform_store.h"
-#include "features/arcade/hub/platform/pages/arcade_stats_blocks.h"
+#include "features/arcade/hub/platform/pages/arcade_stats_panels.h"
 #include "core/utils/ordered_json.h"
 #include "core/kestrova_application.h"
 

@@ -10,7 +10,7 @@
 #include "features/arcade/hub/platform/data/developmental_catalogue.h"
 #include "features/arcade/hub/platform/launch/arcade_launch_games.h"
 #include "features/arcade/hub/platform/pages/arcade_assigned_practice_page.h"
-#include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
+#include "features/arcade/hub/platform/pages/arcade_hub_widgets.h"
 #include "features/arcade/hub/platform/pages/arcade_mission_choice_page.h"
 #include "features/arcade/hub/platform/pages/arcade_play_page.h"
 #include "features/arcade/hub/platform/pages/arcade_student_library_navigation.h"

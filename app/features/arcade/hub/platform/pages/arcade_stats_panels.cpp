@@ -1,4 +1,4 @@
-#include "features/arcade/hub/platform/pages/arcade_stats_blocks.h"
+#include "features/arcade/hub/platform/pages/arcade_stats_panels.h"
 
 #include "features/arcade/hub/platform/arcade_hub_theme.h"
 #include "features/arcade/hub/platform/data/developmental_catalogue.h"

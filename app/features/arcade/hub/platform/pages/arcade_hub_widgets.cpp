@@ -1,4 +1,4 @@
-#include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
+#include "features/arcade/hub/platform/pages/arcade_hub_widgets.h"
 #include "features/arcade/hub/platform/arcade_hub_theme.h"
 
 #include "features/arcade/hub/platform/data/developmental_catalogue.h"

@@ -1,4 +1,4 @@
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 
 #include "core/app_exception.h"
 #include "core/logging.h"
