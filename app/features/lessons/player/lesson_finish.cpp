@@ -142,7 +142,7 @@ QCoro::Task<> LessonFinish::completeLesson(bool clearSavedProgress, bool closePl
 {
     QPointer<VaduZizovuController> self(&m_player);
     LessonPlayerState &state = m_player.state();
-    LessonProgressSteps &steps = m_player.steps();
+    LessonProgressStore &steps = m_player.steps();
 
     // progress
     co_await steps.saveProgress();

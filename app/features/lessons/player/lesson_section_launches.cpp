@@ -48,7 +48,7 @@ int lslProgressIndex(const QString &sectionId)
 
 } // namespace
 
-LessonSectionLaunches::LessonSectionLaunches(LessonPlayerState &state, LessonProgressSteps &steps, LessonSectionStart &start,
+LessonSectionLaunches::LessonSectionLaunches(LessonPlayerState &state, LessonProgressStore &steps, LessonSectionStart &start,
                                              LessonSectionLaunchHooks hooks, QObject *parent)
     : QObject(parent)
     , m_state(state)

@@ -95,7 +95,7 @@ QCoro::Task<> lssRequireScope(QString owner)
 
 } // namespace
 
-LessonSectionStart::LessonSectionStart(LessonPlayerState &state, LessonProgressSteps &steps,
+LessonSectionStart::LessonSectionStart(LessonPlayerState &state, LessonProgressStore &steps,
                                        GameAudioController &lessonAudio, LessonSectionStartHooks hooks,
                                        LessonRewardCoordinator rewards, QObject *parent)
     : QObject(parent), m_state(state), m_steps(steps), m_lessonAudio(lessonAudio), m_hooks(std::move(hooks)),

@@ -41,7 +41,7 @@ int lwaClampMs(int ms)
 
 } // namespace
 
-LessonWritingAndAdjust::LessonWritingAndAdjust(LessonPlayerState &state, LessonProgressSteps &steps, LessonSectionStart &start,
+LessonWritingAndAdjust::LessonWritingAndAdjust(LessonPlayerState &state, LessonProgressStore &steps, LessonSectionStart &start,
                                                LessonSectionLaunches &launches, LessonWritingHooks hooks, QObject *parent)
     : QObject(parent)
     , m_state(state)

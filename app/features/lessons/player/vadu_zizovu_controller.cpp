@@ -72,7 +72,7 @@ VaduZizovuController::VaduZizovuController(VaduZizovuArguments arguments, QObjec
     m_state.storyLabel = m_arguments.storyLabel;
     m_state.lessonStartedAt = Clock::now();
 
-    m_steps = std::make_unique<LessonProgressSteps>(m_state, *m_preferences);
+    m_steps = std::make_unique<LessonProgressStore>(m_state, *m_preferences);
     m_resolver = std::make_unique<LessonSettingsResolver>(m_state);
     // The launch refresh reads settings through the player's own service, on the player's preferences.
     m_studentSettingsService = std::make_shared<StudentSettingsService>(StudentSettingsService::Sources{}, m_preferences);

@@ -113,7 +113,7 @@ public:
     PlayProgressState saved()
     {
         LessonPlayerState copy = player->state();
-        LessonProgressSteps steps(copy, *prefs);
+        LessonProgressStore steps(copy, *prefs);
         awaitTask(steps.loadProgress());
         return steps.progressRead();
     }

@@ -163,7 +163,7 @@ private:
     {
         // A second set of steps over the same preferences reads what was saved.
         LessonPlayerState copy = state();
-        LessonProgressSteps steps(copy, *m_prefs);
+        LessonProgressStore steps(copy, *m_prefs);
         awaitTask(steps.loadProgress());
         return steps.progressRead().done();
     }

@@ -105,7 +105,7 @@ private:
 
     std::unique_ptr<LessonPlayerState> m_state;
     std::unique_ptr<Preferences> m_prefs;
-    std::unique_ptr<LessonProgressSteps> m_steps;
+    std::unique_ptr<LessonProgressStore> m_steps;
     std::unique_ptr<GameAudioController> m_audio;
     std::unique_ptr<Navigator> m_nav;
     std::unique_ptr<LessonSectionStart> m_start;
@@ -138,7 +138,7 @@ private:
         m_state->story = QStringLiteral("S");
         m_state->lessonSections = sections;
         m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs-%1.ini").arg(++m_prefsFiles)));
-        m_steps = std::make_unique<LessonProgressSteps>(*m_state, *m_prefs);
+        m_steps = std::make_unique<LessonProgressStore>(*m_state, *m_prefs);
         m_steps->progressCtrl()->hydrateFromPrefs(QJsonObject());
         m_audio = std::make_unique<GameAudioController>(
             QStringLiteral("lesson_audio"), []() -> QCoro::Task<> { co_return; }, []() -> QCoro::Task<> { co_return; },

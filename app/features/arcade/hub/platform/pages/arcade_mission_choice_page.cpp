@@ -44,7 +44,7 @@ void ArcadeMissionChoicePage::refresh()
         return;
     m_drawn = true;
     m_showing = showing;
-    ArcadeHubElements::clear(m_column);
+    ArcadeHubWidgets::clear(m_column);
     QWidget *body = m_column->parentWidget();
     switch (showing) {
     case Showing::ended:

@@ -34,8 +34,8 @@ int ArcadeReadyForSchoolPage::practised(const SchoolStrand &strand) const
 
 void ArcadeReadyForSchoolPage::build(QVBoxLayout *column)
 {
-    column->addWidget(ArcadeHubElements::heading(QStringLiteral("Ready for School"),
-                                                 QStringLiteral("Explore foundations one skill at a time.")));
+    column->addWidget(ArcadeHubWidgets::heading(QStringLiteral("Ready for School"),
+                                                QStringLiteral("Explore foundations one skill at a time.")));
     QLabel *notice = plainLabel(QStringLiteral("Practice completion does not mean school readiness. Each strand has its "
                                                "own progress."),
                                 nullptr, QStringLiteral("hub-school-notice"));

@@ -31,8 +31,8 @@ const QStringList &ArcadeSkillSetsPage::packOrder()
 void ArcadeSkillSetsPage::build(QVBoxLayout *column)
 {
     const ArcadeV3Copy copy = m_state.copy(this);
-    column->addWidget(ArcadeHubElements::heading(copy.text(QStringLiteral("sets")), copy.text(QStringLiteral("setsIntro"))));
-    column->addWidget(ArcadeHubElements::catalogueRefresh(copy), 0, Qt::AlignRight);
+    column->addWidget(ArcadeHubWidgets::heading(copy.text(QStringLiteral("sets")), copy.text(QStringLiteral("setsIntro"))));
+    column->addWidget(ArcadeHubWidgets::catalogueRefresh(copy), 0, Qt::AlignRight);
     auto *school = new QToolButton;
     school->setObjectName(QStringLiteral("hub-sets-school"));
     school->setText(QStringLiteral("Ready for School"));

@@ -60,9 +60,9 @@ ArcadeExtraMetrics ArcadeStarTrailPage::starTrailMetrics(ArcadeExtraMetrics metr
 
 void ArcadeStarTrailPage::build(QVBoxLayout *column)
 {
-    column->addWidget(ArcadeHubElements::catalogueRefresh(m_state.copy(this)), 0, Qt::AlignRight);
-    column->addWidget(ArcadeHubElements::heading(QStringLiteral("Yarla’s Star Trail"),
-                                                 QStringLiteral("A little reading. A clever puzzle. A new discovery.")));
+    column->addWidget(ArcadeHubWidgets::catalogueRefresh(m_state.copy(this)), 0, Qt::AlignRight);
+    column->addWidget(ArcadeHubWidgets::heading(QStringLiteral("Yarla’s Star Trail"),
+                                                QStringLiteral("A little reading. A clever puzzle. A new discovery.")));
     auto *picture = new StoreAssetImage(QStringLiteral("assets/images/zoralune/yarla.png"), ArtworkFit::contain,
                                         std::nullopt, 160);
     picture->setObjectName(QStringLiteral("hub-trail-picture"));

@@ -23,7 +23,7 @@ void ArcadeStatePage::start()
 
 void ArcadeStatePage::refresh()
 {
-    ArcadeHubElements::clear(m_column);
+    ArcadeHubWidgets::clear(m_column);
     build(m_column);
     m_column->addStretch(1);
     // Widgets added to a shown layout would wait for a queued show: a page drawn again while shown

@@ -29,7 +29,7 @@ QString statusLabel(const QString &stored)
 
 } // namespace
 
-namespace ArcadeStatsBlocks {
+namespace ArcadeStatsPanels {
 
 QString progressLine(const DevelopmentalProgress &row)
 {
@@ -151,4 +151,4 @@ QList<ArcadeGameSession> recentRounds(const QList<ArcadeGameSession> &sessions, 
     return recent;
 }
 
-} // namespace ArcadeStatsBlocks
+} // namespace ArcadeStatsPanels

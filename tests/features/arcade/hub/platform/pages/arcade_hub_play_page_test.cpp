@@ -314,7 +314,7 @@ private Q_SLOTS:
         QList<ArcadeGameDefinition> games;
         for (const QString id : {"word_rocket", "hangman", "meteor_maths", "space_scan"})
             games.append(*ArcadeGameRepository::byId(id));
-        std::unique_ptr<QWidget> grid(ArcadeHubElements::gameGrid(games, ArcadeCardContext()));
+        std::unique_ptr<QWidget> grid(ArcadeHubWidgets::gameGrid(games, ArcadeCardContext()));
         grid->resize(width, grid->heightForWidth(width));
         grid->show();
         QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
@@ -344,13 +344,13 @@ private Q_SLOTS:
         QFETCH(double, scale);
         QFETCH(int, height);
         QHash<QString, QString> reasons{{"hangman", "Because you liked words"}};
-        std::unique_ptr<QWidget> rail(ArcadeHubElements::rail(
+        std::unique_ptr<QWidget> rail(ArcadeHubWidgets::rail(
             {*ArcadeGameRepository::byId("word_rocket"), *ArcadeGameRepository::byId("hangman")}, ArcadeCardContext(),
             reasons, scale));
         QCOMPARE(rail->height(), height);
         const QList<ArcadeGameCard *> cards = rail->findChildren<ArcadeGameCard *>();
         QCOMPARE(cards.size(), 2);
-        QCOMPARE(cards[0]->width(), ArcadeHubElements::kRailCardWidth);
+        QCOMPARE(cards[0]->width(), ArcadeHubWidgets::kRailCardWidth);
         QCOMPARE(cards[1]->summaryText(), QStringLiteral("Because you liked words"));
     }
 
