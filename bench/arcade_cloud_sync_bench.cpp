@@ -11,7 +11,7 @@
 
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "core/app_config.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/secure_storage.h"
@@ -36,7 +36,7 @@ std::optional<SyncBench> gSyncBench;
 
 QCoro::Task<> fillSyncTables(QString scope)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ArcadeCloudDatabase::ensureArcadeCloudTables(db);
     co_await db.transaction([scope](SqliteTransaction txn) -> QCoro::Task<> {
         const QStringList tables{QStringLiteral("rewards_mission_journal"), QStringLiteral("rewards_word_journal"),

@@ -1,4 +1,4 @@
-// The database path as the app uses it (DBHelper's handle and SqliteDatabase, every statement a
+// The database path as the app uses it (LocalDatabase's handle and SqliteDatabase, every statement a
 // job of the SQLite worker thread) against the same statements through SQLite's C API on another
 // file in the same folder: result rows inserted in one transaction, one row per transaction, and
 // read back. Prints rows/s for both and the ratio.
@@ -8,7 +8,8 @@
 #include "database_fixture.h"
 #include "test_environment.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/result_rows.h"
 #include "data/database/sqlite_database.h"
 
 #include <QCoreApplication>
@@ -33,7 +34,7 @@ constexpr int kDefaultRows = 10000;
 constexpr int kDefaultRuns = 5;
 const QString kTable = QStringLiteral("results");
 const QString kLearner = QStringLiteral("learner-bench");
-// The read the app makes of a learner's results (DBHelper::getAllResultsBySlug).
+// The read the app makes of a learner's results (ResultRows::getAllResultsBySlug).
 const QString kReadSql = QStringLiteral("SELECT * FROM results WHERE student_slug = ? ORDER BY datetime(date_taken) DESC");
 
 using Rows = std::shared_ptr<const QList<QVariantMap>>;
@@ -104,7 +105,7 @@ QCoro::Task<> projectInsertEach(SqliteDatabase db, Rows rows)
 
 QCoro::Task<qsizetype> projectRead()
 {
-    const QList<QVariantMap> rows = co_await DBHelper::instance().getAllResultsBySlug(kLearner);
+    const QList<QVariantMap> rows = co_await ResultRows::getAllResultsBySlug(kLearner);
     co_return rows.size();
 }
 
@@ -263,13 +264,13 @@ int runBench(int rowCount, int runs, bool durable)
     DatabaseFixture fixture;
     // The open as a start runs it: a new file first, then the same file again (every schema step
     // runs each time).
-    const double newFileOpen = secondsOf([] { bench_loop::run(DBHelper::instance().database()); });
+    const double newFileOpen = secondsOf([] { bench_loop::run(LocalDatabase::instance().database()); });
     std::vector<double> reopens;
     for (int run = 0; run < runs; ++run) {
-        bench_loop::run(DBHelper::resetForTesting());
-        reopens.push_back(secondsOf([] { bench_loop::run(DBHelper::instance().database()); }));
+        bench_loop::run(LocalDatabase::resetForTesting());
+        reopens.push_back(secondsOf([] { bench_loop::run(LocalDatabase::instance().database()); }));
     }
-    SqliteDatabase db = bench_loop::run(DBHelper::instance().database());
+    SqliteDatabase db = bench_loop::run(LocalDatabase::instance().database());
     const QString journalMode = bench_loop::run(db.rawQuery(QStringLiteral("PRAGMA journal_mode"))).value(0).value(QStringLiteral("journal_mode")).toString();
     if (!durable)
         bench_loop::run(db.execute(QStringLiteral("PRAGMA synchronous = OFF")));

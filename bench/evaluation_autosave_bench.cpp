@@ -5,7 +5,7 @@
 #include "database_fixture.h"
 #include "service_bench_main.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/providers/evaluation_notifier.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 
@@ -36,13 +36,13 @@ void BM_AutosaveDrain(benchmark::State &state)
 {
     if (!gAutosaveDatabase) {
         gAutosaveDatabase.emplace();
-        SqliteDatabase db = bench_loop::run(DBHelper::instance().database());
+        SqliteDatabase db = bench_loop::run(LocalDatabase::instance().database());
         if (!gDurable)
             bench_loop::run(db.execute(QStringLiteral("PRAGMA synchronous = OFF")));
     }
     const int edits = int(state.range(0));
     for (auto _ : state) {
-        EvaluationNotifier notifier(5, QStringLiteral("bench-learner"), EvaluationLocalDb(DBHelper::instance()), {}, nullptr);
+        EvaluationNotifier notifier(5, QStringLiteral("bench-learner"), EvaluationLocalDb(LocalDatabase::instance()), {}, nullptr);
         bench_loop::run(notifier.flushToLocal());
         const auto started = std::chrono::steady_clock::now();
         bench_loop::run(typeNote(&notifier, edits));

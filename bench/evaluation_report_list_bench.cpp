@@ -5,7 +5,7 @@
 
 #include "bench_loop.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/reports/report_cards/evaluations/evaluation_report_list.h"
 #include "test_environment.h"
@@ -30,7 +30,7 @@ std::optional<DatabaseFixture> gListDatabase;
 void seedListBench()
 {
     gListDatabase.emplace();
-    bench_loop::run(DBHelper::instance().database());
+    bench_loop::run(LocalDatabase::instance().database());
     {
         SideConnection side(gListDatabase->databasePath());
         for (int n = 0; n < kLearners; ++n) {
@@ -50,7 +50,7 @@ void seedListBench()
                                        .syncStatus = n % 3 == 0 ? QStringLiteral("synced") : QStringLiteral("pending"),
                                        .lastUpdated = start.addSecs(qint64(n) * 3600)}));
     }
-    EvaluationLocalDb store(DBHelper::instance());
+    EvaluationLocalDb store(LocalDatabase::instance());
     bench_loop::run(store.saveSessions(sessions));
 }
 

@@ -4,7 +4,7 @@
 #include "database_fixture.h"
 #include "service_bench_main.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/lessons/player/lesson_completion_records.h"
 #include "features/lessons/player/lesson_scoring.h"
 
@@ -24,7 +24,7 @@ std::optional<DatabaseFixture> gScoringDatabase;
 // `earlier` rows over earlier sessions (five rows each), then the current session's sections.
 QCoro::Task<> fillHistory(int earlier)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await db.transaction([earlier](SqliteTransaction txn) -> QCoro::Task<> {
         const auto insert = [&txn](const QString &session, const QString &type, int n) {
             const bool questions = type == QLatin1String("comprehension") || type == QLatin1String("spelling");

@@ -16,7 +16,7 @@
 #include "backend/auth/token_store.h"
 #include "backend/session/affiliation_store.h"
 #include "backend/session/sync_scope.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_database.h"
 #include "platform/secure_storage.h"
 #include "backend/sync/node_sync_service.h"
@@ -230,7 +230,7 @@ int runHistoryBench(int historyRows, int runs)
     config.cloudApiOrigin = cloud.baseUrl().toString();
     AppConfig::setForTesting(config);
     DatabaseFixture fixture;
-    SqliteDatabase db = bench_loop::run(DBHelper::instance().database());
+    SqliteDatabase db = bench_loop::run(LocalDatabase::instance().database());
     bench_loop::run(TokenStore().saveToken(identityJwt(QStringLiteral("bench-user"), QStringLiteral("bench-tenant"),
                                                         QStringLiteral("bench-centre"))));
     bench_loop::run(AffiliationStore().setAffiliated(true));
@@ -307,7 +307,7 @@ int runBench(int operations, int runs, bool memoryKeychain, bool synchronousOff)
     AppConfig::setForTesting(config);
 
     DatabaseFixture fixture;
-    SqliteDatabase db = bench_loop::run(DBHelper::instance().database());
+    SqliteDatabase db = bench_loop::run(LocalDatabase::instance().database());
     if (synchronousOff)
         bench_loop::run(db.execute(QStringLiteral("PRAGMA synchronous = OFF")));
 

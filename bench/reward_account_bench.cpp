@@ -6,7 +6,7 @@
 #include "local/reward_docs.h"
 #include "service_bench_main.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/reward_account_snapshot.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "core/utils/exact_json.h"
@@ -78,7 +78,7 @@ DatabaseFixture &benchDatabase()
 
 QCoro::Task<> fillOutbox(int rows, int held)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await db.transaction([rows, held](SqliteTransaction txn) -> QCoro::Task<> {
         for (int n = 0; n < rows; ++n) {
             const QString learner = QStringLiteral("learner-%1").arg(n % 50);

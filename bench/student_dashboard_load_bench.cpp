@@ -8,7 +8,7 @@
 #include "core/app_config.h"
 #include "core/async.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/student/dashboard/state/student_dashboard_controller.h"
 #include "features/services/repositories/settings_repository.h"
 
@@ -27,7 +27,7 @@ std::optional<DatabaseFixture> gLoadDatabase;
 
 QCoro::Task<> fillLearner(int rows)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await db.transaction([rows](SqliteTransaction txn) -> QCoro::Task<> {
         co_await txn.execute(QStringLiteral("INSERT INTO students (name, slug, school_grade, learning_language, franchise_id) "
                                             "VALUES ('Ana', ?, '3', 'English', 1)"),

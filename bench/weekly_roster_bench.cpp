@@ -8,7 +8,7 @@
 #include "test_environment.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_database.h"
 #include "features/centre/dashboard/roster/data/weekly_roster_cache.h"
 
@@ -104,7 +104,7 @@ void report(const char *name, const std::vector<double> &seconds, double goalMs)
 int runBench(int runs)
 {
     DatabaseFixture fixture;
-    const SqliteDatabase db = bench_loop::run(DBHelper::instance().database());
+    const SqliteDatabase db = bench_loop::run(LocalDatabase::instance().database());
     const QList<QDate> days = weekdaysOfTwoYears();
     QElapsedTimer timer;
     timer.start();

@@ -6,7 +6,7 @@
 #include "features/arcade/hub/revez/revez_store.h"
 #include "core/app_exception.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/db_write_lock.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/arcade/hub/players/player_portrait.h"
@@ -231,7 +231,7 @@ QCoro::Task<bool> ArcadePlayerCreateScreenController::remove()
         if (bound || (co_await cloud.session()).has_value())
             co_await cloud.deletePlayer(key);
         co_await withDbWriteLock([id, parentId](DbWriteScope) -> QCoro::Task<> {
-            SqliteDatabase db = co_await DBHelper::instance().database();
+            SqliteDatabase db = co_await LocalDatabase::instance().database();
             co_await db.transaction([id, parentId](SqliteTransaction txn) -> QCoro::Task<> {
                 co_await txn.remove(QStringLiteral("arcade_stats"), QStringLiteral("arcade_player_id = ?"), {*id});
                 co_await txn.remove(QStringLiteral("arcade_players"), QStringLiteral("id = ? AND parent_id = ?"),

@@ -7,7 +7,7 @@
 #include "kit/zori/zori_look.h"
 #include "features/help/support/support_chat_button.h"
 #include "screens/auth_account_choice.h"
-#include "screens/auth_screen_kit.h"
+#include "screens/auth_screen_widgets.h"
 #include "screens/auth_welcome.h"
 #include "kit/ui/ui_capabilities.h"
 #include "kit/zori/zori_colours.h"

@@ -20,7 +20,7 @@
 #include "backend/session/session_storage.h"
 #include "backend/session/startup_recovery.h"
 #include "core/startup_gate.h"
-#include "data/database/db_helper.h"
+#include "data/database/sign_in_rows.h"
 #include "features/family/service/player_mode_screen.h"
 #include "platform/package_info.h"
 #include "platform/preferences.h"
@@ -62,7 +62,7 @@ QCoro::Task<AuthCoordinatorResult> signInWithCentreAccount(QString email, QStrin
     RootScope *scope = RootScope::current();
     if (!scope)
         throw StateError(QStringLiteral("No root scope"));
-    const AuthCoordinator coordinator(scope->authApiProvider(), scope->studentsApiProvider(), &DBHelper::instance());
+    const AuthCoordinator coordinator(scope->authApiProvider(), scope->studentsApiProvider());
     co_return co_await coordinator.signInWithZentaro(email, password, attempt);
 }
 
@@ -610,7 +610,7 @@ QCoro::Task<> AuthScreenController::resetCentreScopedCacheIfNeeded(QString newCe
     if (before.isEmpty() || after.isEmpty() || before == after || namesParent(previous.role))
         co_return;
     try {
-        co_await DBHelper::instance().purgeFranchiseScopedCache(QStringList{before, after});
+        co_await SignInRows::purgeFranchiseScopedCache(QStringList{before, after});
         qCInfo(lcStartup).noquote() << QStringLiteral("🧹 Cleared centre-scoped cache after centre switch %1 -> %2").arg(before, after);
     } catch (...) {
         qCWarning(lcStartup).noquote() << QStringLiteral("⚠️ centre-scoped cache clear skipped after centre switch %1 -> %2 error=%3")

@@ -4,7 +4,7 @@
 #include "platform/routing/navigator.h"
 #include "backend/session/local_session_cleanup.h"
 #include "kit/zori/zori_look.h"
-#include "screens/auth_screen_kit.h"
+#include "screens/auth_screen_widgets.h"
 #include "screens/message_page_frame.h"
 #include "kit/ui/app_nav.h"
 

@@ -22,7 +22,7 @@
 #include "backend/session/session_scope_changes.h"
 #include "core/startup_gate.h"
 #include "core/timer_factory.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/services/evaluation_sync_service.h"
 #include "features/family/service/shared_phone_session.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
@@ -341,9 +341,9 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
     // the steps up to the token restore go on; it is awaited before anything that needs the data
     // starts, so a file that cannot be used still shows one clear page instead of failures
     // scattered over the features.
-    DBHelper::initializeFactory();
+    LocalDatabase::initializeFactory();
     SharedResult<SqliteDatabase> opening;
-    ErrorZone::launch(feedSharedResult(DBHelper::instance().database(), opening));
+    ErrorZone::launch(feedSharedResult(LocalDatabase::instance().database(), opening));
 
     // 6.
     const AuthConfig authConfig = AuthConfig::dev();
@@ -407,7 +407,7 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
         }
         co_return;
     }
-    const std::optional<DatabaseRecovery> recovery = DBHelper::takeRecoveryNotice();
+    const std::optional<DatabaseRecovery> recovery = LocalDatabase::takeRecoveryNotice();
     if (recovery)
         qCWarning(lcStartup).noquote() << QStringLiteral("⚠️ STARTUP: local data was reset: the damaged database (%1) is kept at "
                                                          "%2; %3 unsent changes were carried over")

@@ -13,7 +13,8 @@
 #include "platform/routing/navigator.h"
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
 #include "data/database/db_write_lock.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
@@ -113,8 +114,8 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
-        awaitTask(DBHelper::instance().getArcadePlayersByParent(1));
+        awaitTask(LocalDatabase::instance().database());
+        awaitTask(ArcadeRows::getArcadePlayersByParent(1));
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         startRewardTestSession(m_secure);
         ArcadeCloudService::resetForTesting(timing());
@@ -257,7 +258,7 @@ private Q_SLOTS:
         signOut();
         addPlayer(5, parent, QStringLiteral("old.png"));
         // Owned: a grant-only character and a retired avatar, which is never offered.
-        awaitTask(DBHelper::instance().updateGameProgress(
+        awaitTask(ArcadeRows::updateGameProgress(
             QStringLiteral("arcade_player:5"), QStringLiteral("arcade_cosmetics"), [](const QVariantMap &) {
                 return QVariantMap{{QStringLiteral("purchases"),
                                     QVariantMap{{QStringLiteral("zoralune_lumi"), QVariantMap{{QStringLiteral("price"), 1}}},
@@ -284,7 +285,7 @@ private Q_SLOTS:
             QCOMPARE(m_navigator->snackBarMessage(), outcome);
         }
         QCOMPARE(playerRow(5).value(QStringLiteral("avatar")).toString(), avatar);
-        const QVariantMap cosmetics = awaitTask(DBHelper::instance().getGameProgress(QStringLiteral("arcade_player:5"),
+        const QVariantMap cosmetics = awaitTask(ArcadeRows::getGameProgress(QStringLiteral("arcade_player:5"),
                                                                                      QStringLiteral("arcade_cosmetics")));
         QCOMPARE(cosmetics.value(QStringLiteral("equipped")).toMap().value(QStringLiteral("avatar")).toString(),
                  equipped);

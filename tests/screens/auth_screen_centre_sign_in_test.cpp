@@ -7,7 +7,7 @@
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "backend/session/session_notifier.h"
-#include "data/database/db_helper.h"
+#include "data/database/sign_in_rows.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -344,7 +344,7 @@ private Q_SLOTS:
         QFETCH(QStringList, purged);
 
         // Creates the schema, the weekly roster table included.
-        awaitTask(DBHelper::instance().purgeFranchiseScopedCache({QStringLiteral("none")}));
+        awaitTask(SignInRows::purgeFranchiseScopedCache({QStringLiteral("none")}));
         SideConnection side(h.database->databasePath());
         for (const QString &centre : {QStringLiteral("101"), QStringLiteral("202"), QStringLiteral("303")}) {
             QVERIFY(side.exec("INSERT INTO schedule (franchise_id, day, slot, student_slug) VALUES (?, '2026-01-05', '09:00', 's1')",
@@ -410,7 +410,7 @@ private Q_SLOTS:
         m_loginReply = FakeReply::json(QJsonObject{}, 500);
         h.saveRecord(QStringLiteral("teacher"), QStringLiteral("c1"));
         h.storeToken(TokenStore::kMainTokenKey, AuthScreenHarness::staffToken());
-        awaitTask(DBHelper::instance().purgeFranchiseScopedCache({QStringLiteral("none")}));
+        awaitTask(SignInRows::purgeFranchiseScopedCache({QStringLiteral("none")}));
         SideConnection side(h.database->databasePath());
         QVERIFY(side.exec("INSERT INTO students (name, school_grade, slug, learning_language, franchise_id) "
                           "VALUES ('Sam', '3', 's1', 'en', 'c1')"));

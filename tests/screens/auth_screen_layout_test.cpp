@@ -10,7 +10,7 @@
 #include "features/help/support/yarla_help_popup.h"
 #include "features/help/support/zida_avatar.h"
 #include "screens/auth_account_choice.h"
-#include "screens/auth_screen_kit.h"
+#include "screens/auth_screen_widgets.h"
 #include "screens/auth_welcome.h"
 #include "kit/ui/kestrova_language_picker.h"
 #include "kit/ui/kestrova_language_scope.h"

@@ -14,7 +14,8 @@
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/shared_phone_vault.h"
 #include "core/startup_gate.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/database_schema.h"
 #include "features/family/service/shared_phone_session.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
@@ -125,14 +126,14 @@ private:
     }
     StartupLockedPage *lockedPage() const { return qobject_cast<StartupLockedPage *>(m_window->centralWidget()); }
 
-    static QString databasePath() { return DBHelper::databasesDirectory() + QStringLiteral("/kestrova.db"); }
+    static QString databasePath() { return LocalDatabase::databasesDirectory() + QStringLiteral("/kestrova.db"); }
 
     // The next start-up opens the database anew, in an empty folder.
     void freshDatabaseFolder()
     {
-        awaitTask(DBHelper::resetForTesting());
-        QVERIFY(QDir(DBHelper::databasesDirectory()).removeRecursively());
-        QVERIFY(QDir().mkpath(DBHelper::databasesDirectory()));
+        awaitTask(LocalDatabase::resetForTesting());
+        QVERIFY(QDir(LocalDatabase::databasesDirectory()).removeRecursively());
+        QVERIFY(QDir().mkpath(LocalDatabase::databasesDirectory()));
     }
 
     void enterKidModeWithParentSignedIn()
@@ -234,7 +235,7 @@ private Q_SLOTS:
         QVERIFY(log.contains(QStringLiteral("⚠️ STARTUP: local data was reset")));
         QCOMPARE(app()->navigator()->snackBarMessage(),
                  QStringLiteral("The data saved on this device was damaged, so Kestrova started with a fresh copy."));
-        const QStringList aside = QDir(DBHelper::databasesDirectory()).entryList({QStringLiteral("kestrova.db.corrupt-*")});
+        const QStringList aside = QDir(LocalDatabase::databasesDirectory()).entryList({QStringLiteral("kestrova.db.corrupt-*")});
         QCOMPARE(aside.size(), 1);
 
         // Once: the next start-up says nothing more.
@@ -251,7 +252,7 @@ private Q_SLOTS:
             QSqlDatabase newer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer-build"));
             newer.setDatabaseName(databasePath());
             QVERIFY(newer.open());
-            QSqlQuery(newer).exec(QStringLiteral("PRAGMA user_version = %1").arg(DBHelper::kSchemaVersion + 1));
+            QSqlQuery(newer).exec(QStringLiteral("PRAGMA user_version = %1").arg(DatabaseSchema::kSchemaVersion + 1));
             newer.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("newer-build"));

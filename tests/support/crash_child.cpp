@@ -3,7 +3,7 @@
 #include "test_environment.h"
 
 #include "core/app_config.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -91,8 +91,8 @@ QStringList CrashChild::applyInChild(const QStringList &arguments)
     values.secureStorageService = arguments.at(2);
     values.cloudApiOrigin = arguments.at(3);
     AppConfig::setForTesting(values);
-    DBHelper::initializeFactory();
-    DBHelper::setDatabasesDirectory(arguments.at(1));
+    LocalDatabase::initializeFactory();
+    LocalDatabase::setDatabasesDirectory(arguments.at(1));
     return arguments.mid(kCrashChildSharedArguments);
 }
 

@@ -2,7 +2,7 @@
 
 #include "await_task.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,19 +13,19 @@
 
 QCoro::Task<SqliteDatabase> dbHandle()
 {
-    co_return co_await DBHelper::instance().database();
+    co_return co_await LocalDatabase::instance().database();
 }
 
 DatabaseFixture::DatabaseFixture()
 {
-    DBHelper::initializeFactory();
-    DBHelper::setDatabasesDirectory(m_directory.path() + QStringLiteral("/databases"));
+    LocalDatabase::initializeFactory();
+    LocalDatabase::setDatabasesDirectory(m_directory.path() + QStringLiteral("/databases"));
 }
 
 DatabaseFixture::~DatabaseFixture()
 {
-    awaitTask(DBHelper::resetForTesting());
-    DBHelper::setDatabasesDirectory(QString());
+    awaitTask(LocalDatabase::resetForTesting());
+    LocalDatabase::setDatabasesDirectory(QString());
 }
 
 QString DatabaseFixture::directory() const

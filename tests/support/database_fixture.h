@@ -7,7 +7,7 @@
 
 #include "sql_values.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 
 // The database of one test case: starts the database factory, points the databases folder at a
 // fresh temporary folder and, when the case ends, closes the handle and resets the shared open
@@ -54,9 +54,9 @@ private:
 };
 
 // The app's database helper and its shared handle.
-inline DBHelper &db()
+inline LocalDatabase &db()
 {
-    return DBHelper::instance();
+    return LocalDatabase::instance();
 }
 
 QCoro::Task<SqliteDatabase> dbHandle();

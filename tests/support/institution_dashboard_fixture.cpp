@@ -1,4 +1,5 @@
 #include "institution_dashboard_fixture.h"
+#include "data/database/local_database.h"
 
 #include "await_task.h"
 #include "reward_test_session.h"
@@ -32,7 +33,7 @@ InstitutionDashboardFixture::InstitutionDashboardFixture(InstitutionDashboardOpt
     m_firestore.connectApp(values, m_backend);
 
     m_database = std::make_unique<DatabaseFixture>();
-    awaitTask(DBHelper::instance().database());
+    awaitTask(LocalDatabase::instance().database());
     m_side = std::make_unique<SideConnection>(m_database->databasePath());
     m_session = signInCentreTestSession(m_secure);
     // Centre staff send through the outbox.

@@ -7,7 +7,7 @@
 
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 
@@ -23,7 +23,7 @@ QString RewardSessionRig::scope()
 void RewardSessionRig::openSession()
 {
     fixture = std::make_unique<DatabaseFixture>();
-    awaitTask(DBHelper::instance().database());
+    awaitTask(LocalDatabase::instance().database());
     startRewardTestSession(secure);
     ArcadeCloudService::Timing timing;
     timing.requestLimit = std::chrono::milliseconds(400);

@@ -11,7 +11,7 @@
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "backend/session/session_notifier.h"
-#include "data/database/db_helper.h"
+#include "data/database/learner_rows.h"
 
 namespace {
 RootScope *s_currentRootScope = nullptr;
@@ -209,7 +209,7 @@ QCoro::Task<> StudentsProvider::upsertAndLogStudents(QString centreId, QList<Stu
     payloads.reserve(students.size());
     for (const StudentDto &student : students)
         payloads.append(student.raw.toVariantMap());
-    co_await DBHelper::instance().upsertStudentsFromApi(payloads, centre);
+    co_await LearnerRows::upsertStudentsFromApi(payloads, centre);
 }
 
 #include "moc_root_scope.cpp"

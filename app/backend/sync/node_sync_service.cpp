@@ -1,6 +1,6 @@
 #include "backend/sync/node_sync_service.h"
 
-#include "backend/sync/node_sync_service_internal.h"
+#include "backend/sync/outbox_row_fields.h"
 #include "backend/sync/outbox_payload.h"
 
 #include "backend/api/node_backend_api.h"
@@ -11,7 +11,8 @@
 #include "backend/session/player_credential.h"
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/sync_scope.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/database_schema.h"
 #include "data/database/sqlite_worker.h"
 #include "core/utils/json_read.h"
 #include "core/utils/uri_component.h"
@@ -102,9 +103,9 @@ void NodeSyncService::reset(Options options)
 
 QCoro::Task<SqliteDatabase> NodeSyncService::database()
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     if (db.connectionId() != m_seenConnection) {
-        co_await DBHelper::instance().ensureTablesExist(db);
+        co_await DatabaseSchema::ensureTablesExist(db);
         m_seenConnection = db.connectionId();
         if (!m_refusedReleasedAtStart) {
             // The start gives every refused row its chance again. One statement: callers may hold

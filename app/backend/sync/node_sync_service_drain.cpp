@@ -1,6 +1,6 @@
 #include "backend/sync/node_sync_service.h"
 
-#include "backend/sync/node_sync_service_internal.h"
+#include "backend/sync/outbox_row_fields.h"
 
 #include "backend/sync/node_sync_hooks.h"
 #include "backend/sync/outbox_payload.h"
@@ -11,7 +11,7 @@
 #include "core/logging.h"
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/sync_scope.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 
 #include <QSet>
@@ -93,7 +93,7 @@ QCoro::Task<> NodeSyncService::pruneIfDue()
     if (now - *m_lastPruneMs < m_options.pruneInterval.count())
         co_return;
     m_lastPruneMs = now;
-    co_await DBHelper::instance().pruneFinishedOutboxRows();
+    co_await LocalDatabase::instance().pruneFinishedOutboxRows();
 }
 
 QCoro::Task<bool> NodeSyncService::drainScopeHolds(QString scope, std::shared_ptr<int> revision)

@@ -1,6 +1,6 @@
 #include "backend/sync/node_sync_service.h"
 
-#include "backend/sync/node_sync_service_internal.h"
+#include "backend/sync/outbox_row_fields.h"
 
 #include "backend/sync/outbox_payload.h"
 

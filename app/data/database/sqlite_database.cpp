@@ -1,4 +1,5 @@
 #include "data/database/sqlite_database.h"
+#include "data/database/local_database.h"
 
 #include "core/app_exception.h"
 #include "data/database/sqlite_worker.h"
@@ -8,7 +9,7 @@ SqliteWorker *requireWorker()
 {
     if (SqliteWorker *worker = SqliteWorker::instance())
         return worker;
-    throw StateError(QStringLiteral("The database factory is not initialised: call DBHelper::initializeFactory() at start-up."));
+    throw StateError(QStringLiteral("The database factory is not initialised: call LocalDatabase::initializeFactory() at start-up."));
 }
 
 QCoro::Task<SqliteStatementResult> runStatement(std::shared_ptr<SqliteConnectionState> connection, quint64 transaction,

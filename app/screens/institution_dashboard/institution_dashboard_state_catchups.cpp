@@ -1,7 +1,7 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/catchup_rows.h"
 #include "features/centre/dashboard/services/catchup_workflow.h"
 #include "features/centre/dashboard/services/institution_dashboard_facade.h"
 #include "features/centre/dashboard/views/institution_dashboard_dialogs.h"
@@ -148,7 +148,7 @@ QCoro::Task<> InstitutionDashboardState::removeWorkflowLessons(QList<QVariantMap
                                                payload);
             }
             if (const std::optional<qint64> localId = workflowLocalIdOf(row.value(QStringLiteral("local_id"))))
-                co_await DBHelper::instance().setInstitutionCatchupStatus(centreId, *localId, QStringLiteral("removed"));
+                co_await CatchupRows::setInstitutionCatchupStatus(centreId, *localId, QStringLiteral("removed"));
             QJsonArray cached;
             for (QVariantMap stored : cache.rows(CatchupWorkflow::kCacheSection)) {
                 if (textOf(stored.value(QStringLiteral("workflow_key"))) == workflowKey)

@@ -6,7 +6,8 @@
 #include "core/logging.h"
 #include "platform/routing/navigator.h"
 #include "backend/session/sync_scope.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/catchup_rows.h"
 #include "data/database/db_values.h"
 #include "features/centre/dashboard/services/institution_dashboard_facade.h"
 #include "features/lessons/player/vadu_zizovu.h"
@@ -295,8 +296,8 @@ QCoro::Task<> InstitutionDashboardState::completeClassCatchup(QPointer<Instituti
         && !dbvalues::isNone(row.value(QStringLiteral("catchup_local_id")));
     const QString localId = textOf(row.value(QStringLiteral("catchup_local_id")));
 
-    DBHelper &db = DBHelper::instance();
-    const QList<QVariantMap> entries = co_await db.getInstitutionCatchupAssignments(franchiseId);
+    LocalDatabase &db = LocalDatabase::instance();
+    const QList<QVariantMap> entries = co_await CatchupRows::getInstitutionCatchupAssignments(franchiseId);
     QList<qint64> matched;
     for (const QVariantMap &entry : entries) {
         if (textOf(entry.value(QStringLiteral("student_slug"))) != slug
@@ -336,7 +337,7 @@ QCoro::Task<> InstitutionDashboardState::completeClassCatchup(QPointer<Instituti
         auto rowId = std::make_shared<QString>();
         co_await database.transaction([franchiseId, matched, report, rowId](SqliteTransaction txn) -> QCoro::Task<> {
             for (const qint64 id : matched)
-                co_await DBHelper::writeInstitutionCatchupStatus(txn, franchiseId, id, QStringLiteral("completed"));
+                co_await CatchupRows::writeInstitutionCatchupStatus(txn, franchiseId, id, QStringLiteral("completed"));
             if (report)
                 *rowId = co_await NodeSyncService::instance().queueInTransaction(txn, *report);
         });

@@ -3,7 +3,7 @@
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/catchup_rows.h"
 #include "features/centre/dashboard/services/institution_dashboard_facade.h"
 #include "core/utils/json_read.h"
 
@@ -71,7 +71,7 @@ QCoro::Task<> InstitutionDashboardState::markCatchUpForStudent(int slotIndex, QS
             try {
                 co_await m_facade->addCatchupRequest(franchiseId, day, slot, slug, true, true, QStringLiteral("home"));
                 deviceRowWritten = true;
-                co_await DBHelper::instance().bindInstitutionCatchup(day, franchiseId, result.value.value_or(QString()),
+                co_await CatchupRows::bindInstitutionCatchup(day, franchiseId, result.value.value_or(QString()),
                                                                      slot, slug, QStringLiteral("home"));
                 if (self)
                     invalidateCatchupTabProviders();

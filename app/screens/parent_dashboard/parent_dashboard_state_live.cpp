@@ -3,7 +3,8 @@
 #include "core/bounded_parallel.h"
 #include "core/error_zone.h"
 #include "core/utils/json_read.h"
-#include "data/database/db_helper.h"
+#include "data/database/arcade_rows.h"
+#include "data/database/catchup_rows.h"
 #include "features/family/service/home_lesson_match.h"
 #include "features/family/service/presentation/family_stars_controller.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
@@ -204,10 +205,9 @@ QCoro::Task<ParentHomeTasks> ParentDashboardScreenState::loadHomeTasksFromLocalC
     result.offline = true;
     if (!parentId || *parentId <= 0)
         co_return result;
-    DBHelper &db = DBHelper::instance();
-    const QList<QVariantMap> open = co_await db.getDoAtHomeAssignmentsForParent(
+    const QList<QVariantMap> open = co_await CatchupRows::getDoAtHomeAssignmentsForParent(
         *parentId, {QStringLiteral("assigned"), QStringLiteral("in_progress"), QStringLiteral("started"), QStringLiteral("viewed")});
-    const QList<QVariantMap> done = co_await db.getDoAtHomeAssignmentsForParent(*parentId, {QStringLiteral("completed")}, true);
+    const QList<QVariantMap> done = co_await CatchupRows::getDoAtHomeAssignmentsForParent(*parentId, {QStringLiteral("completed")}, true);
     for (const QVariantMap &row : open)
         result.liveLessons << mapLocalCatchupToHomeTask(row);
     for (const QVariantMap &row : done) {
@@ -330,7 +330,7 @@ QCoro::Task<> ParentDashboardScreenState::reloadOwnPlayers(qint64 parentId)
     const int revision = SessionScopeChanges::revision();
     const std::optional<QString> scope = currentSyncScope();
     try {
-        const QList<QVariantMap> players = co_await DBHelper::instance().getArcadePlayersByParent(parentId);
+        const QList<QVariantMap> players = co_await ArcadeRows::getArcadePlayersByParent(parentId);
         if (!self || !sameAdultScope(revision, scope) || generation != m_playerCardsGeneration || !m_parent
             || m_parent->value(QStringLiteral("id")).toLongLong() != parentId)
             co_return;

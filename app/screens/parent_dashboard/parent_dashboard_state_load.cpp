@@ -3,7 +3,9 @@
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
+#include "data/database/learner_rows.h"
 #include "features/family/service/presentation/family_stars_controller.h"
 #include "features/family/public/parent_dashboard/parent_dashboard_facade.h"
 #include "features/family/public/parent_dashboard/parent_dashboard_refresh.h"
@@ -88,10 +90,9 @@ QCoro::Task<> ParentDashboardScreenState::loadDashboard()
     if (!parentId)
         throw StateError(QStringLiteral("No parent linked. Please log in again."));
 
-    DBHelper &db = DBHelper::instance();
-    const std::optional<QVariantMap> parent = co_await db.getParentById(*parentId);
-    const QList<QVariantMap> learners = co_await db.getStudentsByParent(*parentId);
-    const QList<QVariantMap> players = co_await db.getArcadePlayersByParent(*parentId);
+    const std::optional<QVariantMap> parent = co_await LearnerRows::getParentById(*parentId);
+    const QList<QVariantMap> learners = co_await LearnerRows::getStudentsByParent(*parentId);
+    const QList<QVariantMap> players = co_await ArcadeRows::getArcadePlayersByParent(*parentId);
     if (!self)
         co_return;
     if (!franchiseId && parent) {
@@ -178,7 +179,7 @@ QCoro::Task<bool> ParentDashboardScreenState::loadGuardianFromSession(std::optio
             if (!slug.isEmpty() && !slugs.contains(slug))
                 slugs << slug;
         }
-        const QList<QVariantMap> deviceRows = co_await DBHelper::instance().getStudentsBySlugs(slugs);
+        const QList<QVariantMap> deviceRows = co_await LearnerRows::getStudentsBySlugs(slugs);
         if (!self)
             co_return true;
         rows = mergeDashboardRows(chosen, deviceRows);
@@ -209,7 +210,7 @@ QCoro::Task<bool> ParentDashboardScreenState::loadGuardianFromSession(std::optio
     const std::optional<qint64> guardianId = dashboardInteger(guardian.value(QStringLiteral("id")));
     QList<QVariantMap> players;
     if (guardianId) {
-        players = co_await DBHelper::instance().getArcadePlayersByParent(*guardianId);
+        players = co_await ArcadeRows::getArcadePlayersByParent(*guardianId);
         if (!self)
             co_return true;
     }
@@ -241,7 +242,7 @@ QCoro::Task<> ParentDashboardScreenState::upsertLearners(QList<QVariantMap> lear
         if (!self || !sameAdultScope(revision, scope))
             co_return;
         const QString defaultCentre = learnerCentre(learner).isEmpty() ? centreId : QString();
-        if (co_await DBHelper::instance().upsertStudentFromApi(learner, defaultCentre))
+        if (co_await LearnerRows::upsertStudentFromApi(learner, defaultCentre))
             ++stored;
     }
     qCInfo(lcFamily).noquote() << QStringLiteral("💾 Guardian dashboard upserted %1/%2 students").arg(stored).arg(learners.size());
@@ -250,14 +251,14 @@ QCoro::Task<> ParentDashboardScreenState::upsertLearners(QList<QVariantMap> lear
 QCoro::Task<QVariantMap> ParentDashboardScreenState::ensureLocalGuardianParent(QString centreId, QString userSlug,
                                                                                QString displayName)
 {
-    DBHelper &db = DBHelper::instance();
+    LocalDatabase &db = LocalDatabase::instance();
     Preferences &prefs = Preferences::instance();
     const QString key = kGuardianParentPrefix + userSlug;
     if (const std::optional<qint64> saved = prefs.getInt(key)) {
-        if (std::optional<QVariantMap> row = co_await db.getParentById(*saved)) {
+        if (std::optional<QVariantMap> row = co_await LearnerRows::getParentById(*saved)) {
             const QString name = displayName.trimmed();
             if (!name.isEmpty() && name != row->value(QStringLiteral("name")).toString().trimmed()) {
-                const QString now = DBHelper::localTimestamp();
+                const QString now = LocalDatabase::localTimestamp();
                 SqliteDatabase database = co_await db.database();
                 co_await database.update(QStringLiteral("parents"),
                                          {{QStringLiteral("name"), name}, {QStringLiteral("updated_at"), now}},
@@ -266,18 +267,18 @@ QCoro::Task<QVariantMap> ParentDashboardScreenState::ensureLocalGuardianParent(Q
                 row->insert(QStringLiteral("updated_at"), now);
             }
             if (!centreId.isEmpty())
-                co_await db.linkParentToFranchise(*saved, centreId);
+                co_await LearnerRows::linkParentToFranchise(*saved, centreId);
             co_return *row;
         }
     }
-    const qint64 id = co_await db.insertParent({{QStringLiteral("name"), displayName},
+    const qint64 id = co_await LearnerRows::insertParent({{QStringLiteral("name"), displayName},
                                                 {QStringLiteral("email"), QVariant()},
                                                 {QStringLiteral("phone"), QVariant()},
                                                 {QStringLiteral("is_lead"), 1},
                                                 {QStringLiteral("franchise_id"),
                                                  centreId.isEmpty() ? QVariant(-1) : QVariant(centreId)}});
     prefs.setInt(key, id);
-    if (const std::optional<QVariantMap> row = co_await db.getParentById(id))
+    if (const std::optional<QVariantMap> row = co_await LearnerRows::getParentById(id))
         co_return *row;
     co_return QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("name"), displayName}};
 }

@@ -5,7 +5,7 @@
 #include "features/arcade/hub/revez/revez_store.h"
 #include "core/app_exception.h"
 #include "core/async.h"
-#include "data/database/db_helper.h"
+#include "data/database/progress_rows.h"
 #include "features/reports/report_cards/services/report_pdf_document.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "platform/plain_http_client.h"
@@ -192,7 +192,7 @@ QCoro::Task<QStringList> earnedBadges(QString linkedStudentId)
 {
     QSet<QString> codes;
     try {
-        codes = co_await withTimeLimit(DBHelper::instance().getAchievementCodes(linkedStudentId), kFridgeOptionalLimit,
+        codes = co_await withTimeLimit(ProgressRows::getAchievementCodes(linkedStudentId), kFridgeOptionalLimit,
                                        QStringLiteral("fridge roster achievements"));
     } catch (...) {
     }

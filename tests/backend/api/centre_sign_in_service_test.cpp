@@ -160,7 +160,7 @@ private:
     AuthCoordinator coordinator(AuthCoordinator::Limits limits = {})
     {
         const std::shared_ptr<ApiClient> shared = client();
-        return AuthCoordinator(api::AuthApi(shared, tokens()), StudentsApi(shared, tokens()), nullptr, tokens(),
+        return AuthCoordinator(api::AuthApi(shared, tokens()), StudentsApi(shared, tokens()), tokens(),
                                m_prefs.get(), limits);
     }
 

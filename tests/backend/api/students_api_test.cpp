@@ -16,7 +16,8 @@
 #include "backend/session/session_notifier.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/learner_rows.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
 
@@ -484,7 +485,7 @@ private Q_SLOTS:
         QCOMPARE(slugsOf(provider.value()), (QStringList{"s1", "", "s2"}));
         QCOMPARE(slugsOf(awaitTask(provider.future())), (QStringList{"s1", "", "s2"}));
         for (const QString &slug : {QStringLiteral("s1"), QStringLiteral("s2")}) {
-            const QList<QVariantMap> rows = awaitTask(DBHelper::instance().getStudentBySlug(slug));
+            const QList<QVariantMap> rows = awaitTask(LearnerRows::getStudentBySlug(slug));
             QCOMPARE(rows.size(), 1);
             QCOMPARE(rows.first().value("franchise_id").toString(), QStringLiteral("-1"));
         }
@@ -496,7 +497,7 @@ private Q_SLOTS:
         QVERIFY(provider.isLoading());
         QCOMPARE(slugsOf(awaitTask(provider.future())), QStringList{"s3"});
         QCOMPARE(m_tenant.requests().size(), 2);
-        QCOMPARE(awaitTask(DBHelper::instance().getStudentBySlug(QStringLiteral("s3"))).size(), 1);
+        QCOMPARE(awaitTask(LearnerRows::getStudentBySlug(QStringLiteral("s3"))).size(), 1);
 
         // A new session record recomputes: signed out gives no learners and no request.
         scope.sessionNotifierProvider().invalidateLocalState();
@@ -511,7 +512,7 @@ private Q_SLOTS:
         prefs.setString(QStringLiteral("session_role"), QStringLiteral("centre_admin"));
         prefs.setString(QStringLiteral("session_franchise_slug"), QStringLiteral("c1"));
         m_tenant.route("GET", kCentrePaths[0], FakeReply::json(QJsonArray{learner("s1"), learner("s2"), learner("s3")}));
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         SideConnection side(m_database->databasePath());
         QVERIFY(side.exec(QStringLiteral("CREATE TRIGGER refuse_s2 BEFORE INSERT ON students WHEN NEW.slug = 's2' "
                                          "BEGIN SELECT RAISE(ABORT, 'learner s2 refused'); END")));

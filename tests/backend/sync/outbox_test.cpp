@@ -17,7 +17,10 @@
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
+#include "data/database/learner_settings_rows.h"
+#include "data/database/selected_file_rows.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/secure_storage.h"
@@ -157,7 +160,7 @@ private:
     {
         NodeSyncService::resetForTesting(m_options);
         m_side.reset();
-        awaitTask(DBHelper::resetForTesting());
+        awaitTask(LocalDatabase::resetForTesting());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
     }
 
@@ -181,7 +184,7 @@ private Q_SLOTS:
         useOrigin(m_cloud.baseUrl().toString());
         m_cloud.reset();
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();
@@ -914,9 +917,9 @@ private Q_SLOTS:
     void failedDrainStillStartsRecovery()
     {
         m_side.reset();
-        awaitTask(DBHelper::resetForTesting());
-        DBHelper::setBusyTimeoutForTesting(50);
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::resetForTesting());
+        LocalDatabase::setBusyTimeoutForTesting(50);
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath(), 50);
         QVERIFY(m_side->exec(QStringLiteral("BEGIN EXCLUSIVE")));
 
@@ -1018,7 +1021,7 @@ private Q_SLOTS:
         QFETCH(int, secondXp);
         insertScoped(QStringLiteral("XP_ADD"), QStringLiteral("ana"), {{"xp", 1}}, kCentreScope);
         const QString second = insertScoped(QStringLiteral("XP_ADD"), QStringLiteral("ana"), {{"xp", 2}}, kCentreScope);
-        const SqliteDatabase db = awaitTask(DBHelper::instance().database());
+        const SqliteDatabase db = awaitTask(LocalDatabase::instance().database());
         auto requests = std::make_shared<int>(0);
         m_cloud.overrideRoute("POST", QStringLiteral("/v1/app/xp/add"), [db, change, second, requests](const FakeRequest &) {
             // Queued, not awaited: the answer goes back while the change waits its turn on the worker.
@@ -1066,7 +1069,7 @@ private Q_SLOTS:
     void settingsWaitBehindAnOlderFileChoice()
     {
         setAffiliated(false);
-        awaitTask(DBHelper::instance().upsertSelectedFile(QStringLiteral("spelling"), QStringLiteral("S1.SPL"), QString(),
+        awaitTask(SelectedFileRows::upsertSelectedFile(QStringLiteral("spelling"), QStringLiteral("S1.SPL"), QString(),
                                                           QStringLiteral("ana")));
         insertScoped(QStringLiteral("XP_ADD"), QStringLiteral("ben"), {{"xp", 1}}, kCentreScope);
         setAffiliated(true);
@@ -1101,21 +1104,21 @@ private Q_SLOTS:
         setAffiliated(false);
         QVERIFY(m_side->exec(QStringLiteral("INSERT INTO students (name, school_grade, slug, learning_language, franchise_id, "
                                             "online_level, online_story) VALUES ('Ana', '3', 'ana', 'English', -1, '2', 'S1')")));
-        awaitTask(DBHelper::instance().getGameProgress(QStringLiteral("ana"), QStringLiteral("hangman"))); // makes the table
+        awaitTask(ArcadeRows::getGameProgress(QStringLiteral("ana"), QStringLiteral("hangman"))); // makes the table
         QVERIFY(m_side->exec(QStringLiteral("CREATE TRIGGER refuse_write BEFORE %1 BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
                                  .arg(refusedWrite)));
 
         try {
             if (change == QLatin1String("file choice"))
-                awaitTask(DBHelper::instance().upsertSelectedFile(QStringLiteral("spelling"), QStringLiteral("S1.SPL"), QString(),
+                awaitTask(SelectedFileRows::upsertSelectedFile(QStringLiteral("spelling"), QStringLiteral("S1.SPL"), QString(),
                                                                   QStringLiteral("ana")));
             else if (change == QLatin1String("hangman choice"))
-                awaitTask(DBHelper::instance().upsertSelectedFile(QStringLiteral("hangman_settings"), QStringLiteral("W.TXT"),
+                awaitTask(SelectedFileRows::upsertSelectedFile(QStringLiteral("hangman_settings"), QStringLiteral("W.TXT"),
                                                                   QStringLiteral("en"), QStringLiteral("ana")));
             else if (change == QLatin1String("learner settings"))
-                awaitTask(DBHelper::instance().updateStudentBySlug(QStringLiteral("ana"), {{QStringLiteral("online_level"), "5"}}));
+                awaitTask(LearnerSettingsRows::updateStudentBySlug(QStringLiteral("ana"), {{QStringLiteral("online_level"), "5"}}));
             else
-                awaitTask(DBHelper::instance().updateStudentOnlineStoryLevel(QStringLiteral("5"), QStringLiteral("ana"),
+                awaitTask(LearnerSettingsRows::updateStudentOnlineStoryLevel(QStringLiteral("5"), QStringLiteral("ana"),
                                                                              QStringLiteral("S9")));
             QFAIL("the failed write must reach the caller");
         } catch (const SqliteException &e) {
@@ -1132,10 +1135,10 @@ private Q_SLOTS:
 
         // The same change without the trigger writes both.
         if (change.endsWith(QLatin1String("choice")))
-            awaitTask(DBHelper::instance().upsertSelectedFile(QStringLiteral("spelling"), QStringLiteral("S1.SPL"), QString(),
+            awaitTask(SelectedFileRows::upsertSelectedFile(QStringLiteral("spelling"), QStringLiteral("S1.SPL"), QString(),
                                                               QStringLiteral("ana")));
         else
-            awaitTask(DBHelper::instance().updateStudentBySlug(QStringLiteral("ana"), {{QStringLiteral("online_level"), "5"}}));
+            awaitTask(LearnerSettingsRows::updateStudentBySlug(QStringLiteral("ana"), {{QStringLiteral("online_level"), "5"}}));
         QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM sync_queue")).toInt(), 1);
     }
 
@@ -1161,8 +1164,8 @@ private Q_SLOTS:
 
         // At the next open.
         m_side.reset();
-        awaitTask(DBHelper::resetForTesting());
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::resetForTesting());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         QStringList remaining;
         for (const QVariantMap &stored : rows())

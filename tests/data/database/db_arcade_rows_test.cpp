@@ -5,7 +5,8 @@
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "core/app_exception.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/arcade_rows.h"
+#include "data/database/progress_rows.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/arcade_progress_changes.h"
 
@@ -28,21 +29,21 @@ QVariantMap withEntry(QVariantMap document, const QString &key, const QVariant &
     return document;
 }
 
-DBHelper::GameProgressChange setting(const QString &key, const QVariant &value)
+ArcadeRows::GameProgressChange setting(const QString &key, const QVariant &value)
 {
     return [key, value](const QVariantMap &current) { return withEntry(current, key, value); };
 }
 
-DBHelper::GameProgressChange unchanged()
+ArcadeRows::GameProgressChange unchanged()
 {
     return [](const QVariantMap &current) { return current; };
 }
 
 QCoro::Task<StudentGameXpAwardResult> award(QString event, QString game, QVariantMap metrics, int xp = 10,
                                             QString slug = QStringLiteral("ana"),
-                                            DBHelper::GameProgressChange change = unchanged())
+                                            ArcadeRows::GameProgressChange change = unchanged())
 {
-    co_return co_await db().recordArcadeXpAward(event, game, metrics, slug, change, xp);
+    co_return co_await ArcadeRows::recordArcadeXpAward(event, game, metrics, slug, change, xp);
 }
 } // namespace
 
@@ -94,9 +95,9 @@ private Q_SLOTS:
         SqliteDatabase handle = awaitTask(db().database());
         awaitTask(ArcadeCloudDatabase::ensureArcadeCloudTables(handle));
         // The tables the tests fill in directly.
-        awaitTask(db().getGameProgress(QStringLiteral("none"), QStringLiteral("none")));
-        awaitTask(db().getArcadeStatsForPlayer());
-        awaitTask(db().getOrCreateStudentProgress(QStringLiteral("nobody")));
+        awaitTask(ArcadeRows::getGameProgress(QStringLiteral("none"), QStringLiteral("none")));
+        awaitTask(ArcadeRows::getArcadeStatsForPlayer());
+        awaitTask(ProgressRows::getOrCreateStudentProgress(QStringLiteral("nobody")));
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         Clock::setNow(QDateTime::fromString(kFixedNow, Qt::ISODateWithMs));
     }
@@ -111,7 +112,7 @@ private Q_SLOTS:
 
     void insertingAPlayerKeepsOnlyItsColumns()
     {
-        const qint64 first = awaitTask(db().insertArcadePlayer({{QStringLiteral("parent_id"), 7},
+        const qint64 first = awaitTask(ArcadeRows::insertArcadePlayer({{QStringLiteral("parent_id"), 7},
                                                                 {QStringLiteral("screen_name"), QStringLiteral("Zola")},
                                                                 {QStringLiteral("school_grade"), 3},
                                                                 {QStringLiteral("is_arcade_only"), 0},
@@ -128,11 +129,11 @@ private Q_SLOTS:
         QCOMPARE(row.value(QStringLiteral("created_at")).toString(), kFixedNow);
         QCOMPARE(row.value(QStringLiteral("updated_at")).toString(), kFixedNow);
 
-        const qint64 second = awaitTask(db().insertArcadePlayer({{QStringLiteral("parent_id"), 7},
+        const qint64 second = awaitTask(ArcadeRows::insertArcadePlayer({{QStringLiteral("parent_id"), 7},
                                                                  {QStringLiteral("cloud_id"), QStringLiteral("cloud-2")},
                                                                  {QStringLiteral("created_at"), QStringLiteral("2025-03-08T09:00:00")}}));
-        awaitTask(db().insertArcadePlayer({{QStringLiteral("parent_id"), 8}}));
-        const QList<QVariantMap> players = awaitTask(db().getArcadePlayersByParent(7));
+        awaitTask(ArcadeRows::insertArcadePlayer({{QStringLiteral("parent_id"), 8}}));
+        const QList<QVariantMap> players = awaitTask(ArcadeRows::getArcadePlayersByParent(7));
         QCOMPARE(players.size(), 2);
         QCOMPARE(players.at(0).value(QStringLiteral("id")).toLongLong(), second);
         QCOMPARE(players.at(0).value(QStringLiteral("cloud_id")).toString(), QStringLiteral("cloud-2"));
@@ -153,7 +154,7 @@ private Q_SLOTS:
         QFETCH(bool, adopted);
         QVERIFY(m_side->exec(QStringLiteral("INSERT INTO arcade_stats (arcade_player_id, student_slug, games_played, updated_at) "
                                             "VALUES (12, '', 4, '2025-03-01T10:00:00')")));
-        const QVariantMap stats = awaitTask(db().getArcadeStatsForPlayer(std::nullopt, slug));
+        const QVariantMap stats = awaitTask(ArcadeRows::getArcadeStatsForPlayer(std::nullopt, slug));
         QCOMPARE(stats.value(QStringLiteral("games_played")).toInt(), adopted ? 4 : 0);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM arcade_stats WHERE student_slug = 'arcade_player:12'")), adopted ? 1 : 0);
     }
@@ -163,9 +164,9 @@ private Q_SLOTS:
         QVERIFY(m_side->exec(QStringLiteral("INSERT INTO arcade_stats (arcade_player_id, student_slug, games_played, updated_at) VALUES "
                                             "(5, 'ana', 1, '2025-03-01T10:00:00'), (5, 'ana', 2, '2025-03-02T10:00:00'), "
                                             "(6, 'ana', 9, '2025-03-09T10:00:00')")));
-        QCOMPARE(awaitTask(db().getArcadeStatsForPlayer(5, QStringLiteral("ana"))).value(QStringLiteral("games_played")).toInt(), 2);
-        QCOMPARE(awaitTask(db().getArcadeStatsForPlayer(std::nullopt, QStringLiteral("ana"))).value(QStringLiteral("games_played")).toInt(), 9);
-        const QVariantMap empty = awaitTask(db().getArcadeStatsForPlayer());
+        QCOMPARE(awaitTask(ArcadeRows::getArcadeStatsForPlayer(5, QStringLiteral("ana"))).value(QStringLiteral("games_played")).toInt(), 2);
+        QCOMPARE(awaitTask(ArcadeRows::getArcadeStatsForPlayer(std::nullopt, QStringLiteral("ana"))).value(QStringLiteral("games_played")).toInt(), 9);
+        const QVariantMap empty = awaitTask(ArcadeRows::getArcadeStatsForPlayer());
         QCOMPARE(empty.value(QStringLiteral("xp")).toInt(), 0);
         QCOMPARE(empty.size(), 5);
     }
@@ -183,9 +184,9 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         bind(QStringLiteral("ana"));
         QVERIFY(m_side->exec(QStringLiteral("INSERT INTO arcade_game_progress VALUES ('ana', 'memory_match', ?)"), {stored}));
-        QCOMPARE(awaitTask(db().getGameProgress(QStringLiteral("ana"), QStringLiteral("memory_match"))), QVariantMap());
+        QCOMPARE(awaitTask(ArcadeRows::getGameProgress(QStringLiteral("ana"), QStringLiteral("memory_match"))), QVariantMap());
         // A change starts from the empty document: every key of the new one is reported.
-        awaitTask(db().updateGameProgress(QStringLiteral("ana"), QStringLiteral("memory_match"), setting(QStringLiteral("level"), 2)));
+        awaitTask(ArcadeRows::updateGameProgress(QStringLiteral("ana"), QStringLiteral("memory_match"), setting(QStringLiteral("level"), 2)));
         const QJsonArray changes = outbox().value(0).value(QStringLiteral("changes")).toArray();
         QCOMPARE(changes.size(), 1);
         QCOMPARE(changes.at(0).toObject(), (QJsonObject{{"path", QJsonArray{"level"}}, {"value", 2}}));
@@ -211,7 +212,7 @@ private Q_SLOTS:
         QVERIFY(m_side->exec(setup));
         QSignalSpy changes(&ProgressChanges::instance(), &ProgressChanges::changed);
         try {
-            awaitTask(db().updateGameProgress(QStringLiteral("ana"), QStringLiteral("arcade_cosmetics"),
+            awaitTask(ArcadeRows::updateGameProgress(QStringLiteral("ana"), QStringLiteral("arcade_cosmetics"),
                                               setting(QStringLiteral("equipped"), QVariantMap{{QStringLiteral("hat"), 1}})));
             QFAIL("the cosmetics change went ahead");
         } catch (const StateError &error) {
@@ -220,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM arcade_game_progress")), 0);
 
         // Other games of the same learner go ahead.
-        awaitTask(db().updateGameProgress(QStringLiteral("ana"), QStringLiteral("hangman"), setting(QStringLiteral("level"), 1)));
+        awaitTask(ArcadeRows::updateGameProgress(QStringLiteral("ana"), QStringLiteral("hangman"), setting(QStringLiteral("level"), 1)));
         QCOMPARE(storedDocument(QStringLiteral("hangman")).value(QStringLiteral("level")).toInt(), 1);
         QTest::qWait(20);
         QCOMPARE(changes.count(), 1);
@@ -229,7 +230,7 @@ private Q_SLOTS:
     void cosmeticsAreWrittenButNeverQueued()
     {
         bind(QStringLiteral("ana"));
-        awaitTask(db().updateGameProgress(QStringLiteral("ana"), QStringLiteral("arcade_cosmetics"),
+        awaitTask(ArcadeRows::updateGameProgress(QStringLiteral("ana"), QStringLiteral("arcade_cosmetics"),
                                           setting(QStringLiteral("equipped"), QVariantMap{{QStringLiteral("hat"), 1}})));
         QCOMPARE(storedDocument(QStringLiteral("arcade_cosmetics")).value(QStringLiteral("equipped")).toObject().value(QStringLiteral("hat")).toInt(), 1);
         QVERIFY(outbox().isEmpty());
@@ -239,10 +240,10 @@ private Q_SLOTS:
     {
         bind(QStringLiteral("ana"));
         QSignalSpy changes(&ProgressChanges::instance(), &ProgressChanges::localChanged);
-        awaitTask(db().updateGameProgress(QStringLiteral("ana"), QStringLiteral("memory_match"), setting(QStringLiteral("level"), 2)));
+        awaitTask(ArcadeRows::updateGameProgress(QStringLiteral("ana"), QStringLiteral("memory_match"), setting(QStringLiteral("level"), 2)));
         // Stored with its own spacing: the unchanged document is written back compact.
         QVERIFY(m_side->exec(QStringLiteral("UPDATE arcade_game_progress SET data_json = '{ \"level\" : 2 }'")));
-        awaitTask(db().updateGameProgress(QStringLiteral("ana"), QStringLiteral("memory_match"), unchanged()));
+        awaitTask(ArcadeRows::updateGameProgress(QStringLiteral("ana"), QStringLiteral("memory_match"), unchanged()));
 
         const QList<QJsonObject> queued = outbox();
         QCOMPARE(queued.size(), 1);
@@ -415,7 +416,7 @@ private Q_SLOTS:
             QVERIFY(m_side->exec(QStringLiteral("CREATE TRIGGER no_docs BEFORE INSERT ON arcade_game_progress "
                                                 "BEGIN SELECT RAISE(ABORT, 'documents refused'); END")));
         }
-        const DBHelper::GameProgressChange change = [breakStatement](const QVariantMap &current) -> QVariantMap {
+        const ArcadeRows::GameProgressChange change = [breakStatement](const QVariantMap &current) -> QVariantMap {
             if (!breakStatement)
                 throw StateError(QStringLiteral("change failed"));
             return current;

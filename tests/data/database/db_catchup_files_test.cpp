@@ -8,7 +8,10 @@
 #include "core/clock.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
+#include "data/database/catchup_rows.h"
+#include "data/database/selected_file_rows.h"
 #include "data/database/sqlite_worker.h"
 #include "platform/secure_storage.h"
 
@@ -21,7 +24,7 @@ namespace {
 QCoro::Task<> addRequest(QString day, QString slot, QString target, bool doAtHome, QString slug = QStringLiteral("ana"),
                          QString centre = QStringLiteral("12"))
 {
-    co_await db().addCatchupRequest(centre, day, slot, slug, target, doAtHome, false);
+    co_await CatchupRows::addCatchupRequest(centre, day, slot, slug, target, doAtHome, false);
 }
 } // namespace
 
@@ -68,7 +71,7 @@ private Q_SLOTS:
     {
         m_fixture = std::make_unique<DatabaseFixture>();
         awaitTask(db().database());
-        awaitTask(db().getInstitutionCatchupAssignments(QStringLiteral("0")));
+        awaitTask(CatchupRows::getInstitutionCatchupAssignments(QStringLiteral("0")));
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         Clock::setNow(QDateTime::fromString(kFixedNow, Qt::ISODateWithMs));
         SessionScopeChanges::resetForTesting();
@@ -155,10 +158,10 @@ private Q_SLOTS:
     void bindingSetsTheRemoteIdOfTheMatchingRow()
     {
         const qint64 id = insertRow(QStringLiteral("2025-03-03"), QStringLiteral("home"), QStringLiteral("assigned"), 1);
-        awaitTask(db().bindInstitutionCatchup(QStringLiteral("2025-03-03"), QStringLiteral("12"), QString(), QStringLiteral("15:00"),
+        awaitTask(CatchupRows::bindInstitutionCatchup(QStringLiteral("2025-03-03"), QStringLiteral("12"), QString(), QStringLiteral("15:00"),
                                               QStringLiteral("ana"), QStringLiteral("home")));
         QCOMPARE(row(id).value(QStringLiteral("remote_assignment_id")).toString(), QStringLiteral("remote-1"));
-        awaitTask(db().bindInstitutionCatchup(QStringLiteral("2025-03-03"), QStringLiteral("12"), QStringLiteral("remote-2"),
+        awaitTask(CatchupRows::bindInstitutionCatchup(QStringLiteral("2025-03-03"), QStringLiteral("12"), QStringLiteral("remote-2"),
                                               QStringLiteral("15:00"), QStringLiteral("ana"), QStringLiteral("home")));
         QCOMPARE(row(id).value(QStringLiteral("remote_assignment_id")).toString(), QStringLiteral("remote-2"));
     }
@@ -183,9 +186,9 @@ private Q_SLOTS:
         const qint64 id = insertRow(QStringLiteral("2025-03-03"), QStringLiteral("center"), QStringLiteral("assigned"), 0);
         QVERIFY(m_side->exec(QStringLiteral("UPDATE catchup_requests SET completed_at = 'earlier'")));
         // Another centre's id does not match.
-        awaitTask(db().setInstitutionCatchupStatus(QStringLiteral("13"), id, status, completedAt));
+        awaitTask(CatchupRows::setInstitutionCatchupStatus(QStringLiteral("13"), id, status, completedAt));
         QCOMPARE(statusOf(id), QStringLiteral("assigned"));
-        awaitTask(db().setInstitutionCatchupStatus(QStringLiteral("12"), id, status, completedAt));
+        awaitTask(CatchupRows::setInstitutionCatchupStatus(QStringLiteral("12"), id, status, completedAt));
         QCOMPARE(statusOf(id), status);
         QCOMPARE(row(id).value(QStringLiteral("completed_at")).toString(), expected);
         QCOMPARE(row(id).value(QStringLiteral("updated_at")).toString(), kFixedNow);
@@ -212,17 +215,17 @@ private Q_SLOTS:
             return list;
         };
 
-        QCOMPARE(ids(awaitTask(db().getDoAtHomeAssignmentsForParent(44, {}))), (QList<qint64>{b, a}));
-        QCOMPARE(ids(awaitTask(db().getDoAtHomeAssignmentsForParent(44, {}, true))), (QList<qint64>{c, b, a}));
-        QCOMPARE(ids(awaitTask(db().getDoAtHomeAssignmentsForParent(44, {QStringLiteral("completed")}, true))), (QList<qint64>{c}));
-        QCOMPARE(ids(awaitTask(db().getDoAtHomeAssignmentsForParent(45, {}))), QList<qint64>());
-        QCOMPARE(ids(awaitTask(db().getDoAtHomeAssignmentsForFranchise(QStringLiteral("12")))), (QList<qint64>{c}));
+        QCOMPARE(ids(awaitTask(CatchupRows::getDoAtHomeAssignmentsForParent(44, {}))), (QList<qint64>{b, a}));
+        QCOMPARE(ids(awaitTask(CatchupRows::getDoAtHomeAssignmentsForParent(44, {}, true))), (QList<qint64>{c, b, a}));
+        QCOMPARE(ids(awaitTask(CatchupRows::getDoAtHomeAssignmentsForParent(44, {QStringLiteral("completed")}, true))), (QList<qint64>{c}));
+        QCOMPARE(ids(awaitTask(CatchupRows::getDoAtHomeAssignmentsForParent(45, {}))), QList<qint64>());
+        QCOMPARE(ids(awaitTask(CatchupRows::getDoAtHomeAssignmentsForFranchise(QStringLiteral("12")))), (QList<qint64>{c}));
 
-        QCOMPARE(awaitTask(db().getCatchupsForDay(QStringLiteral("12"), QStringLiteral("2025-03-03"))).size(), 4);
-        QCOMPARE(ids(awaitTask(db().getCatchupsForDay(QStringLiteral("12"), QStringLiteral("2025-03-03"),
+        QCOMPARE(awaitTask(CatchupRows::getCatchupsForDay(QStringLiteral("12"), QStringLiteral("2025-03-03"))).size(), 4);
+        QCOMPARE(ids(awaitTask(CatchupRows::getCatchupsForDay(QStringLiteral("12"), QStringLiteral("2025-03-03"),
                                                       {QStringLiteral("assigned"), QStringLiteral("in_progress")}))).size(),
                  3);
-        const QList<qint64> all = ids(awaitTask(db().getInstitutionCatchupAssignments(QStringLiteral("12"))));
+        const QList<qint64> all = ids(awaitTask(CatchupRows::getInstitutionCatchupAssignments(QStringLiteral("12"))));
         QCOMPARE(all.size(), 5);
         QCOMPARE(all.last(), c);
         QVERIFY(all.indexOf(a) < all.indexOf(d));
@@ -246,7 +249,7 @@ private Q_SLOTS:
         QFETCH(QString, secondCreated);
         QFETCH(bool, secondWins);
         // Nothing to complete: nothing changes.
-        awaitTask(db().setDoAtHomeStatus(QStringLiteral("12"), QStringLiteral("ana")));
+        awaitTask(CatchupRows::setDoAtHomeStatus(QStringLiteral("12"), QStringLiteral("ana")));
         const qint64 first = insertRow(QStringLiteral("2025-03-03"), QStringLiteral("home"), QStringLiteral("overridden"), 0);
         const qint64 second = insertRow(QStringLiteral("2025-03-04"), QStringLiteral("home"), QStringLiteral("assigned"), 1,
                                         secondAssigned, secondCreated);
@@ -255,7 +258,7 @@ private Q_SLOTS:
                                            QStringLiteral("2025-04-01T10:00:00"));
         QVERIFY(m_side->exec(QStringLiteral("UPDATE catchup_requests SET franchise_id = 13 WHERE id = ?"), {elsewhere}));
 
-        awaitTask(db().setDoAtHomeStatus(QStringLiteral("12"), QStringLiteral("ana")));
+        awaitTask(CatchupRows::setDoAtHomeStatus(QStringLiteral("12"), QStringLiteral("ana")));
 
         const qint64 winner = secondWins ? second : first;
         const qint64 loser = secondWins ? first : second;
@@ -268,9 +271,9 @@ private Q_SLOTS:
 
     void evaluationRequestReturnsItsId()
     {
-        const qint64 first = awaitTask(db().insertEvaluationRequest(QStringLiteral("12"), QStringLiteral("after school"), 44,
+        const qint64 first = awaitTask(CatchupRows::insertEvaluationRequest(QStringLiteral("12"), QStringLiteral("after school"), 44,
                                                                     QStringLiteral("2025-03-09 15:00")));
-        const qint64 second = awaitTask(db().insertEvaluationRequest(QStringLiteral("12"), QString(), 44, QStringLiteral("soon")));
+        const qint64 second = awaitTask(CatchupRows::insertEvaluationRequest(QStringLiteral("12"), QString(), 44, QStringLiteral("soon")));
         QVERIFY(second > first);
         const QVariantMap stored = m_side->rows(QStringLiteral("SELECT * FROM evaluation_requests WHERE id = ?"), {first}).value(0);
         QCOMPARE(stored.value(QStringLiteral("status")).toString(), QStringLiteral("requested"));
@@ -290,9 +293,9 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         if (signedIn)
             awaitTask(m_secure.write(TokenStore::kNodeTokenKey, identityJwt(QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("c1"))));
-        awaitTask(db().upsertSelectedFile(QStringLiteral("percept_spelling_adv"), QStringLiteral("list-a.txt"), QStringLiteral("en"),
+        awaitTask(SelectedFileRows::upsertSelectedFile(QStringLiteral("percept_spelling_adv"), QStringLiteral("list-a.txt"), QStringLiteral("en"),
                                           QStringLiteral("ana"), 900));
-        awaitTask(db().upsertSelectedFile(QStringLiteral("percept_spelling_adv"), QStringLiteral("list-b.txt"), QStringLiteral("af"),
+        awaitTask(SelectedFileRows::upsertSelectedFile(QStringLiteral("percept_spelling_adv"), QStringLiteral("list-b.txt"), QStringLiteral("af"),
                                           QStringLiteral("ana"), 700));
 
         const QList<QVariantMap> files = m_side->rows(QStringLiteral("SELECT * FROM selected_files"));
@@ -300,10 +303,10 @@ private Q_SLOTS:
         QCOMPARE(files.first().value(QStringLiteral("file_name")).toString(), QStringLiteral("list-b.txt"));
         QCOMPARE(files.first().value(QStringLiteral("speed_ms")).toInt(), 700);
         const std::optional<QVariantMap> read =
-            awaitTask(db().getSelectedFile(QStringLiteral("percept_spelling_adv"), QStringLiteral("ana")));
+            awaitTask(SelectedFileRows::getSelectedFile(QStringLiteral("percept_spelling_adv"), QStringLiteral("ana")));
         QVERIFY(read);
         QCOMPARE(read->value(QStringLiteral("language")).toString(), QStringLiteral("af"));
-        QVERIFY(!awaitTask(db().getSelectedFile(QStringLiteral("hangman_settings"), QStringLiteral("ana"))));
+        QVERIFY(!awaitTask(SelectedFileRows::getSelectedFile(QStringLiteral("hangman_settings"), QStringLiteral("ana"))));
 
         const QList<QVariantMap> queued = outbox();
         QCOMPARE(queued.size(), 2);
@@ -331,7 +334,7 @@ private Q_SLOTS:
 
     void emptyLanguageAndNoSpeedAreLeftOut()
     {
-        awaitTask(db().upsertSelectedFile(QStringLiteral("ticket_settings"), QStringLiteral("t.txt"), QString(), QStringLiteral("ana")));
+        awaitTask(SelectedFileRows::upsertSelectedFile(QStringLiteral("ticket_settings"), QStringLiteral("t.txt"), QString(), QStringLiteral("ana")));
         const QVariantMap file = m_side->rows(QStringLiteral("SELECT * FROM selected_files")).value(0);
         QCOMPARE(file.value(QStringLiteral("language")).toString(), QString(""));
         QVERIFY(file.value(QStringLiteral("language")).isValid());
@@ -344,11 +347,11 @@ private Q_SLOTS:
 
     void hangmanChoiceUpdatesTheGameProgress()
     {
-        awaitTask(db().getGameProgress(QStringLiteral("ana"), QStringLiteral("hangman")));
+        awaitTask(ArcadeRows::getGameProgress(QStringLiteral("ana"), QStringLiteral("hangman")));
         QVERIFY(m_side->exec(QStringLiteral("INSERT INTO arcade_game_progress VALUES ('ana', 'hangman', '{\"level\":3}')")));
-        awaitTask(db().upsertSelectedFile(QStringLiteral("hangman_settings"), QStringLiteral("animals.txt"), QStringLiteral("af"),
+        awaitTask(SelectedFileRows::upsertSelectedFile(QStringLiteral("hangman_settings"), QStringLiteral("animals.txt"), QStringLiteral("af"),
                                           QStringLiteral("ana")));
-        const QVariantMap progress = awaitTask(db().getGameProgress(QStringLiteral("ana"), QStringLiteral("hangman")));
+        const QVariantMap progress = awaitTask(ArcadeRows::getGameProgress(QStringLiteral("ana"), QStringLiteral("hangman")));
         QCOMPARE(progress.value(QStringLiteral("level")).toInt(), 3);
         QCOMPARE(progress.value(QStringLiteral("settings")).toMap(),
                  (QVariantMap{{QStringLiteral("file_name"), QStringLiteral("animals.txt")}, {QStringLiteral("language"), QStringLiteral("af")}}));
@@ -363,7 +366,7 @@ private Q_SLOTS:
         QVERIFY(m_side->exec(QStringLiteral("CREATE TABLE sync_queue (id TEXT PRIMARY KEY)")));
         LogCapture log;
         QVERIFY_THROWS_EXCEPTION(SqliteException,
-                                 awaitTask(db().upsertSelectedFile(QStringLiteral("percept_spelling_adv"), QStringLiteral("list-a.txt"),
+                                 awaitTask(SelectedFileRows::upsertSelectedFile(QStringLiteral("percept_spelling_adv"), QStringLiteral("list-a.txt"),
                                                                    QStringLiteral("en"), QStringLiteral("ana"), 900)));
         QCOMPARE(log.count(QStringLiteral("[sync] queue insert failed: ")), 1);
         QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM selected_files")).toInt(), 0);

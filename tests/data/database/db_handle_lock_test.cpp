@@ -6,7 +6,13 @@
 #include "core/app_exception.h"
 #include "core/async.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
+#include "data/database/catchup_rows.h"
+#include "data/database/database_schema.h"
+#include "data/database/progress_rows.h"
+#include "data/database/result_rows.h"
+#include "data/database/selected_file_rows.h"
 #include "data/database/sqlite_worker.h"
 
 #include <QCoreApplication>
@@ -45,8 +51,8 @@ public:
 // The error text each of two concurrent callers got (empty: it got a handle).
 QCoro::Task<QList<SqliteDatabase>> twoConcurrentOpens(std::shared_ptr<QStringList> errors)
 {
-    auto first = DBHelper::instance().database();
-    auto second = DBHelper::instance().database();
+    auto first = LocalDatabase::instance().database();
+    auto second = LocalDatabase::instance().database();
     QList<SqliteDatabase> handles;
     for (auto *task : {&first, &second}) {
         try {
@@ -255,53 +261,52 @@ QCoro::Task<QStringList> runBodyOnWorker(SqliteDatabase db)
 
 QCoro::Task<> unlockedWrite(int write)
 {
-    DBHelper &db = DBHelper::instance();
     const QString ana = QStringLiteral("ana");
     const QVariantMap result{{QStringLiteral("student_slug"), ana}, {QStringLiteral("story"), QStringLiteral("S1")},
                              {QStringLiteral("total_questions"), 2}, {QStringLiteral("correct_answers"), 1},
                              {QStringLiteral("score"), 50}, {QStringLiteral("type"), QStringLiteral("spelling")},
                              {QStringLiteral("session_id"), QStringLiteral("s1")}};
-    const DBHelper::GameProgressChange change = [](const QVariantMap &current) {
+    const ArcadeRows::GameProgressChange change = [](const QVariantMap &current) {
         QVariantMap next = current;
         next.insert(QStringLiteral("level"), 2);
         return next;
     };
     switch (write) {
     case 0:
-        co_await db.replaceResultForSession({QStringLiteral("spelling")}, result);
+        co_await ResultRows::replaceResultForSession({QStringLiteral("spelling")}, result);
         break;
     case 1:
-        co_await db.replaceLessonCompletionResults({result}, QStringLiteral("s1"), ana);
+        co_await ResultRows::replaceLessonCompletionResults({result}, QStringLiteral("s1"), ana);
         break;
     case 2:
-        co_await db.updateLessonHistoryMetadata({{QStringLiteral("lesson_status"), QStringLiteral("complete")}},
+        co_await ResultRows::updateLessonHistoryMetadata({{QStringLiteral("lesson_status"), QStringLiteral("complete")}},
                                                 QStringLiteral("s1"), ana);
         break;
     case 3:
-        co_await db.saveStudentProgress({{QStringLiteral("student_slug"), ana}, {QStringLiteral("xp_total"), 5}});
+        co_await ProgressRows::saveStudentProgress({{QStringLiteral("student_slug"), ana}, {QStringLiteral("xp_total"), 5}});
         break;
     case 4:
-        co_await db.recordLessonCompletionXp(10, QStringLiteral("s1"), QStringLiteral("S1"), ana, QStringLiteral("2025-01-01"),
+        co_await ProgressRows::recordLessonCompletionXp(10, QStringLiteral("s1"), QStringLiteral("S1"), ana, QStringLiteral("2025-01-01"),
                                              80, 10, 60);
         break;
     case 5:
-        co_await db.unlockAchievement(ana, QStringLiteral("first_lesson"));
+        co_await ProgressRows::unlockAchievement(ana, QStringLiteral("first_lesson"));
         break;
     case 6:
-        co_await db.updateGameProgress(ana, QStringLiteral("memory"), change);
+        co_await ArcadeRows::updateGameProgress(ana, QStringLiteral("memory"), change);
         break;
     case 7:
-        co_await db.recordArcadeXpAward(QStringLiteral("e1"), QStringLiteral("memory"), {}, ana, change, 5);
+        co_await ArcadeRows::recordArcadeXpAward(QStringLiteral("e1"), QStringLiteral("memory"), {}, ana, change, 5);
         break;
     case 8:
-        co_await db.addCatchupRequest(QStringLiteral("c1"), QStringLiteral("2025-01-01"), QStringLiteral("09:00"), ana,
+        co_await CatchupRows::addCatchupRequest(QStringLiteral("c1"), QStringLiteral("2025-01-01"), QStringLiteral("09:00"), ana,
                                       QStringLiteral("home"), true, false);
         break;
     case 9:
-        co_await db.setDoAtHomeStatus(QStringLiteral("c1"), ana);
+        co_await CatchupRows::setDoAtHomeStatus(QStringLiteral("c1"), ana);
         break;
     default:
-        co_await db.upsertSelectedFile(QStringLiteral("hangman_settings"), QStringLiteral("W.TXT"), QStringLiteral("en"), ana);
+        co_await SelectedFileRows::upsertSelectedFile(QStringLiteral("hangman_settings"), QStringLiteral("W.TXT"), QStringLiteral("en"), ana);
         break;
     }
 }
@@ -338,7 +343,7 @@ private:
     void expectCommittedWrites(const DatabaseFixture &fixture, const QSet<int> &reported)
     {
         awaitTask(dbHandle());
-        QVERIFY(!DBHelper::takeRecoveryNotice());
+        QVERIFY(!LocalDatabase::takeRecoveryNotice());
         SideConnection side(fixture.databasePath());
         QCOMPARE(side.value(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
         QSet<int> stored;
@@ -397,7 +402,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(fixture.databasePath()));
         const SqliteDatabase db = awaitTask(dbHandle());
         QVERIFY(db.isOpen());
-        QCOMPARE(SideConnection(fixture.databasePath()).userVersion(), DBHelper::kSchemaVersion);
+        QCOMPARE(SideConnection(fixture.databasePath()).userVersion(), DatabaseSchema::kSchemaVersion);
     }
 
     void closedHandleIsReplacedAtTheNextCall()
@@ -431,7 +436,7 @@ private Q_SLOTS:
         DatabaseFixture fixture;
         const SqliteDatabase db = awaitTask(dbHandle());
         const QString heard = awaitTask(parkedStatementWhenTheWorkerStops(db));
-        DBHelper::initializeFactory();
+        LocalDatabase::initializeFactory();
         QCOMPARE(heard, QStringLiteral("The database worker has stopped."));
         QCOMPARE(awaitTask(dbHandle()).isOpen(), true);
     }
@@ -692,7 +697,7 @@ private Q_SLOTS:
     {
         DatabaseFixture fixture;
         awaitTask(dbHandle());
-        awaitTask(DBHelper::resetForTesting());
+        awaitTask(LocalDatabase::resetForTesting());
         QSet<int> reported;
         for (int round = 0; round < 4; ++round) {
             QProcess writer;
@@ -725,7 +730,7 @@ private Q_SLOTS:
     {
         DatabaseFixture fixture;
         awaitTask(dbHandle());
-        awaitTask(DBHelper::resetForTesting());
+        awaitTask(LocalDatabase::resetForTesting());
         QProcess writer;
         const qint64 limit = QFileInfo(fixture.databasePath()).size() + 48 * 1024;
         writer.start(dbWriterChildPath(), {fixture.directory(), QStringLiteral("0"), QString::number(limit)});

@@ -4,7 +4,8 @@
 #include "test_environment.h"
 
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/sign_in_rows.h"
 #include "data/database/sqlite_worker.h"
 
 #include <QElapsedTimer>
@@ -31,7 +32,7 @@ IdentityAuthState persona(QString name, QString userId)
 // The busy timeout is set when the file is opened: close the held handle so the next use reopens.
 void useShortBusyTimeout()
 {
-    DBHelper::setBusyTimeoutForTesting(10);
+    LocalDatabase::setBusyTimeoutForTesting(10);
     awaitTask(awaitTask(dbHandle()).close());
 }
 
@@ -90,7 +91,7 @@ private Q_SLOTS:
     void blankPersonaWritesNothing()
     {
         LogCapture log;
-        awaitTask(DBHelper::instance().saveIdentityAuthState(persona(QStringLiteral("  \t"), QStringLiteral("u1"))));
+        awaitTask(SignInRows::saveIdentityAuthState(persona(QStringLiteral("  \t"), QStringLiteral("u1"))));
         SideConnection side(m_fixture->databasePath());
         QCOMPARE(side.value(QStringLiteral("SELECT COUNT(*) FROM identity_auth_state")).toInt(), 0);
         QVERIFY(!log.contains(kSaveFailed));
@@ -99,12 +100,12 @@ private Q_SLOTS:
     void savingTwiceKeepsOneRowWithTheSecondValues()
     {
         Clock::setNow(QDateTime::fromMSecsSinceEpoch(1700000000000));
-        awaitTask(DBHelper::instance().saveIdentityAuthState(persona(QStringLiteral(" centre "), QStringLiteral("first"))));
+        awaitTask(SignInRows::saveIdentityAuthState(persona(QStringLiteral(" centre "), QStringLiteral("first"))));
         Clock::setNow(QDateTime::fromMSecsSinceEpoch(1700000005000));
         IdentityAuthState second = persona(QStringLiteral("centre"), QStringLiteral(" second "));
         second.guardianSlug = QString();
         second.cloudConnected = false;
-        awaitTask(DBHelper::instance().saveIdentityAuthState(second));
+        awaitTask(SignInRows::saveIdentityAuthState(second));
 
         SideConnection side(m_fixture->databasePath());
         const QList<QVariantMap> rows = side.rows(QStringLiteral("SELECT * FROM identity_auth_state"));
@@ -131,7 +132,7 @@ private Q_SLOTS:
         QElapsedTimer elapsed;
         elapsed.start();
 
-        awaitTask(DBHelper::instance().saveIdentityAuthState(persona(QStringLiteral("centre"), QStringLiteral("u1"))));
+        awaitTask(SignInRows::saveIdentityAuthState(persona(QStringLiteral("centre"), QStringLiteral("u1"))));
 
         QVERIFY(elapsed.elapsed() >= 300);
         QVERIFY(!log.contains(kSaveFailed));
@@ -148,7 +149,7 @@ private Q_SLOTS:
         QElapsedTimer elapsed;
         elapsed.start();
 
-        awaitTask(DBHelper::instance().saveIdentityAuthState(persona(QStringLiteral("centre"), QStringLiteral("u1"))));
+        awaitTask(SignInRows::saveIdentityAuthState(persona(QStringLiteral("centre"), QStringLiteral("u1"))));
 
         QVERIFY2(elapsed.elapsed() >= 1200, qPrintable(QString::number(elapsed.elapsed())));
         QCOMPARE(log.count(kSaveFailed), 1);
@@ -167,7 +168,7 @@ private Q_SLOTS:
                                              "BEGIN SELECT RAISE(ABORT, 'refused by test'); END")));
         }
         LogCapture log;
-        awaitTask(DBHelper::instance().saveIdentityAuthState(persona(QStringLiteral("centre"), QStringLiteral("u1"))));
+        awaitTask(SignInRows::saveIdentityAuthState(persona(QStringLiteral("centre"), QStringLiteral("u1"))));
         QVERIFY(log.contains(kSaveFailed + QStringLiteral(" 1 attempts: ")));
         QVERIFY(log.contains(QStringLiteral("refused by test")));
     }
@@ -178,7 +179,7 @@ private Q_SLOTS:
         seedCentres(side);
         LogCapture log;
 
-        awaitTask(DBHelper::instance().purgeFranchiseScopedCache(
+        awaitTask(SignInRows::purgeFranchiseScopedCache(
             {QStringLiteral(" 12 "), QStringLiteral("12"), QString(), QStringLiteral("31")}));
 
         for (const QString &table : kPurgedTables)
@@ -199,7 +200,7 @@ private Q_SLOTS:
         SideConnection side(m_fixture->databasePath());
         seedCentres(side);
         LogCapture log;
-        awaitTask(DBHelper::instance().purgeFranchiseScopedCache(ids));
+        awaitTask(SignInRows::purgeFranchiseScopedCache(ids));
         QCOMPARE(remainingCentres(side, QStringLiteral("students")).size(), 3);
         QVERIFY(!log.contains(QStringLiteral("Purged local franchise cache")));
     }
@@ -209,7 +210,7 @@ private Q_SLOTS:
         SideConnection side(m_fixture->databasePath());
         seedCentres(side);
         QVERIFY(side.exec(QStringLiteral("DROP TABLE schedule_weekly_days")));
-        awaitTask(DBHelper::instance().purgeFranchiseScopedCache({QStringLiteral("12")}));
+        awaitTask(SignInRows::purgeFranchiseScopedCache({QStringLiteral("12")}));
         QCOMPARE(remainingCentres(side, QStringLiteral("schedule")), (QStringList{QStringLiteral("31"), QStringLiteral("40")}));
         QVERIFY(side.columns(QStringLiteral("schedule_weekly_days")).contains(QStringLiteral("franchise_id")));
     }
@@ -222,7 +223,7 @@ private Q_SLOTS:
                                          "BEGIN SELECT RAISE(ABORT, 'learners are kept'); END")));
         LogCapture log;
         try {
-            awaitTask(DBHelper::instance().purgeFranchiseScopedCache({QStringLiteral("12")}));
+            awaitTask(SignInRows::purgeFranchiseScopedCache({QStringLiteral("12")}));
             QFAIL("the purge must fail");
         } catch (const SqliteException &e) {
             QVERIFY2(e.message().contains(QStringLiteral("learners are kept")), qPrintable(e.message()));

@@ -4,7 +4,7 @@
 #include "platform/assets/asset_manifest_cache.h"
 #include "platform/assets/student_asset_utils.h"
 #include "platform/assets/video_asset_controller_factory.h"
-#include "data/database/db_helper.h"
+#include "data/database/learner_settings_rows.h"
 #include "data/database/story_slugs.h"
 #include "core/utils/json_read.h"
 
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QFETCH(QVariantMap, row);
         QFETCH(QVariantMap, expected);
         const QVariantMap given = row;
-        const QVariantMap normalized = awaitTask(DBHelper::normalizeStudentLessonDefaults(row));
+        const QVariantMap normalized = awaitTask(LearnerSettingsRows::normalizeStudentLessonDefaults(row));
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             QCOMPARE(textOf(normalized.value(it.key())), textOf(it.value()));
         QCOMPARE(row, given);
@@ -212,7 +212,7 @@ private Q_SLOTS:
     void emptyCatalogueRowKeepsNoStory()
     {
         installCatalogue(kNoCatalogue);
-        const QVariantMap normalized = awaitTask(DBHelper::normalizeStudentLessonDefaults({{"online_percep_reading", "ML60"}}));
+        const QVariantMap normalized = awaitTask(LearnerSettingsRows::normalizeStudentLessonDefaults({{"online_percep_reading", "ML60"}}));
         QCOMPARE(textOf(normalized.value("online_story")), QString());
         QCOMPARE(textOf(normalized.value("online_story_label")), QString());
         QCOMPARE(textOf(normalized.value("online_percep_reading")), QStringLiteral("ML51"));

@@ -4,7 +4,7 @@
 
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/progress_rows.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/progress_changes.h"
 
@@ -21,7 +21,7 @@ const QString kDay = QStringLiteral("2025-03-07");
 QCoro::Task<LessonCompletionAwardResult> record(int xp, QString session, QString slug = QStringLiteral("ana"),
                                                 double score = 80.0, std::optional<QString> story = QStringLiteral("the-fox"))
 {
-    co_return co_await db().recordLessonCompletionXp(xp, session, story, slug, kDay, score, 12.0, 95.0);
+    co_return co_await ProgressRows::recordLessonCompletionXp(xp, session, story, slug, kDay, score, 12.0, 95.0);
 }
 
 QCoro::Task<> queueInTransaction(QString slug, qint64 lessonXp)
@@ -125,7 +125,7 @@ private Q_SLOTS:
         row.insert(QStringLiteral("student_slug"), QStringLiteral("ana"));
         storeProgress(row);
 
-        const QVariantMap progress = awaitTask(db().getOrCreateStudentProgress(QStringLiteral("ana")));
+        const QVariantMap progress = awaitTask(ProgressRows::getOrCreateStudentProgress(QStringLiteral("ana")));
 
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             QCOMPARE(progress.value(it.key()).toLongLong(), it.value().toLongLong());
@@ -137,9 +137,9 @@ private Q_SLOTS:
 
     void readingCreatesTheDefaultRow()
     {
-        const QVariantMap progress = awaitTask(db().getOrCreateStudentProgress(QStringLiteral("ben")));
-        QCOMPARE(progress, DBHelper::normalizeStudentProgress(DBHelper::defaultStudentProgress(QStringLiteral("ben"))));
-        QCOMPARE(DBHelper::defaultStudentProgress(QStringLiteral("ben")).size(), 11);
+        const QVariantMap progress = awaitTask(ProgressRows::getOrCreateStudentProgress(QStringLiteral("ben")));
+        QCOMPARE(progress, ProgressRows::normalizeStudentProgress(ProgressRows::defaultStudentProgress(QStringLiteral("ben"))));
+        QCOMPARE(ProgressRows::defaultStudentProgress(QStringLiteral("ben")).size(), 11);
         const QVariantMap stored = progressRow(QStringLiteral("ben"));
         QCOMPARE(stored.value(QStringLiteral("rank")).toInt(), 1);
         QCOMPARE(stored.value(QStringLiteral("unlocked_level")).toInt(), 1);
@@ -298,7 +298,7 @@ private Q_SLOTS:
                 [&](const QString &) { seenByListener = progressRow(); });
 
         // Lower total, equal lesson total: nothing goes down, nothing is queued.
-        awaitTask(db().saveStudentProgress({{QStringLiteral("student_slug"), QStringLiteral("ana")},
+        awaitTask(ProgressRows::saveStudentProgress({{QStringLiteral("student_slug"), QStringLiteral("ana")},
                                             {QStringLiteral("xp_total"), 50},
                                             {QStringLiteral("xp_lesson_total"), 200},
                                             {QStringLiteral("streak_days"), 3}}));
@@ -309,7 +309,7 @@ private Q_SLOTS:
         QVERIFY(outbox().isEmpty());
 
         // A grown lesson total is queued once, with the new total.
-        awaitTask(db().saveStudentProgress({{QStringLiteral("student_slug"), QStringLiteral("ana")},
+        awaitTask(ProgressRows::saveStudentProgress({{QStringLiteral("student_slug"), QStringLiteral("ana")},
                                             {QStringLiteral("xp_lesson_total"), 260},
                                             {QStringLiteral("last_completed_date"), kDay}}));
         QTRY_COMPARE(changes.count(), 2);
@@ -326,7 +326,7 @@ private Q_SLOTS:
     {
         QSignalSpy changes(&ProgressChanges::instance(), &ProgressChanges::changed);
         storeProgress({{QStringLiteral("student_slug"), QStringLiteral("ana")}, {QStringLiteral("xp_total"), 70}});
-        awaitTask(db().saveStudentProgress({{QStringLiteral("student_slug"), QStringLiteral(" ana ")},
+        awaitTask(ProgressRows::saveStudentProgress({{QStringLiteral("student_slug"), QStringLiteral(" ana ")},
                                             {QStringLiteral("rank"), 2}}));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM student_progress")), 1);
         QCOMPARE(progressRow().value(QStringLiteral("rank")).toInt(), 2);
@@ -363,7 +363,7 @@ private Q_SLOTS:
         bool sqliteError = false;
         QString thrown;
         try {
-            awaitTask(db().saveStudentProgress(progress));
+            awaitTask(ProgressRows::saveStudentProgress(progress));
         } catch (const SqliteException &) {
             sqliteError = true;
         } catch (const AppException &error) {
@@ -382,13 +382,13 @@ private Q_SLOTS:
 
     void dailyQuestsAreReplacedPerLearnerDayAndCode()
     {
-        awaitTask(db().upsertDailyQuest(QStringLiteral("read_2"), kDay, QStringLiteral("ana"), 1));
+        awaitTask(ProgressRows::upsertDailyQuest(QStringLiteral("read_2"), kDay, QStringLiteral("ana"), 1));
         const QString firstId = m_side->value(QStringLiteral("SELECT id FROM student_daily_quests")).toString();
-        awaitTask(db().upsertDailyQuest(QStringLiteral("read_2"), kDay, QStringLiteral("ana"), 2, 2, true));
-        awaitTask(db().upsertDailyQuest(QStringLiteral("listen"), kDay, QStringLiteral("ana"), 1));
-        awaitTask(db().upsertDailyQuest(QStringLiteral("listen"), QStringLiteral("2025-03-06"), QStringLiteral("ana"), 1));
+        awaitTask(ProgressRows::upsertDailyQuest(QStringLiteral("read_2"), kDay, QStringLiteral("ana"), 2, 2, true));
+        awaitTask(ProgressRows::upsertDailyQuest(QStringLiteral("listen"), kDay, QStringLiteral("ana"), 1));
+        awaitTask(ProgressRows::upsertDailyQuest(QStringLiteral("listen"), QStringLiteral("2025-03-06"), QStringLiteral("ana"), 1));
 
-        const QList<QVariantMap> quests = awaitTask(db().getDailyQuests(QStringLiteral("ana"), kDay));
+        const QList<QVariantMap> quests = awaitTask(ProgressRows::getDailyQuests(QStringLiteral("ana"), kDay));
         QCOMPARE(quests.size(), 2);
         QCOMPARE(quests.at(0).value(QStringLiteral("code")).toString(), QStringLiteral("listen"));
         const QVariantMap read = quests.at(1);
@@ -404,8 +404,8 @@ private Q_SLOTS:
         bind(QStringLiteral("ana"));
         QSignalSpy changes(&ProgressChanges::instance(), &ProgressChanges::localChanged);
 
-        awaitTask(db().unlockAchievement(QStringLiteral("ana"), QStringLiteral("first_lesson")));
-        awaitTask(db().unlockAchievement(QStringLiteral("ana"), QStringLiteral("first_lesson")));
+        awaitTask(ProgressRows::unlockAchievement(QStringLiteral("ana"), QStringLiteral("first_lesson")));
+        awaitTask(ProgressRows::unlockAchievement(QStringLiteral("ana"), QStringLiteral("first_lesson")));
 
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM student_achievements")), 1);
         QCOMPARE(m_side->value(QStringLiteral("SELECT unlocked_at FROM student_achievements")).toString(),
@@ -419,10 +419,10 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(changes.count(), 1);
 
-        QVERIFY(awaitTask(db().hasAchievement(QStringLiteral("ana"), QStringLiteral("first_lesson"))));
-        QVERIFY(!awaitTask(db().hasAchievement(QStringLiteral("ben"), QStringLiteral("first_lesson"))));
-        awaitTask(db().unlockAchievement(QStringLiteral("ana"), QStringLiteral("streak_3")));
-        QCOMPARE(awaitTask(db().getAchievementCodes(QStringLiteral("ana"))),
+        QVERIFY(awaitTask(ProgressRows::hasAchievement(QStringLiteral("ana"), QStringLiteral("first_lesson"))));
+        QVERIFY(!awaitTask(ProgressRows::hasAchievement(QStringLiteral("ben"), QStringLiteral("first_lesson"))));
+        awaitTask(ProgressRows::unlockAchievement(QStringLiteral("ana"), QStringLiteral("streak_3")));
+        QCOMPARE(awaitTask(ProgressRows::getAchievementCodes(QStringLiteral("ana"))),
                  QSet<QString>({QStringLiteral("first_lesson"), QStringLiteral("streak_3")}));
     }
 
@@ -499,7 +499,7 @@ private Q_SLOTS:
     void unboundLearnersQueueNothing()
     {
         awaitTask(queueInTransaction(QStringLiteral("ana"), 5));
-        awaitTask(db().unlockAchievement(QStringLiteral("ana"), QStringLiteral("first_lesson")));
+        awaitTask(ProgressRows::unlockAchievement(QStringLiteral("ana"), QStringLiteral("first_lesson")));
         QVERIFY(outbox().isEmpty());
         QVERIFY(outbox(QStringLiteral("rewards_legacy_outbox")).isEmpty());
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM student_achievements")), 1);

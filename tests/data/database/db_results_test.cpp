@@ -4,7 +4,8 @@
 #include "test_environment.h"
 
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/result_rows.h"
 #include "data/database/sqlite_worker.h"
 #include "features/records/student_sync/student_report_card_sync_repository.h"
 #include "features/records/student_sync/student_results_cloud_repository.h"
@@ -188,7 +189,7 @@ private Q_SLOTS:
         // Row 1 belongs to another learner: a caller's id never overwrites it.
         seed(QStringLiteral("reading"), QStringLiteral("s0"), 10, 7, QStringLiteral("2025-01-01T00:00:00.000"), QStringLiteral("ben"));
 
-        awaitTask(db().insertResult(row));
+        awaitTask(ResultRows::insertResult(row));
 
         const QList<QVariantMap> rows = m_side->rows(QStringLiteral("SELECT *, typeof(score) AS score_type FROM results "
                                                                     "WHERE student_slug = 'ana'"));
@@ -235,9 +236,9 @@ private Q_SLOTS:
 
         const QString thrown = thrownMessage([&] {
             if (replace)
-                awaitTask(db().replaceResultForSession({QStringLiteral("reading")}, row));
+                awaitTask(ResultRows::replaceResultForSession({QStringLiteral("reading")}, row));
             else
-                awaitTask(db().insertResult(row));
+                awaitTask(ResultRows::insertResult(row));
         });
 
         QCOMPARE(thrown, message);
@@ -248,7 +249,7 @@ private Q_SLOTS:
     void insertLogsTheRowAndItsFailure()
     {
         LogCapture log;
-        awaitTask(db().insertResult(resultRow(QStringLiteral("reading"))));
+        awaitTask(ResultRows::insertResult(resultRow(QStringLiteral("reading"))));
         QVERIFY(log.contains(QStringLiteral("📥 insertResult(filtered): {")));
         QVERIFY(log.contains(QStringLiteral("\"story\":\"the-fox\"")));
         QVERIFY(log.contains(QStringLiteral("✅ insertResult: row inserted for ana (reading)")));
@@ -257,7 +258,7 @@ private Q_SLOTS:
         m_cloud.rows.clear();
         bool sqliteError = false;
         try {
-            awaitTask(db().insertResult(without(resultRow(QStringLiteral("reading")), QStringLiteral("story"))));
+            awaitTask(ResultRows::insertResult(without(resultRow(QStringLiteral("reading")), QStringLiteral("story"))));
         } catch (const SqliteException &error) {
             QVERIFY2(error.message().contains(QStringLiteral("NOT NULL")), qPrintable(error.message()));
             sqliteError = true;
@@ -280,7 +281,7 @@ private Q_SLOTS:
 
         QVariantMap row = resultRow(QStringLiteral("reading"), QStringLiteral(" s1 "));
         row.insert(QStringLiteral("story"), QStringLiteral("new"));
-        awaitTask(db().replaceResultForSession({QStringLiteral("Reading "), QStringLiteral("reading_test"), QString()}, row));
+        awaitTask(ResultRows::replaceResultForSession({QStringLiteral("Reading "), QStringLiteral("reading_test"), QString()}, row));
 
         QCOMPARE(sessionTypes(QStringLiteral("s1")),
                  QStringList({QStringLiteral("comprehension:old"), QStringLiteral("reading:old")}));   // ben's row stays
@@ -292,14 +293,14 @@ private Q_SLOTS:
     void replaceResultForSessionWithoutSessionOnlyAdds()
     {
         seed(QStringLiteral("reading"), QString());
-        awaitTask(db().replaceResultForSession({QStringLiteral("reading")}, resultRow(QStringLiteral("reading"), QString())));
+        awaitTask(ResultRows::replaceResultForSession({QStringLiteral("reading")}, resultRow(QStringLiteral("reading"), QString())));
         QCOMPARE(m_side->value(QStringLiteral("SELECT COUNT(*) FROM results WHERE type = 'reading' AND session_id IS NULL")).toInt(), 2);
     }
 
     void replaceResultForSessionKeepsTheOldRowWhenTheInsertFails()
     {
         seed(QStringLiteral("reading"), QStringLiteral("s1"));
-        QVERIFY_THROWS_EXCEPTION(SqliteException, awaitTask(db().replaceResultForSession(
+        QVERIFY_THROWS_EXCEPTION(SqliteException, awaitTask(ResultRows::replaceResultForSession(
                                                       {QStringLiteral("reading")},
                                                       without(resultRow(QStringLiteral("reading")), QStringLiteral("story")))));
         QCOMPARE(sessionTypes(QStringLiteral("s1")), QStringList{QStringLiteral("reading:old")});
@@ -320,7 +321,7 @@ private Q_SLOTS:
         QList<int> committedAtCall;
         m_cloud.onCall = [&] { committedAtCall.append(sessionTypes(QStringLiteral("s1")).size()); };
 
-        awaitTask(db().replaceLessonCompletionResults({first, second}, QStringLiteral(" s1 "), QStringLiteral(" ana ")));
+        awaitTask(ResultRows::replaceLessonCompletionResults({first, second}, QStringLiteral(" s1 "), QStringLiteral(" ana ")));
 
         QCOMPARE(sessionTypes(QStringLiteral("s1")),
                  QStringList({QStringLiteral("lesson_done:old"), QStringLiteral("reading:old"), QStringLiteral("spelling:a"),
@@ -340,7 +341,7 @@ private Q_SLOTS:
         const QList<QVariantMap> rows = {resultRow(QStringLiteral("spelling")),
                                          without(resultRow(QStringLiteral("spelling")), QStringLiteral("story"))};
         QVERIFY_THROWS_EXCEPTION(SqliteException,
-                                 awaitTask(db().replaceLessonCompletionResults(rows, QStringLiteral("s1"), QStringLiteral("ana"))));
+                                 awaitTask(ResultRows::replaceLessonCompletionResults(rows, QStringLiteral("s1"), QStringLiteral("ana"))));
         QCOMPARE(sessionTypes(QStringLiteral("s1")), QStringList{QStringLiteral("spelling:old")});
         QTest::qWait(20);
         QVERIFY(m_cloud.rows.isEmpty());
@@ -355,7 +356,7 @@ private Q_SLOTS:
                                    {QStringLiteral("lesson_sections_json"), QVariant()},
                                    {QStringLiteral("type"), QStringLiteral("ignored")}};
 
-        awaitTask(db().updateLessonHistoryMetadata(metadata, QStringLiteral("s1 "), QStringLiteral(" ana")));
+        awaitTask(ResultRows::updateLessonHistoryMetadata(metadata, QStringLiteral("s1 "), QStringLiteral(" ana")));
 
         const QList<QVariantMap> rows = m_side->rows(QStringLiteral("SELECT * FROM results ORDER BY id"));
         QCOMPARE(rows.at(0).value(QStringLiteral("lesson_status")).toString(), QStringLiteral("completed"));
@@ -367,7 +368,7 @@ private Q_SLOTS:
 
         // Nothing to set: no statement, no copy.
         m_cloud.rows.clear();
-        awaitTask(db().updateLessonHistoryMetadata({{QStringLiteral("lesson_status"), QVariant()}}, QStringLiteral("s1"),
+        awaitTask(ResultRows::updateLessonHistoryMetadata({{QStringLiteral("lesson_status"), QVariant()}}, QStringLiteral("s1"),
                                                    QStringLiteral("ana")));
         QTest::qWait(20);
         QVERIFY(m_cloud.rows.isEmpty());
@@ -388,10 +389,10 @@ private Q_SLOTS:
         seed(QStringLiteral("lesson_done"), QStringLiteral("s1"), 0, 0);
         seed(QStringLiteral("spelling"), QStringLiteral("s1"));
 
-        awaitTask(db().replaceLessonCompletionResults({resultRow(QStringLiteral("spelling"))}, session, slug));
-        awaitTask(db().updateLessonHistoryMetadata({{QStringLiteral("lesson_status"), QStringLiteral("x")}}, session, slug));
-        QCOMPARE(awaitTask(db().deleteResultsForSessionTypes(session.trimmed(), slug, {QStringLiteral("spelling")})), 0);
-        QCOMPARE(awaitTask(db().deleteResultsForSessionTypes(QStringLiteral("s1"), QStringLiteral("ana"), {})), 0);
+        awaitTask(ResultRows::replaceLessonCompletionResults({resultRow(QStringLiteral("spelling"))}, session, slug));
+        awaitTask(ResultRows::updateLessonHistoryMetadata({{QStringLiteral("lesson_status"), QStringLiteral("x")}}, session, slug));
+        QCOMPARE(awaitTask(ResultRows::deleteResultsForSessionTypes(session.trimmed(), slug, {QStringLiteral("spelling")})), 0);
+        QCOMPARE(awaitTask(ResultRows::deleteResultsForSessionTypes(QStringLiteral("s1"), QStringLiteral("ana"), {})), 0);
 
         QCOMPARE(sessionTypes(QStringLiteral("s1")), QStringList({QStringLiteral("lesson_done:old"), QStringLiteral("spelling:old")}));
         QVERIFY(!m_side->value(QStringLiteral("SELECT lesson_status FROM results WHERE type = 'lesson_done'")).isValid());
@@ -409,8 +410,8 @@ private Q_SLOTS:
     {
         QFETCH(int, answer);
         m_cloud.answer = RecordingResultsCloud::Answer(answer);
-        awaitTask(db().insertResult(resultRow(QStringLiteral("reading"))));
-        awaitTask(db().replaceLessonCompletionResults({resultRow(QStringLiteral("spelling"))}, QStringLiteral("s1"),
+        awaitTask(ResultRows::insertResult(resultRow(QStringLiteral("reading"))));
+        awaitTask(ResultRows::replaceLessonCompletionResults({resultRow(QStringLiteral("spelling"))}, QStringLiteral("s1"),
                                                       QStringLiteral("ana")));
         QCOMPARE(resultCount(), 2);
         QTRY_COMPARE(m_cloud.rows.size(), 2);
@@ -420,7 +421,7 @@ private Q_SLOTS:
 
     void directInsertAndDeletes()
     {
-        const qint64 id = awaitTask(db().insertResultSafe(3, QStringLiteral("rocket"), QStringLiteral("ana"), 4,
+        const qint64 id = awaitTask(ResultRows::insertResultSafe(3, QStringLiteral("rocket"), QStringLiteral("ana"), 4,
                                                           QStringLiteral("rocket_game"), 75.0));
         const QVariantMap row = m_side->rows(QStringLiteral("SELECT * FROM results WHERE id = ?"), {id}).value(0);
         QCOMPARE(row.value(QStringLiteral("correct_answers")).toInt(), 3);
@@ -430,13 +431,13 @@ private Q_SLOTS:
         QTest::qWait(20);
         QVERIFY(m_cloud.rows.isEmpty());
 
-        QCOMPARE(awaitTask(db().deleteResult(id)), 1);
-        QCOMPARE(awaitTask(db().deleteResult(id)), 0);
+        QCOMPARE(awaitTask(ResultRows::deleteResult(id)), 1);
+        QCOMPARE(awaitTask(ResultRows::deleteResult(id)), 0);
 
         seed(QStringLiteral("reading"), QStringLiteral("s1"));
         seed(QStringLiteral("Reading"), QStringLiteral("s1"));
         seed(QStringLiteral("comp"), QStringLiteral("s1"));
-        QCOMPARE(awaitTask(db().deleteResultsForSessionTypes(QStringLiteral("s1"), QStringLiteral("ana"),
+        QCOMPARE(awaitTask(ResultRows::deleteResultsForSessionTypes(QStringLiteral("s1"), QStringLiteral("ana"),
                                                              {QStringLiteral("reading"), QStringLiteral("x")})),
                  2);
         QCOMPARE(sessionTypes(QStringLiteral("s1")), QStringList{QStringLiteral("comp:old")});
@@ -450,7 +451,7 @@ private Q_SLOTS:
         seed(QStringLiteral("d"), QString(), 1, 1, QStringLiteral("2025-01-20T10:00:00.000"), QStringLiteral("ben"));
         LogCapture log;
 
-        const QList<QVariantMap> rows = awaitTask(db().getAllResultsBySlug(QStringLiteral("ana")));
+        const QList<QVariantMap> rows = awaitTask(ResultRows::getAllResultsBySlug(QStringLiteral("ana")));
 
         QStringList types;
         for (const QVariantMap &row : rows)
@@ -463,11 +464,11 @@ private Q_SLOTS:
     {
         QVERIFY(m_side->exec(QStringLiteral("DROP TABLE results")));
         LogCapture log;
-        QVERIFY(awaitTask(db().getAllResultsBySlug(QStringLiteral("ana"))).isEmpty());
+        QVERIFY(awaitTask(ResultRows::getAllResultsBySlug(QStringLiteral("ana"))).isEmpty());
         QVERIFY(log.contains(QStringLiteral("❌ getAllResultsBySlug failed: ")));
         QVERIFY(log.contains(QStringLiteral("no such table")));
         // The other reads pass the error on.
-        QVERIFY_THROWS_EXCEPTION(SqliteException, awaitTask(db().getStudentStats(QStringLiteral("ana"))));
+        QVERIFY_THROWS_EXCEPTION(SqliteException, awaitTask(ResultRows::getStudentStats(QStringLiteral("ana"))));
     }
 
     void sessionAccuracyAndSections()
@@ -478,9 +479,9 @@ private Q_SLOTS:
         seed(QStringLiteral("reading"), QStringLiteral("s2"), 10, 1);
         seed(QStringLiteral("LESSON_DONE"), QStringLiteral("s1"), 10, 0);   // never counts, whatever it holds
 
-        QCOMPARE(orNone(awaitTask(db().getSessionAccuracyPercent(QStringLiteral(" s1"), QStringLiteral("ana ")))), 80.0);
+        QCOMPARE(orNone(awaitTask(ResultRows::getSessionAccuracyPercent(QStringLiteral(" s1"), QStringLiteral("ana ")))), 80.0);
         const QList<LessonSectionScore> sections =
-            awaitTask(db().getSessionSectionScores(QStringLiteral("s1"), QStringLiteral("ana")));
+            awaitTask(ResultRows::getSessionSectionScores(QStringLiteral("s1"), QStringLiteral("ana")));
         QCOMPARE(sections.size(), 2);
         QCOMPARE(sections.at(0).type, QStringLiteral("reading"));
         QCOMPARE(sections.at(0).totalQuestions, qint64(10));
@@ -491,16 +492,16 @@ private Q_SLOTS:
 
         // More correct answers than questions still reads at most 100.
         seed(QStringLiteral("spelling"), QStringLiteral("s3"), 4, 6);
-        QCOMPARE(awaitTask(db().getSessionSectionScores(QStringLiteral("s3"), QStringLiteral("ana"))).value(0).percent, 100.0);
+        QCOMPARE(awaitTask(ResultRows::getSessionSectionScores(QStringLiteral("s3"), QStringLiteral("ana"))).value(0).percent, 100.0);
     }
 
     void sessionWithoutQuestionsHasNoAccuracy()
     {
         seed(QStringLiteral("eye_kinetics_done"), QStringLiteral("s1"), 0, 0);
         seed(QStringLiteral("lesson_done"), QStringLiteral("s1"), 0, 0);
-        QVERIFY(!awaitTask(db().getSessionAccuracyPercent(QStringLiteral("s1"), QStringLiteral("ana"))));
-        QVERIFY(awaitTask(db().getSessionSectionScores(QStringLiteral("s1"), QStringLiteral("ana"))).isEmpty());
-        QVERIFY(!awaitTask(db().getSessionAccuracyPercent(QStringLiteral(" "), QStringLiteral("ana"))));
+        QVERIFY(!awaitTask(ResultRows::getSessionAccuracyPercent(QStringLiteral("s1"), QStringLiteral("ana"))));
+        QVERIFY(awaitTask(ResultRows::getSessionSectionScores(QStringLiteral("s1"), QStringLiteral("ana"))).isEmpty());
+        QVERIFY(!awaitTask(ResultRows::getSessionAccuracyPercent(QStringLiteral(" "), QStringLiteral("ana"))));
     }
 
     void previousLessonAccuracy()
@@ -512,10 +513,10 @@ private Q_SLOTS:
         seed(QStringLiteral("lesson_done"), QStringLiteral("newest-done-only"), 10, 10, QStringLiteral("2025-03-06T10:00:00.000"));
         seed(QStringLiteral("reading"), QStringLiteral("current"), 10, 10, QStringLiteral("2025-03-04T10:00:00.000"));
 
-        QCOMPARE(orNone(awaitTask(db().getPreviousLessonAccuracyPercent(QStringLiteral("current"), QStringLiteral("ana")))),
+        QCOMPARE(orNone(awaitTask(ResultRows::getPreviousLessonAccuracyPercent(QStringLiteral("current"), QStringLiteral("ana")))),
                  80.0);
-        QCOMPARE(orNone(awaitTask(db().getPreviousLessonAccuracyPercent(std::nullopt, QStringLiteral("ana")))), 100.0);
-        QVERIFY(!awaitTask(db().getPreviousLessonAccuracyPercent(std::nullopt, QStringLiteral("nobody"))));
+        QCOMPARE(orNone(awaitTask(ResultRows::getPreviousLessonAccuracyPercent(std::nullopt, QStringLiteral("ana")))), 100.0);
+        QVERIFY(!awaitTask(ResultRows::getPreviousLessonAccuracyPercent(std::nullopt, QStringLiteral("nobody"))));
     }
 
     void asInt_data()
@@ -538,18 +539,18 @@ private Q_SLOTS:
     {
         QFETCH(QVariant, value);
         QFETCH(qint64, expected);
-        QCOMPARE(DBHelper::asInt(value), expected);
+        QCOMPARE(LocalDatabase::asInt(value), expected);
     }
 
     void studentStats()
     {
-        const QVariantMap empty = awaitTask(db().getStudentStats(QStringLiteral("ana")));
+        const QVariantMap empty = awaitTask(ResultRows::getStudentStats(QStringLiteral("ana")));
         QCOMPARE(empty.value(QStringLiteral("overall")).toMap().value(QStringLiteral("sessions")).toLongLong(), qint64(0));
         QCOMPARE(empty.value(QStringLiteral("overall")).toMap().value(QStringLiteral("avgScore")).toDouble(), 0.0);
         QVERIFY(!empty.value(QStringLiteral("latest")).toMap().value(QStringLiteral("currentStory")).isValid());
 
         seed(QStringLiteral("spelling"), QString(), 10, 5, QStringLiteral("2025-01-01T10:00:00.000"));
-        QVariantMap stats = awaitTask(db().getStudentStats(QStringLiteral("ana")));
+        QVariantMap stats = awaitTask(ResultRows::getStudentStats(QStringLiteral("ana")));
         QVariantMap latest = stats.value(QStringLiteral("latest")).toMap();
         QCOMPARE(latest.value(QStringLiteral("currentStory")).toString(), QStringLiteral("old"));
         QVERIFY(latest.value(QStringLiteral("previousStory")).toString().isEmpty());
@@ -559,7 +560,7 @@ private Q_SLOTS:
         seed(QStringLiteral("Percep_Spelling"), QString(), 10, 9, QStringLiteral("2025-01-03T10:00:00.000"));
         seed(QStringLiteral("comprehension"), QString(), 10, 8, QStringLiteral("2025-01-02T10:00:00.000"));
         seed(QStringLiteral("spelling"), QString(), 10, 7, QStringLiteral("2025-01-04T10:00:00.000"));
-        stats = awaitTask(db().getStudentStats(QStringLiteral("ana")));
+        stats = awaitTask(ResultRows::getStudentStats(QStringLiteral("ana")));
         latest = stats.value(QStringLiteral("latest")).toMap();
         QCOMPARE(latest.value(QStringLiteral("spell")).toDouble(), 70.0);
         QCOMPARE(latest.value(QStringLiteral("percepSpell")).toDouble(), 90.0);

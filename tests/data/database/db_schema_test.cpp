@@ -5,7 +5,9 @@
 
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "data/database/database_hooks.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/database_schema.h"
+#include "data/database/result_rows.h"
 #include "data/database/sqlite_worker.h"
 #include "features/centre/dashboard/roster/data/weekly_roster_cache.h"
 
@@ -181,8 +183,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("upgraded");
         QTest::addColumn<bool>("created");   // franchises exists only when the creation step ran
         QTest::newRow("new file") << -1 << false << true;
-        QTest::newRow("current version") << DBHelper::kSchemaVersion << false << false;
-        QTest::newRow("previous version") << DBHelper::kSchemaVersion - 1 << true << false;
+        QTest::newRow("current version") << DatabaseSchema::kSchemaVersion << false << false;
+        QTest::newRow("previous version") << DatabaseSchema::kSchemaVersion - 1 << true << false;
         QTest::newRow("version 9") << 9 << true << false;
     }
 
@@ -204,9 +206,9 @@ private Q_SLOTS:
         const auto syncMode = [](const QList<QVariantMap> &rows) { return rows.value(0).value(QStringLiteral("synchronous")); };
         const QString syncSql = QStringLiteral("PRAGMA synchronous");
         QCOMPARE(syncMode(awaitTask(db.rawQuery(syncSql))), syncMode(side.rows(syncSql)));
-        QCOMPARE(side.userVersion(), DBHelper::kSchemaVersion);
-        QCOMPARE(log.contains(QStringLiteral("[db] migrated to version %1").arg(DBHelper::kSchemaVersion)), upgraded);
-        QCOMPARE(log.contains(QStringLiteral("✅ _onUpgrade complete: old=%1 → new=%2").arg(version).arg(DBHelper::kSchemaVersion)),
+        QCOMPARE(side.userVersion(), DatabaseSchema::kSchemaVersion);
+        QCOMPARE(log.contains(QStringLiteral("[db] migrated to version %1").arg(DatabaseSchema::kSchemaVersion)), upgraded);
+        QCOMPARE(log.contains(QStringLiteral("✅ _onUpgrade complete: old=%1 → new=%2").arg(version).arg(DatabaseSchema::kSchemaVersion)),
                  upgraded);
         QCOMPARE(hasTable(side, QStringLiteral("franchises")), created);
         // Upgrade step only: the parents columns.
@@ -335,8 +337,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("version");
         QTest::newRow("integer, upgraded") << QStringLiteral("INTEGER") << 14;
         QTest::newRow("text not null, upgraded") << QStringLiteral("TEXT NOT NULL") << 14;
-        QTest::newRow("integer, current version") << QStringLiteral("INTEGER") << int(DBHelper::kSchemaVersion);
-        QTest::newRow("text not null, current version") << QStringLiteral("TEXT NOT NULL") << int(DBHelper::kSchemaVersion);
+        QTest::newRow("integer, current version") << QStringLiteral("INTEGER") << int(DatabaseSchema::kSchemaVersion);
+        QTest::newRow("text not null, current version") << QStringLiteral("TEXT NOT NULL") << int(DatabaseSchema::kSchemaVersion);
     }
 
     void existingTablesOfEitherFormKeepTheirRows()
@@ -361,7 +363,7 @@ private Q_SLOTS:
         awaitTask(dbHandle());
 
         SideConnection side(fixture.databasePath());
-        QCOMPARE(side.userVersion(), DBHelper::kSchemaVersion);
+        QCOMPARE(side.userVersion(), DatabaseSchema::kSchemaVersion);
         // The table stays as it was made, with the later columns added.
         QCOMPARE(side.columnType(QStringLiteral("schedule"), QStringLiteral("franchise_id")), franchiseType);
         QCOMPARE(side.columnType(QStringLiteral("catchup_requests"), QStringLiteral("franchise_id")), franchiseType);
@@ -382,7 +384,7 @@ private Q_SLOTS:
         QStringList statements = kOldStudents;
         statements << QStringLiteral("CREATE TABLE catchup_requests (id INTEGER PRIMARY KEY, day TEXT)")
                    << QStringLiteral("INSERT INTO catchup_requests (day) VALUES ('2025-03-07')");
-        writeOldFile(fixture.databasePath(), DBHelper::kSchemaVersion, statements);
+        writeOldFile(fixture.databasePath(), DatabaseSchema::kSchemaVersion, statements);
         LogCapture log;
 
         QVERIFY_THROWS_EXCEPTION(SqliteException, awaitTask(dbHandle()));
@@ -407,7 +409,7 @@ private Q_SLOTS:
         awaitTask(dbHandle());
         SideConnection side(fixture.databasePath());
         QCOMPARE(side.rows(snapshotSql), before);
-        QCOMPARE(side.userVersion(), DBHelper::kSchemaVersion);
+        QCOMPARE(side.userVersion(), DatabaseSchema::kSchemaVersion);
         QCOMPARE(log.count(QStringLiteral("[db] ensured tables: sync_queue, student_settings, identity_auth_state")), 1);
     }
 
@@ -428,7 +430,7 @@ private Q_SLOTS:
         awaitTask(dbHandle());
 
         SideConnection side(fixture.databasePath());
-        QCOMPARE(side.userVersion(), DBHelper::kSchemaVersion);
+        QCOMPARE(side.userVersion(), DatabaseSchema::kSchemaVersion);
         QVERIFY(side.columns(QStringLiteral("students")).contains(QStringLiteral("avatar")));
         QVERIFY(log.contains(QStringLiteral("🆕 Added avatar column to students")));
         const QList<QVariantMap> rows =
@@ -452,12 +454,12 @@ private Q_SLOTS:
             statements << QStringLiteral("INSERT INTO results (student_slug, story, total_questions, correct_answers, score, "
                                          "date_taken, type) VALUES ('ana', 'S%1', 4, 3, 75, '2025-01-0%1', 'reading')")
                               .arg(i + 1);
-        writeOldFile(fixture.databasePath(), DBHelper::kSchemaVersion - 1, statements);
+        writeOldFile(fixture.databasePath(), DatabaseSchema::kSchemaVersion - 1, statements);
 
         awaitTask(dbHandle());
         {
             SideConnection side(fixture.databasePath());
-            QCOMPARE(side.userVersion(), DBHelper::kSchemaVersion);
+            QCOMPARE(side.userVersion(), DatabaseSchema::kSchemaVersion);
             QVERIFY(side.columns(QStringLiteral("results")).contains(QStringLiteral("story_label")));
             QCOMPARE(side.value(QStringLiteral("SELECT COUNT(*) FROM results WHERE story_label IS NULL")).toInt(), 3);
         }
@@ -466,10 +468,10 @@ private Q_SLOTS:
             return QVariantMap{{"student_slug", "ana"}, {"story", story}, {"total_questions", 1}, {"correct_answers", 1},
                                {"score", 100}, {"type", "reading"}, {"story_label", label}};
         };
-        awaitTask(db().insertResult(row(QStringLiteral("FOX"), QStringLiteral("The Fox"))));
-        awaitTask(db().insertResult(row(QStringLiteral("OWL"), QStringLiteral("   "))));
+        awaitTask(ResultRows::insertResult(row(QStringLiteral("FOX"), QStringLiteral("The Fox"))));
+        awaitTask(ResultRows::insertResult(row(QStringLiteral("OWL"), QStringLiteral("   "))));
         QVariantMap labels;
-        for (const QVariantMap &stored : awaitTask(db().getAllResultsBySlug(QStringLiteral("ana"))))
+        for (const QVariantMap &stored : awaitTask(ResultRows::getAllResultsBySlug(QStringLiteral("ana"))))
             labels.insert(stored.value(QStringLiteral("story")).toString(), stored.value(QStringLiteral("story_label")));
         QCOMPARE(labels.size(), 5);
         QCOMPARE(labels.value(QStringLiteral("FOX")).toString(), QStringLiteral("The Fox"));
@@ -541,7 +543,7 @@ private Q_SLOTS:
             SideConnection side(fixture.databasePath());
             pageSize = side.value(QStringLiteral("PRAGMA page_size")).toInt();
         }
-        awaitTask(DBHelper::resetForTesting());
+        awaitTask(LocalDatabase::resetForTesting());
         const QString undamaged = fixture.databasePath() + QStringLiteral(".before");
         QVERIFY(QFile::copy(fixture.databasePath(), undamaged));
         {
@@ -587,12 +589,12 @@ private Q_SLOTS:
         QCOMPARE(aside.size(), 1);
         QCOMPARE(fileBytes(QDir(fixture.directory()).filePath(aside.first())), damaged);
         QVERIFY(!QFileInfo::exists(QDir(fixture.directory()).filePath(aside.first() + QStringLiteral("-salvage"))));
-        const std::optional<DatabaseRecovery> notice = DBHelper::takeRecoveryNotice();
+        const std::optional<DatabaseRecovery> notice = LocalDatabase::takeRecoveryNotice();
         QVERIFY(notice);
         QCOMPARE(notice->movedTo, QDir(fixture.directory()).filePath(aside.first()));
         QCOMPARE(notice->carriedRows, unsentReadable.size());
         QCOMPARE(notice->nothingRead, damage == QLatin1String("everything"));
-        QVERIFY(!DBHelper::takeRecoveryNotice());
+        QVERIFY(!LocalDatabase::takeRecoveryNotice());
         QVERIFY(log.contains(QStringLiteral("[db] ⚠️ local data was reset")));
         QCOMPARE(log.contains(QStringLiteral("nothing could be read from the damaged file")), damage == QLatin1String("everything"));
         QCOMPARE(log.contains(QStringLiteral("the damaged file's first page was rebuilt")), damage == QLatin1String("first page"));
@@ -602,7 +604,7 @@ private Q_SLOTS:
         awaitTask(db.execute(QStringLiteral("INSERT INTO student_progress (student_slug) VALUES ('ana')")));
         SideConnection side(fixture.databasePath());
         QCOMPARE(side.value(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
-        QCOMPARE(side.userVersion(), DBHelper::kSchemaVersion);
+        QCOMPARE(side.userVersion(), DatabaseSchema::kSchemaVersion);
         QCOMPARE(column(side, QStringLiteral("SELECT id FROM sync_queue ORDER BY id")), unsentReadable);
         QCOMPARE(side.value(QStringLiteral("SELECT COUNT(*) FROM results")).toInt(), 0);
         QStringList counts{QStringLiteral("sync_queue %1 of 800").arg(unsentReadable.size())};
@@ -631,7 +633,7 @@ private Q_SLOTS:
         QFETCH(bool, readOnlyFolder);
         DatabaseFixture fixture;
         awaitTask(dbHandle());
-        awaitTask(DBHelper::resetForTesting());
+        awaitTask(LocalDatabase::resetForTesting());
         const QString path = fixture.databasePath();
         const QByteArray before = fileBytes(path);
         // The user the open runs as must reach the folder, and own the file it may not write.

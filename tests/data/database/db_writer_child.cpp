@@ -6,7 +6,8 @@
 #include "await_task.h"
 #include "test_environment.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/selected_file_rows.h"
 
 #include <QCoreApplication>
 
@@ -24,10 +25,10 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;
-    DBHelper::setDatabasesDirectory(args.at(1));
-    DBHelper::initializeFactory();
+    LocalDatabase::setDatabasesDirectory(args.at(1));
+    LocalDatabase::initializeFactory();
     try {
-        awaitTask(DBHelper::instance().database(), 30000);
+        awaitTask(LocalDatabase::instance().database(), 30000);
         if (args.size() > 3) {
             // Past the limit the kernel cuts writes short instead of ending the process.
             std::signal(SIGXFSZ, SIG_IGN);
@@ -37,7 +38,7 @@ int main(int argc, char **argv)
                 return 3;
         }
         for (int n = args.at(2).toInt();; ++n) {
-            awaitTask(DBHelper::instance().upsertSelectedFile(QStringLiteral("f%1").arg(n), QStringLiteral("F.SPL"), QString(),
+            awaitTask(SelectedFileRows::upsertSelectedFile(QStringLiteral("f%1").arg(n), QStringLiteral("F.SPL"), QString(),
                                                               QStringLiteral("ana")),
                       30000);
             std::printf("committed %d\n", n);

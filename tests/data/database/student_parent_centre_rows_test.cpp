@@ -7,7 +7,8 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/learner_rows.h"
 #include "data/database/sqlite_worker.h"
 #include "features/records/student_sync/centre_roster_repository.h"
 
@@ -129,7 +130,7 @@ private Q_SLOTS:
     void createWithoutSlug()
     {
         openDatabase();
-        const qint64 id = awaitTask(db().createStudent({{"name", "Ana"}, {"school_grade", "2"}, {"learning_language", "English"},
+        const qint64 id = awaitTask(LearnerRows::createStudent({{"name", "Ana"}, {"school_grade", "2"}, {"learning_language", "English"},
                                                         {"online_level", "4"}}));
         const QString slug = QStringLiteral("student_%1").arg(Clock::nowMs());
         const QVariantMap stored = row("students", "id", id);
@@ -168,7 +169,7 @@ private Q_SLOTS:
         addLearner("ana", {{"studentNumber", "S1"}, {"parent_id", 3}, {"created_at", "old"}});
         const qint64 storedId = row("students", "slug", "ana").value("id").toLongLong();
         LogCapture log;
-        QCOMPARE(awaitTask(db().createStudent(fields)), storedId);
+        QCOMPARE(awaitTask(LearnerRows::createStudent(fields)), storedId);
         QVERIFY(log.contains("♻️ Deduped createStudent onto existing row slug=ana studentNumber=S1"));
         QCOMPARE(count("students"), 1);
         const QVariantMap stored = row("students", "id", storedId);
@@ -197,10 +198,10 @@ private Q_SLOTS:
         QFETCH(int, unhandled);
         m_roster.mode = ScriptedRoster::Mode(mode);
         addLearner("gone");
-        const qint64 id = awaitTask(db().createStudent({{"slug", "ana"}, {"name", "Ana"}, {"school_grade", "2"},
+        const qint64 id = awaitTask(LearnerRows::createStudent({{"slug", "ana"}, {"name", "Ana"}, {"school_grade", "2"},
                                                         {"learning_language", "English"}, {"franchise_id", 7}}),
                                     2000);
-        awaitTask(db().deleteStudentBySlug("gone"), 2000);
+        awaitTask(LearnerRows::deleteStudentBySlug("gone"), 2000);
         QVERIFY(id > 0);
         QCOMPARE(row("students", "id", id).value("slug").toString(), QStringLiteral("ana"));
         QCOMPARE(count("students WHERE slug = 'gone'"), 0);
@@ -216,7 +217,7 @@ private Q_SLOTS:
         openDatabase();
         insert("results", {{"student_slug", "ghost"}, {"story", "A"}, {"total_questions", 1}, {"correct_answers", 1},
                            {"score", 100}, {"date_taken", kFixedNow}, {"type", "comp"}});
-        awaitTask(db().deleteStudentBySlug("ghost"));
+        awaitTask(LearnerRows::deleteStudentBySlug("ghost"));
         QCOMPARE(m_roster.deactivated, QStringList{"ghost"});
         QCOMPARE(count("results"), 1);
     }
@@ -235,7 +236,7 @@ private Q_SLOTS:
         for (int i = 0; i < 2; ++i)
             insert("results", {{"student_slug", "ana"}, {"story", "A"}, {"total_questions", 4}, {"correct_answers", 3},
                                {"score", 75}, {"date_taken", kFixedNow}, {"type", "comp"}});
-        const std::optional<QVariantMap> found = awaitTask(db().getStudentByNumber(key));
+        const std::optional<QVariantMap> found = awaitTask(LearnerRows::getStudentByNumber(key));
         QVERIFY(found);
         QCOMPARE(found->value("slug").toString(), QStringLiteral("ana"));
         QCOMPARE(found->value("learning_language").toString(), QStringLiteral("Afrikaans"));
@@ -243,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(found->value("online_level").toString(), QStringLiteral("1"));
         // Results are kept by slug: a learner found by number still has them.
         QCOMPARE(found->value("stats").toMap().value("overall").toMap().value("sessions").toLongLong(), 2);
-        QVERIFY(!awaitTask(db().getStudentByNumber("nobody")));
+        QVERIFY(!awaitTask(LearnerRows::getStudentByNumber("nobody")));
     }
 
     void learnersBySlugs()
@@ -254,14 +255,14 @@ private Q_SLOTS:
         addLearner("cat", {{"studentNumber", "S3"}});
         QStringList keys{"ana", "S2", "ana", "S1", "zzz"};
         QStringList slugs;
-        for (const QVariantMap &r : awaitTask(db().getStudentsBySlugs(keys)))
+        for (const QVariantMap &r : awaitTask(LearnerRows::getStudentsBySlugs(keys)))
             slugs.append(r.value("slug").toString());
         slugs.sort();
         QCOMPARE(slugs, (QStringList{"ana", "bea"}));
         // Bound once per distinct key: more repeats than SQLite takes parameters (250000 as Debian
         // builds it, 32766 by default) still work.
-        QCOMPARE(awaitTask(db().getStudentsBySlugs(QStringList(130000, "cat"))).size(), 1);
-        QVERIFY(awaitTask(db().getStudentsBySlugs({})).isEmpty());
+        QCOMPARE(awaitTask(LearnerRows::getStudentsBySlugs(QStringList(130000, "cat"))).size(), 1);
+        QVERIFY(awaitTask(LearnerRows::getStudentsBySlugs({})).isEmpty());
     }
 
     void learnersOfCentreAndParentByName()
@@ -270,8 +271,8 @@ private Q_SLOTS:
         addLearner("z", {{"name", "Zed"}, {"franchise_id", 5}, {"parent_id", 3}});
         addLearner("a", {{"name", "Ann"}, {"franchise_id", 5}, {"parent_id", 2}});
         addLearner("b", {{"name", "Bob"}, {"franchise_id", 6}, {"parent_id", 3}});
-        QCOMPARE(names(awaitTask(db().getStudentsForFranchise("5"))), (QStringList{"Ann", "Zed"}));
-        QCOMPARE(names(awaitTask(db().getStudentsByParent(3))), (QStringList{"Bob", "Zed"}));
+        QCOMPARE(names(awaitTask(LearnerRows::getStudentsForFranchise("5"))), (QStringList{"Ann", "Zed"}));
+        QCOMPARE(names(awaitTask(LearnerRows::getStudentsByParent(3))), (QStringList{"Bob", "Zed"}));
     }
 
     void insertParent_data()
@@ -291,15 +292,15 @@ private Q_SLOTS:
         QFETCH(QVariantMap, fields);
         QFETCH(int, isLead);
         QFETCH(int, franchise);
-        const qint64 id = awaitTask(db().insertParent(fields));
-        const std::optional<QVariantMap> parent = awaitTask(db().getParentById(id));
+        const qint64 id = awaitTask(LearnerRows::insertParent(fields));
+        const std::optional<QVariantMap> parent = awaitTask(LearnerRows::getParentById(id));
         QVERIFY(parent);
         QCOMPARE(parent->value("name").toString(), QStringLiteral("Pat"));
         QCOMPARE(parent->value("is_lead").toInt(), isLead);
         QCOMPARE(parent->value("franchise_id").toInt(), franchise);
         QVERIFY(parent->value("password").isNull());
         QCOMPARE(parent->value("created_at").toString(), kFixedNow);
-        QVERIFY(!awaitTask(db().getParentById(id + 1)));
+        QVERIFY(!awaitTask(LearnerRows::getParentById(id + 1)));
     }
 
     void linkParentMovesLearnersToPending()
@@ -310,7 +311,7 @@ private Q_SLOTS:
         addLearner("b", {{"parent_id", 1}, {"franchise_id", 7}, {"status", "unenrolled"}});
         addLearner("c", {{"parent_id", 2}});
         LogCapture log;
-        awaitTask(db().linkParentToFranchise(1, "9"));
+        awaitTask(LearnerRows::linkParentToFranchise(1, "9"));
         QVERIFY(log.contains("🔗 Linked parent 1 and their students to franchise 9 (pending)."));
         const QVariantMap parent = row("parents", "id", 1);
         QCOMPARE(parent.value("franchise_id").toInt(), 9);
@@ -340,7 +341,7 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(int, id);
         addCentres();
-        const std::optional<QVariantMap> centre = awaitTask(db().getFranchiseById(key));
+        const std::optional<QVariantMap> centre = awaitTask(LearnerRows::getFranchiseById(key));
         QCOMPARE(centre ? centre->value("id").toInt() : 0, id);
     }
 
@@ -350,11 +351,11 @@ private Q_SLOTS:
         addCentres();
         addLearner("ana", {{"franchise_id", 4}});
         addLearner("bea", {{"franchise_id", -1}});
-        QCOMPARE(names(awaitTask(db().getAllFranchises())), (QStringList{"Bridge", "North"}));
-        const std::optional<QVariantMap> centre = awaitTask(db().getFranchiseForStudent("ana"));
+        QCOMPARE(names(awaitTask(LearnerRows::getAllFranchises())), (QStringList{"Bridge", "North"}));
+        const std::optional<QVariantMap> centre = awaitTask(LearnerRows::getFranchiseForStudent("ana"));
         QVERIFY(centre);
         QCOMPARE(centre->value("slug").toString(), QStringLiteral("south"));
-        QVERIFY(!awaitTask(db().getFranchiseForStudent("bea")));
+        QVERIFY(!awaitTask(LearnerRows::getFranchiseForStudent("bea")));
     }
 
     void onlyTwoReadsAnswerEmptyOnFailure()
@@ -363,12 +364,12 @@ private Q_SLOTS:
         QVERIFY(m_side->exec("DROP TABLE students"));
         QVERIFY(m_side->exec("DROP TABLE franchises"));
         LogCapture log;
-        QVERIFY(awaitTask(db().getStudentBySlug("ana")).isEmpty());
+        QVERIFY(awaitTask(LearnerRows::getStudentBySlug("ana")).isEmpty());
         QVERIFY(log.contains("getStudentBySlug failed: "));
-        QVERIFY(!awaitTask(db().getFranchiseById("north")));
+        QVERIFY(!awaitTask(LearnerRows::getFranchiseById("north")));
         QVERIFY(log.contains("❌ getFranchiseById failed: "));
-        QVERIFY_THROWS_EXCEPTION(SqliteException, awaitTask(db().getStudentsForFranchise("5")));
-        QVERIFY_THROWS_EXCEPTION(SqliteException, awaitTask(db().getAllFranchises()));
+        QVERIFY_THROWS_EXCEPTION(SqliteException, awaitTask(LearnerRows::getStudentsForFranchise("5")));
+        QVERIFY_THROWS_EXCEPTION(SqliteException, awaitTask(LearnerRows::getAllFranchises()));
     }
 
     void debugDump_data()
@@ -387,7 +388,7 @@ private Q_SLOTS:
         QFETCH(QString, line);
         addLearner("ana", {{"studentNumber", "S1"}, {"online_access", 1}, {"updated_at", "2025-01-01T00:00:00.000"}});
         LogCapture log;
-        awaitTask(db().debugDumpStudent(key));
+        awaitTask(LearnerRows::debugDumpStudent(key));
         QVERIFY2(log.messages().contains(line), qPrintable(log.messages().join('\n')));
     }
 };

@@ -5,7 +5,7 @@
 
 #include "core/app_exception.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/learner_settings_rows.h"
 #include "data/database/online_patch.h"
 #include "data/database/sqlite_worker.h"
 #include "features/records/student_sync/centre_roster_repository.h"
@@ -90,7 +90,7 @@ private:
     QCoro::Task<SeenOnReturn> updateThenLook(QString slug, QVariantMap fields)
     {
         SeenOnReturn seen;
-        seen.count = co_await db().updateStudentBySlug(slug, fields);
+        seen.count = co_await LearnerSettingsRows::updateStudentBySlug(slug, fields);
         seen.settingsRows = count(QStringLiteral("student_settings"));
         seen.queueRows = count(QStringLiteral("sync_queue"));
         seen.rosterCalls = m_roster.synced.size();
@@ -227,7 +227,7 @@ private Q_SLOTS:
         const QVariantMap snapshot{{"name", "Ana"}, {"learning_language", "English"}, {"online_level", "3"},
                                    {"online_story", "A"}, {"lessonSections", QStringList{"ticket"}},
                                    {"tested_reading_speed", QVariant()}};
-        QCOMPARE(DBHelper::mapSnapshotToIdentity(snapshot, changed), expected);
+        QCOMPARE(LearnerSettingsRows::mapSnapshotToIdentity(snapshot, changed), expected);
     }
 
     void fillEmptyOnly_data()
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QFETCH(QString, story);
         addLearner(QStringLiteral("ana"), {{"online_level", "3"}, {"online_story", " "}});
         const QVariantMap patch = extractOnlinePatch({{"online_level", "5"}, {"online_story", "THEBEAR"}});
-        awaitTask(db().patchStudentOnlineSettingsUnlocked(fillEmptyOnly, patch, QStringLiteral("ana")));
+        awaitTask(LearnerSettingsRows::patchStudentOnlineSettingsUnlocked(fillEmptyOnly, patch, QStringLiteral("ana")));
         const QVariantMap row = learner(QStringLiteral("ana"));
         QCOMPARE(row.value("online_level").toString(), level);
         QCOMPARE(row.value("online_story").toString(), story);
@@ -259,7 +259,7 @@ private Q_SLOTS:
         addLearner(QStringLiteral("ana"));
         LogCapture log;
         const QVariantMap fields{{"slug", "bea"}, {"status", "active"}, {"current_school", "X"}, {"online_story; --", "Y"}};
-        QCOMPARE(awaitTask(db().updateStudentBySlug(QStringLiteral("ana"), fields)), 0);
+        QCOMPARE(awaitTask(LearnerSettingsRows::updateStudentBySlug(QStringLiteral("ana"), fields)), 0);
         QVERIFY(log.contains(QStringLiteral("⚠️ No valid fields to update for slug: ana")));
         settle();
         QCOMPARE(learner(QStringLiteral("ana")).value("status").toString(), QStringLiteral("pending"));
@@ -272,7 +272,7 @@ private Q_SLOTS:
     {
         openDatabase();
         LogCapture log;
-        QCOMPARE(awaitTask(db().updateStudentBySlug(QStringLiteral("ghost"), {{"online_level", "4"}})), 0);
+        QCOMPARE(awaitTask(LearnerSettingsRows::updateStudentBySlug(QStringLiteral("ghost"), {{"online_level", "4"}})), 0);
         QVERIFY(log.contains(QStringLiteral("✅ updateStudentBySlug: Updated 0 row(s) for slug: ghost")));
         settle();
         QVERIFY(m_roster.synced.isEmpty());
@@ -328,7 +328,7 @@ private Q_SLOTS:
     {
         openDatabase();
         addLearner(QStringLiteral("ana"));
-        QCOMPARE(awaitTask(db().updateStudentBySlug(QStringLiteral("ana"), {{"online_lesson_sections", R"(["reading","eye_kinetics"])"}})), 1);
+        QCOMPARE(awaitTask(LearnerSettingsRows::updateStudentBySlug(QStringLiteral("ana"), {{"online_lesson_sections", R"(["reading","eye_kinetics"])"}})), 1);
         QTRY_COMPARE(count(QStringLiteral("sync_queue")), 1);
         const QJsonArray expected{QStringLiteral("eye_kinetics"), QStringLiteral("reading")};
         QCOMPARE(objectOf(settingsRow(QStringLiteral("ana")).value("json")).value("lessonSections").toArray(), expected);
@@ -339,10 +339,10 @@ private Q_SLOTS:
     {
         openDatabase();
         addLearner(QStringLiteral("ana"));
-        QCOMPARE(awaitTask(db().updateStudentBySlug(QStringLiteral("ana"), {{"online_eye_kinetics", "1"},
+        QCOMPARE(awaitTask(LearnerSettingsRows::updateStudentBySlug(QStringLiteral("ana"), {{"online_eye_kinetics", "1"},
                                                                             {"online_eye_kinetics_program", "p2"}})),
                  1);
-        awaitTask(db().patchStudentOnlineSettingsUnlocked(false, extractOnlinePatch({{"online_eye_kinetics_program", " p3 "}}),
+        awaitTask(LearnerSettingsRows::patchStudentOnlineSettingsUnlocked(false, extractOnlinePatch({{"online_eye_kinetics_program", " p3 "}}),
                                                          QStringLiteral("ana")));
         const QVariantMap row = learner(QStringLiteral("ana"));
         QCOMPARE(row.value("online_eye_kinetics").toString(), QStringLiteral("1"));
@@ -356,14 +356,14 @@ private Q_SLOTS:
         addLearner(QStringLiteral("ana"));
         bool failed = false;
         try {
-            awaitTask(db().updateStudentBySlug(QStringLiteral("ana"), {{"name", QVariant()}}));
+            awaitTask(LearnerSettingsRows::updateStudentBySlug(QStringLiteral("ana"), {{"name", QVariant()}}));
         } catch (const SqliteException &e) {
             QVERIFY2(e.message().contains(QStringLiteral("NOT NULL")), qPrintable(e.message()));
             failed = true;
         }
         QVERIFY(failed);
         // The lock was released: the next locked call runs.
-        QCOMPARE(awaitTask(db().updateStudentBySlug(QStringLiteral("ana"), {{"name", "Anna"}}, false), 2000), 1);
+        QCOMPARE(awaitTask(LearnerSettingsRows::updateStudentBySlug(QStringLiteral("ana"), {{"name", "Anna"}}, false), 2000), 1);
     }
 
     void failedMirrorFailsTheWholeChange()
@@ -372,7 +372,7 @@ private Q_SLOTS:
         addLearner(QStringLiteral("ana"));
         QVERIFY(m_side->exec(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE INSERT ON student_settings "
                                             "BEGIN SELECT RAISE(ABORT, 'settings refused'); END")));
-        QVERIFY_THROWS_EXCEPTION(SqliteException, awaitTask(db().updateStudentBySlug(QStringLiteral("ana"), {{"online_level", "6"}})));
+        QVERIFY_THROWS_EXCEPTION(SqliteException, awaitTask(LearnerSettingsRows::updateStudentBySlug(QStringLiteral("ana"), {{"online_level", "6"}})));
         QCOMPARE(learner(QStringLiteral("ana")).value("online_level").toString(), QStringLiteral("2"));
         QCOMPARE(count(QStringLiteral("sync_queue")), 0);
         settle();
@@ -385,7 +385,7 @@ private Q_SLOTS:
         addLearner(QStringLiteral("ana"));
         LogCapture log;
         const QVariantMap settings{{"online_ticket_group", "G2"}, {"online_ticket_selected", 1}, {"foo", 1}};
-        QCOMPARE(awaitTask(db().saveStudentDashboardSettings(settings, QStringLiteral("ana"))), 1);
+        QCOMPARE(awaitTask(LearnerSettingsRows::saveStudentDashboardSettings(settings, QStringLiteral("ana"))), 1);
         // Written inside the call, not after it.
         QCOMPARE(objectOf(settingsRow(QStringLiteral("ana")).value("json")).value("online_ticket_group").toString(),
                  QStringLiteral("G2"));
@@ -397,7 +397,7 @@ private Q_SLOTS:
         settle();
         QCOMPARE(count(QStringLiteral("sync_queue")), 0);
 
-        QCOMPARE(awaitTask(db().saveStudentDashboardSettings(settings, QStringLiteral("  "))), 0);
+        QCOMPARE(awaitTask(LearnerSettingsRows::saveStudentDashboardSettings(settings, QStringLiteral("  "))), 0);
     }
 
     void profilePatchUpdatesBothTables_data()
@@ -423,7 +423,7 @@ private Q_SLOTS:
         QVERIFY(m_side->exec(QStringLiteral("INSERT INTO student_settings (student_slug, json, updated_at) VALUES ('ana', ?, 42)"),
                              {storedJson}));
         int checks = 0;
-        awaitTask(db().cacheStudentProfilePatch(QStringLiteral("ana"), patch, [&checks] { ++checks; }));
+        awaitTask(LearnerSettingsRows::cacheStudentProfilePatch(QStringLiteral("ana"), patch, [&checks] { ++checks; }));
         QCOMPARE(checks, 2);
         const QVariantMap row = learner(QStringLiteral("ana"));
         for (auto it = patch.cbegin(); it != patch.cend(); ++it)
@@ -462,7 +462,7 @@ private Q_SLOTS:
         };
         QString error;
         try {
-            awaitTask(db().cacheStudentProfilePatch(QStringLiteral("ana"), patch, requireCurrent));
+            awaitTask(LearnerSettingsRows::cacheStudentProfilePatch(QStringLiteral("ana"), patch, requireCurrent));
         } catch (const AppException &e) {
             error = e.message();
         }
@@ -477,7 +477,7 @@ private Q_SLOTS:
     {
         openDatabase();
         addLearner(QStringLiteral("ana"));
-        awaitTask(db().updateStudentOnlineStoryLevel(QStringLiteral("4"), QStringLiteral("ana"), QStringLiteral("THEOWL")));
+        awaitTask(LearnerSettingsRows::updateStudentOnlineStoryLevel(QStringLiteral("4"), QStringLiteral("ana"), QStringLiteral("THEOWL")));
         const QVariantMap row = learner(QStringLiteral("ana"));
         QCOMPARE(row.value("online_level").toString(), QStringLiteral("4"));
         QCOMPARE(row.value("online_story").toString(), QStringLiteral("THEOWL"));

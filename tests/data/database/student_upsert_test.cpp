@@ -5,7 +5,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/learner_rows.h"
 #include "data/database/sqlite_worker.h"
 
 #include <QTest>
@@ -122,7 +122,7 @@ private Q_SLOTS:
     {
         QFETCH(QVariantMap, payload);
         QFETCH(QVariantMap, expected);
-        const QVariantMap mapped = DBHelper::mapApiStudentToLocal(payload);
+        const QVariantMap mapped = LearnerRows::mapApiStudentToLocal(payload);
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             QCOMPARE(mapped.value(it.key()), it.value());
     }
@@ -139,9 +139,9 @@ private Q_SLOTS:
         openDatabase();
         QFETCH(QVariantMap, payload);
         QFETCH(QString, logged);
-        QVERIFY(DBHelper::mapApiStudentToLocal(payload).isEmpty());
+        QVERIFY(LearnerRows::mapApiStudentToLocal(payload).isEmpty());
         LogCapture log;
-        QVERIFY(!awaitTask(db().upsertStudentFromApi(payload, QStringLiteral("12"))));
+        QVERIFY(!awaitTask(LearnerRows::upsertStudentFromApi(payload, QStringLiteral("12"))));
         QVERIFY(log.contains(QStringLiteral("⚠️ upsertStudentFromApi skipped empty payload ") + logged));
         QCOMPARE(learnerCount(), 0);
     }
@@ -162,7 +162,7 @@ private Q_SLOTS:
                                   {"parent_id", "4"}, {"online_level", "4"}, {"online_reading_speed", "150"},
                                   {"online_ticket_selected", 1}, {"narration_enabled", true}, {"narration_language", "Afrikaans"},
                                   {"online_eye_kinetics", "1"}};
-        QVERIFY(awaitTask(db().upsertStudentFromApi(payload, centre)));
+        QVERIFY(awaitTask(LearnerRows::upsertStudentFromApi(payload, centre)));
         compareColumns(learner("ana"), {{"studentNumber", "ana"}, {"name", "Ana"}, {"franchise_id", franchise},
                                         {"status", "active"}, {"parent_id", "4"}, {"online_access", "1"},
                                         {"online_level", "4"}, {"online_reading_speed", "150"}, {"narration_language", "Afrikaans"},
@@ -202,7 +202,7 @@ private Q_SLOTS:
         const QVariantMap payload{{"slug", "ana"}, {"name", "Anna"}, {"franchise_id", "7"}, {"parent_id", 9},
                                   {"school_grade", "Grade 4"}, {"avatar", "dog.png"}, {"online_access", true},
                                   {"online_level", "6"}, {"online_story", "THEFOX"}};
-        QVERIFY(awaitTask(db().upsertStudentFromApi(payload)));
+        QVERIFY(awaitTask(LearnerRows::upsertStudentFromApi(payload)));
         const QVariantMap row = learner("ana");
         compareColumns(row, expected);
         QCOMPARE(row.value("updated_at").toString(), kFixedNow);
@@ -214,7 +214,7 @@ private Q_SLOTS:
         openDatabase();
         addLearner("ana");
         // The same identity, the same avatar in its bare form, a centre of "-1" and no online keys.
-        QVERIFY(awaitTask(db().upsertStudentFromApi({{"slug", "ana"}, {"name", " Ana "}, {"avatar", "cat.png"}, {"franchise_id", -1}})));
+        QVERIFY(awaitTask(LearnerRows::upsertStudentFromApi({{"slug", "ana"}, {"name", " Ana "}, {"avatar", "cat.png"}, {"franchise_id", -1}})));
         QCOMPARE(learner("ana").value("updated_at").toString(), QStringLiteral("before"));
     }
 
@@ -236,7 +236,7 @@ private Q_SLOTS:
         QFETCH(QString, readingSpeed);
         addLearner("ana");
         QVERIFY(m_side->exec(settingsSetup));
-        QVERIFY(awaitTask(db().upsertStudentFromApi({{"slug", "ana"}, {"online_level", "6"}, {"online_reading_speed", 150}})));
+        QVERIFY(awaitTask(LearnerRows::upsertStudentFromApi({{"slug", "ana"}, {"online_level", "6"}, {"online_reading_speed", 150}})));
         const QVariantMap row = learner("ana");
         QCOMPARE(row.value("online_level").toString(), level);
         QCOMPARE(row.value("online_reading_speed").toString(), readingSpeed);
@@ -246,7 +246,7 @@ private Q_SLOTS:
     {
         openDatabase();
         addLearner("ana", {{"studentNumber", "S1"}});
-        QVERIFY(awaitTask(db().upsertStudentFromApi({{"slug", "bea"}, {"studentNumber", "S1"}, {"name", "Bea"}, {"online_level", "9"}})));
+        QVERIFY(awaitTask(LearnerRows::upsertStudentFromApi({{"slug", "bea"}, {"studentNumber", "S1"}, {"name", "Bea"}, {"online_level", "9"}})));
         compareColumns(learner("ana"), {{"name", "Ana"}, {"online_level", "3"}, {"updated_at", "before"}});
         QCOMPARE(learnerCount(), 1);
     }
@@ -256,8 +256,8 @@ private Q_SLOTS:
         openDatabase();
         SharedResult<> release;
         auto holder = withDbWriteLock([release](DbWriteScope) -> QCoro::Task<> { co_await release; });
-        auto first = db().upsertStudentFromApi({{"slug", "ana"}, {"name", "Ana"}, {"school_grade", "2"}});
-        auto second = db().upsertStudentFromApi({{"slug", "ana"}, {"school_grade", "Grade 4"}});
+        auto first = LearnerRows::upsertStudentFromApi({{"slug", "ana"}, {"name", "Ana"}, {"school_grade", "2"}});
+        auto second = LearnerRows::upsertStudentFromApi({{"slug", "ana"}, {"school_grade", "Grade 4"}});
         QTest::qWait(50);
         QCOMPARE(learnerCount(), 0);
         release.complete();
@@ -275,14 +275,14 @@ private Q_SLOTS:
         QVERIFY(m_side->exec("CREATE TRIGGER refuse_patch BEFORE UPDATE ON students BEGIN SELECT RAISE(ABORT, 'patch refused'); END"));
         QString error;
         try {
-            awaitTask(db().upsertStudentFromApi({{"slug", "ana"}, {"name", "Ana"}, {"online_level", "4"}}));
+            awaitTask(LearnerRows::upsertStudentFromApi({{"slug", "ana"}, {"name", "Ana"}, {"online_level", "4"}}));
         } catch (const SqliteException &e) {
             error = e.message();
         }
         QVERIFY2(error.contains("patch refused"), qPrintable(error));
         compareColumns(learner("ana"), {{"name", "Ana"}, {"online_level", ""}});
         // The lock was released with the error.
-        QVERIFY(awaitTask(db().upsertStudentFromApi({{"slug", "bea"}}), 2000));
+        QVERIFY(awaitTask(LearnerRows::upsertStudentFromApi({{"slug", "bea"}}), 2000));
     }
 };
 

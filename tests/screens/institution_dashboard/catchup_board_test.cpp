@@ -5,7 +5,8 @@
 #include "features/arcade/hub/players/institution_student_action_pill.h"
 #include "features/arcade/hub/revez/revez_wallet.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/catchup_rows.h"
 #include "features/centre/dashboard/services/catchup_workflow_provider.h"
 #include "features/centre/dashboard/views/institution_catchup_board.h"
 #include "features/centre/dashboard/views/institution_dashboard_header.h"
@@ -108,7 +109,7 @@ private Q_SLOTS:
 
     void homeLessonRoad()
     {
-        awaitTask(db().addCatchupRequest("C1", kBoardDay, "08:00", "kid-h", "home", true, true));
+        awaitTask(CatchupRows::addCatchupRequest("C1", kBoardDay, "08:00", "kid-h", "home", true, true));
         serve({boardAssignment(7, "kid-h")});
         CentreCatchupSection *section = showCatchupTab();
         QCOMPARE(section->board()->cardRows(InstitutionCatchupBoard::homeTodo).size(), 1);

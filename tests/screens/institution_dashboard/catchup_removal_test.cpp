@@ -5,7 +5,8 @@
 #include "test_environment.h"
 
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/catchup_rows.h"
 #include "features/centre/dashboard/services/catchup_workflow_provider.h"
 #include "features/centre/dashboard/views/institution_catchup_board.h"
 #include "features/centre/dashboard/views/institution_dashboard_header.h"
@@ -169,7 +170,7 @@ private Q_SLOTS:
 
     void clearedLessonStaysOffTheBoard()
     {
-        awaitTask(db().addCatchupRequest("C1", kRemovalDay, "08:00", "kid-a", "center", false, false));
+        awaitTask(CatchupRows::addCatchupRequest("C1", kRemovalDay, "08:00", "kid-a", "center", false, false));
         fixture().backend().overrideRoute("GET", kRemovalAssignments,
                                           FakeReply::json(QJsonArray{QJsonObject{{"id", 9}, {"studentSlug", "kid-a"}, {"day", kRemovalDay},
                                                                                  {"slot", "08:00"}, {"target", "center"},
@@ -192,7 +193,7 @@ private Q_SLOTS:
 
     void unreachableNodeApiStopsTheLoop()
     {
-        awaitTask(db().addCatchupRequest("C1", kRemovalDay, "08:00", "kid-a", "center", false, false));
+        awaitTask(CatchupRows::addCatchupRequest("C1", kRemovalDay, "08:00", "kid-a", "center", false, false));
         const qint64 localId = fixture().side().value("SELECT id FROM catchup_requests").toLongLong();
         fixture().backend().overrideRoute("POST", kRemovalAssignments + QStringLiteral("/8/removed"), FakeReply::dropped());
         m_dialogs->confirmAnswers = {true};
@@ -208,7 +209,7 @@ private Q_SLOTS:
     void classLessonFromMergedRow()
     {
         VaduZizovu::setAudioFactoryForTesting([] { return silentAudioService(); });
-        awaitTask(db().addCatchupRequest("C1", kRemovalDay, "08:00", "kid-a", "center", false, false));
+        awaitTask(CatchupRows::addCatchupRequest("C1", kRemovalDay, "08:00", "kid-a", "center", false, false));
         fixture().side().exec("UPDATE catchup_requests SET id = 3");
         fixture().backend().overrideRoute("GET", kRemovalAssignments,
                                           FakeReply::json(QJsonArray{QJsonObject{{"id", "r9"}, {"studentSlug", "kid-a"}, {"day", kRemovalDay},

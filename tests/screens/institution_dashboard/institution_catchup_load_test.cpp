@@ -9,7 +9,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/catchup_rows.h"
 #include "platform/preferences.h"
 #include "features/centre/dashboard/views/institution_catchup_board.h"
 #include "features/lessons/player/vadu_zizovu.h"
@@ -43,7 +43,7 @@ class InstitutionCatchupLoadTest : public QObject
 
     void addCatchup(const QString &day, const QString &slot, const QString &slug, const QString &target)
     {
-        awaitTask(DBHelper::instance().addCatchupRequest("C1", day, slot, slug, target, false, false));
+        awaitTask(CatchupRows::addCatchupRequest("C1", day, slot, slug, target, false, false));
     }
 
 private Q_SLOTS:

@@ -11,7 +11,7 @@
 #include "platform/routing/navigator.h"
 #include "features/services/repositories/stores/roster_store.h"
 #include "features/services/repositories/stores/student_store.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/centre/dashboard/services/institution_dashboard_facade.h"
 #include "features/records/student_sync/centre_roster_repository.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
@@ -338,7 +338,7 @@ private Q_SLOTS:
         QFETCH(QString, result);
 
         LifecycleRosterRepository roster;
-        InstitutionDashboardFacade facade(StudentStore(roster, DBHelper::instance()));
+        InstitutionDashboardFacade facade(StudentStore(roster, LocalDatabase::instance()));
         const auto run = [&]() -> QString {
             if (operation == QLatin1String("getStudentsForFranchise"))
                 return awaitTask(facade.getStudentsForFranchise(QStringLiteral("C1"))).value(0).value("slug").toString();

@@ -7,7 +7,8 @@
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "features/services/repositories/stores/sync_queue_store.h"
-#include "data/database/db_helper.h"
+#include "data/database/catchup_rows.h"
+#include "data/database/learner_rows.h"
 #include "features/lessons/player/vadu_zizovu.h"
 #include "features/reports/report_cards/services/report_card_cache.h"
 #include "platform/preferences.h"
@@ -50,7 +51,7 @@ class InstitutionLessonStartTest : public QObject
     {
         QVariantMap fields{{"slug", slug}, {"name", slug}, {"franchise_id", "C1"}, {"school_grade", "2"}, {"learning_language", "English"}};
         fields.insert(extra);
-        awaitTask(DBHelper::instance().createStudent(fields));
+        awaitTask(LearnerRows::createStudent(fields));
     }
 
     std::shared_ptr<bool> m_lessonDone;
@@ -263,8 +264,8 @@ private Q_SLOTS:
 
     void matchingDeviceRowIsCompleted()
     {
-        awaitTask(DBHelper::instance().addCatchupRequest("C1", kLessonStartDay, "08:00", "kid-a", "center", false, false));
-        awaitTask(DBHelper::instance().addCatchupRequest("C1", kLessonStartDay, "09:00", "kid-a", "center", false, false));
+        awaitTask(CatchupRows::addCatchupRequest("C1", kLessonStartDay, "08:00", "kid-a", "center", false, false));
+        awaitTask(CatchupRows::addCatchupRequest("C1", kLessonStartDay, "09:00", "kid-a", "center", false, false));
         VaduZizovu *player = startLesson("kid-a", lessonCatchupRow(), true);
         QVERIFY(player);
         fixture().navigator().pop(true);
@@ -291,7 +292,7 @@ private Q_SLOTS:
     void otherClosingValuesLeaveTheCatchup()
     {
         QFETCH(QVariant, answer);
-        awaitTask(DBHelper::instance().addCatchupRequest("C1", kLessonStartDay, "08:00", "kid-a", "center", false, false));
+        awaitTask(CatchupRows::addCatchupRequest("C1", kLessonStartDay, "08:00", "kid-a", "center", false, false));
         VaduZizovu *player = startLesson("kid-a", lessonCatchupRow(QStringLiteral("a1")), true);
         QVERIFY(player);
         fixture().navigator().pop(answer);

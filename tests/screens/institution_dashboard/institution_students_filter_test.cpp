@@ -7,7 +7,7 @@
 #include "platform/routing/navigator.h"
 #include "backend/session/root_scope.h"
 #include "backend/session/session_notifier.h"
-#include "data/database/db_helper.h"
+#include "data/database/learner_rows.h"
 #include "features/centre/dashboard/services/clean_slug.h"
 #include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
@@ -186,7 +186,7 @@ private Q_SLOTS:
     void storedRowsAreSharedWithThePublishedList()
     {
         for (const char *slug : {"kid-b", "kid-a"})
-            awaitTask(DBHelper::instance().createStudent(
+            awaitTask(LearnerRows::createStudent(
                 {{"slug", slug},
                  {"name", QString::fromLatin1(slug).toUpper()},
                  {"school_grade", "3"},

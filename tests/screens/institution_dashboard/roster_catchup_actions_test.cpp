@@ -7,7 +7,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/learner_rows.h"
 #include "features/centre/dashboard/roster/roster_card.h"
 #include "features/centre/dashboard/services/institution_dashboard_facade.h"
 #include "platform/preferences.h"
@@ -69,7 +69,7 @@ class RosterCatchupActionsTest : public QObject
         QVariantMap fields{{"slug", slug}, {"name", slug}, {"franchise_id", "c1"}, {"school_grade", "2"},
                            {"learning_language", "English"}};
         fields.insert(extra);
-        awaitTask(DBHelper::instance().createStudent(fields));
+        awaitTask(LearnerRows::createStudent(fields));
     }
 
     bool openWith(const QStringList &booked)

@@ -7,7 +7,7 @@
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "backend/session/session_runtime.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
@@ -52,7 +52,7 @@ bool waitForRoster(InstitutionDashboardState *state, const std::function<bool()>
 
 QCoro::Task<> holdDatabase(SharedResult<> release)
 {
-    const SqliteDatabase database = co_await DBHelper::instance().database();
+    const SqliteDatabase database = co_await LocalDatabase::instance().database();
     co_await database.transaction([release](SqliteTransaction) -> QCoro::Task<> {
         SharedResult<> waitFor = release;
         co_await waitFor;

@@ -1,4 +1,5 @@
 #include "manual_clock.h"
+#include "data/database/learner_rows.h"
 #include "parent_dashboard_fixture.h"
 #include "test_environment.h"
 
@@ -132,8 +133,8 @@ private Q_SLOTS:
     {
         ParentDashboardFixture::writeSession(QString(), QString(), QString());
         awaitTask(SessionStorage().clear());
-        const qint64 parent = awaitTask(DBHelper::instance().insertParent({{"name", "Local Parent"}}));
-        QVERIFY(awaitTask(DBHelper::instance().upsertStudentFromApi({{"slug", "ana"}, {"name", "Ana"}}, QStringLiteral("c1"))));
+        const qint64 parent = awaitTask(LearnerRows::insertParent({{"name", "Local Parent"}}));
+        QVERIFY(awaitTask(LearnerRows::upsertStudentFromApi({{"slug", "ana"}, {"name", "Ana"}}, QStringLiteral("c1"))));
         SideConnection side(f.database->databasePath());
         QVERIFY(side.exec(QStringLiteral("UPDATE students SET parent_id = ? WHERE slug = 'ana'"), {parent}));
         for (const QString &id : {QStringLiteral("7"), QStringLiteral("8")}) {

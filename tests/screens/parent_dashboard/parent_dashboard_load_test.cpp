@@ -1,4 +1,6 @@
 #include "log_capture.h"
+#include "data/database/arcade_rows.h"
+#include "data/database/learner_rows.h"
 #include "parent_dashboard_fixture.h"
 #include "test_environment.h"
 
@@ -18,7 +20,7 @@ QJsonObject learner(const QString &slug, const QString &name, QJsonObject extra 
 
 std::optional<QVariantMap> parentRow(qint64 id)
 {
-    return awaitTask(DBHelper::instance().getParentById(id));
+    return awaitTask(LearnerRows::getParentById(id));
 }
 
 } // namespace
@@ -92,7 +94,7 @@ private Q_SLOTS:
         names.sort();
         QCOMPARE(names, (QStringList{QStringLiteral("Ana Fetched"), QStringLiteral("Ben")}));
         QVERIFY2(log.contains(QStringLiteral("💾 Guardian dashboard upserted 2/2 students")), qPrintable(log.messages().join('\n')));
-        QCOMPARE(awaitTask(DBHelper::instance().getStudentsBySlugs({QStringLiteral("ana"), QStringLiteral("ben")})).size(), 2);
+        QCOMPARE(awaitTask(LearnerRows::getStudentsBySlugs({QStringLiteral("ana"), QStringLiteral("ben")})).size(), 2);
     }
 
     void theGuardianIsNamedFromTheLearners_data()
@@ -118,7 +120,7 @@ private Q_SLOTS:
 
     void theRememberedGuardianRowIsRenamedAndLinked()
     {
-        const qint64 id = awaitTask(DBHelper::instance().insertParent({{"name", "Old Name"}, {"updated_at", "2020-01-01T00:00:00"}}));
+        const qint64 id = awaitTask(LearnerRows::insertParent({{"name", "Old Name"}, {"updated_at", "2020-01-01T00:00:00"}}));
         Preferences::instance().setInt(ParentDashboardFixture::kGuardianKey, id);
         f.open();
         QVERIFY(f.settled());
@@ -133,8 +135,8 @@ private Q_SLOTS:
     void withoutASessionTheRouteParentIsLoadedFromTheDevice()
     {
         awaitTask(SessionStorage().clear());
-        const qint64 id = awaitTask(DBHelper::instance().insertParent({{"name", "Local Parent"}}));
-        awaitTask(DBHelper::instance().insertArcadePlayer({{"parent_id", id}, {"screen_name", "Zed"}}));
+        const qint64 id = awaitTask(LearnerRows::insertParent({{"name", "Local Parent"}}));
+        awaitTask(ArcadeRows::insertArcadePlayer({{"parent_id", id}, {"screen_name", "Zed"}}));
         f.open(std::nullopt, QVariantMap{{"parentId", id}});
         QVERIFY(f.settled());
         QVERIFY(f.state().refresh().ready());

@@ -1,4 +1,5 @@
 #include "parent_dashboard_fixture.h"
+#include "data/database/learner_rows.h"
 #include "test_environment.h"
 
 #include "backend/auth/token_store.h"
@@ -214,7 +215,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.page);
         QCOMPARE(f.service.backend().releaseHeld(), 1);
         QVERIFY(!detail::spinUntil([] { return Preferences::instance().contains(ParentDashboardFixture::kGuardianKey); }, 500));
-        QCOMPARE(awaitTask(DBHelper::instance().getStudentsBySlugs({QStringLiteral("ana")})).size(), 0);
+        QCOMPARE(awaitTask(LearnerRows::getStudentsBySlugs({QStringLiteral("ana")})).size(), 0);
     }
 };
 

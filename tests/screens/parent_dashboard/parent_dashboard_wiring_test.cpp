@@ -23,7 +23,7 @@
 #include "screens/parent_dashboard/parent_tenant_directory_screen.h"
 #include "kit/ui/overlay_sheet.h"
 #include "features/arcade/hub/platform/arcade_screen.h"
-#include "data/database/db_helper.h"
+#include "data/database/arcade_rows.h"
 #include "features/assessments/evaluation/evaluation_booking_screen.h"
 #include "screens/arcade_player_create_controller.h"
 #include "screens/arcade_player_create_screen.h"
@@ -389,7 +389,7 @@ private Q_SLOTS:
         QVERIFY(home);
         QVERIFY(f.state().parentRow());
         const qint64 parentId = f.state().parentRow()->value("id").toLongLong();
-        const qint64 playerId = awaitTask(DBHelper::instance().insertArcadePlayer({{"parent_id", parentId}, {"screen_name", "Zed"}}));
+        const qint64 playerId = awaitTask(ArcadeRows::insertArcadePlayer({{"parent_id", parentId}, {"screen_name", "Zed"}}));
         awaitTask(f.state().load());
         const QList<FamilyChildSummary> children = f.state().childSummaries();
         const auto zed = std::find_if(children.cbegin(), children.cend(), [&](const FamilyChildSummary &child) {

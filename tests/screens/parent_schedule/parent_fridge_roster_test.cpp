@@ -9,7 +9,7 @@
 #include "local/fake_backend.h"
 
 #include "features/arcade/hub/players/player_honours.h"
-#include "data/database/db_helper.h"
+#include "data/database/progress_rows.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -111,8 +111,8 @@ private slots:
     void oneChildPoster()
     {
         DatabaseFixture database;
-        awaitTask(DBHelper::instance().unlockAchievement(QStringLiteral("L1"), QStringLiteral("STREAK_3")));
-        awaitTask(DBHelper::instance().unlockAchievement(QStringLiteral("L1"), QStringLiteral("FIRST_LESSON")));
+        awaitTask(ProgressRows::unlockAchievement(QStringLiteral("L1"), QStringLiteral("STREAK_3")));
+        awaitTask(ProgressRows::unlockAchievement(QStringLiteral("L1"), QStringLiteral("FIRST_LESSON")));
         const QList<ParentCentreLesson> lessons{weekLesson(0, QStringLiteral("10:00")),
                                                 weekLesson(0, QStringLiteral("9:00"), QStringLiteral("Green room")),
                                                 weekLesson(0, QStringLiteral("9:00"), QStringLiteral("Green room")),

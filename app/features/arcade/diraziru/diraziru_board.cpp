@@ -2,7 +2,7 @@
 
 #include "core/error_zone.h"
 #include "features/arcade/diraziru/diraziru_controller.h"
-#include "features/arcade/diraziru/zaz_kit.h"
+#include "features/arcade/diraziru/word_mystery_widgets.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "kit/shared/word_mystery/word_mystery_colours.h"
 #include "kit/ui/look_sheet.h"

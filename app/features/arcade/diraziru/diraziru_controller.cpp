@@ -1,7 +1,7 @@
 #include "features/arcade/diraziru/diraziru_controller.h"
 
 #include "core/app_exception.h"
-#include "features/arcade/diraziru/diraziru_controller_internal.h"
+#include "features/arcade/diraziru/diraziru_issued_words.h"
 #include "features/arcade/diraziru/diraziru_progress_store.h"
 #include "platform/assets/asset_manifest_cache.h"
 

@@ -2,7 +2,8 @@
 
 #include "core/app_exception.h"
 #include "core/async.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
 #include "features/rewards/ledger/rewards/arcade_xp_store.h"
 #include "features/rewards/ledger/rewards/lesson_reward_session.h"
 #include "platform/preferences.h"
@@ -51,15 +52,10 @@ QVariantMap completedProgress(QVariantMap progress, const QString &roundId, bool
         completed.insert(roundId, true);
         progress.insert(kCompletedSessions, completed);
     }
-    progress.insert(kTotalXp, DBHelper::asInt(progress.value(kTotalXp)) + xp);
+    progress.insert(kTotalXp, LocalDatabase::asInt(progress.value(kTotalXp)) + xp);
     return progress;
 }
 } // namespace
-
-DiraziruProgressStore::DiraziruProgressStore(DBHelper &database, QString studentKey)
-    : m_database(&database), m_studentKey(std::move(studentKey))
-{
-}
 
 DiraziruProgressStore::DiraziruProgressStore(QString studentKey) : m_studentKey(std::move(studentKey))
 {
@@ -77,13 +73,13 @@ QCoro::Task<qint64> DiraziruProgressStore::readXp() const
     const QString player = m_studentKey;
     if (player != kGuest)
         co_return co_await ArcadeXpStore::getTotal(player);
-    const QVariantMap progress = co_await m_database->getGameProgress(player, kGameId);
-    co_return DBHelper::asInt(progress.value(kTotalXp));
+    const QVariantMap progress = co_await ArcadeRows::getGameProgress(player, kGameId);
+    co_return LocalDatabase::asInt(progress.value(kTotalXp));
 }
 
 QCoro::Task<std::optional<QVariantMap>> DiraziruProgressStore::readCheckpoint() const
 {
-    const QVariantMap progress = co_await m_database->getGameProgress(m_studentKey, kGameId);
+    const QVariantMap progress = co_await ArcadeRows::getGameProgress(m_studentKey, kGameId);
     const QVariant checkpoint = progress.value(kCheckpoint);
     if (checkpoint.typeId() != QMetaType::QVariantMap)
         co_return std::nullopt;
@@ -93,7 +89,7 @@ QCoro::Task<std::optional<QVariantMap>> DiraziruProgressStore::readCheckpoint() 
 QCoro::Task<> DiraziruProgressStore::saveCheckpoint(QVariantMap checkpoint) const
 {
     const QString roundId = textOf(checkpoint.value(QStringLiteral("session_id")));
-    co_await m_database->updateGameProgress(m_studentKey, kGameId, [roundId, checkpoint](const QVariantMap &progress) {
+    co_await ArcadeRows::updateGameProgress(m_studentKey, kGameId, [roundId, checkpoint](const QVariantMap &progress) {
         if (completedRound(progress, roundId))
             return progress;
         QVariantMap saved = progress;
@@ -105,21 +101,20 @@ QCoro::Task<> DiraziruProgressStore::saveCheckpoint(QVariantMap checkpoint) cons
 QCoro::Task<> DiraziruProgressStore::complete(ArcadeGameResult result) const
 {
     const QString player = m_studentKey;
-    DBHelper *database = m_database;
     const QString roundId = textOf(result.extra.value(QStringLiteral("sessionId")));
     const bool rewardScheme = result.extra.value(QStringLiteral("newRewards")) == QVariant(true);
     const bool guest = player == kGuest;
     const int xp = rewardScheme ? 0 : deviceXp(result);
-    const DBHelper::GameProgressChange change = [roundId, listRounds = rewardScheme || guest, xp](const QVariantMap &progress) {
+    const ArcadeRows::GameProgressChange change = [roundId, listRounds = rewardScheme || guest, xp](const QVariantMap &progress) {
         return completedProgress(progress, roundId, listRounds, xp);
     };
     if (guest || rewardScheme) {
-        co_await database->updateGameProgress(player, kGameId, change);
+        co_await ArcadeRows::updateGameProgress(player, kGameId, change);
         co_return;
     }
     QVariantMap event = result.extra;
     event.insert(QStringLiteral("won"), result.won);
-    event.insert(QStringLiteral("score"), result.won ? DBHelper::asInt(result.extra.value(QStringLiteral("wordLength"))) : 0);
+    event.insert(QStringLiteral("score"), result.won ? LocalDatabase::asInt(result.extra.value(QStringLiteral("wordLength"))) : 0);
     event.insert(QStringLiteral("wrongGuesses"), result.wrongGuesses);
     event.insert(QStringLiteral("durationMs"), result.durationMs);
     co_await ArcadeXpStore::applyEvent(kGameId, event, roundId, player, change, xp);

@@ -10,7 +10,6 @@
 #include <functional>
 #include <optional>
 
-class DBHelper;
 class Preferences;
 
 // A learner's word mystery progress: the "hangman" document of the arcade game progress table,
@@ -23,7 +22,7 @@ public:
     static const QString kGameId;
 
     // `studentKey`: the learner's slug, "arcade_player:<id>" or "arcade_guest".
-    DiraziruProgressStore(DBHelper &database, QString studentKey);
+    explicit DiraziruProgressStore(QString studentKey);
     virtual ~DiraziruProgressStore();
     DiraziruProgressStore(const DiraziruProgressStore &) = delete;
     DiraziruProgressStore &operator=(const DiraziruProgressStore &) = delete;
@@ -44,11 +43,7 @@ public:
     // when lost.
     static int deviceXp(const ArcadeGameResult &result);
 
-protected:
-    explicit DiraziruProgressStore(QString studentKey);
-
 private:
-    DBHelper *m_database = nullptr;
     QString m_studentKey;
 };
 

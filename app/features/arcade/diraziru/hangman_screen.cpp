@@ -1,12 +1,11 @@
 #include "features/arcade/diraziru/hangman_screen.h"
 
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
 #include "features/arcade/diraziru/diraziru_board.h"
 #include "features/arcade/diraziru/diraziru_controller.h"
 #include "features/arcade/diraziru/diraziru_progress_store.h"
 #include "features/arcade/diraziru/zaz_backdrop.h"
-#include "features/arcade/diraziru/zaz_kit.h"
+#include "features/arcade/diraziru/word_mystery_widgets.h"
 #include "features/rewards/ledger/rewards/arcade_reward_summary.h"
 #include "features/services/game_kit/common/game_audio_controller.h"
 #include "features/services/game_kit/common/game_route_arguments.h"
@@ -114,7 +113,7 @@ void HangmanScreen::setUp()
 
     std::shared_ptr<DiraziruProgressStore> store = m_inputs.store;
     if (!store)
-        store = std::make_shared<DiraziruProgressStore>(DBHelper::instance(), m_launch.studentKey);
+        store = std::make_shared<DiraziruProgressStore>(m_launch.studentKey);
     std::optional<WordRewardCoordinator> rewards;
     if (!m_inputs.selection || m_inputs.rewardsEnabled) {
         WordRewardCoordinator::Options options;

@@ -2,7 +2,7 @@
 
 #include "features/arcade/hub/zoralune/zoralune_expedition.h"
 #include "features/arcade/hub/zoralune/zoralune_galaxy_backdrop.h"
-#include "features/arcade/diraziru/zaz_kit.h"
+#include "features/arcade/diraziru/word_mystery_widgets.h"
 
 #include <QVBoxLayout>
 

@@ -7,7 +7,7 @@
 #include "features/rewards/ledger/rewards/issued_round_coordinator.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/arcade/memory/memory_game.h"
-#include "features/arcade/memory/memory_game_screen_internal.h"
+#include "features/arcade/memory/memory_game_screen_values.h"
 #include "features/services/game_kit/common/game_audio_controller.h"
 #include "backend/sync/serial_work.h"
 

@@ -3,7 +3,7 @@
 #include "core/error_zone.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_session.h"
 #include "features/arcade/memory/memory_game.h"
-#include "features/arcade/memory/memory_game_screen_internal.h"
+#include "features/arcade/memory/memory_game_screen_values.h"
 #include "backend/sync/serial_work.h"
 
 #include <QJsonDocument>

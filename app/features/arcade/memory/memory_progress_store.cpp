@@ -2,7 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/arcade_rows.h"
 #include "features/rewards/ledger/rewards/arcade_player_keys.h"
 #include "features/rewards/ledger/rewards/arcade_xp_store.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
@@ -330,7 +330,7 @@ QCoro::Task<> MemoryProgressStore::migrateGuestPreferences() const
         {mem_progress::kHighestUnlocked, preferences.getInt(QStringLiteral("memory.highest_unlocked")).value_or(1)},
         {mem_progress::kBestByLevel, best},
     };
-    co_await DBHelper::instance().updateGameProgress(m_learnerKey, m_progressKey, [migrated](const QVariantMap &document) {
+    co_await ArcadeRows::updateGameProgress(m_learnerKey, m_progressKey, [migrated](const QVariantMap &document) {
         return document.isEmpty() ? migrated : document;
     });
 }
@@ -339,7 +339,7 @@ QCoro::Task<MemoryProgressSnapshot> MemoryProgressStore::read() const
 {
     // The task may outlive the store it was started on.
     const MemoryProgressStore self = *this;
-    QVariantMap document = co_await DBHelper::instance().getGameProgress(self.m_learnerKey, self.m_progressKey);
+    QVariantMap document = co_await ArcadeRows::getGameProgress(self.m_learnerKey, self.m_progressKey);
     if (document.isEmpty() && self.isGuest() && self.m_progressKey == kDefaultProgressKey
         && Preferences::instance().contains(QStringLiteral("memory.best_by_level"))) {
         bool migrated = false;
@@ -350,7 +350,7 @@ QCoro::Task<MemoryProgressSnapshot> MemoryProgressStore::read() const
             qCWarning(lcMemory) << "[memory] guest progress migration failed:" << describeError(std::current_exception());
         }
         if (migrated)
-            document = co_await DBHelper::instance().getGameProgress(self.m_learnerKey, self.m_progressKey);
+            document = co_await ArcadeRows::getGameProgress(self.m_learnerKey, self.m_progressKey);
     }
 
     std::optional<RewardAccountState> account;
@@ -387,7 +387,7 @@ QCoro::Task<MemoryProgressUpdate> MemoryProgressStore::saveResult(MemoryResult r
     board.mode = cardMode;
     board.modeId = memory_card_mode::id(cardMode);
     board.keepsCompletedSessions = self.keepsCompletedSessions();
-    const DBHelper::GameProgressChange change = [board](const QVariantMap &document) {
+    const ArcadeRows::GameProgressChange change = [board](const QVariantMap &document) {
         return mem_progress::savedBoardDocument(document, board);
     };
 
@@ -399,7 +399,7 @@ QCoro::Task<MemoryProgressUpdate> MemoryProgressStore::saveResult(MemoryResult r
         co_await ArcadeXpStore::applyEvent(kDefaultProgressKey, metadata, sessionId, self.m_learnerKey, change,
                                            result.xpGained());
     } else {
-        co_await DBHelper::instance().updateGameProgress(self.m_learnerKey, self.m_progressKey, change);
+        co_await ArcadeRows::updateGameProgress(self.m_learnerKey, self.m_progressKey, change);
     }
 
     const MemoryProgressSnapshot after = co_await self.read();
@@ -411,7 +411,7 @@ QCoro::Task<> MemoryProgressStore::saveCheckpoint(QVariantMap checkpoint) const
     const MemoryCardMode mode = memory_card_mode::fromValue(checkpoint.value(mem_progress::kCardMode));
     const QVariant storedId = checkpoint.value(mem_progress::kSessionId);
     const QString sessionId = mem_progress::isMissing(storedId) ? QString() : textOf(storedId);
-    co_await DBHelper::instance().updateGameProgress(
+    co_await ArcadeRows::updateGameProgress(
         m_learnerKey, m_progressKey, [checkpoint, mode, sessionId](const QVariantMap &document) {
             // A checkpoint that arrives after its board was finished must not bring the board back.
             if (mem_progress::sessionCompleted(document, sessionId, memory_card_mode::id(mode)))
@@ -428,7 +428,7 @@ QCoro::Task<> MemoryProgressStore::saveCheckpoint(QVariantMap checkpoint) const
 QCoro::Task<> MemoryProgressStore::setCardMode(MemoryCardMode mode) const
 {
     const QString id = memory_card_mode::id(mode);
-    co_await DBHelper::instance().updateGameProgress(m_learnerKey, m_progressKey, [id](const QVariantMap &document) {
+    co_await ArcadeRows::updateGameProgress(m_learnerKey, m_progressKey, [id](const QVariantMap &document) {
         QVariantMap next = document;
         next.insert(mem_progress::kCardMode, id);
         return next;

@@ -2,7 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/result_rows.h"
 #include "platform/assets/asset_manifest_cache.h"
 #include "core/utils/json_read.h"
 
@@ -75,7 +75,7 @@ QCoro::Task<> saveMissionResult(QJsonObject arguments, RocketMissionResult resul
     if (slug.isEmpty())
         co_return;
     try {
-        co_await DBHelper::instance().insertResultSafe(result.correctCount, mission.storyId, slug, result.correctCount + result.wrongCount,
+        co_await ResultRows::insertResultSafe(result.correctCount, mission.storyId, slug, result.correctCount + result.wrongCount,
                                                        missionResultsType(mission.type), result.accuracy * 100);
     } catch (...) {
         qCWarning(lcWordGames).noquote() << QStringLiteral("[rocket] result not saved:") << describeError(std::current_exception());

@@ -1,7 +1,8 @@
 #include "features/arcade/spelling_bee/bee_progress_store.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
 #include "features/rewards/ledger/rewards/arcade_xp_store.h"
 
 const QString BeeProgressStore::kGameId = QStringLiteral("spelling_bee");
@@ -16,7 +17,7 @@ bool completedAlready(const QVariantMap &progress, const QString &sessionId)
 
 qint64 counter(const QVariantMap &progress, const QString &key)
 {
-    return DBHelper::asInt(progress.value(key));
+    return LocalDatabase::asInt(progress.value(key));
 }
 
 QVariantMap completedProgress(QVariantMap progress, const BeeRound &round)
@@ -28,7 +29,7 @@ QVariantMap completedProgress(QVariantMap progress, const BeeRound &round)
     progress.insert(kCompletedSessions, completed);
     QVariantMap best = progress.value(QStringLiteral("best_by_selection")).toMap();
     const QString key = round.selection.key();
-    best.insert(key, std::max<qint64>(DBHelper::asInt(best.value(key)), round.accuracy()));
+    best.insert(key, std::max<qint64>(LocalDatabase::asInt(best.value(key)), round.accuracy()));
     progress.insert(QStringLiteral("best_by_selection"), best);
     progress.insert(QStringLiteral("checkpoint"), QVariant::fromValue(nullptr));
     progress.insert(QStringLiteral("last_result"), round.toJson().toVariantMap());
@@ -40,21 +41,21 @@ QVariantMap completedProgress(QVariantMap progress, const BeeRound &round)
 }
 } // namespace
 
-BeeProgressStore::BeeProgressStore(DBHelper &database, QString player, QString gameId, bool localPracticeOnly)
-    : m_database(&database), m_player(std::move(player)), m_gameId(std::move(gameId)), m_localPracticeOnly(localPracticeOnly)
+BeeProgressStore::BeeProgressStore(QString player, QString gameId, bool localPracticeOnly)
+    : m_player(std::move(player)), m_gameId(std::move(gameId)), m_localPracticeOnly(localPracticeOnly)
 {
 }
 
 QCoro::Task<QVariantMap> BeeProgressStore::read() const
 {
-    return m_database->getGameProgress(m_player, m_gameId);
+    return ArcadeRows::getGameProgress(m_player, m_gameId);
 }
 
 QCoro::Task<> BeeProgressStore::save(BeeRound round) const
 {
     const QString sessionId = round.sessionId;
     const QVariantMap checkpoint = round.toJson().toVariantMap();
-    return m_database->updateGameProgress(m_player, m_gameId, [sessionId, checkpoint](const QVariantMap &progress) {
+    return ArcadeRows::updateGameProgress(m_player, m_gameId, [sessionId, checkpoint](const QVariantMap &progress) {
         if (completedAlready(progress, sessionId))
             return progress;
         QVariantMap saved = progress;
@@ -68,11 +69,11 @@ QCoro::Task<> BeeProgressStore::complete(BeeRound round) const
     if (!round.over() || round.answers.size() != round.words.size())
         throw StateError(QStringLiteral("Finish the round before saving rewards"));
     const BeeRound copy = round.validatedCopy();
-    const DBHelper::GameProgressChange change = [copy](const QVariantMap &progress) { return completedProgress(progress, copy); };
+    const ArcadeRows::GameProgressChange change = [copy](const QVariantMap &progress) { return completedProgress(progress, copy); };
     const bool deviceXp = m_gameId == kGameId && !m_localPracticeOnly && !copy.newRewards
                           && m_player != QLatin1String("arcade_guest");
     if (!deviceXp) {
-        co_await m_database->updateGameProgress(m_player, m_gameId, change);
+        co_await ArcadeRows::updateGameProgress(m_player, m_gameId, change);
         co_return;
     }
     const QVariantMap metadata{

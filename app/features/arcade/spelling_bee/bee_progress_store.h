@@ -7,7 +7,6 @@
 
 #include <qcoro/qcorotask.h>
 
-class DBHelper;
 
 // A learner's bee progress: one document per learner key and game id in the arcade game
 // progress table, holding the open round ("checkpoint"), the last result, the completed rounds
@@ -19,7 +18,7 @@ public:
 
     // `player`: the learner's slug, "arcade_player:<id>" or "arcade_guest". `gameId`: the
     // document's game id ("spelling_bee" unless a stage names its own).
-    BeeProgressStore(DBHelper &database, QString player, QString gameId = kGameId, bool localPracticeOnly = false);
+    explicit BeeProgressStore(QString player, QString gameId = kGameId, bool localPracticeOnly = false);
 
     QCoro::Task<QVariantMap> read() const;
     // Stores the round, as it is at the call, as the open round unless it was completed already.
@@ -33,7 +32,6 @@ public:
     const QString &gameId() const { return m_gameId; }
 
 private:
-    DBHelper *m_database;
     QString m_player;
     QString m_gameId;
     bool m_localPracticeOnly;

@@ -3,7 +3,6 @@
 #include "features/arcade/hub/platform/space_theme.h"
 #include "features/arcade/hub/revez/revez_store.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
 #include "features/rewards/ledger/rewards/arcade_reward_summary.h"
 #include "features/rewards/ledger/rewards/word_reward_coordinator.h"
 #include "features/arcade/spelling_bee/bee_controller.h"
@@ -223,7 +222,7 @@ void SpellingBeeScreen::setUp()
         repository.emplace(words, content);
     }
     auto voice = std::make_shared<BeeSpeechVoice>(m_args.voiceParts);
-    BeeProgressStore store(DBHelper::instance(), m_launch.playerKey, m_args.progressKey.value_or(kBeeProgressKey), m_args.localPracticeOnly);
+    BeeProgressStore store(m_launch.playerKey, m_args.progressKey.value_or(kBeeProgressKey), m_args.localPracticeOnly);
     std::optional<WordRewardCoordinator> rewards;
     if (!m_args.localPracticeOnly) {
         WordRewardCoordinator::Options options;

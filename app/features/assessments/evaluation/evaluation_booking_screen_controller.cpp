@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/catchup_rows.h"
 
 #include <QPointer>
 
@@ -101,7 +101,7 @@ QCoro::Task<> EvaluationBookingScreenController::runSave(QPointer<EvaluationBook
                                                          QString preferred)
 {
     try {
-        co_await DBHelper::instance().insertEvaluationRequest(franchiseId, notes, parentId, preferred);
+        co_await CatchupRows::insertEvaluationRequest(franchiseId, notes, parentId, preferred);
         if (!self)
             co_return;
         qCInfo(lcEvaluation).noquote() << "[evaluation] assessment request saved on this device";

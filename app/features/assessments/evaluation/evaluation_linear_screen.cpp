@@ -6,7 +6,7 @@
 #include "features/assessments/evaluation/providers/evaluation_notifier.h"
 #include "features/assessments/evaluation/screens/auditory_section_screen.h"
 #include "features/assessments/evaluation/screens/dominance_eye_movement_section_screen.h"
-#include "features/assessments/evaluation/screens/evaluation_journey_parts.h"
+#include "features/assessments/evaluation/screens/evaluation_journey_widgets.h"
 #include "features/assessments/evaluation/screens/evaluation_results_screen.h"
 #include "features/assessments/evaluation/screens/evaluation_section_screen.h"
 #include "features/assessments/evaluation/screens/form_perception_section_screen.h"

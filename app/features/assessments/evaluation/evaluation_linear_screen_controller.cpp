@@ -1,7 +1,8 @@
 #include "features/assessments/evaluation/evaluation_linear_screen_controller.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/learner_rows.h"
+#include "data/database/result_rows.h"
 #include "data/database/story_slugs.h"
 #include "features/assessments/evaluation/engine/grade_mapping_engine.h"
 #include "features/assessments/evaluation/providers/evaluation_notifier.h"
@@ -123,11 +124,11 @@ QCoro::Task<> EvaluationLinearScreenController::loadStudentRow(bool applyProfile
     const QPointer<EvaluationLinearScreenController> self(this);
     const QString key = m_studentId;
     std::optional<QVariantMap> row;
-    const QList<QVariantMap> bySlug = co_await DBHelper::instance().getStudentBySlug(key);
+    const QList<QVariantMap> bySlug = co_await LearnerRows::getStudentBySlug(key);
     if (!bySlug.isEmpty()) {
         row = bySlug.first();
     } else {
-        std::optional<QVariantMap> byNumber = co_await DBHelper::instance().getStudentByNumber(key);
+        std::optional<QVariantMap> byNumber = co_await LearnerRows::getStudentByNumber(key);
         if (byNumber && !byNumber->isEmpty())
             row = std::move(byNumber);
     }
@@ -312,7 +313,7 @@ QCoro::Task<> EvaluationLinearScreenController::startGradeReadingTest()
             .arg(QString::number(result.speedWpm, 'f', 1), QString::number(result.comprehensionPercentage, 'f', 1));
     };
     try {
-        co_await DBHelper::instance().deleteResultsForSessionTypes(
+        co_await ResultRows::deleteResultsForSessionTypes(
             sessionId, studentSlug, {QStringLiteral("reading"), QStringLiteral("reading_test"), QStringLiteral("comprehension")});
         if (!self)
             co_return;
@@ -371,7 +372,7 @@ QCoro::Task<> EvaluationLinearScreenController::applyReadingResult(ReadingEvalua
 QCoro::Task<std::optional<ReadingEvaluationResult>>
 EvaluationLinearScreenController::loadReadingResultFromDb(int level, QString sessionId, QString studentSlug)
 {
-    const QList<QVariantMap> rows = co_await DBHelper::instance().getAllResultsBySlug(studentSlug);
+    const QList<QVariantMap> rows = co_await ResultRows::getAllResultsBySlug(studentSlug);
     // Rows come newest first: the first qualifying row of each kind belongs to the latest reading.
     std::optional<double> speed;
     std::optional<double> comprehension;

@@ -2,7 +2,9 @@
 
 #include "core/app_exception.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/catchup_rows.h"
+#include "data/database/learner_rows.h"
+#include "data/database/selected_file_rows.h"
 #include "platform/assets/student_asset_utils.h"
 #include "backend/sync/node_sync_service.h"
 
@@ -178,8 +180,7 @@ QCoro::Task<CreateStudentSaveOutcome> CreateStudentScreenState::save()
             {QStringLiteral("status"),
              inputs.parentId && wantsApproval ? QStringLiteral("pending") : QStringLiteral("accepted")},
         };
-        DBHelper &db = DBHelper::instance();
-        co_await db.createStudent(row);
+        co_await LearnerRows::createStudent(row);
 
         const QJsonObject payload{
             {QStringLiteral("name"), learnerName},
@@ -198,11 +199,11 @@ QCoro::Task<CreateStudentSaveOutcome> CreateStudentScreenState::save()
                                                          QStringLiteral("SAVE_STUDENT_SETTINGS"), payload);
 
         if (!spellingAdv.isEmpty())
-            co_await db.upsertSelectedFile(QStringLiteral("percept_spelling_adv"), spellingAdv, chosenLanguage, slug, 50);
+            co_await SelectedFileRows::upsertSelectedFile(QStringLiteral("percept_spelling_adv"), spellingAdv, chosenLanguage, slug, 50);
         if (inputs.parentId && !inputs.franchiseId.isEmpty())
-            co_await db.linkParentToFranchise(*inputs.parentId, inputs.franchiseId);
+            co_await LearnerRows::linkParentToFranchise(*inputs.parentId, inputs.franchiseId);
         if (isOnline && !inputs.franchiseId.isEmpty()) {
-            co_await db.addCatchupRequest(inputs.franchiseId, Clock::now().date().toString(QStringLiteral("yyyy-MM-dd")),
+            co_await CatchupRows::addCatchupRequest(inputs.franchiseId, Clock::now().date().toString(QStringLiteral("yyyy-MM-dd")),
                                           QStringLiteral("Online"), slug, QStringLiteral("home"), true,
                                           inputs.parentId.has_value());
         }

@@ -4,7 +4,7 @@
 #include "core/app_exception.h"
 #include "core/values/dropdown_safe.h"
 #include "features/centre/dashboard/create_student_screen_state.h"
-#include "data/database/db_helper.h"
+#include "data/database/learner_settings_rows.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/sync_scope.h"
@@ -141,7 +141,7 @@ QCoro::Task<StudentProfileSaveOutcome> StudentProfileEditScreenState::save()
                                  + QStringLiteral("/profile");
             co_await GatewayApiClient().postMap(path, QJsonObject::fromVariantMap(changed));
             check();
-            co_await DBHelper::instance().cacheStudentProfilePatch(slug, changed, check);
+            co_await LearnerSettingsRows::cacheStudentProfilePatch(slug, changed, check);
         }
         check();
         ProgressChanges::notify(slug);

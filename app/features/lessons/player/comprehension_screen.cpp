@@ -5,7 +5,7 @@
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "features/lessons/player/comprehension_question_page.h"
-#include "features/lessons/player/comprehension_screen_internal.h"
+#include "features/lessons/player/comprehension_screen_texts.h"
 #include "features/lessons/player/presentation/lesson_adventure_backdrop.h"
 #include "kit/shared/lesson/lesson_fonts.h"
 #include "kit/shared/lesson/lesson_icons.h"

@@ -3,7 +3,7 @@
 #include "core/app_exception.h"
 #include "core/logging.h"
 #include "features/rewards/ledger/rewards/spelling_reward_attempt.h"
-#include "features/lessons/player/comprehension_screen_internal.h"
+#include "features/lessons/player/comprehension_screen_texts.h"
 #include "kit/shared/lesson/lesson_fonts.h"
 #include "kit/shared/lesson/lesson_look.h"
 #include "features/lessons/player/presentation/lesson_scaffold.h"

@@ -4,10 +4,10 @@
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/result_rows.h"
 #include "features/rewards/ledger/rewards/spelling_reward_attempt.h"
 #include "features/lessons/player/comprehension_completion_dialog.h"
-#include "features/lessons/player/comprehension_screen_internal.h"
+#include "features/lessons/player/comprehension_screen_texts.h"
 #include "features/lessons/player/section_arguments.h"
 #include "core/utils/json_read.h"
 
@@ -177,7 +177,7 @@ QCoro::Task<> ComprehensionScreen::saveResult(int correct, int total)
     };
     qCInfo(lcPlay).noquote() << QStringLiteral("📝 Saving result: ") + QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(row)).toJson(QJsonDocument::Compact));
     try {
-        co_await DBHelper::instance().replaceResultForSession({QStringLiteral("comprehension"), QStringLiteral("comp")}, row);
+        co_await ResultRows::replaceResultForSession({QStringLiteral("comprehension"), QStringLiteral("comp")}, row);
     } catch (...) {
         qCWarning(lcPlay).noquote() << QStringLiteral("🔥 Failed to save comprehension result: ")
                                            + comprehensionErrorText(std::current_exception());

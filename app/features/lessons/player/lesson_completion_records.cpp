@@ -6,7 +6,8 @@
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/db_helper.h"
+#include "data/database/catchup_rows.h"
+#include "data/database/result_rows.h"
 #include "features/lessons/player/lesson_player_state.h"
 #include "data/models/lesson_history_model.h"
 #include "data/models/student_result_metrics.h"
@@ -385,10 +386,10 @@ QCoro::Task<QString> LessonCompletionRecords::persistCompletionReportRowsLocally
     }
     QString queued;
     if (!toWrite.isEmpty())
-        queued = co_await DBHelper::instance().replaceLessonCompletionResults(toWrite, session, slug, queue);
+        queued = co_await ResultRows::replaceLessonCompletionResults(toWrite, session, slug, queue);
     // The lesson row of the XP record keeps its XP and takes the lesson's metadata.
     if (!includeLessonRow)
-        co_await DBHelper::instance().updateLessonHistoryMetadata(rows.first(), session, slug);
+        co_await ResultRows::updateLessonHistoryMetadata(rows.first(), session, slug);
     co_return queued;
 }
 
@@ -416,7 +417,7 @@ QCoro::Task<> LessonCompletionRecords::setDoAtHomeStatus(QString slug)
     if (!m_state.isDoAtHome || slug.trimmed().isEmpty())
         co_return;
     try {
-        co_await DBHelper::instance().setDoAtHomeStatus(franchiseText(), slug.trimmed());
+        co_await CatchupRows::setDoAtHomeStatus(franchiseText(), slug.trimmed());
     } catch (...) {
         qCWarning(lcPlay).noquote() << QStringLiteral("Do at Home status update failed: ")
                 + describeError(std::current_exception());

@@ -19,7 +19,7 @@
 #include "features/lessons/player/lesson_scoring.h"
 #include "features/lessons/player/lesson_section_start.h"
 #include "features/lessons/player/lesson_summary.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/vadu_zizovu_controller.h"
 #include "features/services/game_kit/common/game_audio_controller.h"
 #include "backend/sync/node_sync_service.h"
@@ -142,7 +142,7 @@ QCoro::Task<> LessonFinish::completeLesson(bool clearSavedProgress, bool closePl
 {
     QPointer<VaduZizovuController> self(&m_player);
     LessonPlayerState &state = m_player.state();
-    LessonProgressSteps &steps = m_player.steps();
+    LessonProgressStore &steps = m_player.steps();
 
     // progress
     co_await steps.saveProgress();

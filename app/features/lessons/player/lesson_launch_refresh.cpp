@@ -10,7 +10,7 @@
 #include "features/lessons/player/lesson_player_state.h"
 #include "data/models/lesson_settings.h"
 #include "features/lessons/player/lesson_settings_resolver.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/records/stories/centre_story_repo.h"
 #include "platform/preferences.h"
@@ -117,7 +117,7 @@ bool LessonLaunchRefresh::canRefresh() const
 {
     if (!isShown() || m_state.preparingReward || m_state.rewardSession || m_state.practiceOnly)
         return false;
-    const QList<bool> done = LessonProgressSteps(m_state, preferences()).progressRead().done();
+    const QList<bool> done = LessonProgressStore(m_state, preferences()).progressRead().done();
     return !done.contains(true);
 }
 
@@ -226,7 +226,7 @@ QCoro::Task<> LessonLaunchRefresh::mergeFirestoreStudentSettings(QString slug)
     if (const std::optional<QStringList> selection = parseLessonSections(selectionSource))
         record.insert(QStringLiteral("online_lesson_sections"), *selection);
 
-    const PlayProgressState progress = LessonProgressSteps(m_state, preferences()).progressRead();
+    const PlayProgressState progress = LessonProgressStore(m_state, preferences()).progressRead();
 
     m_state.student = record;
     LessonSettingsResolver resolver(m_state);
@@ -235,7 +235,7 @@ QCoro::Task<> LessonLaunchRefresh::mergeFirestoreStudentSettings(QString slug)
     m_state.lessonSections = parseLessonSections(presentLaunchSetting(
         m_state.student, QStringLiteral("online_lesson_sections"), QStringLiteral("lessonSections")));
 
-    LessonProgressSteps(m_state, preferences()).progressCtrl()->hydrateFromPrefs(progress.toJson());
+    LessonProgressStore(m_state, preferences()).progressCtrl()->hydrateFromPrefs(progress.toJson());
 }
 
 QCoro::Task<> LessonLaunchRefresh::resolveCentreStoryFiles()

@@ -2,14 +2,17 @@
 
 #include "core/app_exception.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/learner_settings_rows.h"
+#include "data/database/progress_rows.h"
+#include "data/database/result_rows.h"
 #include "data/database/db_values.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/rewards/ledger/gamification_service.h"
 #include "features/rewards/ledger/story_unlock_service.h"
 #include "features/lessons/lesson_xp/lesson_xp.h"
 #include "features/lessons/player/lesson_launch_refresh.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/lessons/player/vadu_zizovu_controller.h"
 #include "data/models/student_result_metrics.h"
@@ -104,8 +107,8 @@ QCoro::Task<> mirrorLessonXpToFirestore(int xp, std::optional<double> previousAc
                 co_return;
             const std::optional<FirestoreDocument> progress = co_await transaction.get(progressPath);
             const QVariantMap data = progress ? progress->data : QVariantMap();
-            const qint64 total = DBHelper::asInt(data.value(QStringLiteral("xp_total")));
-            const qint64 lessonTotal = DBHelper::asInt(data.value(QStringLiteral("xp_lesson_total")));
+            const qint64 total = LocalDatabase::asInt(data.value(QStringLiteral("xp_total")));
+            const qint64 lessonTotal = LocalDatabase::asInt(data.value(QStringLiteral("xp_lesson_total")));
             transaction.setMerge(awardPath,
                                  {{QStringLiteral("studentSlug"), slug},
                                   {QStringLiteral("sessionId"), session},
@@ -138,11 +141,10 @@ LessonScoring::LessonScoring(VaduZizovuController &player)
 QCoro::Task<LessonScoring::SessionScores> LessonScoring::scoreSession(QString slug, QString sessionId,
                                                                       LessonFinishFigures &figures)
 {
-    DBHelper &db = DBHelper::instance();
-    figures.accuracy = (co_await db.getSessionAccuracyPercent(sessionId, slug)).value_or(0.0);
+    figures.accuracy = (co_await ResultRows::getSessionAccuracyPercent(sessionId, slug)).value_or(0.0);
 
     QList<QVariantMap> sessionRows;
-    for (const QVariantMap &row : co_await db.getAllResultsBySlug(slug)) {
+    for (const QVariantMap &row : co_await ResultRows::getAllResultsBySlug(slug)) {
         if (row.value(QStringLiteral("session_id")).toString() == sessionId)
             sessionRows << row;
     }
@@ -152,7 +154,7 @@ QCoro::Task<LessonScoring::SessionScores> LessonScoring::scoreSession(QString sl
     figures.perceptReadingPace = metrics.perceptReading().current;
 
     SessionScores scores;
-    scores.sections = co_await db.getSessionSectionScores(sessionId, slug);
+    scores.sections = co_await ResultRows::getSessionSectionScores(sessionId, slug);
     const auto firstAccuracy = [&scores](const QString &type) {
         for (const LessonSectionScore &score : std::as_const(scores.sections)) {
             if (score.type == type)
@@ -170,7 +172,7 @@ QCoro::Task<LessonScoring::SessionScores> LessonScoring::scoreSession(QString sl
                                  {QStringLiteral("accuracyPercent"), score.percent}};
     figures.sectionScoreMaps = scoreMaps;
 
-    figures.previousAccuracy = co_await db.getPreviousLessonAccuracyPercent(sessionId, slug);
+    figures.previousAccuracy = co_await ResultRows::getPreviousLessonAccuracyPercent(sessionId, slug);
     co_return scores;
 }
 
@@ -186,8 +188,7 @@ QCoro::Task<> LessonScoring::run(LessonScoringInputs inputs, LessonFinishFigures
         co_return;
     const QString sessionId = inputs.sessionId;
     const bool hasAccount = inputs.accountState.has_value();
-    DBHelper &db = DBHelper::instance();
-    GamificationService gamification(db);
+    GamificationService gamification;
 
     const SessionScores scores = co_await scoreSession(slug, sessionId, figures);
     const QList<LessonSectionScore> &sectionScores = scores.sections;
@@ -198,10 +199,10 @@ QCoro::Task<> LessonScoring::run(LessonScoringInputs inputs, LessonFinishFigures
 
     // Lesson XP and the award.
     const int lessonXp = calculateLessonXp(previousAccuracy, accuracy);
-    QVariantMap row = hasAccount ? QVariantMap() : co_await db.getOrCreateStudentProgress(slug);
+    QVariantMap row = hasAccount ? QVariantMap() : co_await ProgressRows::getOrCreateStudentProgress(slug);
     const qint64 previousTotal = inputs.accountState && inputs.accountState->snapshot
                                      ? inputs.accountState->snapshot->totalXp()
-                                     : DBHelper::asInt(row.value(QStringLiteral("xp_total")));
+                                     : LocalDatabase::asInt(row.value(QStringLiteral("xp_total")));
 
     const QString awardSessionId = sessionId.isEmpty() ? inputs.progressSessionId : sessionId;
     const LessonPlayerState &state = started;
@@ -211,13 +212,13 @@ QCoro::Task<> LessonScoring::run(LessonScoringInputs inputs, LessonFinishFigures
     std::optional<QString> uploadScope;
     if (!hasAccount && inputs.allDone) {
         uploadScope = co_await resolveCurrentSyncScope();
-        award = co_await db.recordLessonCompletionXp(lessonXp, awardSessionId, state.story, slug, inputs.dateText,
+        award = co_await ProgressRows::recordLessonCompletionXp(lessonXp, awardSessionId, state.story, slug, inputs.dateText,
                                                      accuracy, double(state.perceptReadingWpm), double(state.readingWpm),
                                                      OutboxStamp{uploadScope});
     }
     const bool recorded = award.recorded;
     if (recorded)
-        row = co_await db.getOrCreateStudentProgress(slug);
+        row = co_await ProgressRows::getOrCreateStudentProgress(slug);
     row.insert(QStringLiteral("xp_total"), award.xpTotal);
     row.insert(QStringLiteral("xp_today"), award.xpToday);
     outcome.newTotalXp = award.xpTotal;
@@ -234,10 +235,10 @@ QCoro::Task<> LessonScoring::run(LessonScoringInputs inputs, LessonFinishFigures
                          .completedCount;
     } else {
         for (const QVariantMap &quest : std::as_const(quests))
-            questCount += DBHelper::asInt(quest.value(QStringLiteral("completed"))) == 1 ? 1 : 0;
+            questCount += LocalDatabase::asInt(quest.value(QStringLiteral("completed"))) == 1 ? 1 : 0;
     }
 
-    outcome.streak = int(DBHelper::asInt(row.value(QStringLiteral("streak_days"))));
+    outcome.streak = int(LocalDatabase::asInt(row.value(QStringLiteral("streak_days"))));
     if (recorded) {
         const QVariant last = row.value(QStringLiteral("last_completed_date"));
         const std::optional<QString> lastDate = last.isNull() ? std::nullopt : std::optional<QString>(last.toString());
@@ -287,7 +288,7 @@ QCoro::Task<> LessonScoring::run(LessonScoringInputs inputs, LessonFinishFigures
                         throw StateError(QStringLiteral("The lesson player closed while the next story was looked up."));
                     co_return co_await player->launchRefresh().loadStorySlugsForLevel(QString::number(storyLevel));
                 },
-                int(DBHelper::asInt(row.value(QStringLiteral("unlocked_story_index")))));
+                int(LocalDatabase::asInt(row.value(QStringLiteral("unlocked_story_index")))));
         }
         const UnlockResult unlock = outcome.unlock;
         if (unlock.unlocked && unlock.storySlug && !unlock.storySlug->isEmpty()) {
@@ -295,7 +296,7 @@ QCoro::Task<> LessonScoring::run(LessonScoringInputs inputs, LessonFinishFigures
             row.insert(QStringLiteral("unlocked_level"), unlock.level);
             row.insert(QStringLiteral("unlocked_story_index"), unlock.storyIndex);
             row.insert(QStringLiteral("last_story_slug"), story);
-            co_await db.updateStudentOnlineStoryLevel(QString::number(unlock.level), slug, story);
+            co_await LearnerSettingsRows::updateStudentOnlineStoryLevel(QString::number(unlock.level), slug, story);
             if (player) {
                 LessonPlayerState &changed = player->state();
                 changed.storyLabel.reset();
@@ -308,7 +309,7 @@ QCoro::Task<> LessonScoring::run(LessonScoringInputs inputs, LessonFinishFigures
 
         outcome.achievements = co_await gamification.evaluateAchievements(
             unlock.levelUp, slug, outcome.streak, newTotal, comprehensionAccuracy, spellingAccuracy);
-        co_await db.saveStudentProgress(row);
+        co_await ProgressRows::saveStudentProgress(row);
     }
 
     // The backend and the cloud hear of a recorded award.

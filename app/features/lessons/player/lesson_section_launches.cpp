@@ -8,7 +8,7 @@
 #include "features/lessons/player/lesson_player_state.h"
 #include "features/lessons/player/lesson_section_start.h"
 #include "features/lessons/player/section_arguments.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 
 #include <QPointer>
@@ -48,7 +48,7 @@ int lslProgressIndex(const QString &sectionId)
 
 } // namespace
 
-LessonSectionLaunches::LessonSectionLaunches(LessonPlayerState &state, LessonProgressSteps &steps, LessonSectionStart &start,
+LessonSectionLaunches::LessonSectionLaunches(LessonPlayerState &state, LessonProgressStore &steps, LessonSectionStart &start,
                                              LessonSectionLaunchHooks hooks, QObject *parent)
     : QObject(parent)
     , m_state(state)

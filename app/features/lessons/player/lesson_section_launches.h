@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-class LessonProgressSteps;
+class LessonProgressStore;
 class LessonSectionStart;
 class Navigator;
 class QWidget;
@@ -41,7 +41,7 @@ class LessonSectionLaunches : public QObject
 public:
     static const QString kSpellingFileDiffers;
 
-    LessonSectionLaunches(LessonPlayerState &state, LessonProgressSteps &steps, LessonSectionStart &start,
+    LessonSectionLaunches(LessonPlayerState &state, LessonProgressStore &steps, LessonSectionStart &start,
                           LessonSectionLaunchHooks hooks, QObject *parent = nullptr);
 
     QCoro::Task<bool> openEyeKinetics();
@@ -88,7 +88,7 @@ private:
     bool isOpen() const;
 
     LessonPlayerState &m_state;
-    LessonProgressSteps &m_steps;
+    LessonProgressStore &m_steps;
     LessonSectionStart &m_start;
     LessonSectionLaunchHooks m_hooks;
 };

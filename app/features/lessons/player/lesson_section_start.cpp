@@ -11,7 +11,7 @@
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/lessons/player/lesson_player_state.h"
 #include "kit/shared/revez_text.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/services/game_kit/common/game_audio_controller.h"
 #include "platform/http_types.h"
@@ -95,7 +95,7 @@ QCoro::Task<> lssRequireScope(QString owner)
 
 } // namespace
 
-LessonSectionStart::LessonSectionStart(LessonPlayerState &state, LessonProgressSteps &steps,
+LessonSectionStart::LessonSectionStart(LessonPlayerState &state, LessonProgressStore &steps,
                                        GameAudioController &lessonAudio, LessonSectionStartHooks hooks,
                                        LessonRewardCoordinator rewards, QObject *parent)
     : QObject(parent), m_state(state), m_steps(steps), m_lessonAudio(lessonAudio), m_hooks(std::move(hooks)),

@@ -13,7 +13,7 @@
 #include <optional>
 
 class GameAudioController;
-class LessonProgressSteps;
+class LessonProgressStore;
 class Navigator;
 struct LessonPlayerState;
 
@@ -46,7 +46,7 @@ public:
     static const QString kPendingText;
 
     // `rewards` is the player's one coordinator; the app's prepares sessions on the device.
-    LessonSectionStart(LessonPlayerState &state, LessonProgressSteps &steps, GameAudioController &lessonAudio,
+    LessonSectionStart(LessonPlayerState &state, LessonProgressStore &steps, GameAudioController &lessonAudio,
                        LessonSectionStartHooks hooks, LessonRewardCoordinator rewards = LessonRewardCoordinator(true),
                        QObject *parent = nullptr);
 
@@ -79,7 +79,7 @@ private:
     void rebuild();
 
     LessonPlayerState &m_state;
-    LessonProgressSteps &m_steps;
+    LessonProgressStore &m_steps;
     GameAudioController &m_lessonAudio;
     LessonSectionStartHooks m_hooks;
     LessonRewardCoordinator m_rewards;

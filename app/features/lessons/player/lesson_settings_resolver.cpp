@@ -3,7 +3,7 @@
 #include "core/app_exception.h"
 #include "core/logging.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/db_helper.h"
+#include "data/database/selected_file_rows.h"
 #include "data/database/story_slugs.h"
 #include "features/lessons/player/home_lesson_playback.h"
 #include "features/lessons/player/lesson_player_state.h"
@@ -390,8 +390,8 @@ QCoro::Task<LessonSettingsResolver::SavedFileChoices> lsrSavedFileChoices(QStrin
     if (studentId.isEmpty())
         co_return choices;
     try {
-        choices.sightWords = co_await DBHelper::instance().getSelectedFile(QStringLiteral("percept_spelling_adv"), studentId);
-        choices.ticket = co_await DBHelper::instance().getSelectedFile(QStringLiteral("ticket_settings"), studentId);
+        choices.sightWords = co_await SelectedFileRows::getSelectedFile(QStringLiteral("percept_spelling_adv"), studentId);
+        choices.ticket = co_await SelectedFileRows::getSelectedFile(QStringLiteral("ticket_settings"), studentId);
     } catch (...) {
         qCWarning(lcPlay).noquote() << QStringLiteral("⚠️ Saved lesson file choices unavailable: ") +
                                            describeError(std::current_exception());

@@ -4,13 +4,14 @@
 #include "core/clock.h"
 #include "core/logging.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/db_helper.h"
+#include "data/database/result_rows.h"
+#include "data/database/selected_file_rows.h"
 #include "features/lessons/player/lesson_player_state.h"
 #include "features/lessons/player/lesson_section_launches.h"
 #include "features/lessons/player/lesson_section_start.h"
 #include "features/lessons/player/lesson_writing_dialogs.h"
 #include "features/lessons/player/presentation/flash_speed_adjuster.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/records/spelling/utils/word_loader.h"
 #include "features/records/stories/story_file_loader.h"
@@ -40,7 +41,7 @@ int lwaClampMs(int ms)
 
 } // namespace
 
-LessonWritingAndAdjust::LessonWritingAndAdjust(LessonPlayerState &state, LessonProgressSteps &steps, LessonSectionStart &start,
+LessonWritingAndAdjust::LessonWritingAndAdjust(LessonPlayerState &state, LessonProgressStore &steps, LessonSectionStart &start,
                                                LessonSectionLaunches &launches, LessonWritingHooks hooks, QObject *parent)
     : QObject(parent)
     , m_state(state)
@@ -154,7 +155,7 @@ QCoro::Task<bool> LessonWritingAndAdjust::openWritingWordsPrompt()
     };
     std::exception_ptr rowFailure;
     try {
-        co_await DBHelper::instance().replaceResultForSession({QStringLiteral("write_words_done")}, row);
+        co_await ResultRows::replaceResultForSession({QStringLiteral("write_words_done")}, row);
     } catch (...) {
         rowFailure = std::current_exception();
     }
@@ -229,7 +230,7 @@ QCoro::Task<> LessonWritingAndAdjust::persistBabeLaunchSettings(QString file, in
         co_return;
     std::exception_ptr failure;
     try {
-        co_await DBHelper::instance().upsertSelectedFile(QStringLiteral("percept_spelling_adv"), file, m_state.language, slug, ms);
+        co_await SelectedFileRows::upsertSelectedFile(QStringLiteral("percept_spelling_adv"), file, m_state.language, slug, ms);
     } catch (...) {
         failure = std::current_exception();
     }

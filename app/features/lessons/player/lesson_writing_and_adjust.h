@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-class LessonProgressSteps;
+class LessonProgressStore;
 class LessonSectionLaunches;
 class LessonSectionStart;
 class QWidget;
@@ -32,7 +32,7 @@ class LessonWritingAndAdjust : public QObject
     Q_OBJECT
 
 public:
-    LessonWritingAndAdjust(LessonPlayerState &state, LessonProgressSteps &steps, LessonSectionStart &start,
+    LessonWritingAndAdjust(LessonPlayerState &state, LessonProgressStore &steps, LessonSectionStart &start,
                            LessonSectionLaunches &launches, LessonWritingHooks hooks, QObject *parent = nullptr);
 
     // The built-in spelling list of a story ("assets/LEVEL3/STORY12.SPL").
@@ -57,7 +57,7 @@ private:
     QWidget *dialogParent() const;
 
     LessonPlayerState &m_state;
-    LessonProgressSteps &m_steps;
+    LessonProgressStore &m_steps;
     LessonSectionStart &m_start;
     LessonSectionLaunches &m_launches;
     LessonWritingHooks m_hooks;

@@ -4,7 +4,8 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/result_rows.h"
 #include "features/assessments/evaluation/models/evaluation_session.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/records/stories/story_file_loader.h"
@@ -470,7 +471,7 @@ QCoro::Task<bool> ReadingScreenController::saveReadingResult()
     };
     if (!m_sessionId.isEmpty())
         row.insert(QStringLiteral("session_id"), m_sessionId);
-    co_await DBHelper::instance().replaceResultForSession({QStringLiteral("reading"), QStringLiteral("reading_test")},
+    co_await ResultRows::replaceResultForSession({QStringLiteral("reading"), QStringLiteral("reading_test")},
                                                           row);
     co_return true;
 }
@@ -622,7 +623,7 @@ QCoro::Task<> ReadingScreenController::persistEvaluationReadingProgress(double s
     const QString sessionId = m_sessionId;
     const int levelUsed = evaluationLevelUsed();
     try {
-        EvaluationLocalDb store(DBHelper::instance());
+        EvaluationLocalDb store(LocalDatabase::instance());
         const std::optional<EvaluationSession> session = co_await store.loadSession(sessionId);
         if (!session)
             co_return;
@@ -654,7 +655,7 @@ QCoro::Task<ReadingEvaluationResult> ReadingScreenController::buildEvaluationRes
     if (slug.isEmpty())
         co_return result;
     const QString sessionId = m_sessionId;
-    const QList<QVariantMap> rows = co_await DBHelper::instance().getAllResultsBySlug(slug);
+    const QList<QVariantMap> rows = co_await ResultRows::getAllResultsBySlug(slug);
     // Rows come newest first: the first qualifying row of each kind is this reading's.
     bool speedFound = false;
     bool comprehensionFound = false;

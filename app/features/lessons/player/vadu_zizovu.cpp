@@ -11,7 +11,7 @@
 #include "kit/shared/lesson/lesson_look.h"
 #include "features/lessons/player/presentation/lesson_scaffold.h"
 #include "features/lessons/player/presentation/lesson_text_label.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/lessons/player/vadu_zizovu_controller.h"
 #include "features/help/support/lesson_journey_guide.h"

@@ -5,7 +5,7 @@
 #include "core/logging.h"
 #include "platform/routing/navigator.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/db_helper.h"
+#include "data/database/learner_rows.h"
 #include "features/rewards/ledger/rewards/lesson_reward_coordinator.h"
 #include "features/lessons/player/activities/eye_kinetics_screen.h"
 #include "features/lessons/player/lesson_finish.h"
@@ -14,7 +14,7 @@
 #include "features/lessons/player/lesson_section_start.h"
 #include "features/lessons/player/lesson_settings_resolver.h"
 #include "features/lessons/player/lesson_writing_and_adjust.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/services/game_kit/common/game_audio_controller.h"
 #include "platform/preferences.h"
@@ -72,7 +72,7 @@ VaduZizovuController::VaduZizovuController(VaduZizovuArguments arguments, QObjec
     m_state.storyLabel = m_arguments.storyLabel;
     m_state.lessonStartedAt = Clock::now();
 
-    m_steps = std::make_unique<LessonProgressSteps>(m_state, *m_preferences);
+    m_steps = std::make_unique<LessonProgressStore>(m_state, *m_preferences);
     m_resolver = std::make_unique<LessonSettingsResolver>(m_state);
     // The launch refresh reads settings through the player's own service, on the player's preferences.
     m_studentSettingsService = std::make_shared<StudentSettingsService>(StudentSettingsService::Sources{}, m_preferences);
@@ -220,7 +220,7 @@ QCoro::Task<> VaduZizovuController::launch(QVariant routeArguments)
 
     if (!record && !studentId.isEmpty()) {
         try {
-            const QList<QVariantMap> rows = co_await DBHelper::instance().getStudentBySlug(studentId);
+            const QList<QVariantMap> rows = co_await LearnerRows::getStudentBySlug(studentId);
             if (!rows.isEmpty())
                 record = rows.first();
         } catch (const std::exception &error) {
@@ -312,8 +312,8 @@ QCoro::Task<std::optional<QVariantMap>> VaduZizovuController::ensureLocalStudent
     if (franchise.isEmpty())
         franchise = vzFirstPresent(record, {"franchise_id", "franchiseId"}).value_or(QString());
 
-    co_await DBHelper::instance().upsertStudentFromApi(record, franchise);
-    const std::optional<QVariantMap> row = co_await DBHelper::instance().getStudentByNumber(id);
+    co_await LearnerRows::upsertStudentFromApi(record, franchise);
+    const std::optional<QVariantMap> row = co_await LearnerRows::getStudentByNumber(id);
     if (!row || row->isEmpty())
         co_return record;
     QVariantMap merged = *row;

@@ -20,7 +20,7 @@ class ArcadeAudioService;
 class GameAudioController;
 class LessonFinish;
 class LessonLaunchRefresh;
-class LessonProgressSteps;
+class LessonProgressStore;
 class LessonRewardCoordinator;
 class LessonSectionLaunches;
 class LessonWritingAndAdjust;
@@ -69,7 +69,7 @@ public:
     LessonPlayerState &state() { return m_state; }
     const LessonPlayerState &state() const { return m_state; }
     const VaduZizovuArguments &arguments() const { return m_arguments; }
-    LessonProgressSteps &steps() { return *m_steps; }
+    LessonProgressStore &steps() { return *m_steps; }
     LessonSettingsResolver &resolver() { return *m_resolver; }
     LessonLaunchRefresh &launchRefresh() { return *m_launchRefresh; }
     StudentPresence &presence() { return *m_presence; }
@@ -124,7 +124,7 @@ private:
     QPointer<QObject> m_page;
     Preferences *m_preferences;
     LessonPlayerState m_state;
-    std::unique_ptr<LessonProgressSteps> m_steps;
+    std::unique_ptr<LessonProgressStore> m_steps;
     std::unique_ptr<LessonSettingsResolver> m_resolver;
     std::unique_ptr<LessonLaunchRefresh> m_launchRefresh;
     std::unique_ptr<StudentPresence> m_presence;

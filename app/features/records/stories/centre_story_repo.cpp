@@ -2,7 +2,7 @@
 
 #include "backend/app_contract/kestrova_firestore_store.h"
 #include "core/clock.h"
-#include "features/records/stories/centre_story_repo_internal.h"
+#include "features/records/stories/centre_story_files.h"
 #include "features/records/stories/story_text.h"
 #include "core/utils/json_read.h"
 

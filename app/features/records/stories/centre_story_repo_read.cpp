@@ -4,7 +4,7 @@
 #include "core/app_exception.h"
 #include "core/async.h"
 #include "core/logging.h"
-#include "features/records/stories/centre_story_repo_internal.h"
+#include "features/records/stories/centre_story_files.h"
 #include "features/records/stories/story_file_loader.h"
 #include "features/records/stories/story_text.h"
 #include "core/utils/json_read.h"

@@ -4,7 +4,7 @@
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "core/logging.h"
-#include "features/records/stories/centre_story_repo_internal.h"
+#include "features/records/stories/centre_story_files.h"
 #include "features/records/stories/story_text.h"
 
 #include <QDir>

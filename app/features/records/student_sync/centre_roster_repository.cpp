@@ -6,7 +6,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/learner_rows.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_auth.h"
 #include "platform/firebase/firebase_firestore.h"
@@ -181,7 +181,7 @@ QString learnerFingerprint(const QVariantMap &row, const CentreRosterScope &scop
 QCoro::Task<> storeRosterRowsQuietly(QList<QVariantMap> rows, QString centreId)
 {
     try {
-        co_await DBHelper::instance().upsertStudentsFromApi(rows, centreId);
+        co_await LearnerRows::upsertStudentsFromApi(rows, centreId);
     } catch (...) {
         logCentreRoster(QStringLiteral("background local cache update failed centre=%1: %2")
                       .arg(centreId, describeError(std::current_exception())));
@@ -257,7 +257,7 @@ QCoro::Task<> CentreRosterRepository::syncStudentBySlug(QString studentSlug, QSt
         co_return;
     std::optional<QVariantMap> row;
     try {
-        row = co_await DBHelper::instance().getStudentByNumber(slug);
+        row = co_await LearnerRows::getStudentByNumber(slug);
     } catch (...) {
         logCentreRoster(QStringLiteral("sync failed slug=%1: %2").arg(slug, describeError(std::current_exception())));
         co_return;
@@ -296,7 +296,7 @@ QCoro::Task<> CentreRosterRepository::syncStoredStudents(QStringList studentSlug
     if (!scope)
         co_return;
     try {
-        const QList<QVariantMap> rows = co_await DBHelper::instance().getStudentsBySlugs(studentSlugs);
+        const QList<QVariantMap> rows = co_await LearnerRows::getStudentsBySlugs(studentSlugs);
         co_await pushRows(*scope, rows);
     } catch (...) {
         logCentreRoster(QStringLiteral("sync of stored learners failed tenant=%1 centre=%2: %3")
@@ -461,7 +461,7 @@ QCoro::Task<> CentreRosterRepository::reconcileCentreRoster(QString centreId)
 QCoro::Task<> CentreRosterRepository::pushScope(CentreRosterScope scope)
 {
     try {
-        const QList<QVariantMap> rows = co_await DBHelper::instance().getStudentsForFranchise(scope.centreId);
+        const QList<QVariantMap> rows = co_await LearnerRows::getStudentsForFranchise(scope.centreId);
         const qsizetype sent = co_await pushRows(scope, rows);
         // A roster already marked and given nothing new gets no write at all.
         if (sent == 0 && readPushedRoster(scope).migrated)
@@ -516,7 +516,7 @@ QCoro::Task<> CentreRosterRepository::copyLocally(CentreRosterScope scope, QList
         const QString copy = rosterdocs::rosterCopyText(scope, rows);
         if (Preferences::instance().getString(key) != copy)
             Preferences::instance().setString(key, copy);
-        co_await DBHelper::instance().upsertStudentsFromApi(rows, scope.centreId);
+        co_await LearnerRows::upsertStudentsFromApi(rows, scope.centreId);
     } catch (...) {
         logCentreRoster(QStringLiteral("background local cache update failed tenant=%1 centre=%2: %3")
                       .arg(scope.tenantId, scope.centreId, describeError(std::current_exception())));
@@ -540,7 +540,7 @@ QCoro::Task<CentreRosterRepository::RosterLoad> CentreRosterRepository::readRost
     const QString centre = centreId;
     QList<QVariantMap> fallback;
     if (!centre.isEmpty()) {
-        fallback = rosterActiveOnly(co_await DBHelper::instance().getStudentsForFranchise(centre));
+        fallback = rosterActiveOnly(co_await LearnerRows::getStudentsForFranchise(centre));
         rosterdocs::sortByName(fallback);
     }
     const std::optional<CentreRosterScope> scope = co_await resolveScope(centre);
@@ -625,7 +625,7 @@ QCoro::Task<std::optional<QVariantMap>> CentreRosterRepository::loadStudent(QStr
         co_return std::nullopt;
     const std::optional<CentreRosterScope> scope = co_await resolveScope(QString());
     if (!scope)
-        co_return co_await DBHelper::instance().getStudentByNumber(slug);
+        co_return co_await LearnerRows::getStudentByNumber(slug);
     ErrorZone::launch(reconcileCentreRoster(scope->centreId));
     QString error;
     try {
@@ -633,7 +633,7 @@ QCoro::Task<std::optional<QVariantMap>> CentreRosterRepository::loadStudent(QStr
         const std::optional<FirestoreDocument> document = co_await FirebaseFirestore::instance().getDocument(scope->studentDoc(slug));
         if (document) {
             if (std::optional<QVariantMap> row = rosterdocs::mapCloudToLocal(document->data, scope->centreId)) {
-                co_await DBHelper::instance().upsertStudentFromApi(*row, scope->centreId);
+                co_await LearnerRows::upsertStudentFromApi(*row, scope->centreId);
                 co_return row;
             }
         }
@@ -642,7 +642,7 @@ QCoro::Task<std::optional<QVariantMap>> CentreRosterRepository::loadStudent(QStr
     }
     if (!error.isEmpty())
         logCentreRoster(QStringLiteral("loadStudent failed slug=%1: %2").arg(slug, error));
-    co_return co_await DBHelper::instance().getStudentByNumber(slug);
+    co_return co_await LearnerRows::getStudentByNumber(slug);
 }
 
 namespace {
@@ -681,7 +681,7 @@ QCoro::Task<QList<QVariantMap>> CentreRosterRepository::loadStoredStudentsBySlug
     const QStringList keys = uniqueTrimmedKeys(slugs);
     if (keys.isEmpty())
         co_return QList<QVariantMap>{};
-    QList<QVariantMap> local = co_await DBHelper::instance().getStudentsBySlugs(keys);
+    QList<QVariantMap> local = co_await LearnerRows::getStudentsBySlugs(keys);
     sortStoredByName(local);
     co_return local;
 }
@@ -692,7 +692,7 @@ QCoro::Task<QList<QVariantMap>> CentreRosterRepository::loadStudentsBySlugs(QStr
     if (keys.isEmpty())
         co_return QList<QVariantMap>{};
     const std::optional<CentreRosterScope> scope = co_await resolveScope(QString());
-    QList<QVariantMap> local = co_await DBHelper::instance().getStudentsBySlugs(keys);
+    QList<QVariantMap> local = co_await LearnerRows::getStudentsBySlugs(keys);
     if (!scope) {
         sortStoredByName(local);
         co_return local;

@@ -5,7 +5,8 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/learner_rows.h"
+#include "data/database/result_rows.h"
 #include "features/records/student_sync/student_cloud_scope.h"
 #include "features/records/student_sync/student_report_card_sync_repository.h"
 #include "features/records/student_sync/student_results_cloud_repository.h"
@@ -80,14 +81,14 @@ QCoro::Task<> StudentCloudMigrationService::reconcileStudent(QString studentSlug
         co_return;
     try {
         if (!studentRow)
-            studentRow = co_await DBHelper::instance().getStudentByNumber(slug);
+            studentRow = co_await LearnerRows::getStudentByNumber(slug);
         const std::optional<StudentCloudScope> scope = co_await StudentCloudScopeResolver::resolve(slug, studentRow);
         if (!scope || !stillCurrent())
             co_return;
         const QJsonArray keyParts{revision, FirebaseApp::app().name(), scope->studentDoc().join(QLatin1Char('/')),
                                   scope->updatedBy, scope->centreId ? QJsonValue(*scope->centreId) : QJsonValue(QJsonValue::Null)};
         const QString key = QString::fromUtf8(QJsonDocument(keyParts).toJson(QJsonDocument::Compact));
-        const QList<QVariantMap> rows = co_await DBHelper::instance().getAllResultsBySlug(slug);
+        const QList<QVariantMap> rows = co_await ResultRows::getAllResultsBySlug(slug);
         const std::chrono::milliseconds limit = m_stepLimit;
         co_await m_cache.reconcile(key, rows, storeSavedResult, stillCurrent, [rows, slug, scope = *scope, revision, limit] {
             return migrateStudent(rows, slug, scope, revision, limit);

@@ -3,12 +3,13 @@
 #include "core/app_exception.h"
 #include "core/async.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/learner_rows.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/assessments/evaluation/services/evaluation_sync_service.h"
 #include "features/reports/report_cards/management/reading_report_progress_charts.h"
 #include "features/reports/report_cards/report_card_screen_state.h"
-#include "features/reports/report_cards/report_info_form_parts.h"
+#include "features/reports/report_cards/report_info_form_widgets.h"
 #include "kit/ui/see_through_page.h"
 #include "core/utils/json_read.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
@@ -405,7 +406,7 @@ QCoro::Task<EvaluationSession> ReportCardScreenState::hydrateReportCardStudentNa
 {
     if (!assessment.studentName.trimmed().isEmpty())
         co_return assessment;
-    const QList<QVariantMap> rows = co_await DBHelper::instance().getStudentBySlug(assessment.studentId);
+    const QList<QVariantMap> rows = co_await LearnerRows::getStudentBySlug(assessment.studentId);
     const QString name = rows.isEmpty() ? QString() : textOf(rows.first().value(QStringLiteral("name"))).trimmed();
     assessment.studentName = name.isEmpty() ? assessment.studentId : name;
     co_return assessment;
@@ -415,7 +416,7 @@ QCoro::Task<ReadingReportProgress> ReportCardScreenState::loadReportCardProgress
 {
     const QString slug = assessment.studentId;
     const QList<QVariantMap> merged = co_await loadMergedReportCardResults(slug);
-    const QList<QVariantMap> learner = co_await DBHelper::instance().getStudentBySlug(slug);
+    const QList<QVariantMap> learner = co_await LearnerRows::getStudentBySlug(slug);
     const std::optional<qint64> onlineLevel =
         learner.isEmpty() ? std::nullopt : ReadingReportProgress::parseLevel(learner.first().value(QStringLiteral("online_level")));
     co_return ReadingReportProgress::fromResults(merged, onlineLevel, slug);
@@ -452,7 +453,7 @@ QCoro::Task<std::optional<EvaluationSession>> ReportCardScreenState::updateRepor
     self->checkGeneratorScope();
     if (copy.studentId != self->m_slug)
         throw StateError(QStringLiteral("The selected student changed. Reopen the report."));
-    co_await EvaluationLocalDb(DBHelper::instance()).saveSession(copy);
+    co_await EvaluationLocalDb(LocalDatabase::instance()).saveSession(copy);
     try {
         co_return co_await EvaluationSyncService().queueForSync(copy);
     } catch (...) {

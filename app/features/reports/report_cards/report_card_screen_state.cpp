@@ -4,7 +4,9 @@
 #include "platform/routing/navigator.h"
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/session_storage.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/learner_rows.h"
+#include "data/database/result_rows.h"
 #include "data/database/sqlite_database.h"
 #include "features/reports/report_cards/report_card_dialogs.h"
 #include "features/reports/report_cards/report_card_shared_reports.h"
@@ -274,12 +276,12 @@ QCoro::Task<> ReportCardScreenState::loadStudent()
     std::optional<QVariantMap> centre;
     QString centreName;
     try {
-        const QList<QVariantMap> rows = co_await DBHelper::instance().getStudentBySlug(slug);
+        const QList<QVariantMap> rows = co_await LearnerRows::getStudentBySlug(slug);
         if (!rows.isEmpty()) {
             row = rows.first();
-            centre = co_await DBHelper::instance().getFranchiseForStudent(slug);
+            centre = co_await LearnerRows::getFranchiseForStudent(slug);
             if (!centre)
-                centre = co_await DBHelper::instance().getFranchiseById(textOf(row->value(QStringLiteral("franchise_id"))));
+                centre = co_await LearnerRows::getFranchiseById(textOf(row->value(QStringLiteral("franchise_id"))));
         }
         const SessionData session = co_await SessionStorage().read();
         centreName = session.centreName.trimmed();
@@ -322,7 +324,7 @@ QCoro::Task<bool> ReportCardScreenState::deleteOwnResult(QVariantMap row)
     const qint64 id = textOf(row.value(QStringLiteral("id"))).trimmed().toLongLong(&isNumber);
     if (!isNumber)
         throw ArgumentError(QStringLiteral("The result has no row id on this device."));
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     const QList<QVariantMap> stored = co_await db.rawQuery(
         QStringLiteral("SELECT student_slug AS slug, session_id AS session FROM results WHERE id = ?"), {id});
     if (stored.isEmpty())
@@ -331,7 +333,7 @@ QCoro::Task<bool> ReportCardScreenState::deleteOwnResult(QVariantMap row)
     if (!sameText(stored.first().value(QStringLiteral("slug")), row.value(QStringLiteral("student_slug")))
         || !sameText(stored.first().value(QStringLiteral("session")), row.value(QStringLiteral("session_id"))))
         co_return false;
-    co_await DBHelper::instance().deleteResult(id);
+    co_await ResultRows::deleteResult(id);
     co_return true;
 }
 

@@ -1,7 +1,7 @@
 #include "features/rewards/ledger/gamification_service.h"
+#include "data/database/progress_rows.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
 #include "features/rewards/ledger/overall_rank.h"
 #include "core/utils/json_read.h"
 
@@ -58,9 +58,7 @@ const QStringList &GamificationService::dailyQuestCodes()
     return codes;
 }
 
-GamificationService::GamificationService(DBHelper &database) : m_database(database) {}
-
-GamificationService::GamificationService() : m_database(DBHelper::instance()) {}
+GamificationService::GamificationService() = default;
 
 RankInfo GamificationService::computeRank(qint64 xp) const { return RankInfo{OverallRank::fromXp(xp).rank()}; }
 
@@ -84,15 +82,15 @@ StreakResult GamificationService::updateStreak(int streak, const std::optional<Q
 
 QCoro::Task<QList<QVariantMap>> GamificationService::ensureDailyQuests(QString slug, QString date)
 {
-    const QList<QVariantMap> existing = co_await m_database.getDailyQuests(slug, date);
+    const QList<QVariantMap> existing = co_await ProgressRows::getDailyQuests(slug, date);
     QSet<QString> codes;
     for (const QVariantMap &row : existing)
         codes.insert(row.value(QStringLiteral("code")).toString());
     for (const QString &code : dailyQuestCodes()) {
         if (!codes.contains(code))
-            co_await m_database.upsertDailyQuest(code, date, slug, 1, 0, false);
+            co_await ProgressRows::upsertDailyQuest(code, date, slug, 1, 0, false);
     }
-    co_return co_await m_database.getDailyQuests(slug, date);
+    co_return co_await ProgressRows::getDailyQuests(slug, date);
 }
 
 QCoro::Task<QuestUpdateResult> GamificationService::updateQuestProgress(bool allDone, QString date,
@@ -131,7 +129,7 @@ QCoro::Task<QuestUpdateResult> GamificationService::updateQuestProgress(bool all
             progress = target;
             completed = true;
         }
-        co_await m_database.upsertDailyQuest(code, date, slug, target, progress, completed);
+        co_await ProgressRows::upsertDailyQuest(code, date, slug, target, progress, completed);
         if (completed)
             ++result.completedCount;
     }
@@ -156,9 +154,9 @@ QCoro::Task<QStringList> GamificationService::evaluateAchievements(bool newLevel
     for (const auto &[code, holds] : conditions) {
         if (!holds)
             continue;
-        if (co_await m_database.hasAchievement(slug, code))
+        if (co_await ProgressRows::hasAchievement(slug, code))
             continue;
-        co_await m_database.unlockAchievement(slug, code);
+        co_await ProgressRows::unlockAchievement(slug, code);
         unlocked << code;
     }
     co_return unlocked;

@@ -10,7 +10,6 @@
 
 #include <optional>
 
-class DBHelper;
 
 struct RankInfo
 {
@@ -40,7 +39,6 @@ public:
     // Quest codes, in the order they are created.
     static const QStringList &dailyQuestCodes();
 
-    explicit GamificationService(DBHelper &database);
     GamificationService();
 
     RankInfo computeRank(qint64 xp) const;
@@ -57,6 +55,4 @@ public:
     QCoro::Task<QStringList> evaluateAchievements(bool newLevel, QString slug, int streak, qint64 totalXp,
                                                   double comprehension, double spelling);
 
-private:
-    DBHelper &m_database;
 };

@@ -6,7 +6,8 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/arcade_rows.h"
+#include "data/database/progress_rows.h"
 #include "features/rewards/ledger/learner_rewards_family.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
@@ -93,8 +94,7 @@ QCoro::Task<StudentGameSummary> StudentGameSummary::load(QString slug, bool refr
     if (state && state->needsRefresh)
         co_return unavailable();
 
-    DBHelper &db = DBHelper::instance();
-    QVariantMap progress = co_await db.getOrCreateStudentProgress(slug);
+    QVariantMap progress = co_await ProgressRows::getOrCreateStudentProgress(slug);
 
     if (!state && refreshRemote && !slug.startsWith(QLatin1String("arcade_player:"))
         && !co_await ArcadeCloudDatabase::arcadeCloudBinding(slug)) {
@@ -108,12 +108,12 @@ QCoro::Task<StudentGameSummary> StudentGameSummary::load(QString slug, bool refr
             } catch (...) {
                 // The summary then comes from the device's own figures.
             }
-            progress = co_await db.getOrCreateStudentProgress(slug);
+            progress = co_await ProgressRows::getOrCreateStudentProgress(slug);
         }
     }
 
-    const QVariantMap stats = co_await db.getArcadeStatsForPlayer(std::nullopt, slug);
-    const QVariantMap memory = co_await db.getGameProgress(slug, QStringLiteral("memory_match"));
+    const QVariantMap stats = co_await ArcadeRows::getArcadeStatsForPlayer(std::nullopt, slug);
+    const QVariantMap memory = co_await ArcadeRows::getGameProgress(slug, QStringLiteral("memory_match"));
     state = co_await accounts.read(slug);
     if (state && state->needsRefresh)
         co_return unavailable();
@@ -154,7 +154,7 @@ QCoro::Task<> StudentGameSummary::reconcileXp(QString slug, QVariantMap progress
     const qint64 total = std::max({lesson + game, toInt(answerTotal(answer)), rowTotal});
     if (rowLesson >= lesson && rowGame >= game && rowTotal >= total)
         co_return;
-    co_await DBHelper::instance().saveStudentProgress({{QStringLiteral("student_slug"), slug},
+    co_await ProgressRows::saveStudentProgress({{QStringLiteral("student_slug"), slug},
                                                        {QStringLiteral("xp_lesson_total"), lesson},
                                                        {QStringLiteral("xp_game_total"), game},
                                                        {QStringLiteral("xp_total"), total}});

@@ -6,7 +6,7 @@
 #include "platform/auth/sign_in_credential.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/sign_in_rows.h"
 #include "platform/http_client.h"
 #include "platform/preferences.h"
 #include "core/utils/json_read.h"
@@ -50,11 +50,10 @@ const QString SignInTimeoutException::kSavingTimedOut = QStringLiteral("Saving l
 const QString AuthCoordinator::kPersonaParent = QStringLiteral("parent");
 const QString AuthCoordinator::kPersonaInstitution = QStringLiteral("institution");
 
-AuthCoordinator::AuthCoordinator(api::AuthApi authApi, StudentsApi studentsApi, DBHelper *db, TokenStore tokenStore,
+AuthCoordinator::AuthCoordinator(api::AuthApi authApi, StudentsApi studentsApi, TokenStore tokenStore,
                                  Preferences *preferences, Limits limits)
     : m_authApi(std::move(authApi)),
       m_studentsApi(std::move(studentsApi)),
-      m_db(db ? db : &DBHelper::instance()),
       m_tokenStore(std::move(tokenStore)),
       m_preferences(preferences),
       m_limits(limits)
@@ -141,7 +140,7 @@ QCoro::Task<AuthCoordinatorResult> AuthCoordinator::signIn(AuthCoordinator self,
     identity.studentSlugs = studentSlugs;
     identity.cloudConnected = connected;
     // Logs and swallows its own failures; the sign-in does not wait for it.
-    ErrorZone::launch(self.m_db->saveIdentityAuthState(identity));
+    ErrorZone::launch(SignInRows::saveIdentityAuthState(identity));
 
     co_await withSignInLimit(saveCloudPrefs(self, connected, centreId, guardianId, persona, studentSlugs),
                              self.m_limits.saveLoginState, SignInTimeoutException::kSavingTimedOut, attempt);

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <optional>
 
-class DBHelper;
 class Preferences;
 
 // The outcome of one centre sign-in.
@@ -66,10 +65,9 @@ public:
     static const QString kPersonaParent;
     static const QString kPersonaInstitution;
 
-    // `db` defaults to the process-wide DBHelper, `preferences` (which must outlive the calls) to
-    // the app's preferences.
-    AuthCoordinator(api::AuthApi authApi, StudentsApi studentsApi, DBHelper *db = nullptr,
-                    TokenStore tokenStore = TokenStore(), Preferences *preferences = nullptr, Limits limits = {});
+    // `preferences` (which must outlive the calls) defaults to the app's preferences.
+    AuthCoordinator(api::AuthApi authApi, StudentsApi studentsApi, TokenStore tokenStore = TokenStore(),
+                    Preferences *preferences = nullptr, Limits limits = {});
 
     // Everything this sign-in stores is stored only while `attempt` is current (by default a new
     // attempt): a limit that passes abandons it, and a newer sign-in supersedes it.
@@ -93,7 +91,6 @@ private:
 
     api::AuthApi m_authApi;
     StudentsApi m_studentsApi;
-    DBHelper *m_db;
     TokenStore m_tokenStore;
     Preferences *m_preferences;
     Limits m_limits;

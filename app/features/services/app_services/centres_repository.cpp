@@ -5,7 +5,7 @@
 #include "core/clock.h"
 #include "core/logging.h"
 #include "backend/tenant/active_tenant_store.h"
-#include "data/database/db_helper.h"
+#include "data/database/learner_rows.h"
 #include "platform/preferences.h"
 #include "features/services/repositories/gateway_tenant_repository.h"
 #include "core/utils/ordered_json.h"
@@ -35,22 +35,19 @@ QCoro::Task<QList<CentreVm>> MainApiCentresRepository::load(std::shared_ptr<Gate
     co_return QList<CentreVm>();
 }
 
-LocalDbCentresRepository::LocalDbCentresRepository(DBHelper *db)
-    : m_db(db)
-{
-}
+LocalDbCentresRepository::LocalDbCentresRepository() = default;
 
 LocalDbCentresRepository::~LocalDbCentresRepository() = default;
 
 QCoro::Task<QList<CentreVm>> LocalDbCentresRepository::fetchCentres()
 {
-    return load(m_db);
+    return load();
 }
 
-QCoro::Task<QList<CentreVm>> LocalDbCentresRepository::load(DBHelper *db)
+QCoro::Task<QList<CentreVm>> LocalDbCentresRepository::load()
 {
     try {
-        const QList<QVariantMap> rows = co_await (db ? *db : DBHelper::instance()).getAllFranchises();
+        const QList<QVariantMap> rows = co_await LearnerRows::getAllFranchises();
         QList<CentreVm> centres;
         for (const QVariantMap &row : rows)
             centres.append(CentreVm::fromMap(row));

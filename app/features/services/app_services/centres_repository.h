@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 
-class DBHelper;
 class GatewayTenantRepository;
 class Preferences;
 
@@ -32,16 +31,13 @@ private:
 class LocalDbCentresRepository
 {
 public:
-    // A null helper: the process-wide one.
-    explicit LocalDbCentresRepository(DBHelper *db = nullptr);
+    LocalDbCentresRepository();
     virtual ~LocalDbCentresRepository();
 
     virtual QCoro::Task<QList<CentreVm>> fetchCentres();
 
 private:
-    static QCoro::Task<QList<CentreVm>> load(DBHelper *db);
-
-    DBHelper *m_db;
+    static QCoro::Task<QList<CentreVm>> load();
 };
 
 // The centres list screens look centres up in: kept in memory and in the preferences for 24 hours,

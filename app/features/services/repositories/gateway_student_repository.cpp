@@ -12,7 +12,8 @@
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_storage.h"
 #include "backend/tenant/active_tenant_store.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/learner_rows.h"
 #include "data/database/sqlite_database.h"
 #include "features/records/student_sync/centre_roster_repository.h"
 #include "platform/http_types.h"
@@ -169,8 +170,7 @@ QCoro::Task<> pushToCentreRoster(QStringList slugs, QString franchiseId)
 } // namespace
 
 GatewayStudentRepository::GatewayStudentRepository(std::shared_ptr<GatewayClient> client)
-    : m_setup{client ? std::move(client) : std::make_shared<GatewayClient>(), &ActiveTenantStore::instance(),
-              &DBHelper::instance()}
+    : m_setup{client ? std::move(client) : std::make_shared<GatewayClient>(), &ActiveTenantStore::instance()}
 {
 }
 
@@ -217,7 +217,7 @@ QCoro::Task<QList<StudentDto>> GatewayStudentRepository::overlaidStudents(QList<
     keys.removeDuplicates();
     QHash<QString, QVariantMap> saved;
     if (!keys.isEmpty()) {
-        SqliteDatabase db = co_await DBHelper::instance().database();
+        SqliteDatabase db = co_await LocalDatabase::instance().database();
         for (qsizetype start = 0; start < keys.size(); start += kSettingsPerRead) {
             const QStringList chunk = keys.mid(start, kSettingsPerRead);
             QVariantList args;
@@ -317,7 +317,7 @@ QCoro::Task<QList<StudentDto>> GatewayStudentRepository::listFromGateway(Setup s
     payloads.reserve(students.size());
     for (const StudentDto &student : students)
         payloads.append(student.raw.toVariantMap());
-    const DBHelper::StoredLearnerRows stored = co_await setup.database->upsertStudentsFromApi(payloads, storageCentre);
+    const LearnerRows::StoredLearnerRows stored = co_await LearnerRows::upsertStudentsFromApi(payloads, storageCentre);
     // Only the rows this list changed have anything new for the cloud roster.
     if (!stored.changed.isEmpty())
         ErrorZone::launch(pushToCentreRoster(stored.changed, storageCentre));
@@ -330,7 +330,7 @@ QCoro::Task<QList<StudentDto>> GatewayStudentRepository::listFromDevice(Setup se
     QString franchiseId = firstNonBlank({context.activeCentreId.value_or(QString()), context.activeTenantId.value_or(QString())});
     if (franchiseId.isEmpty())
         franchiseId = kNoCentreId;
-    const QList<QVariantMap> stored = co_await setup.database->getStudentsForFranchise(franchiseId);
+    const QList<QVariantMap> stored = co_await LearnerRows::getStudentsForFranchise(franchiseId);
     QList<QJsonObject> rows;
     rows.reserve(stored.size());
     for (const QVariantMap &row : stored)

@@ -12,7 +12,6 @@
 #include <optional>
 
 class ActiveTenantStore;
-class DBHelper;
 class GatewayClient;
 
 // The learners of the active tenant and centre as the gateway lists them, and the learners linked
@@ -46,7 +45,6 @@ private:
     {
         std::shared_ptr<GatewayClient> client;
         ActiveTenantStore *tenants = nullptr;
-        DBHelper *database = nullptr;
     };
 
     static QCoro::Task<QList<StudentDto>> listFromGateway(Setup setup, std::optional<QString> tenantIdOverride,

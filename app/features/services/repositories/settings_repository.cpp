@@ -7,7 +7,10 @@
 #include "core/logging.h"
 #include "backend/session/sync_scope.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/database_schema.h"
+#include "data/database/learner_rows.h"
+#include "data/database/learner_settings_rows.h"
 #include "data/database/db_values.h"
 #include "data/database/sqlite_database.h"
 #include "data/database/sqlite_worker.h"
@@ -311,7 +314,7 @@ QCoro::Task<SettingsRepository::StoredRead> SettingsRepository::readStored(QStri
     StoredRead read;
     if (studentSlug.isEmpty())
         co_return read;
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     const QList<QVariantMap> rows = co_await db.rawQuery(
         QStringLiteral("SELECT json, updated_at FROM student_settings WHERE student_slug = ? LIMIT 1"), {studentSlug});
     if (rows.isEmpty())
@@ -419,7 +422,7 @@ QCoro::Task<> SettingsRepository::saveLocalLocked(QString studentSlug, QVariantM
                              {QStringLiteral("json"), encodeSettingsJson(normalized)},
                              {QStringLiteral("updated_at"), revisionMs}};
 
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     bool missingTable = false;
     try {
         co_await db.insert(kSettingsTable, values, ConflictAlgorithm::Replace);
@@ -430,14 +433,14 @@ QCoro::Task<> SettingsRepository::saveLocalLocked(QString studentSlug, QVariantM
     }
     if (missingTable) {
         qCWarning(lcSync).noquote() << "[sync] missing table detected, auto-healed";
-        co_await DBHelper::instance().ensureTablesExist(db);
+        co_await DatabaseSchema::ensureTablesExist(db);
         co_await db.insert(kSettingsTable, values, ConflictAlgorithm::Replace);
     }
 
     if (updateStudent) {
         const QVariantMap patch = studentRowPatch(normalized);
         if (!patch.isEmpty())
-            co_await DBHelper::instance().updateStudentBySlug(studentSlug, patch, false, scope);
+            co_await LearnerSettingsRows::updateStudentBySlug(studentSlug, patch, false, scope);
     }
 }
 
@@ -446,7 +449,7 @@ QCoro::Task<std::optional<QString>> SettingsRepository::settingsDocumentPath(QSt
 {
     std::optional<QVariantMap> row = studentRow;
     if (!row)
-        row = co_await DBHelper::instance().getStudentByNumber(studentSlug);
+        row = co_await LearnerRows::getStudentByNumber(studentSlug);
     co_return StudentSettingsCloudRepository::instance().resolveSettingsDocumentPath(studentSlug, row);
 }
 
@@ -491,7 +494,7 @@ QCoro::Task<SettingsSaveResult> SettingsRepository::saveStudentChange(QString st
     const qint64 revisionMs = Clock::nowMs();
     const std::optional<QString> stamp = co_await resolveCurrentSyncScope();
     auto queued = std::make_shared<QString>();
-    DBHelper::StudentChangeStep step = [studentSlug, settings, revisionMs, stamp,
+    LearnerSettingsRows::StudentChangeStep step = [studentSlug, settings, revisionMs, stamp,
                                         queued](SqliteTransaction txn, QVariantMap snapshot) -> QCoro::Task<> {
         QVariantMap merged = snapshot.isEmpty() ? QVariantMap() : normalizeSettingsData(snapshot);
         for (auto it = settings.cbegin(); it != settings.cend(); ++it)
@@ -502,7 +505,7 @@ QCoro::Task<SettingsSaveResult> SettingsRepository::saveStudentChange(QString st
                              {QStringLiteral("json"), encodeSettingsJson(normalized)},
                              {QStringLiteral("updated_at"), revisionMs}},
                             ConflictAlgorithm::Replace);
-        const QVariantMap patch = DBHelper::updatableStudentFields(studentRowPatch(normalized));
+        const QVariantMap patch = LearnerSettingsRows::updatableStudentFields(studentRowPatch(normalized));
         if (!patch.isEmpty())
             co_await txn.update(dbvalues::kStudentsTable, patch, QStringLiteral("slug = ?"), {studentSlug});
         QVariantMap payload = normalized;
@@ -511,7 +514,7 @@ QCoro::Task<SettingsSaveResult> SettingsRepository::saveStudentChange(QString st
             txn, OutboxRowRequest{studentSlug, QStringLiteral("student"), QStringLiteral("SAVE_STUDENT_SETTINGS"), payload,
                                   stamp});
     };
-    co_await DBHelper::instance().saveStudentDashboardSettings(studentFields, studentSlug, {}, std::move(step));
+    co_await LearnerSettingsRows::saveStudentDashboardSettings(studentFields, studentSlug, {}, std::move(step));
 
     result.firestorePath = co_await settingsDocumentPath(studentSlug, studentRow);
     if (waitForSync) {
@@ -549,7 +552,7 @@ QCoro::Task<SettingsRefreshResult> SettingsRepository::refreshFromIdentityDetail
     const bool localHasData = local && !local->data.isEmpty();
     std::optional<QVariantMap> row = studentRow;
     if (!row)
-        row = co_await DBHelper::instance().getStudentByNumber(studentSlug);
+        row = co_await LearnerRows::getStudentByNumber(studentSlug);
     StudentSettingsCloudRepository &cloud = StudentSettingsCloudRepository::instance();
     result.firestorePath = cloud.resolveSettingsDocumentPath(studentSlug, row);
 

@@ -15,7 +15,7 @@
 #include "features/student/dashboard/student_dashboard_catalogue_source.h"
 #include "features/student/dashboard/student_dashboard_screen_controller.h"
 #include "features/student/dashboard/student_stats.h"
-#include "features/student/dashboard/zoralune_kit.h"
+#include "features/student/dashboard/zoralune_journey_widgets.h"
 #include "features/student/dashboard/zoralune_views.h"
 #include "features/help/onboarding/yarla_assistant_widget.h"
 #include "features/help/support/student_dashboard_guide.h"

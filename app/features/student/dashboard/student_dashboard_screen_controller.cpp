@@ -4,7 +4,8 @@
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/db_helper.h"
+#include "data/database/learner_rows.h"
+#include "data/database/result_rows.h"
 #include "features/student/dashboard/state/student_dashboard_catalogues.h"
 #include "features/lessons/player/vadu_zizovu.h"
 #include "features/student/dashboard/zoralune_views.h"
@@ -379,13 +380,13 @@ QCoro::Task<> StudentDashboardScreenController::ensureLocalStudentRow()
     if (key.isEmpty())
         co_return;
     try {
-        const std::optional<QVariantMap> row = co_await DBHelper::instance().getStudentByNumber(key);
+        const std::optional<QVariantMap> row = co_await LearnerRows::getStudentByNumber(key);
         if (row)
             co_return;
         QVariant franchise = data.value(QStringLiteral("franchise_id"));
         if (!franchise.isValid() || franchise.isNull())
             franchise = data.value(QStringLiteral("franchiseId"));
-        co_await DBHelper::instance().upsertStudentFromApi(data, franchise.toString());
+        co_await LearnerRows::upsertStudentFromApi(data, franchise.toString());
         if (!self)
             co_return;
         if (StudentDashboardController *c = self->controller())
@@ -600,7 +601,7 @@ QCoro::Task<> StudentDashboardScreenController::openActivity(QString button)
         co_return;
     const QString slug = self->slug();
     try {
-        const QList<QVariantMap> rows = co_await DBHelper::instance().getAllResultsBySlug(slug);
+        const QList<QVariantMap> rows = co_await ResultRows::getAllResultsBySlug(slug);
         int spell = 0;
         int comp = 0;
         QStringList firstRows;

@@ -3,7 +3,7 @@
 #include "core/error_zone.h"
 #include "features/rewards/ledger/overall_rank.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
-#include "features/student/dashboard/zoralune_kit.h"
+#include "features/student/dashboard/zoralune_journey_widgets.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/text_colour.h"
 #include "core/utils/json_read.h"

@@ -2,7 +2,7 @@
 
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
-#include "features/student/dashboard/zoralune_kit.h"
+#include "features/student/dashboard/zoralune_journey_widgets.h"
 #include "kit/ui/text_colour.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 

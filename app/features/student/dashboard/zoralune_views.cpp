@@ -1,7 +1,7 @@
 #include "features/student/dashboard/zoralune_views.h"
 
 #include "kit/shared/dashboard/dashboard_view_scope.h"
-#include "features/student/dashboard/zoralune_kit.h"
+#include "features/student/dashboard/zoralune_journey_widgets.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/text_colour.h"
 #include "kit/ui/text_scale.h"

@@ -5,11 +5,10 @@
 
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "data/database/db_helper.h"
 #include "features/arcade/diraziru/diraziru_board.h"
 #include "features/arcade/diraziru/diraziru_controller.h"
 #include "features/arcade/diraziru/diraziru_progress_store.h"
-#include "features/arcade/diraziru/zaz_kit.h"
+#include "features/arcade/diraziru/word_mystery_widgets.h"
 #include "features/services/game_kit/common/game_audio_controller.h"
 #include "platform/assets/asset_manifest_cache.h"
 #include "platform/preferences.h"
@@ -70,7 +69,7 @@ private:
     {
         auto controller = std::make_unique<DiraziruController>(
             std::nullopt, std::nullopt, [](const QString &) {}, std::nullopt, false,
-            std::make_shared<DiraziruProgressStore>(DBHelper::instance(), QStringLiteral("kid-1")),
+            std::make_shared<DiraziruProgressStore>(QStringLiteral("kid-1")),
             QStringLiteral("assets/HANGL/") + list + QStringLiteral(".TXT"), m_clock.stopwatch(), QRandomGenerator(3));
         awaitTask(controller->load());
         return controller;

@@ -10,7 +10,8 @@
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
 #include "data/database/sqlite_worker.h"
 #include "features/arcade/diraziru/diraziru_controller.h"
 #include "features/arcade/diraziru/diraziru_progress_store.h"
@@ -114,7 +115,7 @@ private:
 
     QVariantMap hangman(const QString &player)
     {
-        return awaitTask(db().getGameProgress(player, DiraziruProgressStore::kGameId));
+        return awaitTask(ArcadeRows::getGameProgress(player, DiraziruProgressStore::kGameId));
     }
 
 private Q_SLOTS:
@@ -124,7 +125,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         startRewardTestSession(m_secure);
         ArcadeCloudService::Timing timing;
@@ -167,7 +168,7 @@ private Q_SLOTS:
         QFETCH(QString, word);
         QFETCH(QString, mark);
         auto play = game(std::nullopt, dcNative({word}), std::nullopt, false,
-                         std::make_shared<DiraziruProgressStore>(db(), QStringLiteral("ana")));
+                         std::make_shared<DiraziruProgressStore>(QStringLiteral("ana")));
         QCOMPARE(play->status(), DiraziruController::kStartStatus);
         awaitTask(play->load());
         QCOMPARE(play->engine().word(), word);
@@ -194,7 +195,7 @@ private Q_SLOTS:
     {
         SideConnection side(m_fixture->databasePath());
         auto play = game(std::nullopt, dcNative({QStringLiteral("cat")}), std::nullopt, false,
-                         std::make_shared<DiraziruProgressStore>(db(), QStringLiteral("ana")));
+                         std::make_shared<DiraziruProgressStore>(QStringLiteral("ana")));
         awaitTask(play->load());
         dcLose(*play);
         QVERIFY(play->engine().isLose());
@@ -218,7 +219,7 @@ private Q_SLOTS:
     void singleWordNeverRepeats()
     {
         auto play = game(std::nullopt, dcNative({QStringLiteral("cat"), QStringLiteral("dog")}), std::nullopt, false,
-                         std::make_shared<DiraziruProgressStore>(db(), QStringLiteral("arcade_guest")));
+                         std::make_shared<DiraziruProgressStore>(QStringLiteral("arcade_guest")));
         awaitTask(play->load());
         QString previous = play->engine().word();
         for (int round = 0; round < 12; ++round) {
@@ -306,7 +307,7 @@ private Q_SLOTS:
 
     void failedProgressWriteIsFinishedOnce()
     {
-        const auto store = std::make_shared<DiraziruProgressStore>(db(), kDcLearner);
+        const auto store = std::make_shared<DiraziruProgressStore>(kDcLearner);
         WordRewardCoordinator rewards(kDcLearner);
         auto play = game(std::nullopt, std::nullopt, rewards, false, store, kPrimaryEnglish);
         awaitTask(play->load());
@@ -473,7 +474,7 @@ private Q_SLOTS:
 
     void checkpointOfAnotherListStartsNew()
     {
-        const auto store = std::make_shared<DiraziruProgressStore>(db(), QStringLiteral("ana"));
+        const auto store = std::make_shared<DiraziruProgressStore>(QStringLiteral("ana"));
         awaitTask(store->saveCheckpoint({{"path", "assets/HANGH/LISTE.TXT"}, {"word", "telescope"}, {"session_id", "old"},
                                          {"guesses", QVariantList{"t"}}}));
         auto play = game(std::nullopt, std::nullopt, std::nullopt, false, store, kPrimaryEnglish);
@@ -486,7 +487,7 @@ private Q_SLOTS:
 
     void wordWonBeforeItsFinishFinishesOnLoad()
     {
-        const auto store = std::make_shared<DiraziruProgressStore>(db(), QStringLiteral("ana"));
+        const auto store = std::make_shared<DiraziruProgressStore>(QStringLiteral("ana"));
         awaitTask(store->saveCheckpoint({{"path", kPrimaryEnglish}, {"word", "cat"}, {"session_id", "r9"},
                                          {"guesses", QVariantList{"c", "a", "t"}}, {"elapsed_ms", 4000}}));
         auto play = game(std::nullopt, std::nullopt, std::nullopt, false, store, kPrimaryEnglish);
@@ -506,7 +507,7 @@ private Q_SLOTS:
     {
         try {
             game(ArcadeDiraziruSelection(QStringLiteral("en"), 1), std::nullopt, std::nullopt, false,
-                 std::make_shared<DiraziruProgressStore>(db(), QStringLiteral("ana")));
+                 std::make_shared<DiraziruProgressStore>(QStringLiteral("ana")));
             QFAIL("a banded game took the plain store");
         } catch (const ArgumentError &error) {
             QCOMPARE(error.message(), QStringLiteral("Banded content requires a non-reward practice store"));
@@ -526,7 +527,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         auto play = game(std::nullopt, std::nullopt, std::nullopt, false,
-                         std::make_shared<DiraziruProgressStore>(db(), QStringLiteral("ana")), path);
+                         std::make_shared<DiraziruProgressStore>(QStringLiteral("ana")), path);
         QTEST(play->contentLabel(), "label");
         QCOMPARE(play->rewardSelection(), (QVariantMap{{"game", "diraziru"}, {"path", path}}));
     }
@@ -537,7 +538,7 @@ private Q_SLOTS:
         storeAccount(learner, RewardDocs::centreLearner(learner).withPolicy().set(QStringLiteral("account.scope.studentId"),
                                                                                      QStringLiteral("student-7")));
         WordRewardCoordinator rewards(learner);
-        auto play = game(std::nullopt, std::nullopt, rewards, false, std::make_shared<DiraziruProgressStore>(db(), learner),
+        auto play = game(std::nullopt, std::nullopt, rewards, false, std::make_shared<DiraziruProgressStore>(learner),
                          kPrimaryEnglish);
         awaitTask(play->load());
         const QList<FakeRequest> starts = m_fake.requests(QStringLiteral("/rewards/words/start"));

@@ -5,7 +5,8 @@
 #include "core/app_exception.h"
 #include "core/async.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
 #include "data/database/sqlite_worker.h"
 #include "features/arcade/diraziru/diraziru_progress_store.h"
 #include "features/rewards/ledger/rewards/arcade_xp_store.h"
@@ -58,7 +59,7 @@ int hangmanAwards(SideConnection &side, const QString &player)
 
 QVariantMap hangmanDocument(const QString &player)
 {
-    return awaitTask(db().getGameProgress(player, DiraziruProgressStore::kGameId));
+    return awaitTask(ArcadeRows::getGameProgress(player, DiraziruProgressStore::kGameId));
 }
 } // namespace
 
@@ -201,8 +202,8 @@ private Q_SLOTS:
     void completionCountsOnce()
     {
         SideConnection side(m_fixture->databasePath());
-        const DiraziruProgressStore store(db(), QStringLiteral("ana"));
-        awaitTask(db().updateGameProgress(QStringLiteral("ana"), DiraziruProgressStore::kGameId, [](QVariantMap progress) {
+        const DiraziruProgressStore store(QStringLiteral("ana"));
+        awaitTask(ArcadeRows::updateGameProgress(QStringLiteral("ana"), DiraziruProgressStore::kGameId, [](QVariantMap progress) {
             progress.insert("theme", "meadow");
             return progress;
         }));
@@ -243,7 +244,7 @@ private Q_SLOTS:
     void failedCompletionChangesNothing()
     {
         SideConnection side(m_fixture->databasePath());
-        const DiraziruProgressStore store(db(), QStringLiteral("ana"));
+        const DiraziruProgressStore store(QStringLiteral("ana"));
         awaitTask(store.saveCheckpoint({{"session_id", "r1"}, {"word", "cat"}}));
         const QVariantMap before = hangmanDocument(QStringLiteral("ana"));
 
@@ -273,7 +274,7 @@ private Q_SLOTS:
         QFETCH(QString, player);
         QFETCH(bool, newRewards);
         SideConnection side(m_fixture->databasePath());
-        const DiraziruProgressStore store(db(), player);
+        const DiraziruProgressStore store(player);
         const QVariantMap more{{"newRewards", newRewards}};
         awaitTask(store.complete(finished(QStringLiteral("r1"), true, 2, more)));
         awaitTask(store.complete(finished(QStringLiteral("r2"), false, 6, more)));

@@ -12,14 +12,15 @@
 #include "core/async.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
 #include "data/database/sqlite_worker.h"
 #include "features/arcade/diraziru/diraziru_board.h"
 #include "features/arcade/diraziru/diraziru_controller.h"
 #include "features/arcade/diraziru/diraziru_progress_store.h"
 #include "features/arcade/diraziru/hangman_screen.h"
 #include "features/arcade/diraziru/zaz_backdrop.h"
-#include "features/arcade/diraziru/zaz_kit.h"
+#include "features/arcade/diraziru/word_mystery_widgets.h"
 #include "features/arcade/hub/zoralune/zoralune_galaxy_backdrop.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
@@ -73,7 +74,7 @@ QAbstractButton *hsButton(QWidget *root, const QString &text)
 class HsFlakyStore : public DiraziruProgressStore
 {
 public:
-    explicit HsFlakyStore(QString key) : DiraziruProgressStore(DBHelper::instance(), std::move(key)) {}
+    explicit HsFlakyStore(QString key) : DiraziruProgressStore(std::move(key)) {}
     bool failSaves = false;
     QCoro::Task<> saveCheckpoint(QVariantMap checkpoint) const override
     {
@@ -190,7 +191,7 @@ private Q_SLOTS:
     {
         ReducedMotion::setForTesting(true);
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         startRewardTestSession(m_secure);
         ArcadeCloudService::Timing timing;
         timing.requestLimit = std::chrono::milliseconds(2000);
@@ -410,7 +411,7 @@ private Q_SLOTS:
         QVERIFY(m_navigator->maybePop());
         QVERIFY(!game->active());
         QVERIFY(waitFor([this] { return m_closedWith.has_value(); }));
-        const QVariantMap saved = awaitTask(db().getGameProgress(QStringLiteral("kid-1"), DiraziruProgressStore::kGameId));
+        const QVariantMap saved = awaitTask(ArcadeRows::getGameProgress(QStringLiteral("kid-1"), DiraziruProgressStore::kGameId));
         QVERIFY(saved.value(QStringLiteral("checkpoint")).toMap().value(QStringLiteral("word")).isValid());
     }
 
@@ -435,7 +436,7 @@ private Q_SLOTS:
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationSuspended);
         QVERIFY(!game->active());
         QVERIFY(waitFor([] {
-            const QVariantMap saved = awaitTask(db().getGameProgress(QStringLiteral("kid-1"), DiraziruProgressStore::kGameId));
+            const QVariantMap saved = awaitTask(ArcadeRows::getGameProgress(QStringLiteral("kid-1"), DiraziruProgressStore::kGameId));
             return saved.value(QStringLiteral("checkpoint")).toMap().value(QStringLiteral("word")).isValid();
         }));
         m_clock.advance(std::chrono::seconds(30));

@@ -11,7 +11,7 @@
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/arcade/hub/players/player_portrait.h"
 #include "features/arcade/hub/revez/zoralune_rewards_guide.h"
@@ -88,7 +88,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         startRewardTestSession(m_secure);
         ArcadeCloudService::Timing timing;
         timing.requestLimit = std::chrono::milliseconds(2000);

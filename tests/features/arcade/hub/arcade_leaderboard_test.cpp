@@ -12,7 +12,7 @@
 #include "core/app_exception.h"
 #include "backend/auth/token_store.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "platform/secure_storage.h"
 
@@ -101,7 +101,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         startRewardTestSession(m_secure);
         ArcadeCloudService::Timing timing;
         timing.requestLimit = std::chrono::milliseconds(2000);

@@ -5,7 +5,7 @@
 
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/arcade_rows.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
@@ -99,7 +99,7 @@ private:
 
     QVariantMap document(const QString &learner = kMgsLearner)
     {
-        return awaitTask(DBHelper::instance().getGameProgress(learner, kMgsGame));
+        return awaitTask(ArcadeRows::getGameProgress(learner, kMgsGame));
     }
 
     QString label(QWidget *root, const QString &name)
@@ -542,7 +542,7 @@ private Q_SLOTS:
         const QString sessionId = screen->controller()->sessionId();
         // The board's own saves so far end first; then the document is emptied.
         QVERIFY(detail::spinUntil([] { return ErrorZone::running() == 1; }, 10000));
-        awaitTask(DBHelper::instance().updateGameProgress(QStringLiteral("arcade_guest"), kMgsGame,
+        awaitTask(ArcadeRows::updateGameProgress(QStringLiteral("arcade_guest"), kMgsGame,
                                                           [](const QVariantMap &) { return QVariantMap(); }));
         m_navigator.reset();
         QVERIFY(detail::spinUntil([] { return ErrorZone::running() == 0; }, 10000));

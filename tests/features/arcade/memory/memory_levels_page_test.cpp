@@ -4,7 +4,7 @@
 
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/arcade_rows.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
@@ -57,7 +57,7 @@ private:
 
     void writeDocument(const QString &learner, const QVariantMap &document)
     {
-        awaitTask(DBHelper::instance().updateGameProgress(learner, kMlptGame, [document](const QVariantMap &) { return document; }));
+        awaitTask(ArcadeRows::updateGameProgress(learner, kMlptGame, [document](const QVariantMap &) { return document; }));
     }
 
     Navigator &navigator()

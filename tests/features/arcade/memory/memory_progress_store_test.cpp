@@ -8,7 +8,8 @@
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
@@ -41,12 +42,12 @@ QString mpsScope()
 
 QVariantMap mpsDocument(const QString &learner, const QString &game = kMpsGame)
 {
-    return awaitTask(DBHelper::instance().getGameProgress(learner, game));
+    return awaitTask(ArcadeRows::getGameProgress(learner, game));
 }
 
 void mpsWriteDocument(const QString &learner, const QVariantMap &document, const QString &game = kMpsGame)
 {
-    awaitTask(DBHelper::instance().updateGameProgress(learner, game, [document](const QVariantMap &) { return document; }));
+    awaitTask(ArcadeRows::updateGameProgress(learner, game, [document](const QVariantMap &) { return document; }));
 }
 
 QVariantMap mpsStats(int seconds, int moves, double accuracy, int xp)
@@ -114,7 +115,7 @@ private Q_SLOTS:
     {
         Preferences::instance().clear();
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         startRewardTestSession(m_secure);
         ArcadeCloudService::resetForTesting();

@@ -3,6 +3,7 @@
 
 #include "backend/session/session_scope_changes.h"
 #include "data/database/sqlite_worker.h"
+#include "data/database/arcade_rows.h"
 #include "features/arcade/spelling_bee/bee_voice.h"
 
 #include <QJsonArray>
@@ -61,7 +62,7 @@ private:
         auto voice = std::make_shared<BeeSpeechVoice>(BeeVoiceParts{{}, {}, fakeSpeechEngine(m_rig.desk), fakeClipPlayback(m_rig.clips)});
         return std::make_unique<BeeController>(
             setup.selection, [this](const QString &cue) { m_cues.append(cue); }, BeeWordRepository(beeWords(setup.words)),
-            std::move(rewards), BeeProgressStore(db(), setup.player, BeeProgressStore::kGameId, setup.localPractice),
+            std::move(rewards), BeeProgressStore(setup.player, BeeProgressStore::kGameId, setup.localPractice),
             std::move(voice), m_clock.get());
     }
 
@@ -83,7 +84,7 @@ private:
 
     QVariantMap progressOf(const QString &player)
     {
-        return awaitTask(db().getGameProgress(player, BeeProgressStore::kGameId));
+        return awaitTask(ArcadeRows::getGameProgress(player, BeeProgressStore::kGameId));
     }
 
     QVariantMap checkpointOf(const QString &player) { return progressOf(player).value(QStringLiteral("checkpoint")).toMap(); }
@@ -104,7 +105,7 @@ private:
 
     void seedCheckpoint(const QVariantMap &checkpoint)
     {
-        awaitTask(db().updateGameProgress(kBeeDevicePlayer, BeeProgressStore::kGameId, [checkpoint](const QVariantMap &) {
+        awaitTask(ArcadeRows::updateGameProgress(kBeeDevicePlayer, BeeProgressStore::kGameId, [checkpoint](const QVariantMap &) {
             return QVariantMap{{QStringLiteral("checkpoint"), checkpoint}};
         }));
     }

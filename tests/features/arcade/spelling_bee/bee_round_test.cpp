@@ -1,10 +1,10 @@
 #include "await_task.h"
+#include "data/database/arcade_rows.h"
 #include "database_fixture.h"
 #include "test_environment.h"
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
 #include "features/arcade/spelling_bee/bee_progress_store.h"
 #include "features/arcade/spelling_bee/bee_round.h"
 
@@ -206,8 +206,8 @@ private Q_SLOTS:
     void checkpointsAndCompletionCountOnce()
     {
         SideConnection side(m_fixture->databasePath());
-        const BeeProgressStore store(db(), QStringLiteral("ana"));
-        awaitTask(db().updateGameProgress(QStringLiteral("ana"), BeeProgressStore::kGameId, [](QVariantMap progress) {
+        const BeeProgressStore store(QStringLiteral("ana"));
+        awaitTask(ArcadeRows::updateGameProgress(QStringLiteral("ana"), BeeProgressStore::kGameId, [](QVariantMap progress) {
             progress.insert(QStringLiteral("theme"), QStringLiteral("meadow"));
             progress.insert(QStringLiteral("best_by_selection"), QVariantMap{{QStringLiteral("en-ZA|1|all"), 95}});
             return progress;
@@ -273,7 +273,7 @@ private Q_SLOTS:
         QFETCH(bool, localPractice);
         QFETCH(bool, newRewards);
         SideConnection side(m_fixture->databasePath());
-        const BeeProgressStore store(db(), player, gameId, localPractice);
+        const BeeProgressStore store(player, gameId, localPractice);
         BeeRound round = playedRound(3, 2);
         round.newRewards = newRewards;
         awaitTask(store.complete(round));

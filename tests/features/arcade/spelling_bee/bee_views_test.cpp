@@ -1,4 +1,5 @@
 #include "bee_test_rig.h"
+#include "data/database/arcade_rows.h"
 
 #include "features/arcade/hub/revez/revez_amount.h"
 #include "data/database/sqlite_worker.h"
@@ -106,7 +107,7 @@ private Q_SLOTS:
         // A round reopened in Afrikaans speaks Afrikaans everywhere.
         BeeRound round = *game->round();
         round.selection = afrikaansRound;
-        awaitTask(DBHelper::instance().updateGameProgress(QStringLiteral("lee"), QStringLiteral("spelling_bee"), [round](const QVariantMap &) {
+        awaitTask(ArcadeRows::updateGameProgress(QStringLiteral("lee"), QStringLiteral("spelling_bee"), [round](const QVariantMap &) {
             return QVariantMap{{QStringLiteral("checkpoint"), round.toJson().toVariantMap()}};
         }));
         awaitTask(game->load());
@@ -184,7 +185,7 @@ private Q_SLOTS:
         QFETCH(int, index);
         QFETCH(QString, button);
         const BeeRound round = viewsRound(2, index + 1, index);
-        awaitTask(DBHelper::instance().updateGameProgress(QStringLiteral("lee"), QStringLiteral("spelling_bee"), [round](const QVariantMap &) {
+        awaitTask(ArcadeRows::updateGameProgress(QStringLiteral("lee"), QStringLiteral("spelling_bee"), [round](const QVariantMap &) {
             return QVariantMap{{QStringLiteral("checkpoint"), round.toJson().toVariantMap()}};
         }));
         SpellingBeeScreen *screen = openWith(2);

@@ -1,4 +1,5 @@
 #include "bee_test_rig.h"
+#include "data/database/arcade_rows.h"
 
 #include "data/database/sqlite_worker.h"
 #include "startup/app_routes.h"
@@ -251,7 +252,7 @@ private Q_SLOTS:
         QCOMPARE(m_rig.navigator->depth(), 2);
         QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("bee-back")), Qt::LeftButton);
         QVERIFY(BeeTestRig::waitFor([this] { return m_rig.navigator->depth() == 1; }));
-        QVERIFY(awaitTask(DBHelper::instance().getGameProgress(QStringLiteral("lee"), QStringLiteral("spelling_bee")))
+        QVERIFY(awaitTask(ArcadeRows::getGameProgress(QStringLiteral("lee"), QStringLiteral("spelling_bee")))
                     .value(QStringLiteral("checkpoint"))
                     .toMap()
                     .contains(QStringLiteral("session_id")));

@@ -7,7 +7,7 @@
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/assessments/evaluation/evaluation_booking_screen.h"
 #include "features/assessments/evaluation/evaluation_booking_screen_controller.h"
@@ -122,7 +122,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         Clock::setNow(bookingNow());
         m_calls = {};
         m_nextDate.reset();

@@ -1,4 +1,7 @@
 #include "await_task.h"
+#include "data/database/learner_rows.h"
+#include "data/database/local_database.h"
+#include "data/database/result_rows.h"
 #include "database_fixture.h"
 #include "log_capture.h"
 #include "test_metatypes.h"
@@ -51,10 +54,10 @@ QCoro::Task<> runReadingScript(QPointer<QWidget> page, QVariantMap arguments)
         row.insert(QStringLiteral("correct_answers"), 0);
         if (!row.contains(QStringLiteral("score")))
             row.insert(QStringLiteral("score"), 0);
-        co_await DBHelper::instance().insertResult(row);
+        co_await ResultRows::insertResult(row);
     }
     if (g_script.storedSpeed) {
-        EvaluationLocalDb store(DBHelper::instance());
+        EvaluationLocalDb store(LocalDatabase::instance());
         const std::optional<EvaluationSession> saved = co_await store.loadSession(sessionId);
         if (saved)
             co_await store.saveSession(saved->copyWith(
@@ -110,7 +113,7 @@ private:
         QVariantMap row{{"slug", kReader}, {"name", "Lia Botha"}, {"school_grade", 4}, {"learning_language", " "}};
         for (auto it = fields.cbegin(); it != fields.cend(); ++it)
             row.insert(it.key(), it.value());
-        awaitTask(DBHelper::instance().createStudent(row));
+        awaitTask(LearnerRows::createStudent(row));
     }
 
     EvaluationLinearScreen *openJourney(std::optional<QString> id = std::nullopt)
@@ -140,8 +143,8 @@ private Q_SLOTS:
     {
         ReducedMotion::setForTesting(true);
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
-        awaitTask(EvaluationLocalDb(DBHelper::instance()).listAll());
+        awaitTask(LocalDatabase::instance().database());
+        awaitTask(EvaluationLocalDb(LocalDatabase::instance()).listAll());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         RouteTable routes = appRoutes();
         routes.insert(QStringLiteral("/readingTestHome"), [](const RouteSettings &) { return new QWidget(); });
@@ -254,7 +257,7 @@ private Q_SLOTS:
         QCOMPARE(reading.inputs, (QList<double>{72, 80}));
         // The stored copy holds the same.
         const std::optional<EvaluationSession> stored =
-            awaitTask(EvaluationLocalDb(DBHelper::instance()).loadSession(session.id));
+            awaitTask(EvaluationLocalDb(LocalDatabase::instance()).loadSession(session.id));
         QVERIFY(stored);
         QCOMPARE(stored->comprehensionScore, 80.0);
     }
@@ -330,7 +333,7 @@ private Q_SLOTS:
         const QVariantMap other{{"student_slug", kReader}, {"story", "X"}, {"total_questions", 0},
                                 {"correct_answers", 0}, {"score", 50}, {"type", "reading"},
                                 {"session_id", "another-assessment"}, {"date_taken", "2026-03-01 09:00:00"}};
-        awaitTask(DBHelper::instance().insertResult(other));
+        awaitTask(ResultRows::insertResult(other));
         g_script.rows = {dated({{"type", "reading"}, {"reading_wpm", 60}}, "2026-03-05 09:00:00"),
                          dated({{"type", "comprehension"}, {"score", 50}}, "2026-03-05 09:00:01")};
         pressStart(screen);
@@ -351,7 +354,7 @@ private Q_SLOTS:
         EvaluationLinearScreen *screen = openJourney();
         QVERIFY(screen);
         const QString id = screen->controller()->session().id;
-        awaitTask(DBHelper::instance().insertResult({{"student_slug", kReader}, {"story", "X"}, {"total_questions", 0},
+        awaitTask(ResultRows::insertResult({{"student_slug", kReader}, {"story", "X"}, {"total_questions", 0},
                                                      {"correct_answers", 0}, {"score", 50}, {"type", "reading"},
                                                      {"session_id", id}, {"date_taken", "2026-03-01 09:00:00"}}));
         pressStart(screen);
@@ -388,7 +391,7 @@ private Q_SLOTS:
         QVERIFY(screen);
         QVERIFY(m_side->exec(QStringLiteral("CREATE TRIGGER refuse_delete BEFORE DELETE ON results "
                                             "BEGIN SELECT RAISE(ABORT, 'results locked'); END")));
-        awaitTask(DBHelper::instance().insertResult({{"student_slug", kReader}, {"story", "X"}, {"total_questions", 0},
+        awaitTask(ResultRows::insertResult({{"student_slug", kReader}, {"story", "X"}, {"total_questions", 0},
                                                      {"correct_answers", 0}, {"score", 50}, {"type", "reading"},
                                                      {"session_id", screen->controller()->session().id},
                                                      {"date_taken", "2026-03-01 09:00:00"}}));

@@ -1,4 +1,6 @@
 #include "await_task.h"
+#include "data/database/learner_rows.h"
+#include "data/database/local_database.h"
 #include "database_fixture.h"
 #include "test_environment.h"
 
@@ -32,7 +34,7 @@ const QString kJourneyLearner = QStringLiteral("ana-slug");
 
 EvaluationLocalDb journeyStore()
 {
-    return EvaluationLocalDb(DBHelper::instance());
+    return EvaluationLocalDb(LocalDatabase::instance());
 }
 
 bool journeyIdle()
@@ -123,7 +125,7 @@ private:
 
     void addLearnerRow()
     {
-        awaitTask(DBHelper::instance().createStudent(QVariantMap{{"slug", kJourneyLearner},
+        awaitTask(LearnerRows::createStudent(QVariantMap{{"slug", kJourneyLearner},
                                                                  {"name", "Ana Smit"},
                                                                  {"learning_language", "Afrikaans"},
                                                                  {"online_level", "Level 4"},
@@ -135,7 +137,7 @@ private Q_SLOTS:
     {
         ReducedMotion::setForTesting(true);
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         awaitTask(journeyStore().listAll());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         openNavigator();

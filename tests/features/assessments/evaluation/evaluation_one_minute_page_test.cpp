@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "data/database/local_database.h"
 #include "database_fixture.h"
 #include "test_environment.h"
 
@@ -274,8 +275,8 @@ private Q_SLOTS:
 
     void throughTheNotifier()
     {
-        awaitTask(DBHelper::instance().database());
-        EvaluationNotifier notifier(5, QStringLiteral("kid-1"), EvaluationLocalDb(DBHelper::instance()), {}, nullptr);
+        awaitTask(LocalDatabase::instance().database());
+        EvaluationNotifier notifier(5, QStringLiteral("kid-1"), EvaluationLocalDb(LocalDatabase::instance()), {}, nullptr);
         const auto page = manualPage(notifier.state().sections.value(EvaluationSectionType::oneMinuteReading),
                                      notifier.state().language);
         connect(page.get(), &EvaluationSectionScreen::inputChanged, &notifier, [&notifier](int, double value) {
@@ -303,7 +304,7 @@ private Q_SLOTS:
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("statusMark"))->accessibleName(), QStringLiteral("completed"));
         QVERIFY(detail::spinUntil([] { return ErrorZone::running() == 0; }, 10000));
         const std::optional<EvaluationSession> row =
-            awaitTask(EvaluationLocalDb(DBHelper::instance()).loadSession(notifier.state().id));
+            awaitTask(EvaluationLocalDb(LocalDatabase::instance()).loadSession(notifier.state().id));
         QVERIFY(row);
         QCOMPARE(row->oneMinuteReadingScore, 200);
     }

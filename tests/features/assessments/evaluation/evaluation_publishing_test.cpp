@@ -1,4 +1,5 @@
 #include "app_config_override.h"
+#include "data/database/local_database.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "local/fake_backend.h"
@@ -142,8 +143,8 @@ private Q_SLOTS:
         m_manager = signInCentreTestSession(m_secure);
         setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
-        m_store = std::make_unique<EvaluationLocalDb>(DBHelper::instance());
+        awaitTask(LocalDatabase::instance().database());
+        m_store = std::make_unique<EvaluationLocalDb>(LocalDatabase::instance());
         m_service = std::make_unique<EvaluationSyncService>(m_store.get());
         Clock::setNow(publishNow());
     }

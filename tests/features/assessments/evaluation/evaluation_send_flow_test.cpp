@@ -1,4 +1,6 @@
 #include "app_config_override.h"
+#include "data/database/learner_rows.h"
+#include "data/database/local_database.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "local/fake_backend.h"
@@ -113,7 +115,7 @@ class EvaluationSendFlowTest : public QObject
 
     EvaluationResultsScreen *open(const EvaluationSession &session, std::optional<EvaluationSessionArgs> args = std::nullopt)
     {
-        awaitTask(EvaluationLocalDb(DBHelper::instance()).saveSession(session));
+        awaitTask(EvaluationLocalDb(LocalDatabase::instance()).saveSession(session));
         auto *screen = new EvaluationResultsScreen(session, args);
         feedSharedResult<QVariant>(m_navigator->push(screen), {});
         // An unlinked assessment is checked once the screen is up.
@@ -146,7 +148,7 @@ private Q_SLOTS:
         m_manager = signInCentreTestSession(m_secure);
         setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         RouteTable routes;
         routes.insert(QStringLiteral("/sendHome"), [](const RouteSettings &) { return new QWidget(); });
         m_navigator = std::make_unique<Navigator>(routes, QStringLiteral("/sendHome"));
@@ -304,7 +306,7 @@ private Q_SLOTS:
 
     void aCancelledReplacementKeepsTheNamedCopy()
     {
-        awaitTask(DBHelper::instance().createStudent(QVariantMap{{"slug", "kid-1"}, {"name", " Lerato Mokoena "}, {"school_grade", 5}, {"learning_language", "English"}}));
+        awaitTask(LearnerRows::createStudent(QVariantMap{{"slug", "kid-1"}, {"name", " Lerato Mokoena "}, {"school_grade", 5}, {"learning_language", "English"}}));
         m_cloud.overrideRoute("GET", kSendList, sendListReply(5, {sendItem("ev-1")}));
         EvaluationResultsScreen *screen = open(sendComplete().copyWith({.studentName = QString()}));
         QVERIFY(idle(screen));
@@ -315,7 +317,7 @@ private Q_SLOTS:
         QVERIFY(idle(screen));
         QVERIFY(requests("POST").isEmpty());
         const std::optional<EvaluationSession> stored =
-            awaitTask(EvaluationLocalDb(DBHelper::instance()).loadSession(QStringLiteral("send-1")));
+            awaitTask(EvaluationLocalDb(LocalDatabase::instance()).loadSession(QStringLiteral("send-1")));
         QVERIFY(stored);
         QCOMPARE(stored->studentName, QStringLiteral("Lerato Mokoena"));
     }

@@ -8,7 +8,8 @@
 
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/catchup_rows.h"
 #include "features/centre/dashboard/create_student_screen.h"
 #include "features/records/student_sync/centre_roster_repository.h"
 #include "platform/assets/student_asset_utils.h"
@@ -145,7 +146,7 @@ private Q_SLOTS:
     {
         m_cloud.reset();
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         Clock::setNow(QDateTime::fromString(kFixedNow, Qt::ISODateWithMs));
         CentreRosterRepository::setInstanceForTesting(&m_roster);
@@ -341,7 +342,7 @@ private Q_SLOTS:
     // A late step fails: a second press completes the same learner instead of making another.
     void retryAfterALateFailureKeepsOneLearner()
     {
-        awaitTask(DBHelper::instance().getCatchupsForDay(QStringLiteral("c1"), QStringLiteral("2025-03-07")));
+        awaitTask(CatchupRows::getCatchupsForDay(QStringLiteral("c1"), QStringLiteral("2025-03-07")));
         QVERIFY(m_side->exec(QStringLiteral("CREATE TRIGGER css_refuse BEFORE INSERT ON catchup_requests "
                                             "BEGIN SELECT RAISE(ABORT, 'catch-up refused'); END")));
         CreateStudentScreen *page = openRoute(QStringLiteral("c1"));

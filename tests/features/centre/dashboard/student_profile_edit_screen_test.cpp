@@ -7,7 +7,7 @@
 #include "test_environment.h"
 
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/centre/dashboard/student_profile_edit_screen.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "platform/routing/navigator.h"
@@ -111,7 +111,7 @@ private Q_SLOTS:
         m_cloud.overrideRoute("POST", kSpeProfilePath, FakeReply::json(QJsonObject{{"ok", true}}));
         m_config = std::make_unique<AppConfigOverride>(m_cloud.baseUrl().toString());
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         m_manager = signInCentreTestSession(m_secure);
         setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());

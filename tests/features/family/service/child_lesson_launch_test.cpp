@@ -10,7 +10,7 @@
 
 #include "features/arcade/hub/platform/arcade_scope_guard.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/service/child_lesson_launch.h"
 #include "features/family/service/child_lesson_preparation.h"
 #include "features/family/zori_hub/zori_hub_state.h"
@@ -111,7 +111,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         startRewardTestSession(m_secure);
         m_manager = signInCentreTestSession(m_secure);
         m_fake.reset();

@@ -8,7 +8,7 @@
 
 #include "backend/auth/token_store.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/service/player_mode_screen.h"
 #include "features/family/service/player_mode_screen_state.h"
 #include "platform/preferences.h"
@@ -60,7 +60,7 @@ public:
     {
         config = std::make_unique<AppConfigOverride>(service.origin());
         database = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         service.reset();
         manager = signInFamilyTestSession(secure);
         awaitTask(TokenStore().saveToken(FakeFamilyService::childToken(QStringLiteral("p1"))));

@@ -9,7 +9,7 @@
 #include "test_environment.h"
 
 #include "backend/auth/token_store.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/service/player_mode_screen.h"
 #include "features/family/service/learning/player_learning_sync.h"
 #include "features/family/service/player_mode_screen_state.h"
@@ -109,7 +109,7 @@ private Q_SLOTS:
     {
         m_config = std::make_unique<AppConfigOverride>(m_service.origin());
         m_database = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_service.reset();
         m_manager = signInFamilyTestSession(m_secure);
         useChildCredential(QStringLiteral("p1"));

@@ -8,7 +8,7 @@
 #include "backend/auth/token_store.h"
 #include "core/app_exception.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/zori_hub/zori_attempt_recovery.h"
 #include "features/rewards/ledger/rewards/arcade_reward_session.h"
 #include "features/rewards/ledger/rewards/reward_account_snapshot.h"
@@ -145,7 +145,7 @@ private Q_SLOTS:
     {
         Clock::reset();
         m_database = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         SessionScopeChanges::resetForTesting();
         awaitTask(m_secure.remove(TokenStore::kNodeTokenKey));
         awaitTask(m_secure.write(TokenStore::kMainTokenKey, sessionToken(QStringLiteral("s-1"))));

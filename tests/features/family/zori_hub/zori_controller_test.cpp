@@ -15,7 +15,7 @@
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -141,7 +141,7 @@ private Q_SLOTS:
     void killedBetweenApplyAndAnswerPaysOnce()
     {
         zori().afterApply = FakeZori::AfterApply::hang;
-        CrashChild child(CrashChild::programBeside(QStringLiteral("zori_command_child")), DBHelper::databasesDirectory(),
+        CrashChild child(CrashChild::programBeside(QStringLiteral("zori_command_child")), LocalDatabase::databasesDirectory(),
                          {QStringLiteral("m1")});
         // The parent's event loop serves the fake while the child sends.
         QTRY_COMPARE_WITH_TIMEOUT(zori().ledger().size(), 1, 30000);

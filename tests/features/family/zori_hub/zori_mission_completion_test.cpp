@@ -4,7 +4,7 @@
 #include "manual_clock.h"
 #include "test_environment.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/zori_hub/zori_award_burst.h"
 #include "features/family/zori_hub/zori_mission_completion.h"
 #include "features/rewards/ledger/progress_changes.h"
@@ -96,7 +96,7 @@ private Q_SLOTS:
     {
         m_hub.start();
         m_database = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         ReducedMotion::setForTesting(false);
         m_awards = 0;
         m_retries = 0;

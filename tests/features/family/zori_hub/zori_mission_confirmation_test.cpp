@@ -8,7 +8,7 @@
 #include "test_environment.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/service/family_repository.h"
 #include "features/family/zori_hub/zori_attempt_recovery.h"
 #include "features/rewards/ledger/rewards/arcade_reward_session.h"
@@ -95,7 +95,7 @@ private Q_SLOTS:
     {
         m_hub.start();
         m_database = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
     }
 
     void cleanup()

@@ -7,7 +7,7 @@
 #include "core/kestrova_application.h"
 
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/reports/report_cards/evaluations/evaluation_report_list.h"
 #include "features/reports/report_cards/management/institution_report_cards_panel.h"
@@ -257,7 +257,7 @@ private Q_SLOTS:
         cards.add(QJsonObject{{"id", "r1"}, {"studentSlug", "kid-000"}, {"studentName", "Learner 000"},
                               {"title", "Term 1"}, {"status", "draft"}});
         // The centre's saved assessments are only those of this case.
-        EvaluationLocalDb store(DBHelper::instance());
+        EvaluationLocalDb store(LocalDatabase::instance());
         for (const EvaluationSession &session : awaitTask(store.listAll()))
             awaitTask(store.deleteSession(session.id));
         EvaluationReportListCache::resetForTesting();

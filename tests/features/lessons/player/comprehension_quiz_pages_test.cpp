@@ -1,4 +1,5 @@
 #include "../../rewards/ledger/rewards/spelling_attempt_docs.h"
+#include "data/database/local_database.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "log_capture.h"
@@ -131,7 +132,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         LessonRewardJournal::instance().resetForTesting();
         m_log = std::make_unique<LogCapture>();
         m_submits = 0;

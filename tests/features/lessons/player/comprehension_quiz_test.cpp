@@ -1,4 +1,5 @@
 #include "../../rewards/ledger/rewards/spelling_attempt_docs.h"
+#include "data/database/local_database.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "log_capture.h"
@@ -161,7 +162,7 @@ private slots:
     {
         ReducedMotion::setForTesting(true);
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         LessonRewardJournal::instance().resetForTesting();
         StudentResultsCloudRepository::setInstanceForTesting(&m_cloud);
         m_cloud.rows.clear();

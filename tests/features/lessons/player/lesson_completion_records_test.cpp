@@ -16,7 +16,10 @@
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/session_storage.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/catchup_rows.h"
+#include "data/database/progress_rows.h"
+#include "data/database/result_rows.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/lessons/player/lesson_completion_records.h"
 #include "features/lessons/player/lesson_player_state.h"
@@ -147,7 +150,7 @@ private Q_SLOTS:
         AppConfig::setForTesting(values);
         m_cloud.reset();
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();
@@ -426,7 +429,7 @@ private Q_SLOTS:
     {
         QVariantMap earlier{{"student_slug", kSlug}, {"session_id", kSession}, {"type", "lesson_done"},
                             {"story", "S0"}, {"score", 10.0}, {"total_questions", 0}, {"correct_answers", 0}};
-        awaitTask(DBHelper::instance().replaceResultForSession({"lesson_done"}, earlier));
+        awaitTask(ResultRows::replaceResultForSession({"lesson_done"}, earlier));
         LessonPlayerState state = lessonState();
         LessonCompletionRecords records(state);
         LessonFinishFigures figures = finishFigures();
@@ -448,7 +451,7 @@ private Q_SLOTS:
 
     void storageKeepsTheXpRecord()
     {
-        const LessonCompletionAwardResult award = awaitTask(DBHelper::instance().recordLessonCompletionXp(
+        const LessonCompletionAwardResult award = awaitTask(ProgressRows::recordLessonCompletionXp(
             45, kSession, QStringLiteral("S1"), kSlug, QStringLiteral("2025-03-05"), 80.5, 30.0, 120.0));
         QVERIFY(award.recorded);
         LessonPlayerState state = lessonState();
@@ -563,7 +566,7 @@ private Q_SLOTS:
     void doAtHomeStatus()
     {
         // Lets the database add its do-at-home columns before the row is written beside it.
-        awaitTask(DBHelper::instance().setDoAtHomeStatus(QStringLiteral("c1"), QStringLiteral("nobody")));
+        awaitTask(CatchupRows::setDoAtHomeStatus(QStringLiteral("c1"), QStringLiteral("nobody")));
         QVERIFY(m_side->exec(QStringLiteral("INSERT INTO catchup_requests (franchise_id, day, slot, student_slug, target, "
                                             "created_at) VALUES ('c1', '2025-03-05', '', 'ana', 'home', '2025-03-04')")));
         LessonPlayerState state = lessonState();

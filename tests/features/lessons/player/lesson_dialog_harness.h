@@ -14,11 +14,11 @@
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/lesson_reward_journal.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/lessons/player/section_arguments.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/lessons/player/vadu_zizovu_controller.h"
 #include "platform/preferences.h"
@@ -50,7 +50,7 @@ public:
     void start()
     {
         fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         side = std::make_unique<SideConnection>(fixture->databasePath());
         RewardAccountStore::instance().resetForTesting();
         LessonRewardJournal::instance().resetForTesting();
@@ -113,7 +113,7 @@ public:
     PlayProgressState saved()
     {
         LessonPlayerState copy = player->state();
-        LessonProgressSteps steps(copy, *prefs);
+        LessonProgressStore steps(copy, *prefs);
         awaitTask(steps.loadProgress());
         return steps.progressRead();
     }

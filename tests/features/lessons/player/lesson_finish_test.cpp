@@ -17,14 +17,15 @@
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_scope_changes.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/progress_rows.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/lesson_reward_journal.h"
 #include "features/rewards/ledger/rewards/local_lesson_reward_factory.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/lessons/player/lesson_section_start.h"
 #include "features/lessons/player/presentation/lesson_celebration.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/lessons/player/vadu_zizovu_controller.h"
 #include "features/services/game_kit/common/game_audio_controller.h"
@@ -216,7 +217,7 @@ private Q_SLOTS:
         values.cloudApiOrigin = m_fake.origin();
         m_firestore.connectApp(values, m_google);
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         startRewardTestSession(m_secure);
         LessonRewardJournal::instance().resetForTesting();
@@ -521,7 +522,7 @@ private Q_SLOTS:
     void failedScoringStillReportsTheLesson()
     {
         // The learner's progress row cannot be created, so the scoring fails.
-        awaitTask(DBHelper::instance().getOrCreateStudentProgress(QStringLiteral("someone-else")));
+        awaitTask(ProgressRows::getOrCreateStudentProgress(QStringLiteral("someone-else")));
         QVERIFY(m_side->exec(QStringLiteral("CREATE TRIGGER refuse_progress BEFORE INSERT ON student_progress "
                                             "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
         openPlayer({QStringLiteral("eye_kinetics"), QStringLiteral("reading")});

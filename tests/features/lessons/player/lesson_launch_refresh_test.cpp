@@ -15,7 +15,7 @@
 #include "backend/session/session_scope_changes.h"
 #include "features/lessons/player/lesson_launch_refresh.h"
 #include "features/lessons/player/lesson_player_state.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/records/stories/centre_story_repo.h"
 #include "features/records/student_sync/student_settings_cloud_repository.h"
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(*m_state.story, QStringLiteral("LOCAL"));
 
         if (meanwhile == QLatin1String("done"))
-            LessonProgressSteps(m_state, *m_prefs).progressCtrl()->markDone(0);
+            LessonProgressStore(m_state, *m_prefs).progressCtrl()->markDone(0);
         else if (meanwhile == QLatin1String("preparing"))
             m_state.preparingReward = true;
         else if (meanwhile == QLatin1String("practice"))
@@ -366,7 +366,7 @@ private Q_SLOTS:
     {
         m_state.student.insert(QStringLiteral("online_lesson_sections"), QStringList{QStringLiteral("spelling")});
         m_state.lessonSections = QStringList{QStringLiteral("spelling")};
-        LessonProgressSteps steps(m_state, *m_prefs);
+        LessonProgressStore steps(m_state, *m_prefs);
         PlayProgressController *before = steps.progressCtrl();
         before->setSessionId(QStringLiteral("session-7"));
         before->setPracticeSpellingMs(1500);

@@ -13,7 +13,7 @@
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/lesson_reward_journal.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
@@ -24,7 +24,7 @@
 #include "features/lessons/player/presentation/lesson_journey_header.h"
 #include "features/lessons/player/presentation/lesson_revez_guide.h"
 #include "features/lessons/player/presentation/lesson_step_card.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/lessons/player/vadu_zizovu.h"
 #include "features/lessons/player/vadu_zizovu_controller.h"
@@ -167,7 +167,7 @@ private Q_SLOTS:
         AppConfig::setForTesting(values);
         m_fake.reset();
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_manager = signInCentreTestSession(m_secure);
         resetPlayProgressProviderForTests();
         RewardAccountStore::instance().resetForTesting();

@@ -12,8 +12,9 @@
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/sync_scope.h"
-#include "data/database/db_helper.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "data/database/local_database.h"
+#include "data/database/learner_rows.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/lessons/player/vadu_zizovu.h"
 #include "features/lessons/player/vadu_zizovu_controller.h"
@@ -97,7 +98,7 @@ private:
 
     void storeLearner(const QVariantMap &record)
     {
-        QVERIFY(awaitTask(DBHelper::instance().upsertStudentFromApi(record, QStringLiteral("5"))));
+        QVERIFY(awaitTask(LearnerRows::upsertStudentFromApi(record, QStringLiteral("5"))));
     }
 
     int presenceReports(std::optional<bool> active = std::nullopt)
@@ -143,7 +144,7 @@ private Q_SLOTS:
         AppConfig::setForTesting(values);
         m_fake.reset();
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         m_manager = signInCentreTestSession(m_secure);
         QVERIFY(currentSyncScope().has_value());

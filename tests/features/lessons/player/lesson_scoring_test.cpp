@@ -17,12 +17,15 @@
 #include "core/error_zone.h"
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/learner_rows.h"
+#include "data/database/progress_rows.h"
+#include "data/database/result_rows.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_snapshot.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/lessons/player/lesson_scoring.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/lessons/player/vadu_zizovu_controller.h"
 #include "platform/firebase/firebase_app.h"
@@ -110,7 +113,7 @@ class LessonScoringTest : public QObject
                                   {QStringLiteral("correct_answers"), section.correct},
                                   {QStringLiteral("score"), 100.0 * section.correct / section.total},
                                   {QStringLiteral("date_taken"), taken}};
-            awaitTask(DBHelper::instance().replaceResultForSession({section.type}, row));
+            awaitTask(ResultRows::replaceResultForSession({section.type}, row));
         }
     }
 
@@ -216,7 +219,7 @@ private Q_SLOTS:
         values.tenantApiBase = m_cloud.baseUrl().toString();
         m_firestore.connectApp(values, m_backend);
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         startRewardTestSession(m_secure);
         ArcadeCloudService::resetForTesting();
         ErrorZone::setHandler([](std::exception_ptr) {});
@@ -390,7 +393,7 @@ private Q_SLOTS:
     void partialLessonEnsuresQuestsOnly()
     {
         seedSession(kScoringSession, {{QStringLiteral("spelling"), 10, 10}}, QStringLiteral("2025-03-05 14:00:00"));
-        awaitTask(DBHelper::instance().upsertDailyQuest(QStringLiteral("PERFECT_COMP"), QStringLiteral("2025-03-05"),
+        awaitTask(ProgressRows::upsertDailyQuest(QStringLiteral("PERFECT_COMP"), QStringLiteral("2025-03-05"),
                                                         kScoringLearner, 1, 1, true));
         const LscRun run = score(inputs(false));
         QVERIFY2(run.error.isEmpty(), qPrintable(run.error));
@@ -485,7 +488,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<int>, required);
         QFETCH(bool, unlocked);
-        QVERIFY(awaitTask(DBHelper::instance().upsertStudentFromApi(
+        QVERIFY(awaitTask(LearnerRows::upsertStudentFromApi(
             {{"slug", kScoringLearner}, {"name", "Ana"}, {"online_level", "3"}, {"online_story", "ANT"}}, QStringLiteral("5"))));
         seedSession(kScoringSession, {{QStringLiteral("comprehension"), 10, 10}}, QStringLiteral("2025-03-05 14:00:00"));
         QSignalSpy rebuilds(m_player.get(), &VaduZizovuController::stateChanged);
@@ -526,7 +529,7 @@ private Q_SLOTS:
     void failedSaveKeepsWhatWasComputed()
     {
         seedSession(kScoringSession, {{QStringLiteral("spelling"), 20, 17}}, QStringLiteral("2025-03-05 14:00:00"));
-        awaitTask(DBHelper::instance().getOrCreateStudentProgress(kScoringLearner));
+        awaitTask(ProgressRows::getOrCreateStudentProgress(kScoringLearner));
         // The award's own write keeps the stored streak; only the final save carries the new one.
         QVERIFY(m_side->exec(QStringLiteral("CREATE TRIGGER refuse_progress BEFORE INSERT ON student_progress "
                                             "WHEN NEW.streak_days > 0 BEGIN SELECT RAISE(ABORT, 'progress refused'); END")));

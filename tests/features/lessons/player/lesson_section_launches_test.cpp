@@ -19,7 +19,7 @@
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/lesson_reward_journal.h"
 #include "features/rewards/ledger/rewards/local_lesson_reward_factory.h"
@@ -27,7 +27,7 @@
 #include "features/lessons/player/activities/eye_kinetics_screen.h"
 #include "features/lessons/player/lesson_section_launches.h"
 #include "features/lessons/player/section_arguments.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/lessons/player/vadu_zizovu_controller.h"
 #include "platform/preferences.h"
@@ -163,7 +163,7 @@ private:
     {
         // A second set of steps over the same preferences reads what was saved.
         LessonPlayerState copy = state();
-        LessonProgressSteps steps(copy, *m_prefs);
+        LessonProgressStore steps(copy, *m_prefs);
         awaitTask(steps.loadProgress());
         return steps.progressRead().done();
     }
@@ -188,7 +188,7 @@ private Q_SLOTS:
         values.cloudApiOrigin = m_fake.origin();
         AppConfig::setForTesting(values);
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();
         KestrovaSessionAuth::resetForTesting();

@@ -18,7 +18,7 @@
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/lesson_reward_journal.h"
@@ -26,7 +26,7 @@
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/lessons/player/lesson_player_state.h"
 #include "features/lessons/player/lesson_section_start.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/services/game_kit/common/game_audio_controller.h"
 #include "platform/preferences.h"
@@ -105,7 +105,7 @@ private:
 
     std::unique_ptr<LessonPlayerState> m_state;
     std::unique_ptr<Preferences> m_prefs;
-    std::unique_ptr<LessonProgressSteps> m_steps;
+    std::unique_ptr<LessonProgressStore> m_steps;
     std::unique_ptr<GameAudioController> m_audio;
     std::unique_ptr<Navigator> m_nav;
     std::unique_ptr<LessonSectionStart> m_start;
@@ -138,7 +138,7 @@ private:
         m_state->story = QStringLiteral("S");
         m_state->lessonSections = sections;
         m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs-%1.ini").arg(++m_prefsFiles)));
-        m_steps = std::make_unique<LessonProgressSteps>(*m_state, *m_prefs);
+        m_steps = std::make_unique<LessonProgressStore>(*m_state, *m_prefs);
         m_steps->progressCtrl()->hydrateFromPrefs(QJsonObject());
         m_audio = std::make_unique<GameAudioController>(
             QStringLiteral("lesson_audio"), []() -> QCoro::Task<> { co_return; }, []() -> QCoro::Task<> { co_return; },
@@ -204,7 +204,7 @@ private Q_SLOTS:
         values.cloudApiOrigin = m_fake.origin();
         AppConfig::setForTesting(values);
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();

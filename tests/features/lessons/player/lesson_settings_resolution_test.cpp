@@ -3,7 +3,7 @@
 #include "log_capture.h"
 #include "test_environment.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/selected_file_rows.h"
 #include "features/lessons/player/lesson_player_state.h"
 #include "features/lessons/player/lesson_settings_resolver.h"
 #include "features/records/stories/centre_story_repo.h"
@@ -96,9 +96,9 @@ private slots:
     void initTestCase()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().upsertSelectedFile(QStringLiteral("ticket_settings"), QStringLiteral("7"),
+        awaitTask(SelectedFileRows::upsertSelectedFile(QStringLiteral("ticket_settings"), QStringLiteral("7"),
                                                           QString(), QStringLiteral("kid"), 0));
-        awaitTask(DBHelper::instance().upsertSelectedFile(QStringLiteral("percept_spelling_adv"), QStringLiteral("DE3"),
+        awaitTask(SelectedFileRows::upsertSelectedFile(QStringLiteral("percept_spelling_adv"), QStringLiteral("DE3"),
                                                           QString(), QStringLiteral("kid"), 650));
     }
 
@@ -408,7 +408,7 @@ private slots:
         resolver.applyOnlineLessonSettings();
         const LessonPlayerState before = state;
         // A choices table without its columns makes every read fail.
-        awaitTask(DBHelper::instance().getSelectedFile(QStringLiteral("ticket_settings"), QStringLiteral("kid")));
+        awaitTask(SelectedFileRows::getSelectedFile(QStringLiteral("ticket_settings"), QStringLiteral("kid")));
         {
             SideConnection side(m_fixture->databasePath());
             QVERIFY(side.exec(QStringLiteral("DROP TABLE selected_files")));

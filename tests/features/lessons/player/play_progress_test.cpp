@@ -4,7 +4,7 @@
 #include "test_metatypes.h"
 
 #include "features/lessons/player/lesson_player_state.h"
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 #include "features/lessons/player/state/play_progress_controller.h"
 #include "features/lessons/player/state/play_progress_state.h"
 #include "core/app_exception.h"
@@ -230,7 +230,7 @@ private slots:
             state.homeTaskId = homeTask;
         state.lessonSections = sections;
         Preferences prefs(freshPrefsPath());
-        LessonProgressSteps steps(state, prefs);
+        LessonProgressStore steps(state, prefs);
         QCOMPARE(steps.progressKey(), key);
         QCOMPARE(steps.progressCtrl(), playProgressProvider(steps.progressScope()));
     }
@@ -261,7 +261,7 @@ private slots:
         LessonPlayerState state = learner(slug);
         if (!homeTask.isEmpty())
             state.homeTaskId = homeTask;
-        LessonProgressSteps steps(state, prefs);
+        LessonProgressStore steps(state, prefs);
         const QString untouched = steps.sessionId();
         prefs.setString(kLegacyKey, QStringLiteral("{\"done\":[true],\"sessionId\":\"legacy\"}"));
         if (ownSaved)
@@ -280,7 +280,7 @@ private slots:
         {
             Preferences prefs(path);
             LessonPlayerState state = learner(QStringLiteral("kid"));
-            LessonProgressSteps steps(state, prefs);
+            LessonProgressStore steps(state, prefs);
             steps.progressCtrl()->setSessionId(QStringLiteral("s-1"));
             steps.progressCtrl()->markDone(1);
             steps.progressCtrl()->markDone(4);
@@ -292,7 +292,7 @@ private slots:
 
         Preferences prefs(path);
         LessonPlayerState state = learner(QStringLiteral("kid"));
-        LessonProgressSteps steps(state, prefs);
+        LessonProgressStore steps(state, prefs);
         PlayProgressController *controller = steps.progressCtrl();
         QSignalSpy spy(controller, &PlayProgressController::changed);
         QVERIFY(steps.sessionId() != QStringLiteral("s-1"));
@@ -309,7 +309,7 @@ private slots:
     {
         Preferences prefs(freshPrefsPath());
         LessonPlayerState state = learner(QStringLiteral("kid"));
-        LessonProgressSteps steps(state, prefs);
+        LessonProgressStore steps(state, prefs);
         const auto launch = [&steps](const QString &sessionId) {
             steps.progressCtrl()->setSessionId(sessionId);
             awaitTask(steps.saveProgress());
@@ -360,7 +360,7 @@ private slots:
         state.practiceSpellingMs = 500;
         state.perceptSpellingAdvMs = 400;
         state.perceptSpellingAdvFile = QStringLiteral("DA1");
-        LessonProgressSteps steps(state, prefs);
+        LessonProgressStore steps(state, prefs);
         prefs.setString(steps.progressKey(), saved);
         awaitTask(steps.loadProgress());
         QCOMPARE(state.practiceSpellingMs, practiceMs);
@@ -384,7 +384,7 @@ private slots:
 
         Preferences prefs(freshPrefsPath());
         LessonPlayerState state = learner(QStringLiteral("kid"));
-        LessonProgressSteps steps(state, prefs);
+        LessonProgressStore steps(state, prefs);
         steps.progressCtrl()->markDone(2);
         const PlayProgressState before = steps.progressRead();
         prefs.setString(steps.progressKey(), saved);
@@ -405,7 +405,7 @@ private slots:
         QVERIFY(QDir().mkpath(blocked));
         Preferences prefs(blocked);
         LessonPlayerState state = learner(QStringLiteral("kid"));
-        LessonProgressSteps steps(state, prefs);
+        LessonProgressStore steps(state, prefs);
         steps.progressCtrl()->markDone(3);
         const PlayProgressState before = steps.progressRead();
 
@@ -421,7 +421,7 @@ private slots:
         Preferences prefs(freshPrefsPath());
         LessonPlayerState state = learner(QStringLiteral("kid"));
         state.lessonSections = QStringList{"reading"};
-        LessonProgressSteps steps(state, prefs);
+        LessonProgressStore steps(state, prefs);
         steps.progressCtrl()->markDone(4);
         const QString oldSession = steps.sessionId();
         awaitTask(steps.saveProgress());
@@ -441,7 +441,7 @@ private slots:
     {
         Preferences prefs(freshPrefsPath());
         LessonPlayerState state = learner(QStringLiteral("kid"));
-        LessonProgressSteps steps(state, prefs);
+        LessonProgressStore steps(state, prefs);
 
         steps.progressCtrl()->setSessionId(QStringLiteral(" s-2 "));
         QCOMPARE(awaitTask(steps.ensureSessionId()), QStringLiteral("s-2"));
@@ -476,7 +476,7 @@ private slots:
         LessonPlayerState state = learner(QStringLiteral("kid"));
         state.lessonSections = sections;
         state.ticketSelected = ticketSelected;
-        LessonProgressSteps steps(state, prefs);
+        LessonProgressStore steps(state, prefs);
         QCOMPARE(steps.requiredProgressIndices(), required);
         for (int slot : required) {
             QVERIFY(!steps.lessonComplete());

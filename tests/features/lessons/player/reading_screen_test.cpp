@@ -7,7 +7,7 @@
 #include "platform/assets/asset_manifest_cache.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/lessons/player/presentation/lesson_result_action.h"
 #include "features/lessons/player/presentation/lesson_result_panel.h"
 #include "features/lessons/player/reading_screen.h"
@@ -104,7 +104,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         m_quizArguments.clear();
         RouteTable routes;

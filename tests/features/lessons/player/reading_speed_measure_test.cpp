@@ -7,7 +7,8 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/result_rows.h"
 #include "features/assessments/evaluation/models/evaluation_session.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/lessons/player/presentation/lesson_result_action.h"
@@ -156,7 +157,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         m_quizArguments.clear();
         RouteTable routes;
@@ -399,10 +400,10 @@ private Q_SLOTS:
     {
         QFETCH(QVariant, quizResult);
         QFETCH(double, comprehension);
-        EvaluationLocalDb store(DBHelper::instance());
+        EvaluationLocalDb store(LocalDatabase::instance());
         const EvaluationSession saved = EvaluationSession::initial(QStringLiteral("ev-1"), QStringLiteral("kid-1"), 4);
         awaitTask(store.saveSession(saved));
-        awaitTask(DBHelper::instance().insertResult(
+        awaitTask(ResultRows::insertResult(
             rsmRow(QStringLiteral("comprehension"), 55.0, QStringLiteral("2026-03-02T08:00:00"), QStringLiteral("ev-1"))));
 
         auto outcome = std::make_shared<RsmOutcome>();
@@ -437,13 +438,13 @@ private Q_SLOTS:
 
     void assessmentWithoutASessionTakesTheNewestRows()
     {
-        EvaluationLocalDb store(DBHelper::instance());
+        EvaluationLocalDb store(LocalDatabase::instance());
         const EvaluationSession saved = EvaluationSession::initial(QStringLiteral("ev-2"), QStringLiteral("kid-1"), 4);
         awaitTask(store.saveSession(saved));
         for (const auto &[type, score, date] : {std::tuple{"reading", 60.0, "2025-01-01T10:00:00"},
                                                 std::tuple{"comprehension", 40.0, "2025-01-01T10:05:00"},
                                                 std::tuple{"comprehension", 70.0, "2026-03-02T08:59:00"}}) {
-            awaitTask(DBHelper::instance().insertResult(rsmRow(QString::fromLatin1(type), score, QString::fromLatin1(date))));
+            awaitTask(ResultRows::insertResult(rsmRow(QString::fromLatin1(type), score, QString::fromLatin1(date))));
         }
         auto outcome = std::make_shared<RsmOutcome>();
         ReadingScreen *screen = open(testArguments(QStringLiteral("One two three four five six."),
@@ -485,7 +486,7 @@ private Q_SLOTS:
 
     void failingWritesAreLoggedAndTheFlowGoesOn()
     {
-        EvaluationLocalDb store(DBHelper::instance());
+        EvaluationLocalDb store(LocalDatabase::instance());
         awaitTask(store.saveSession(EvaluationSession::initial(QStringLiteral("ev-3"), QStringLiteral("kid-1"), 4)));
         QVERIFY(m_side->exec(QStringLiteral("CREATE TRIGGER rsm_settings BEFORE INSERT ON student_settings "
                                             "BEGIN SELECT RAISE(ABORT, 'settings locked'); END")));

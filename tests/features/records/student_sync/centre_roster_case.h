@@ -7,7 +7,7 @@
 #include "manual_clock.h"
 
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/records/student_sync/centre_roster_repository.h"
 #include "platform/firebase/firebase_firestore_codec.h"
 #include "platform/preferences.h"
@@ -36,7 +36,7 @@ public:
     {
         cloud.start(QDateTime(QDate(2024, 5, 2), QTime(9, 30)));
         database = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         side = std::make_unique<SideConnection>(database->databasePath());
         setSession(UserRole::institutionStaff, QStringLiteral("t1"));
         roster().setTimerFactory(timers);

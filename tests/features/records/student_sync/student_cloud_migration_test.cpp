@@ -6,7 +6,8 @@
 #include "test_environment.h"
 
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/result_rows.h"
 #include "features/records/student_sync/student_cloud_migration_service.h"
 #include "features/records/student_sync/student_results_cloud_repository.h"
 #include "backend/session/app_session.h"
@@ -63,7 +64,7 @@ private Q_SLOTS:
     {
         m_cloud.start(QDateTime(QDate(2024, 5, 10), QTime(9, 30)));
         m_database = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_database->databasePath());
         service().cache().clear();
         service().cache().setOptions({});
@@ -85,7 +86,7 @@ private Q_SLOTS:
     {
         addKidResults(3);
         awaitTask(service().reconcileStudent(QStringLiteral(" kid ")));
-        const QList<QVariantMap> rows = awaitTask(DBHelper::instance().getAllResultsBySlug("kid"));
+        const QList<QVariantMap> rows = awaitTask(ResultRows::getAllResultsBySlug("kid"));
         QCOMPARE(rows.size(), 3);
         for (const QVariantMap &row : rows)
             QVERIFY(m_cloud.firestore.hasDocument(QStringList(kKidDoc) << "results" << StudentResultsCloudRepository::buildResultId(row)));

@@ -1,4 +1,5 @@
 #include "student_cloud_case.h"
+#include "data/database/result_rows.h"
 
 #include "await_task.h"
 #include "database_fixture.h"
@@ -235,7 +236,7 @@ private Q_SLOTS:
     {
         DatabaseFixture database;
         const QVariantMap row = resultRow({{"story", "ANT"}});
-        awaitTask(db().insertResult(row));
+        awaitTask(ResultRows::insertResult(row));
         const QStringList snapshot = QStringList(kStudentDoc) << "reportCards" << "current";
         QTRY_VERIFY_WITH_TIMEOUT(m_firestore.hasDocument(snapshot), 20000);
         QCOMPARE(m_firestore.documentPaths().count(resultDoc(row)), 1);

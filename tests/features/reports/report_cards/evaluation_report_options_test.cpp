@@ -1,4 +1,5 @@
 #include "app_config_override.h"
+#include "data/database/local_database.h"
 #include "local/sample_pdf.h"
 #include "evaluations/centre_evaluation_test_case.h"
 #include "await_task.h"
@@ -105,12 +106,12 @@ private:
 
     void save(const EvaluationSession &session)
     {
-        awaitTask(EvaluationLocalDb(DBHelper::instance()).saveSession(session));
+        awaitTask(EvaluationLocalDb(LocalDatabase::instance()).saveSession(session));
     }
 
     EvaluationSession stored(const QString &id)
     {
-        return awaitTask(EvaluationLocalDb(DBHelper::instance()).loadSession(id)).value();
+        return awaitTask(EvaluationLocalDb(LocalDatabase::instance()).loadSession(id)).value();
     }
 
     QList<FakeRequest> requestsUnder(const QString &prefix) const

@@ -3,7 +3,7 @@
 #include "test_environment.h"
 
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/reports/report_cards/report_card_create_dialog.h"
 #include "features/reports/report_cards/report_card_generation.h"
@@ -97,7 +97,7 @@ private:
 
     void saveLocal(const EvaluationSession &session)
     {
-        awaitTask(EvaluationLocalDb(DBHelper::instance()).saveSession(session));
+        awaitTask(EvaluationLocalDb(LocalDatabase::instance()).saveSession(session));
     }
 
     void addLessons()
@@ -351,7 +351,7 @@ private Q_SLOTS:
         QCOMPARE(state().sources().value("ev-1")->assessment->infoExtras.value("aim_reading_speed"), QStringLiteral("140"));
         QTest::mouseClick(openDialog<ReportCardCreateDialog>()->cancelButton(), Qt::LeftButton);
         awaitTask(std::move(run));
-        QCOMPARE(awaitTask(EvaluationLocalDb(DBHelper::instance()).loadSession("ev-1")), std::nullopt);
+        QCOMPARE(awaitTask(EvaluationLocalDb(LocalDatabase::instance()).loadSession("ev-1")), std::nullopt);
 
         // Cancelled: the next listing has the service's values again.
         QList<EvaluationSession> listed = awaitTask(state().availableGeneratorSessions());

@@ -3,7 +3,7 @@
 #include "test_environment.h"
 
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/reports/report_cards/management/report_review_dialog.h"
 #include "features/reports/report_cards/report_card_create_dialog.h"
@@ -99,7 +99,7 @@ private:
 
     void saveLocal(const EvaluationSession &session)
     {
-        awaitTask(EvaluationLocalDb(DBHelper::instance()).saveSession(session));
+        awaitTask(EvaluationLocalDb(LocalDatabase::instance()).saveSession(session));
     }
 
     void scriptCards()

@@ -3,7 +3,7 @@
 #include "test_environment.h"
 
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/reports/report_cards/management/reading_report_progress_charts.h"
 #include "features/reports/report_cards/report_card_info_dialog.h"
@@ -92,7 +92,7 @@ private:
 
     std::optional<EvaluationSession> stored(const QString &id)
     {
-        return awaitTask(EvaluationLocalDb(DBHelper::instance()).loadSession(id));
+        return awaitTask(EvaluationLocalDb(LocalDatabase::instance()).loadSession(id));
     }
 
 private Q_SLOTS:
@@ -117,7 +117,7 @@ private Q_SLOTS:
     void progressFollowsTheCurrentValuesAndChartsTheAims()
     {
         addLessons(true);
-        awaitTask(EvaluationLocalDb(DBHelper::instance()).saveSession(formAssessment("e-1")));
+        awaitTask(EvaluationLocalDb(LocalDatabase::instance()).saveSession(formAssessment("e-1")));
         QCoro::Task<std::optional<EvaluationSession>> run = state().updateReportCardInfoForSession(formAssessment("e-1"));
         QTRY_VERIFY(form());
         ReportCardInfoDialog *dialog = form();
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QFETCH(int, publishStatus);
         if (publishStatus != 200)
             m_f->backend.overrideRoute("POST", kPublish, FakeReply::json(QJsonObject{{"error", "down"}}, publishStatus));
-        awaitTask(EvaluationLocalDb(DBHelper::instance()).saveSession(formAssessment("e-1")));
+        awaitTask(EvaluationLocalDb(LocalDatabase::instance()).saveSession(formAssessment("e-1")));
         QCoro::Task<std::optional<EvaluationSession>> run = state().updateReportCardInfoForSession(formAssessment("e-1"));
         QTRY_VERIFY(form());
         ReportCardInfoDialog *dialog = form();

@@ -13,7 +13,7 @@
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
-#include "data/database/db_helper.h"
+#include "data/database/result_rows.h"
 #include "features/reports/report_cards/services/report_card_providers.h"
 #include "features/reports/report_cards/services/report_card_repository.h"
 #include "platform/firebase/firebase_auth.h"
@@ -322,7 +322,7 @@ private Q_SLOTS:
     void providersReadThisDeviceTheCloudAndHomeLessons()
     {
         DatabaseFixture fixture;
-        awaitTask(DBHelper::instance().insertResult({{"student_slug", "kid-a"}, {"session_id", "s-home"},
+        awaitTask(ResultRows::insertResult({{"student_slug", "kid-a"}, {"session_id", "s-home"},
                                                      {"type", "reading"}, {"story", "Local story"}, {"total_questions", 5}, {"correct_answers", 4}, {"score", 80},
                                                      {"date_taken", "2026-03-01T09:00:00"}}));
         m_firestore.failUnder({"tenants", "t1", "students", "kid-a", "results"}, FakeFirestore::Failure::unavailable);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "await_task.h"
+#include "data/database/local_database.h"
 #include "database_fixture.h"
 #include "local/fake_backend.h"
 #include "local/fake_firebase.h"
@@ -97,7 +98,7 @@ public:
         values.cloudApiOrigin = backend.baseUrl().toString();
         firestore.connectApp(values, backend);
         database = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         side = std::make_unique<SideConnection>(database->databasePath());
         session = signInCentreTestSession(secure);
         Preferences::instance().clear();

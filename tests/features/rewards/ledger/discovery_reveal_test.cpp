@@ -11,7 +11,7 @@
 #include "core/kestrova_application.h"
 #include "platform/routing/navigator.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/rewards/ledger/zoralune_journey.h"

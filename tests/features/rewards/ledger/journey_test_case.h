@@ -7,7 +7,7 @@
 #include "reward_test_session.h"
 
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/preferences.h"
@@ -45,7 +45,7 @@ struct JourneyTestCase
     void beforeEach()
     {
         fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         startRewardTestSession(secure);
         ArcadeCloudService::Timing timing;
         timing.requestLimit = std::chrono::milliseconds(5000);

@@ -5,7 +5,8 @@
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "core/app_exception.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/progress_rows.h"
 #include "features/rewards/ledger/gamification_service.h"
 #include "features/rewards/ledger/overall_rank.h"
 #include "features/rewards/ledger/story_unlock_service.h"
@@ -41,7 +42,7 @@ class LessonGamificationTest : public QObject
     void useDatabase()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        SqliteDatabase handle = awaitTask(DBHelper::instance().database());
+        SqliteDatabase handle = awaitTask(LocalDatabase::instance().database());
         awaitTask(ArcadeCloudDatabase::ensureArcadeCloudTables(handle));
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
     }
@@ -170,7 +171,7 @@ private Q_SLOTS:
     void dailyQuestsAreCreatedOnce()
     {
         useDatabase();
-        awaitTask(DBHelper::instance().upsertDailyQuest(QStringLiteral("PERFECT_COMP"), kQuestDay, QStringLiteral("ana"),
+        awaitTask(ProgressRows::upsertDailyQuest(QStringLiteral("PERFECT_COMP"), kQuestDay, QStringLiteral("ana"),
                                                         1, 1, true));
         GamificationService service;
         const QList<QVariantMap> rows = awaitTask(service.ensureDailyQuests(QStringLiteral("ana"), kQuestDay));
@@ -201,14 +202,14 @@ private Q_SLOTS:
         QFETCH(int, completed);
         GamificationService service;
         if (spellingDoneEarlier)
-            awaitTask(DBHelper::instance().upsertDailyQuest(QStringLiteral("PERFECT_SPELLING"), kQuestDay,
+            awaitTask(ProgressRows::upsertDailyQuest(QStringLiteral("PERFECT_SPELLING"), kQuestDay,
                                                             QStringLiteral("ana"), 1, 1, true));
         const QList<QVariantMap> rows = awaitTask(service.ensureDailyQuests(QStringLiteral("ana"), kQuestDay));
         const QuestUpdateResult result =
             awaitTask(service.updateQuestProgress(true, kQuestDay, rows, QStringLiteral("ana"), 95, 50));
         QCOMPARE(result.completedCount, completed);
 
-        const QList<QVariantMap> stored = awaitTask(DBHelper::instance().getDailyQuests(QStringLiteral("ana"), kQuestDay));
+        const QList<QVariantMap> stored = awaitTask(ProgressRows::getDailyQuests(QStringLiteral("ana"), kQuestDay));
         QCOMPARE(stored.at(0).value(QStringLiteral("completed")).toInt(), 1);
         QCOMPARE(stored.at(1).value(QStringLiteral("progress")).toInt(), 1);
         QCOMPARE(stored.at(2).value(QStringLiteral("completed")).toInt(), spellingDoneEarlier ? 1 : 0);
@@ -227,7 +228,7 @@ private Q_SLOTS:
         const QuestUpdateResult result =
             awaitTask(service.updateQuestProgress(true, kQuestDay, rows, QStringLiteral("ana"), 10, 10));
         QCOMPARE(result.completedCount, 2);
-        const QList<QVariantMap> stored = awaitTask(DBHelper::instance().getDailyQuests(QStringLiteral("ana"), kQuestDay));
+        const QList<QVariantMap> stored = awaitTask(ProgressRows::getDailyQuests(QStringLiteral("ana"), kQuestDay));
         QCOMPARE(questCodes(stored), QStringList({QStringLiteral("DO_ALL_STEPS"), QStringLiteral("PERFECT_SPELLING")}));
         QCOMPARE(stored.at(0).value(QStringLiteral("progress")).toInt(), 2);
         QCOMPARE(stored.at(1).value(QStringLiteral("progress")).toInt(), 3);
@@ -246,7 +247,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(
             ArgumentError, awaitTask(service.updateQuestProgress(true, kQuestDay, rows, QStringLiteral("ana"), 95, 95)));
         // The row written before the bad one stays; nothing after it is written.
-        const QList<QVariantMap> stored = awaitTask(DBHelper::instance().getDailyQuests(QStringLiteral("ana"), kQuestDay));
+        const QList<QVariantMap> stored = awaitTask(ProgressRows::getDailyQuests(QStringLiteral("ana"), kQuestDay));
         QCOMPARE(questCodes(stored), QStringList({QStringLiteral("DO_ALL_STEPS")}));
     }
 

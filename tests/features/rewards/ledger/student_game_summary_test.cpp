@@ -13,7 +13,9 @@
 #include "core/error_zone.h"
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
+#include "data/database/progress_rows.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
@@ -94,7 +96,7 @@ private:
 
     void seedProgress(const QString &slug, qint64 lesson, qint64 game, qint64 total)
     {
-        awaitTask(DBHelper::instance().getOrCreateStudentProgress(slug));
+        awaitTask(ProgressRows::getOrCreateStudentProgress(slug));
         QVERIFY(m_side->exec(QStringLiteral("UPDATE student_progress SET xp_lesson_total = ?, xp_game_total = ?, xp_total = ? "
                                             "WHERE student_slug = ?"),
                              {lesson, game, total, slug}));
@@ -102,7 +104,7 @@ private:
 
     void seedStats(const QString &slug, qint64 xp, qint64 games, qint64 streak)
     {
-        awaitTask(DBHelper::instance().getArcadeStatsForPlayer(std::nullopt, slug));
+        awaitTask(ArcadeRows::getArcadeStatsForPlayer(std::nullopt, slug));
         QVERIFY(m_side->exec(QStringLiteral("INSERT INTO arcade_stats (student_slug, xp, games_played, streak, updated_at) "
                                             "VALUES (?, ?, ?, ?, '2026-03-01T09:00:00')"),
                              {slug, xp, games, streak}));
@@ -110,7 +112,7 @@ private:
 
     static void seedMemory(const QString &slug, const QVariantMap &progress)
     {
-        awaitTask(DBHelper::instance().updateGameProgress(slug, QStringLiteral("memory_match"),
+        awaitTask(ArcadeRows::updateGameProgress(slug, QStringLiteral("memory_match"),
                                                           [progress](const QVariantMap &) { return progress; }));
     }
 
@@ -139,7 +141,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         startRewardTestSession(m_secure);
         ArcadeCloudService::Timing timing;
@@ -279,7 +281,7 @@ private Q_SLOTS:
         m_xpAnswer = QJsonObject{{QStringLiteral("lessonXp"), 500}, {QStringLiteral("gameXp"), 20}, {QStringLiteral("xp"), 9}};
         const StudentGameSummary summary = loadSummary(kSummaryLearner);
         QCOMPARE(xpRequests(), 1);
-        const QVariantMap row = awaitTask(DBHelper::instance().getOrCreateStudentProgress(kSummaryLearner));
+        const QVariantMap row = awaitTask(ProgressRows::getOrCreateStudentProgress(kSummaryLearner));
         QCOMPARE(row.value(QStringLiteral("xp_lesson_total")).toLongLong(), 500);
         QCOMPARE(row.value(QStringLiteral("xp_game_total")).toLongLong(), 50);
         QVERIFY(row.value(QStringLiteral("xp_total")).toLongLong() >= 550);

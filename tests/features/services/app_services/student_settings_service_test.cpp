@@ -16,7 +16,7 @@
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/session_storage.h"
 #include "backend/session/sync_scope.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/records/student_sync/student_settings_cloud_repository.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
@@ -130,7 +130,7 @@ private Q_SLOTS:
         m_cloud.reset();
         m_prefs = std::make_unique<Preferences>(m_dir.filePath(QStringLiteral("prefs-%1.ini").arg(++m_files)));
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         for (const QString &key : {TokenStore::kMainTokenKey, TokenStore::kNodeTokenKey})
             awaitTask(m_secure.remove(key));
         SessionScopeChanges::resetForTesting();

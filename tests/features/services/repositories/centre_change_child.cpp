@@ -15,7 +15,7 @@
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/sync_scope.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/assessments/evaluation/services/evaluation_sync_service.h"
@@ -94,7 +94,7 @@ int main(int argc, char **argv)
         awaitTask(CentreChangeFlows::catchup(values.value(0), values.value(1), values.value(2), values.value(3),
                                              values.value(4)));
     } else if (change == QLatin1String("publish")) {
-        EvaluationLocalDb store(DBHelper::instance());
+        EvaluationLocalDb store(LocalDatabase::instance());
         const std::optional<EvaluationSession> assessment = awaitTask(store.loadSession(values.value(0)));
         if (!assessment)
             qFatal("centre change child: no stored assessment");

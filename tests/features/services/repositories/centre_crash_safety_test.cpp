@@ -12,7 +12,8 @@
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/catchup_rows.h"
 #include "data/database/sqlite_worker.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/assessments/evaluation/services/evaluation_sync_service.h"
@@ -220,7 +221,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         QVERIFY(m_side->exec(QStringLiteral("INSERT INTO students (name, school_grade, slug, learning_language, franchise_id, "
                                             "parent_id, online_story) VALUES ('Amy', '3', ?, 'English', 'c1', 'p1', ?)"),
@@ -286,7 +287,7 @@ private Q_SLOTS:
         QFETCH(int, killPoint);
         QStringList values;
         if (change == QLatin1String("catchup")) {
-            awaitTask(DBHelper::instance().addCatchupRequest(kCcsCentre, kCcsDay, kCcsSlot, kCcsPlaced, QStringLiteral("center"),
+            awaitTask(CatchupRows::addCatchupRequest(kCcsCentre, kCcsDay, kCcsSlot, kCcsPlaced, QStringLiteral("center"),
                                                              false, false));
             values = {kCcsCentre, kCcsDay, kCcsSlot, kCcsPlaced, kCcsAssignment};
         } else {
@@ -361,7 +362,7 @@ private Q_SLOTS:
                                     return FakeReply::json(QJsonObject{
                                         {"student", QJsonObject{{"grade", 5}, {"slug", kCcsLearner}}}, {"items", items}});
                                 });
-        EvaluationLocalDb store(DBHelper::instance());
+        EvaluationLocalDb store(LocalDatabase::instance());
         const EvaluationSession assessment =
             EvaluationSession::initial(QStringLiteral("assess-1"), kCcsLearner, 5, QStringLiteral("Amy Smit"), AppLanguage::en);
         awaitTask(store.saveSession(assessment));

@@ -16,7 +16,7 @@
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
 #include "backend/tenant/active_tenant_store.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/models/centre_vm.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
@@ -122,7 +122,7 @@ private Q_SLOTS:
         m_backend.clearRoutes();
         m_backend.route("GET", QStringLiteral("/api/profile"), FakeReply::json(QJsonObject{{"tenantId", "t1"}, {"centreId", "c1"}}));
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         prefs().clear();
         SessionScopeChanges::resetForTesting();

@@ -20,7 +20,7 @@
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/session_storage.h"
 #include "backend/tenant/active_tenant_store.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/records/student_sync/centre_roster_repository.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
@@ -204,7 +204,7 @@ private Q_SLOTS:
         scriptStudentLists({});
 
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
 
         SessionScopeChanges::resetForTesting();

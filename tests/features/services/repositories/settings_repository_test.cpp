@@ -17,7 +17,8 @@
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/learner_settings_rows.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/records/student_sync/student_cloud_migration_service.h"
 #include "features/records/student_sync/student_settings_cloud_repository.h"
@@ -206,7 +207,7 @@ private Q_SLOTS:
         useOrigin(m_cloud.baseUrl().toString());
         m_cloud.reset();
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();
@@ -421,7 +422,7 @@ private Q_SLOTS:
                                             "CHECK (length(json) < 3), updated_at INTEGER NOT NULL)")));
         QVERIFY_THROWS_EXCEPTION(AppException, awaitTask(repo().saveLocal(QStringLiteral("ana"), {{"level", "2"}}, 1)));
         // The lock is free again: another locked write goes through.
-        awaitTask(DBHelper::instance().updateStudentBySlug(QStringLiteral("ana"), {{"online_level", "1"}}, false));
+        awaitTask(LearnerSettingsRows::updateStudentBySlug(QStringLiteral("ana"), {{"online_level", "1"}}, false));
     }
 
     void corruptRecordFailsLoadButNotTheNextSave()

@@ -16,14 +16,14 @@
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/lessons/player/vadu_zizovu.h"
 #include "features/student/dashboard/state/student_dashboard_controller.h"
 #include "features/student/dashboard/student_dashboard.h"
 #include "features/student/dashboard/student_dashboard_screen_controller.h"
-#include "features/student/dashboard/zoralune_kit.h"
+#include "features/student/dashboard/zoralune_journey_widgets.h"
 #include "features/student/dashboard/zoralune_views.h"
 #include "features/records/student_sync/student_cloud_migration_service.h"
 #include "features/records/student_sync/student_results_cloud_repository.h"
@@ -215,7 +215,7 @@ protected:
         AppConfig::setForTesting(values);
         m_cloud.reset();
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();

@@ -1,4 +1,6 @@
 #include "dashboard_screen_fixture.h"
+#include "data/database/catchup_rows.h"
+#include "data/database/local_database.h"
 #include "test_environment.h"
 
 #include "core/clock.h"
@@ -54,7 +56,7 @@ class DashboardSendHomeTest : public QObject, public DashboardScreenFixture
         auto *dashboard = open(record);
         const auto guardians = m_guardians;
         dashboard->setFacadeFactory([this, guardians] {
-            auto facade = std::make_unique<InstitutionDashboardFacade>(StudentStore(m_roster, DBHelper::instance()));
+            auto facade = std::make_unique<InstitutionDashboardFacade>(StudentStore(m_roster, LocalDatabase::instance()));
             facade->setGuardianSource([guardians] { return sendHomeGuardians(guardians); });
             return facade;
         });
@@ -130,7 +132,7 @@ private Q_SLOTS:
     void sendsTheLessonHome()
     {
         insertStudent({{"guardian_slug", "g-row"}});
-        awaitTask(DBHelper::instance().addCatchupRequest("f1", "2026-05-01", "Online", kScreenSlug, "home", true, true));
+        awaitTask(CatchupRows::addCatchupRequest("f1", "2026-05-01", "Online", kScreenSlug, "home", true, true));
         auto *dashboard = openForHome();
         sendHome(dashboard);
         QCOMPARE(m_navigator->snackBarMessage(), QStringLiteral("Lesson sent to home"));

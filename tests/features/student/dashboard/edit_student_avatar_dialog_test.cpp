@@ -8,7 +8,8 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "features/student/dashboard/edit_student_avatar_dialog.h"
 
@@ -61,7 +62,7 @@ QCoro::Task<std::optional<QDate>> edPick(std::shared_ptr<EdPicker> picker, QDate
 
 QString edEquippedAvatar()
 {
-    return awaitTask(DBHelper::instance().getGameProgress(kEdLearner, QStringLiteral("arcade_cosmetics")))
+    return awaitTask(ArcadeRows::getGameProgress(kEdLearner, QStringLiteral("arcade_cosmetics")))
         .value(QStringLiteral("equipped"))
         .toMap()
         .value(QStringLiteral("avatar"))
@@ -113,7 +114,7 @@ private:
         const QVariantMap purchases{{QStringLiteral("zoralune_rur"), QVariantMap{{QStringLiteral("price"), 0}}},
                                     {QStringLiteral("zoralune_lumi"), QVariantMap{{QStringLiteral("price"), 0}}},
                                     {QStringLiteral("avatar_fox"), QVariantMap{{QStringLiteral("price"), 450}}}};
-        awaitTask(DBHelper::instance().updateGameProgress(kEdLearner, QStringLiteral("arcade_cosmetics"), [=](const QVariantMap &) {
+        awaitTask(ArcadeRows::updateGameProgress(kEdLearner, QStringLiteral("arcade_cosmetics"), [=](const QVariantMap &) {
             return QVariantMap{{QStringLiteral("purchases"), purchases}, {QStringLiteral("equipped"), equipped}};
         }));
     }
@@ -128,7 +129,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         SessionScopeChanges::resetForTesting();
         m_saved = std::make_shared<EdSaved>();
         m_picker = std::make_shared<EdPicker>();

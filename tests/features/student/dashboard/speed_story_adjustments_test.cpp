@@ -6,7 +6,7 @@
 #include "platform/assets/asset_manifest_cache.h"
 #include "platform/assets/student_asset_utils.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/student/dashboard/state/student_dashboard_controller.h"
 
 #include <QSet>
@@ -85,7 +85,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
     }
 
     void cleanup()

@@ -3,12 +3,12 @@
 #include "test_environment.h"
 
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/student_game_summary.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "features/student/dashboard/state/student_dashboard_controller.h"
 #include "features/student/dashboard/student_stats.h"
-#include "features/student/dashboard/zoralune_kit.h"
+#include "features/student/dashboard/zoralune_journey_widgets.h"
 #include "features/records/student_sync/student_cloud_migration_service.h"
 #include "features/records/student_sync/student_results_cloud_repository.h"
 #include "features/records/student_sync/student_settings_cloud_repository.h"
@@ -147,7 +147,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         StudentResultsCloudRepository::setInstanceForTesting(&m_results);
         StudentCloudMigrationService::setInstanceForTesting(&m_migration);

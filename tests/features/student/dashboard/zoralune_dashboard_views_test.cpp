@@ -4,7 +4,7 @@
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "features/student/dashboard/zoralune_collection.h"
-#include "features/student/dashboard/zoralune_kit.h"
+#include "features/student/dashboard/zoralune_journey_widgets.h"
 #include "features/student/dashboard/zoralune_views.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/text_scale.h"

@@ -8,7 +8,7 @@
 #include "features/arcade/hub/platform/assessments/quick_reading_check_result.h"
 #include "features/arcade/hub/platform/models/arcade_assessment_result.h"
 #include "features/arcade/hub/factory/factory_catalogue_api.h"
-#include "features/arcade/hub/platform/launch/arcade_game_save_steps.h"
+#include "features/arcade/hub/platform/launch/arcade_game_save_keys.h"
 #include "features/arcade/hub/platform/services/arcade_platform_store.h"
 #include "features/arcade/hub/platform/services/developmental_progress_store.h"
 #include "platform/package_info.h"

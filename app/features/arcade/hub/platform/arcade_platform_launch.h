@@ -2,7 +2,7 @@
 
 #include "features/arcade/hub/factory/arcade_native_content.h"
 #include "features/arcade/hub/platform/data/arcade_game_definition.h"
-#include "features/arcade/hub/platform/launch/arcade_game_save_steps.h"
+#include "features/arcade/hub/platform/launch/arcade_game_save_keys.h"
 #include "features/arcade/hub/platform/launch/arcade_launch_progress_store.h"
 #include "features/arcade/hub/platform/launch/arcade_practice_grades.h"
 #include "features/arcade/hub/platform/launch/arcade_practice_launch.h"

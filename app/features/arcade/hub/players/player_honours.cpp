@@ -1,7 +1,7 @@
 #include "features/arcade/hub/players/player_honours.h"
 
 #include "features/arcade/hub/revez/revez_store.h"
-#include "data/database/db_helper.h"
+#include "data/database/progress_rows.h"
 
 const QList<PlayerBadge> &PlayerBadge::catalogue()
 {
@@ -24,7 +24,7 @@ QCoro::Task<PlayerHonours> PlayerHonours::load(QString playerKey)
     RevezStore store(playerKey);
     honours.wallet = co_await store.readAppearance();
     honours.summary = co_await StudentGameSummary::load(playerKey, false);
-    honours.achievementCodes = co_await DBHelper::instance().getAchievementCodes(playerKey);
+    honours.achievementCodes = co_await ProgressRows::getAchievementCodes(playerKey);
     co_return honours;
 }
 

@@ -2,7 +2,7 @@
 
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/arcade_rows.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/rewards/ledger/rewards/arcade_xp_store.h"
@@ -41,11 +41,10 @@ QString RevezStore::accountNotice(const RevezWallet &wallet)
 QCoro::Task<qint64> RevezStore::localEarnings(QVariantMap record)
 {
     const QString key = m_playerKey;
-    DBHelper &db = DBHelper::instance();
     if (key == kGuestKey) {
         qint64 earned = 0;
         for (const char *game : {"memory_match", "hangman", "spelling_bee"}) {
-            const QVariantMap progress = co_await db.getGameProgress(key, QLatin1String(game));
+            const QVariantMap progress = co_await ArcadeRows::getGameProgress(key, QLatin1String(game));
             earned += RevezWallet::recordNumber(progress.value(QStringLiteral("total_xp")));
         }
         co_return earned;
@@ -59,7 +58,7 @@ QCoro::Task<RevezWallet> RevezStore::read()
     const QString key = m_playerKey;
     if (const auto state = co_await RewardAccountStore::instance().read(key))
         co_return RevezWallet::fromRewardAccount(*state);
-    const QVariantMap record = co_await DBHelper::instance().getGameProgress(key, kRevezCosmeticsGame);
+    const QVariantMap record = co_await ArcadeRows::getGameProgress(key, kRevezCosmeticsGame);
     const qint64 earned = co_await localEarnings(record);
     // The account may have been stored while the record was read.
     if (const auto state = co_await RewardAccountStore::instance().read(key))
@@ -72,7 +71,7 @@ QCoro::Task<RevezWallet> RevezStore::readAppearance()
     const QString key = m_playerKey;
     if (const auto state = co_await RewardAccountStore::instance().read(key))
         co_return RevezWallet::fromRewardAccount(*state);
-    const QVariantMap record = co_await DBHelper::instance().getGameProgress(key, kRevezCosmeticsGame);
+    const QVariantMap record = co_await ArcadeRows::getGameProgress(key, kRevezCosmeticsGame);
     // The account may have been stored while the record was read.
     if (const auto state = co_await RewardAccountStore::instance().read(key))
         co_return RevezWallet::fromRewardAccount(*state);
@@ -108,12 +107,12 @@ QCoro::Task<RevezWallet> RevezStore::purchase(QString itemId)
         throw ArcadeCloudException(kSignInToSpendText);
     if (co_await ArcadeCloudDatabase::arcadeCloudBinding(key))
         throw ArcadeCloudException(kSignInToSpendText);
-    const QVariantMap before = co_await DBHelper::instance().getGameProgress(key, kRevezCosmeticsGame);
+    const QVariantMap before = co_await ArcadeRows::getGameProgress(key, kRevezCosmeticsGame);
     const qint64 earned = co_await localEarnings(before);
     co_await requireLocalWorld();
     // The record is read again inside the write's transaction, so a purchase that committed in
     // the meantime counts against this one's balance.
-    co_await DBHelper::instance().updateGameProgress(key, kRevezCosmeticsGame, [item, earned](const QVariantMap &record) {
+    co_await ArcadeRows::updateGameProgress(key, kRevezCosmeticsGame, [item, earned](const QVariantMap &record) {
         const RevezWallet wallet = RevezWallet::fromData(earned, record);
         if (wallet.owns(item))
             return record;
@@ -178,7 +177,7 @@ QCoro::Task<RevezWallet> RevezStore::equip(QString itemId)
     if (co_await ArcadeCloudDatabase::arcadeCloudBinding(key))
         throw ArcadeCloudException(kSignInToChangeAvatarText);
     co_await requireLocalWorld();
-    co_await DBHelper::instance().updateGameProgress(key, kRevezCosmeticsGame, [item](const QVariantMap &record) {
+    co_await ArcadeRows::updateGameProgress(key, kRevezCosmeticsGame, [item](const QVariantMap &record) {
         if (!RevezWallet::fromData(0, record).owns(item))
             throw StateError(kUnlockFirstText);
         QVariantMap changed = record;

@@ -1,6 +1,6 @@
 #include "features/arcade/hub/zoralune/zoralune_mission_board.h"
 
-#include "features/arcade/hub/platform/games/mission_board_parts.h"
+#include "features/arcade/hub/platform/games/mission_board_widgets.h"
 #include "features/arcade/hub/platform/space_theme.h"
 #include "features/arcade/hub/zoralune/zoralune_crew_portrait.h"
 #include "features/arcade/hub/zoralune/zoralune_instrument.h"

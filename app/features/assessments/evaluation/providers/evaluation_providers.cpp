@@ -1,7 +1,7 @@
 #include "features/assessments/evaluation/providers/evaluation_providers.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/providers/evaluation_notifier.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/assessments/evaluation/services/evaluation_remote_api.h"
@@ -69,7 +69,7 @@ EvaluationProviders::~EvaluationProviders() = default;
 EvaluationLocalDb &EvaluationProviders::localDb()
 {
     if (!m_localDb)
-        m_localDb = std::make_unique<EvaluationLocalDb>(DBHelper::instance());
+        m_localDb = std::make_unique<EvaluationLocalDb>(LocalDatabase::instance());
     return *m_localDb;
 }
 

@@ -1,7 +1,7 @@
 #include "features/assessments/evaluation/screens/auditory_section_screen.h"
 
 #include "features/assessments/evaluation/engine/section_engines.h"
-#include "features/assessments/evaluation/screens/evaluation_chart_parts.h"
+#include "features/assessments/evaluation/screens/evaluation_chart_page_widgets.h"
 
 #include <QVBoxLayout>
 

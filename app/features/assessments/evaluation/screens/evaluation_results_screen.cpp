@@ -7,7 +7,7 @@
 #include "features/assessments/evaluation/engine/grade_mapping_engine.h"
 #include "features/assessments/evaluation/engine/reading_report_calculator.h"
 #include "features/assessments/evaluation/evaluation_linear_screen.h"
-#include "features/assessments/evaluation/screens/evaluation_journey_parts.h"
+#include "features/assessments/evaluation/screens/evaluation_journey_widgets.h"
 #include "features/assessments/evaluation/screens/evaluation_results_screen_controller.h"
 #include "features/assessments/evaluation/views/evaluation_replacement_dialog.h"
 #include "features/assessments/evaluation/views/evaluation_save_panel.h"

@@ -12,7 +12,7 @@
 
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/learner_rows.h"
 #include "features/assessments/evaluation/engine/reading_report_calculator.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/assessments/evaluation/services/evaluation_sync_service.h"
@@ -190,7 +190,7 @@ QCoro::Task<EvaluationSession> EvaluationResultsScreenController::withLearnerNam
 {
     if (!session.studentName.trimmed().isEmpty())
         co_return session;
-    const QList<QVariantMap> rows = co_await DBHelper::instance().getStudentBySlug(session.studentId);
+    const QList<QVariantMap> rows = co_await LearnerRows::getStudentBySlug(session.studentId);
     QString name = rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("name")).toString().trimmed();
     if (name.isEmpty())
         name = session.studentId;

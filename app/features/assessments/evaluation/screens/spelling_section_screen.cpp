@@ -1,6 +1,6 @@
 #include "features/assessments/evaluation/screens/spelling_section_screen.h"
 
-#include "features/assessments/evaluation/screens/evaluation_chart_parts.h"
+#include "features/assessments/evaluation/screens/evaluation_chart_page_widgets.h"
 #include "kit/ui/look_sheet.h"
 
 #include <QFrame>

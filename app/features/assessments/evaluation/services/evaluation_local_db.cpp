@@ -1,7 +1,7 @@
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_database.h"
 #include "data/database/sqlite_worker.h"
 #include "core/utils/json_read.h"
@@ -182,7 +182,7 @@ std::optional<EvaluationSession> readOrThrow(const QList<QVariantMap> &rows)
 
 const QString EvaluationLocalDb::kUnreadable = QStringLiteral("The saved evaluation could not be read.");
 
-EvaluationLocalDb::EvaluationLocalDb(DBHelper &helper) : m_helper(helper) {}
+EvaluationLocalDb::EvaluationLocalDb(LocalDatabase &helper) : m_helper(helper) {}
 
 namespace {
 // The connection the table was last checked on.

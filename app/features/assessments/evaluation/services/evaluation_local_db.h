@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/assessments/evaluation/models/evaluation_session.h"
+#include "data/database/local_database.h"
 
 #include <QList>
 #include <QString>
@@ -11,7 +12,6 @@
 
 #include <optional>
 
-class DBHelper;
 class SqliteDatabase;
 
 // The assessments kept on this device: one row of `evaluations` per assessment, written whole on
@@ -23,7 +23,7 @@ class EvaluationLocalDb
 public:
     static const QString kUnreadable;
 
-    explicit EvaluationLocalDb(DBHelper &helper);
+    explicit EvaluationLocalDb(LocalDatabase &helper);
 
     QCoro::Task<> saveSession(EvaluationSession session);
     // Each session written as saveSession() would, in order, in one transaction: all or none.
@@ -59,5 +59,5 @@ private:
     static QCoro::Task<QStringList> resolveStudentAliases(SqliteDatabase db, QString studentId);
     QCoro::Task<QList<QVariantMap>> studentRows(QString studentId, bool latestOnly);
 
-    DBHelper &m_helper;
+    LocalDatabase &m_helper;
 };

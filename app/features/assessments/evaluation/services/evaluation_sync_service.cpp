@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/logging.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/models/evaluation_messages.h"
 #include "features/assessments/evaluation/services/evaluation_remote_api.h"
 #include "features/assessments/zentaro_student/zentaro_student_api.h"
@@ -153,7 +153,7 @@ QString evaluationSyncFailureMessage(std::exception_ptr error, bool af)
 
 EvaluationSyncService::EvaluationSyncService(EvaluationLocalDb *store, std::shared_ptr<EvaluationRemoteApi> remoteApi,
                                              PublishedLookup lookup)
-    : m_state(std::make_shared<State>(store ? *store : EvaluationLocalDb(DBHelper::instance()),
+    : m_state(std::make_shared<State>(store ? *store : EvaluationLocalDb(LocalDatabase::instance()),
                                       remoteApi ? std::move(remoteApi) : std::make_shared<EvaluationRemoteApi>()))
 {
     m_state->lookup = lookup ? std::move(lookup) : PublishedLookup(&lookUpPublished);

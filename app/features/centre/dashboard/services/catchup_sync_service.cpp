@@ -7,7 +7,7 @@
 #include "core/utils/json_read.h"
 
 CatchupSyncService::CatchupSyncService(std::optional<TokenStore> tokenStore)
-    : m_facade(std::make_shared<InstitutionDashboardFacade>(std::nullopt, std::nullopt, std::nullopt, nullptr,
+    : m_facade(std::make_shared<InstitutionDashboardFacade>(std::nullopt, std::nullopt, std::nullopt,
                                                             std::move(tokenStore)))
 {
 }

@@ -3,7 +3,7 @@
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/catchup_rows.h"
 #include "features/centre/dashboard/services/catchup_workflow.h"
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/sync_scope.h"
@@ -17,7 +17,7 @@ namespace {
 QCoro::Task<QList<QVariantMap>> workflowDeviceRows(QString centreId, QList<QVariantMap> fallback)
 {
     try {
-        co_return co_await DBHelper::instance().getInstitutionCatchupAssignments(centreId);
+        co_return co_await CatchupRows::getInstitutionCatchupAssignments(centreId);
     } catch (...) {
         qCWarning(lcInstitution).noquote() << QStringLiteral("[institution] catch-up board read failed: ")
                 + describeError(std::current_exception());
@@ -176,13 +176,13 @@ QCoro::Task<> CatchupWorkflow::merge(QPointer<CatchupWorkflow> self, bool quiet)
             const QVariantMap stored = deviceById.value(localId.toLongLong());
             if (catchupIsDone(row) && textOf(stored.value(QStringLiteral("status"))) != QLatin1String("completed")) {
                 const QString completedAt = textOf(row.value(QStringLiteral("completed_at")));
-                co_await DBHelper::instance().setInstitutionCatchupStatus(
+                co_await CatchupRows::setInstitutionCatchupStatus(
                     centreId, localId.toLongLong(), QStringLiteral("completed"),
                     completedAt.isEmpty() ? std::nullopt : std::optional<QString>(completedAt));
             }
             const QString remoteId = textOf(row.value(QStringLiteral("remote_id")));
             if (!remoteId.isEmpty() && remoteId != textOf(stored.value(QStringLiteral("remote_assignment_id")))) {
-                co_await DBHelper::instance().bindInstitutionCatchup(
+                co_await CatchupRows::bindInstitutionCatchup(
                     textOf(row.value(QStringLiteral("day"))), centreId, remoteId, textOf(row.value(QStringLiteral("slot"))),
                     textOf(row.value(QStringLiteral("student_slug"))), textOf(row.value(QStringLiteral("target"))));
             }

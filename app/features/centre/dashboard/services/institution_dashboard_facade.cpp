@@ -1,9 +1,9 @@
 #include "features/centre/dashboard/services/institution_dashboard_facade.h"
+#include "data/database/learner_rows.h"
 
 #include "backend/api/node_api_client.h"
 #include "backend/api/node_backend_api.h"
 #include "backend/session/local_session_cleanup.h"
-#include "data/database/db_helper.h"
 #include "features/centre/dashboard/services/cloud_roster_day_watch.h"
 #include "features/centre/dashboard/services/roster_day_watch.h"
 #include "features/records/student_sync/centre_roster_repository.h"
@@ -20,12 +20,11 @@ T facadeMemberOr(std::optional<T> given)
 
 InstitutionDashboardFacade::InstitutionDashboardFacade(std::optional<StudentStore> studentStore,
                                                        std::optional<RosterStore> rosterStore,
-                                                       std::optional<SyncQueueStore> syncQueueStore, DBHelper *db,
+                                                       std::optional<SyncQueueStore> syncQueueStore,
                                                        std::optional<TokenStore> tokenStore)
     : m_studentStore(facadeMemberOr(std::move(studentStore)))
     , m_rosterStore(facadeMemberOr(std::move(rosterStore)))
     , m_syncQueueStore(facadeMemberOr(std::move(syncQueueStore)))
-    , m_db(db ? *db : DBHelper::instance())
     , m_tokenStore(facadeMemberOr(std::move(tokenStore)))
 {
 }
@@ -46,7 +45,7 @@ void InstitutionDashboardFacade::setSessionCleanup(std::function<QCoro::Task<>()
 
 QCoro::Task<std::optional<QVariantMap>> InstitutionDashboardFacade::getFranchiseById(QString id)
 {
-    co_return co_await m_db.getFranchiseById(std::move(id));
+    co_return co_await LearnerRows::getFranchiseById(std::move(id));
 }
 
 std::unique_ptr<RosterDayWatch> InstitutionDashboardFacade::watchScheduleDayFromCloud(QString day, QString franchiseId)

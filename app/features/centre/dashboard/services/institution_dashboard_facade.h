@@ -21,7 +21,6 @@
 #include <optional>
 
 class CloudRosterDayWatch;
-class DBHelper;
 struct GatewayParent;
 
 // The waits of the cloud roster day watch.
@@ -49,7 +48,7 @@ public:
     explicit InstitutionDashboardFacade(std::optional<StudentStore> studentStore = std::nullopt,
                                         std::optional<RosterStore> rosterStore = std::nullopt,
                                         std::optional<SyncQueueStore> syncQueueStore = std::nullopt,
-                                        DBHelper *db = nullptr, std::optional<TokenStore> tokenStore = std::nullopt);
+                                        std::optional<TokenStore> tokenStore = std::nullopt);
 
     // The first local centre row whose slug, franchise_id or id is `id`; none when there is none
     // or it cannot be read (logged).
@@ -164,7 +163,6 @@ private:
     StudentStore m_studentStore;
     RosterStore m_rosterStore;
     SyncQueueStore m_syncQueueStore;
-    DBHelper &m_db;
     TokenStore m_tokenStore;
     std::function<QCoro::Task<>()> m_sessionCleanup;
     DayWatchSource m_dayWatchSource;

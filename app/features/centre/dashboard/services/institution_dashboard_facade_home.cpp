@@ -1,6 +1,7 @@
 // Sending a lesson home: the learner's guardian, the lesson payload, the home task and the local
 // request.
 #include "features/centre/dashboard/services/institution_dashboard_facade.h"
+#include "data/database/learner_rows.h"
 
 #include "backend/api/api_error_mapping.h"
 #include "backend/api/node_api_client.h"
@@ -8,7 +9,6 @@
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
 #include "features/lessons/player/home_lesson_snapshot.h"
 #include "features/services/repositories/gateway_parent_repository.h"
 #include "core/utils/json_read.h"
@@ -107,7 +107,7 @@ QCoro::Task<QVariantMap> InstitutionDashboardFacade::lessonPayloadFromSavedStude
                                                                                     QString slot, QString source,
                                                                                     QString studentSlug)
 {
-    const std::optional<QVariantMap> row = co_await m_db.getStudentByNumber(studentSlug);
+    const std::optional<QVariantMap> row = co_await LearnerRows::getStudentByNumber(studentSlug);
     if (!row)
         throw StateError(QStringLiteral("Save the student lesson before sending it home."));
     co_return QVariantMap{{QStringLiteral("studentSlug"), studentSlug},

@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "core/logging.h"
 #include "features/centre/dashboard/services/clean_slug.h"
-#include "features/centre/dashboard/timetable/institution_timetable_internal.h"
+#include "features/centre/dashboard/timetable/timetable_record_lists.h"
 #include "core/utils/json_read.h"
 
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "features/centre/dashboard/timetable/institution_timetable_controller.h"
 
-#include "features/centre/dashboard/timetable/institution_timetable_internal.h"
+#include "features/centre/dashboard/timetable/timetable_record_lists.h"
 
 using namespace timetable_controller_detail;
 

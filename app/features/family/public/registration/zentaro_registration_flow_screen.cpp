@@ -3,7 +3,7 @@
 
 #include "core/error_zone.h"
 #include "features/family/public/registration/registration_lookup.h"
-#include "features/family/public/registration/registration_steps.h"
+#include "features/family/public/registration/registration_step_views.h"
 #include "features/family/public/registration/zentaro_application_web_view_screen.h"
 #include "features/family/public/registration/zentaro_registration_flow_controller.h"
 #include "platform/routing/navigator.h"

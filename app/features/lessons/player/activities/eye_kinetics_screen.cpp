@@ -7,7 +7,7 @@
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/result_rows.h"
 #include "kit/shared/lesson/lesson_icons.h"
 #include "features/lessons/player/presentation/lesson_result_action.h"
 #include "features/lessons/player/presentation/lesson_result_panel.h"
@@ -339,7 +339,7 @@ QCoro::Task<> EyeKineticsScreen::writeRow()
         {QStringLiteral("correct_answers"), 0},
     };
     try {
-        co_await DBHelper::instance().replaceResultForSession({QStringLiteral("eye_kinetics_done")}, row);
+        co_await ResultRows::replaceResultForSession({QStringLiteral("eye_kinetics_done")}, row);
     } catch (...) {
         qCWarning(lcPlay).noquote() << QStringLiteral("Failed to save eye_kinetics_done locally: ")
                 + describeError(std::current_exception());

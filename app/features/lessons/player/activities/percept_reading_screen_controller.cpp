@@ -5,7 +5,7 @@
 #include "platform/assets/video_asset_controller_factory.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/result_rows.h"
 #include "features/lessons/player/section_arguments.h"
 #include "features/services/repositories/settings_repository.h"
 #include "core/utils/reading_timing.h"
@@ -313,7 +313,7 @@ QCoro::Task<> PerceptReadingScreenController::savePerceptReadingResultRow(int pa
         {QStringLiteral("session_id"), m_args.sessionId ? QVariant(*m_args.sessionId) : QVariant::fromValue(nullptr)},
     };
     const SectionSubmitAction report = m_args.onSectionCompleted;
-    co_await DBHelper::instance().replaceResultForSession(
+    co_await ResultRows::replaceResultForSession(
         {QStringLiteral("perceptual_reading"), QStringLiteral("perceptual_reading_lpm")}, row);
     if (!self || m_feedback || !report)
         co_return;

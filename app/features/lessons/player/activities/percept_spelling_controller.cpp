@@ -7,7 +7,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/result_rows.h"
 #include "features/lessons/player/lesson_feedback.h"
 #include "features/lessons/player/section_arguments.h"
 #include "features/records/spelling/utils/word_loader.h"
@@ -383,7 +383,7 @@ QCoro::Task<> PerceptSpellingController::savePerceptSpellingResult(int correct, 
     if (m_sessionId)
         row.insert(QStringLiteral("session_id"), *m_sessionId);
     try {
-        co_await DBHelper::instance().replaceResultForSession({resultType()}, row);
+        co_await ResultRows::replaceResultForSession({resultType()}, row);
         qCInfo(lcPlay).noquote() << QStringLiteral("Perceptual spelling result saved for ") + slug;
     } catch (...) {
         qCWarning(lcPlay).noquote() << QStringLiteral("Failed to save perceptual/spelling mirror result: ")

@@ -3,7 +3,7 @@
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/result_rows.h"
 #include "features/lessons/player/lesson_feedback.h"
 #include "features/records/spelling/utils/word_loader.h"
 #include "core/utils/json_read.h"
@@ -277,7 +277,7 @@ QCoro::Task<> SpellingSessionController::writeRound()
     publish(m_state.copyWith({.isSavingResult = true}));
     std::exception_ptr failure;
     try {
-        co_await DBHelper::instance().replaceResultForSession({QStringLiteral("spelling")}, row);
+        co_await ResultRows::replaceResultForSession({QStringLiteral("spelling")}, row);
     } catch (...) {
         failure = std::current_exception();
     }

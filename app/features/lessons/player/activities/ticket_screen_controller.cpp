@@ -5,7 +5,7 @@
 #include "platform/assets/video_asset_controller_factory.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/result_rows.h"
 #include "features/rewards/ledger/rewards/spelling_reward_attempt.h"
 #include "features/lessons/player/lesson_feedback.h"
 #include "features/lessons/player/section_arguments.h"
@@ -37,7 +37,7 @@ bool ticketHasValue(const QVariant &value) { return value.isValid() && !value.is
 QCoro::Task<> ticketWriteResult(QVariantMap row)
 {
     try {
-        co_await DBHelper::instance().replaceResultForSession({QStringLiteral("ticket")}, row);
+        co_await ResultRows::replaceResultForSession({QStringLiteral("ticket")}, row);
     } catch (...) {
         // The section still closes as done; the line lets a lost score be found.
         qCWarning(lcPlay).noquote() << QStringLiteral("Failed to save ticket result: ")

@@ -3,13 +3,15 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/learner_rows.h"
+#include "data/database/result_rows.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/assessments/evaluation/services/evaluation_sync_service.h"
 #include "features/reports/report_cards/evaluations/evaluation_report_list.h"
 #include "features/reports/report_cards/management/reading_report_progress_charts.h"
 #include "features/reports/report_cards/report_card_info_dialog.h"
-#include "features/reports/report_cards/report_info_form_parts.h"
+#include "features/reports/report_cards/report_info_form_widgets.h"
 #include "features/records/student_sync/student_home_results.h"
 #include "features/records/student_sync/student_results_cloud_repository.h"
 #include "kit/ui/plain_label.h"
@@ -349,10 +351,10 @@ QCoro::Task<std::optional<EvaluationSession>> askReportCardDetails(ReadingReport
 QCoro::Task<ReadingReportProgress> EvaluationReportList::loadPlayProgressSummary(EvaluationSession session)
 {
     const QString slug = session.studentId;
-    QList<QVariantMap> rows = co_await DBHelper::instance().getAllResultsBySlug(slug);
+    QList<QVariantMap> rows = co_await ResultRows::getAllResultsBySlug(slug);
     rows += co_await StudentResultsCloudRepository::instance().loadRemoteResults(slug);
     rows += co_await loadCompletedHomeResults(slug);
-    const QList<QVariantMap> learner = co_await DBHelper::instance().getStudentBySlug(slug);
+    const QList<QVariantMap> learner = co_await LearnerRows::getStudentBySlug(slug);
     const std::optional<qint64> onlineLevel =
         learner.isEmpty() ? std::nullopt : ReadingReportProgress::parseLevel(learner.first().value(QStringLiteral("online_level")));
     co_return ReadingReportProgress::fromResults(rows, onlineLevel, slug);
@@ -374,12 +376,12 @@ QString EvaluationReportList::syncFeedbackMessage(const EvaluationSession &sessi
 QCoro::Task<> EvaluationReportList::syncCurrentProgressInfo(EvaluationSession session)
 {
     const QPointer<EvaluationReportList> self(this);
-    auto store = std::make_shared<EvaluationLocalDb>(DBHelper::instance());
+    auto store = std::make_shared<EvaluationLocalDb>(LocalDatabase::instance());
     auto sync = std::make_shared<EvaluationSyncService>(store.get());
     const QColor tone = evaluation_report_labels::toneFromKey(session.studentId);
 
     if (session.studentName.trimmed().isEmpty()) {
-        const QList<QVariantMap> learner = co_await DBHelper::instance().getStudentBySlug(session.studentId);
+        const QList<QVariantMap> learner = co_await LearnerRows::getStudentBySlug(session.studentId);
         const QString name = learner.isEmpty() ? QString() : textOf(learner.first().value(QStringLiteral("name"))).trimmed();
         session = session.copyWith({.studentName = name.isEmpty() ? session.studentId : name});
     }

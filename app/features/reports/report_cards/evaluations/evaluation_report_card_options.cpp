@@ -5,7 +5,7 @@
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/assessments/evaluation/services/evaluation_remote_api.h"
 #include "features/reports/report_cards/evaluations/evaluation_report_list.h"
@@ -196,7 +196,7 @@ QCoro::Task<EvaluationSession> EvaluationReportList::resolveReportDownloadSessio
     changes.remoteEvaluationSlug = link.remoteEvaluationSlug.trimmed();
     changes.lastUpdated = Clock::now();
     const EvaluationSession linked = session.copyWith(changes);
-    EvaluationLocalDb store(DBHelper::instance());
+    EvaluationLocalDb store(LocalDatabase::instance());
     co_await store.saveSession(linked);
     // The rows carry the stored link, so the next download goes straight to the file.
     if (isShown(self))

@@ -2,7 +2,8 @@
 
 #include "features/assessments/evaluation/services/evaluation_sync_service.h"
 #include "core/logging.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/learner_rows.h"
 #include "features/assessments/evaluation/engine/final_point_score_engine.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/assessments/zentaro_student/zentaro_student_records.h"
@@ -18,10 +19,10 @@ namespace {
 // The learner row of an id: by slug, else by number (whose failed read is raised).
 QCoro::Task<std::optional<QVariantMap>> readReportListStudent(QString studentId)
 {
-    const QList<QVariantMap> bySlug = co_await DBHelper::instance().getStudentBySlug(studentId);
+    const QList<QVariantMap> bySlug = co_await LearnerRows::getStudentBySlug(studentId);
     if (!bySlug.isEmpty())
         co_return bySlug.first();
-    std::optional<QVariantMap> byNumber = co_await DBHelper::instance().getStudentByNumber(studentId);
+    std::optional<QVariantMap> byNumber = co_await LearnerRows::getStudentByNumber(studentId);
     if (byNumber && !byNumber->isEmpty())
         co_return byNumber;
     co_return std::nullopt;
@@ -49,7 +50,7 @@ size_t qHash(const EvaluationReportListArgs &args, size_t seed)
 
 QCoro::Task<QList<EvaluationSession>> loadEvaluationReportList(EvaluationReportListArgs args)
 {
-    EvaluationLocalDb store(DBHelper::instance());
+    EvaluationLocalDb store(LocalDatabase::instance());
     if (args.studentKey && !args.studentKey->isEmpty()) {
         const QString key = *args.studentKey;
         QList<EvaluationSession> sessions = co_await store.listForStudent(key);
@@ -434,7 +435,7 @@ QCoro::Task<> EvaluationReportListController::lookUp(QPointer<EvaluationReportLi
 
 QCoro::Task<> EvaluationReportListController::deleteSessions(QStringList ids)
 {
-    EvaluationLocalDb store(DBHelper::instance());
+    EvaluationLocalDb store(LocalDatabase::instance());
     for (const QString &id : ids)
         co_await store.deleteSession(id);
 }

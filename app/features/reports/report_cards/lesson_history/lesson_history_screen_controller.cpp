@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/pool_work.h"
-#include "data/database/db_helper.h"
+#include "data/database/learner_rows.h"
 #include "features/reports/report_cards/lesson_history/lesson_history_document.h"
 #include "features/reports/report_cards/report_card_pdf_preview.h"
 #include "features/reports/report_cards/services/report_pdf_document.h"
@@ -212,7 +212,7 @@ QCoro::Task<> LessonHistoryScreenController::loadName()
     const QPointer<LessonHistoryScreenController> self(this);
     const QString slug = m_slug;
     try {
-        const QList<QVariantMap> rows = co_await DBHelper::instance().getStudentBySlug(slug);
+        const QList<QVariantMap> rows = co_await LearnerRows::getStudentBySlug(slug);
         if (!self || !self->current() || rows.isEmpty())
             co_return;
         const QString name = textOf(rows.first().value(QStringLiteral("name"))).trimmed();

@@ -1,6 +1,6 @@
 #include "features/reports/report_cards/management/institution_report_cards_panel.h"
 
-#include "features/reports/report_cards/management/institution_report_cards_panel_internal.h"
+#include "features/reports/report_cards/management/report_library_widgets.h"
 
 #include "backend/api/node_api_client.h"
 #include "features/arcade/hub/players/institution_student_action_pill.h"

@@ -1,10 +1,10 @@
 #include "features/reports/report_cards/management/institution_report_cards_panel.h"
 
-#include "features/reports/report_cards/management/institution_report_cards_panel_internal.h"
+#include "features/reports/report_cards/management/report_library_widgets.h"
 
 #include "features/arcade/hub/players/institution_student_action_pill.h"
 #include "features/arcade/hub/players/player_portrait.h"
-#include "data/database/db_helper.h"
+#include "data/database/learner_rows.h"
 #include "kit/shared/dashboard/dashboard_section_intro.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 
@@ -37,10 +37,10 @@ void irpClear(QLayout *layout)
 
 QCoro::Task<QVariantMap> irpLookUpLearner(QString slug)
 {
-    const QList<QVariantMap> rows = co_await DBHelper::instance().getStudentBySlug(slug);
+    const QList<QVariantMap> rows = co_await LearnerRows::getStudentBySlug(slug);
     if (!rows.isEmpty())
         co_return rows.first();
-    if (std::optional<QVariantMap> byNumber = co_await DBHelper::instance().getStudentByNumber(slug);
+    if (std::optional<QVariantMap> byNumber = co_await LearnerRows::getStudentByNumber(slug);
         byNumber && !byNumber->isEmpty())
         co_return *byNumber;
     // Not on this device: no name of its own, so the row keeps the report's learner name.

@@ -1,6 +1,6 @@
 #include "features/reports/report_cards/management/institution_report_cards_panel.h"
 
-#include "features/reports/report_cards/management/institution_report_cards_panel_internal.h"
+#include "features/reports/report_cards/management/report_library_widgets.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "features/reports/report_cards/management/report_management_workspace_state.h"
 
-#include "features/reports/report_cards/management/report_management_workspace_state_internal.h"
+#include "features/reports/report_cards/management/report_workspace_checks.h"
 
 #include "core/error_zone.h"
 #include "features/reports/report_cards/models/report_sources.h"

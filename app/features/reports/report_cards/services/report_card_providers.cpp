@@ -1,6 +1,7 @@
 #include "features/reports/report_cards/services/report_card_providers.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/learner_rows.h"
+#include "data/database/result_rows.h"
 #include "data/database/db_values.h"
 #include "features/reports/report_cards/services/report_card_repository.h"
 #include "features/records/student_sync/student_home_results.h"
@@ -92,7 +93,7 @@ QCoro::Task<QVariantMap> studentStream(QString slug, ReportCardEmit<QVariantMap>
 ReportCardResultSources standardReportCardResultSources()
 {
     return ReportCardResultSources{
-        [](QString slug) { return DBHelper::instance().getAllResultsBySlug(slug); },
+        [](QString slug) { return ResultRows::getAllResultsBySlug(slug); },
         [](QString slug) { return StudentResultsCloudRepository::instance().loadRemoteResults(slug, true); },
         [](QString slug) { return loadCompletedHomeResults(slug, true); },
     };
@@ -263,7 +264,7 @@ QCoro::Task<std::optional<QVariantMap>> loadReportCardStudent(QString slug, Repo
     }
     try {
         const QList<QVariantMap> rows =
-            co_await withTimeLimit(DBHelper::instance().getStudentBySlug(slug), limit, QStringLiteral("learner row"));
+            co_await withTimeLimit(LearnerRows::getStudentBySlug(slug), limit, QStringLiteral("learner row"));
         if (!rows.isEmpty()) {
             for (auto entry = rows.first().cbegin(); entry != rows.first().cend(); ++entry)
                 student.insert(entry.key(), entry.value());

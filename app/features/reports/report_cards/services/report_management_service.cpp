@@ -1,7 +1,7 @@
 #include "features/reports/report_cards/services/report_management_service.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/reports/report_cards/services/report_card_file_service.h"
 #include "features/reports/report_cards/services/report_card_repository.h"
@@ -48,7 +48,7 @@ QCoro::Task<QList<ReportSource>> ReportManagementService::sources(ReportStudent 
 
 QCoro::Task<QList<ReportSource>> ReportManagementService::localSources(ReportStudent student) const
 {
-    const QList<EvaluationSession> saved = co_await EvaluationLocalDb(DBHelper::instance()).listForStudent(student.key);
+    const QList<EvaluationSession> saved = co_await EvaluationLocalDb(LocalDatabase::instance()).listForStudent(student.key);
     QList<ReportSource> sources;
     for (const EvaluationSession &assessment : saved) {
         const QString name =

@@ -1,7 +1,10 @@
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
+#include "data/database/database_schema.h"
+#include "data/database/progress_rows.h"
 #include "data/database/db_values.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
@@ -93,20 +96,20 @@ QCoro::Task<QVariantMap> firstRow(SqliteTransaction txn, QString sql, QVariantLi
 
 QCoro::Task<> applyCloudProgress(SqliteTransaction txn, QString studentSlug, QVariantMap summary)
 {
-    QVariantMap progress = DBHelper::defaultStudentProgress(studentSlug);
+    QVariantMap progress = ProgressRows::defaultStudentProgress(studentSlug);
     const QVariantMap stored =
         co_await firstRow(txn, QStringLiteral("SELECT * FROM student_progress WHERE student_slug = ? LIMIT 1"), {studentSlug});
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         progress.insert(it.key(), it.value());
     // Read as the rest of the app reads it, so an older row's lesson XP is not lost here.
-    progress = DBHelper::normalizeStudentProgress(progress);
-    const qint64 lessonXp = std::max(DBHelper::asInt(progress.value(QStringLiteral("xp_lesson_total"))),
-                                     DBHelper::asInt(summary.value(QStringLiteral("lessonXp"))));
-    const qint64 gameXp = DBHelper::asInt(summary.value(QStringLiteral("gameXp")));
+    progress = ProgressRows::normalizeStudentProgress(progress);
+    const qint64 lessonXp = std::max(LocalDatabase::asInt(progress.value(QStringLiteral("xp_lesson_total"))),
+                                     LocalDatabase::asInt(summary.value(QStringLiteral("lessonXp"))));
+    const qint64 gameXp = LocalDatabase::asInt(summary.value(QStringLiteral("gameXp")));
     progress.insert(QStringLiteral("xp_game_total"), gameXp);
     progress.insert(QStringLiteral("xp_lesson_total"), lessonXp);
     progress.insert(QStringLiteral("xp_total"), dbvalues::saturatingAdd(gameXp, lessonXp));
-    co_await txn.insert(QStringLiteral("student_progress"), DBHelper::normalizeStudentProgress(progress),
+    co_await txn.insert(QStringLiteral("student_progress"), ProgressRows::normalizeStudentProgress(progress),
                         ConflictAlgorithm::Replace);
 }
 
@@ -116,7 +119,7 @@ QCoro::Task<> applyCloudStats(SqliteTransaction txn, QString studentSlug, QVaria
     stats.insert(dbvalues::kStudentSlugColumn, studentSlug);
     if (const std::optional<qint64> playerId = personalPlayerId(studentSlug))
         stats.insert(QStringLiteral("arcade_player_id"), *playerId);
-    const auto integer = [&summary](const char *key) { return DBHelper::asInt(summary.value(QLatin1String(key))); };
+    const auto integer = [&summary](const char *key) { return LocalDatabase::asInt(summary.value(QLatin1String(key))); };
     stats.insert(QStringLiteral("xp"), integer("gameXp"));
     stats.insert(QStringLiteral("games_played"), integer("games"));
     stats.insert(QStringLiteral("words_completed"), integer("words"));
@@ -134,7 +137,7 @@ QCoro::Task<> applyCloudGames(SqliteTransaction txn, QString studentSlug, QVaria
     QVariantMap cosmetics = record.contains(QStringLiteral("cosmetics")) ? record.value(QStringLiteral("cosmetics")).toMap()
                                                                          : emptyCosmetics();
     const QVariantMap lessonRewards = record.value(QStringLiteral("lessonRewards")).toMap();
-    cosmetics.insert(QStringLiteral("lessonEarned"), DBHelper::asInt(lessonRewards.value(QStringLiteral("earned"))));
+    cosmetics.insert(QStringLiteral("lessonEarned"), LocalDatabase::asInt(lessonRewards.value(QStringLiteral("earned"))));
     games.insert(kCosmeticsGame, cosmetics);
 
     QList<QVariantMap> rows;
@@ -153,7 +156,7 @@ QCoro::Task<> applyCloudGames(SqliteTransaction txn, QString studentSlug, QVaria
                              {QStringLiteral("feature"), kHangmanSettings},
                              {QStringLiteral("file_name"), choice.value(QStringLiteral("file_name"))},
                              {QStringLiteral("language"), nullableText(choice.value(QStringLiteral("language")))},
-                             {QStringLiteral("updated_at"), DBHelper::localTimestamp()}},
+                             {QStringLiteral("updated_at"), LocalDatabase::localTimestamp()}},
                             ConflictAlgorithm::Replace);
     }
 }
@@ -162,7 +165,7 @@ QCoro::Task<> applyCloudAchievements(SqliteTransaction txn, QString studentSlug,
 {
     if (codes.isEmpty())
         co_return;
-    const QString now = DBHelper::localTimestamp();
+    const QString now = LocalDatabase::localTimestamp();
     QList<QVariantMap> rows;
     for (const QVariant &code : codes) {
         rows.append({{QStringLiteral("id"), QUuid::createUuid().toString(QUuid::WithoutBraces)},
@@ -299,13 +302,13 @@ QCoro::Task<> ArcadeCloudDatabase::queueArcadeCloud(SqliteTransaction txn, QStri
 
 QCoro::Task<> ArcadeCloudDatabase::bindArcadeCloud(QString ownerKey, QString remoteId, QString studentSlug)
 {
-    DBHelper &helper = DBHelper::instance();
+    LocalDatabase &helper = LocalDatabase::instance();
     SqliteDatabase db = co_await helper.database();
-    co_await helper.ensureGameProgressTable(db);
-    co_await helper.ensureGamificationTables(db);
-    co_await helper.ensureSelectedFilesTable(db);
+    co_await DatabaseSchema::ensureGameProgressTable(db);
+    co_await DatabaseSchema::ensureGamificationTables(db);
+    co_await DatabaseSchema::ensureSelectedFilesTable(db);
     // Adopts a personal player's older statistics rows, so the snapshot carries them.
-    co_await helper.getArcadeStatsForPlayer(std::nullopt, studentSlug);
+    co_await ArcadeRows::getArcadeStatsForPlayer(std::nullopt, studentSlug);
 
     auto binding = db.transaction([ownerKey, remoteId, studentSlug](SqliteTransaction txn) -> QCoro::Task<> {
         const QList<QVariantMap> existing = co_await txn.rawQuery(
@@ -329,7 +332,7 @@ QCoro::Task<> ArcadeCloudDatabase::bindArcadeCloud(QString ownerKey, QString rem
 
 QCoro::Task<std::optional<QVariantMap>> ArcadeCloudDatabase::arcadeCloudBinding(QString studentSlug)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureArcadeCloudTables(db);
     const QList<QVariantMap> rows = co_await db.rawQuery(
         QStringLiteral("SELECT student_slug, owner_key, remote_id, remote_revision FROM arcade_cloud_bindings "
@@ -342,7 +345,7 @@ QCoro::Task<std::optional<QVariantMap>> ArcadeCloudDatabase::arcadeCloudBinding(
 
 QCoro::Task<QList<QVariantMap>> ArcadeCloudDatabase::arcadeCloudPending(QString studentSlug)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureArcadeCloudTables(db);
     co_return co_await db.rawQuery(
         QStringLiteral("SELECT sequence, id, student_slug, owner_key, remote_id, payload FROM arcade_cloud_outbox "
@@ -361,7 +364,7 @@ QCoro::Task<OrderedJsonObject> ArcadeCloudDatabase::arcadeSnapshot(SqliteTransac
     const QList<QVariantMap> documents = co_await txn.rawQuery(
         QStringLiteral("SELECT game_id, data_json FROM arcade_game_progress WHERE student_slug = ?"), {studentSlug});
     for (const QVariantMap &row : documents)
-        games.insert(textOf(row.value(QStringLiteral("game_id"))), DBHelper::decodeGameProgress(row));
+        games.insert(textOf(row.value(QStringLiteral("game_id"))), ArcadeRows::decodeGameProgress(row));
 
     const QVariantMap hangmanChoice = co_await firstRow(
         txn, QStringLiteral("SELECT file_name, language FROM selected_files WHERE student_slug = ? AND feature = ? LIMIT 1"),
@@ -382,13 +385,13 @@ QCoro::Task<OrderedJsonObject> ArcadeCloudDatabase::arcadeSnapshot(SqliteTransac
         achievements.append(textOf(row.value(QStringLiteral("code"))));
 
     OrderedJsonObject summary;
-    summary.insert(QStringLiteral("gameXp"), std::max(DBHelper::asInt(progress.value(QStringLiteral("xp_game_total"))),
-                                                      DBHelper::asInt(stats.value(QStringLiteral("xp")))));
-    summary.insert(QStringLiteral("lessonXp"), DBHelper::asInt(progress.value(QStringLiteral("xp_lesson_total"))));
-    summary.insert(QStringLiteral("games"), DBHelper::asInt(stats.value(QStringLiteral("games_played"))));
-    summary.insert(QStringLiteral("words"), DBHelper::asInt(stats.value(QStringLiteral("words_completed"))));
-    summary.insert(QStringLiteral("streak"), DBHelper::asInt(stats.value(QStringLiteral("streak"))));
-    summary.insert(QStringLiteral("bestScore"), DBHelper::asInt(stats.value(QStringLiteral("best_score"))));
+    summary.insert(QStringLiteral("gameXp"), std::max(LocalDatabase::asInt(progress.value(QStringLiteral("xp_game_total"))),
+                                                      LocalDatabase::asInt(stats.value(QStringLiteral("xp")))));
+    summary.insert(QStringLiteral("lessonXp"), LocalDatabase::asInt(progress.value(QStringLiteral("xp_lesson_total"))));
+    summary.insert(QStringLiteral("games"), LocalDatabase::asInt(stats.value(QStringLiteral("games_played"))));
+    summary.insert(QStringLiteral("words"), LocalDatabase::asInt(stats.value(QStringLiteral("words_completed"))));
+    summary.insert(QStringLiteral("streak"), LocalDatabase::asInt(stats.value(QStringLiteral("streak"))));
+    summary.insert(QStringLiteral("bestScore"), LocalDatabase::asInt(stats.value(QStringLiteral("best_score"))));
 
     OrderedJsonObject snapshot;
     snapshot.insert(QStringLiteral("summary"), QVariant::fromValue(summary));
@@ -400,12 +403,12 @@ QCoro::Task<OrderedJsonObject> ArcadeCloudDatabase::arcadeSnapshot(SqliteTransac
 
 QCoro::Task<bool> ArcadeCloudDatabase::acceptArcadeCloud(QString studentSlug, QVariantMap record, QStringList acknowledgedIds)
 {
-    DBHelper &helper = DBHelper::instance();
+    LocalDatabase &helper = LocalDatabase::instance();
     SqliteDatabase db = co_await helper.database();
-    co_await helper.ensureGamificationTables(db);
-    co_await helper.ensureGameProgressTable(db);
-    co_await helper.ensureArcadeStatsTable(db);
-    co_await helper.ensureSelectedFilesTable(db);
+    co_await DatabaseSchema::ensureGamificationTables(db);
+    co_await DatabaseSchema::ensureGameProgressTable(db);
+    co_await DatabaseSchema::ensureArcadeStatsTable(db);
+    co_await DatabaseSchema::ensureSelectedFilesTable(db);
 
     auto accept = db.transaction<bool>([studentSlug, record, acknowledgedIds](SqliteTransaction txn) -> QCoro::Task<bool> {
         const QVariantMap binding = co_await firstRow(
@@ -423,8 +426,8 @@ QCoro::Task<bool> ArcadeCloudDatabase::acceptArcadeCloud(QString studentSlug, QV
         if (!waiting.isEmpty())
             co_return false;
 
-        const qint64 revision = DBHelper::asInt(record.value(QStringLiteral("revision")));
-        if (revision < DBHelper::asInt(binding.value(QStringLiteral("remote_revision"))))
+        const qint64 revision = LocalDatabase::asInt(record.value(QStringLiteral("revision")));
+        if (revision < LocalDatabase::asInt(binding.value(QStringLiteral("remote_revision"))))
             co_return true;
 
         checkRecordShape(record);
@@ -448,7 +451,7 @@ QCoro::Task<bool> ArcadeCloudDatabase::acceptArcadeCloud(QString studentSlug, QV
 
 QCoro::Task<> ArcadeCloudDatabase::retireArcadeCloud(QString studentSlug)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureArcadeCloudTables(db);
     auto retire = db.transaction([studentSlug](SqliteTransaction txn) -> QCoro::Task<> {
         co_await txn.remove(kOutbox, QStringLiteral("student_slug = ?"), {studentSlug});
@@ -460,7 +463,7 @@ QCoro::Task<> ArcadeCloudDatabase::retireArcadeCloud(QString studentSlug)
 
 QCoro::Task<> ArcadeCloudDatabase::updateArcadePlayerProfile(qint64 playerId, qint64 parentId, QVariantMap values)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureArcadeCloudTables(db);
     const QString studentSlug = kPersonalPrefix + QString::number(playerId);
     auto update = db.transaction([playerId, parentId, values, studentSlug](SqliteTransaction txn) -> QCoro::Task<> {

@@ -2,7 +2,8 @@
 #include "features/rewards/ledger/rewards/arcade_player_keys.h"
 
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
 #include "data/database/db_write_lock.h"
 #include "core/utils/json_read.h"
 #include "core/utils/uri_component.h"
@@ -80,7 +81,7 @@ QCoro::Task<qint64> ArcadeCloudService::createPersonalPlayer(QString localId, qi
     const QVariantMap answered = answer.value(QStringLiteral("player")).toMap().value(QStringLiteral("profile")).toMap();
 
     co_return co_await withDbWriteLock([self, account, localId, parentId, remoteId, answered](DbWriteScope) -> QCoro::Task<qint64> {
-        SqliteDatabase db = co_await DBHelper::instance().database();
+        SqliteDatabase db = co_await LocalDatabase::instance().database();
         // Opening the database sets up the arcade player table with its cloud columns.
         co_await ArcadeCloudDatabase::ensureArcadeCloudTables(db);
         co_return co_await db.transaction<qint64>([self, account, localId, parentId, remoteId,
@@ -92,7 +93,7 @@ QCoro::Task<qint64> ArcadeCloudService::createPersonalPlayer(QString localId, qi
                 throw SessionChangedError();
             if (!rows.isEmpty())
                 co_return rows.first().value(QStringLiteral("id")).toLongLong();
-            const QString now = DBHelper::localTimestamp();
+            const QString now = LocalDatabase::localTimestamp();
             const qint64 rowId = co_await txn.insert(
                 QStringLiteral("arcade_players"),
                 {{QStringLiteral("parent_id"), parentId},
@@ -133,8 +134,8 @@ QCoro::Task<> ArcadeCloudService::syncParentPlayers(qint64 parentId)
     if (!current)
         co_return;
     const ArcadeCloudSession account = *current;
-    SqliteDatabase db = co_await DBHelper::instance().database();
-    const QList<QVariantMap> local = co_await DBHelper::instance().getArcadePlayersByParent(parentId);
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    const QList<QVariantMap> local = co_await ArcadeRows::getArcadePlayersByParent(parentId);
     for (const QVariantMap &row : local) {
         const QString owner = textOf(row.value(QStringLiteral("cloud_owner_uid")));
         if (!owner.isEmpty() && owner != account.uid)
@@ -175,7 +176,7 @@ QCoro::Task<> ArcadeCloudService::syncParentPlayers(qint64 parentId)
                     {localId, account.uid});
                 if (!again.isEmpty())
                     co_return again.first().value(QStringLiteral("id")).toLongLong();
-                const qint64 added = co_await DBHelper::instance().insertArcadePlayer(
+                const qint64 added = co_await ArcadeRows::insertArcadePlayer(
                     {{QStringLiteral("parent_id"), parentId},
                      {QStringLiteral("cloud_id"), localId},
                      {QStringLiteral("screen_name"), textOf(profile.value(QStringLiteral("nickname")))},

@@ -6,7 +6,7 @@
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_rules.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
@@ -164,7 +164,7 @@ QCoro::Task<> ArcadeCloudService::trackedPass(bool refreshRemote)
         co_await syncPlayerRequest(player, true);
     }
 
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ArcadeCloudDatabase::ensureArcadeCloudTables(db);
     const QList<QVariantMap> rows = co_await db.rawQuery(
         QStringLiteral("SELECT DISTINCT student_slug FROM arcade_cloud_outbox WHERE owner_key IN (?, ?)"),
@@ -320,7 +320,7 @@ QCoro::Task<bool> ArcadeCloudService::bindPlayer(ArcadeCloudSession session, QSt
         const qint64 rowId = playerKey.mid(arcade_player_keys::personalPrefix().size()).toLongLong(&numeric);
         QList<QVariantMap> rows;
         if (numeric) {
-            SqliteDatabase db = co_await DBHelper::instance().database();
+            SqliteDatabase db = co_await LocalDatabase::instance().database();
             rows = co_await db.rawQuery(QStringLiteral("SELECT * FROM arcade_players WHERE id = ?"), {rowId});
         }
         if (rows.isEmpty() || textOf(rows.first().value(QStringLiteral("cloud_owner_uid"))) != session.uid)

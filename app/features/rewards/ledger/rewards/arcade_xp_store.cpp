@@ -1,4 +1,6 @@
 #include "features/rewards/ledger/rewards/arcade_xp_store.h"
+#include "data/database/arcade_rows.h"
+#include "data/database/progress_rows.h"
 #include "features/rewards/ledger/rewards/arcade_player_keys.h"
 
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
@@ -13,13 +15,13 @@
 #include <QJsonObject>
 
 QCoro::Task<bool> ArcadeXpStore::applyEvent(QString gameId, QVariantMap metrics, QString eventId, QString learnerKey,
-                                            DBHelper::GameProgressChange progressChange, int xp)
+                                            ArcadeRows::GameProgressChange progressChange, int xp)
 {
     const QString key = learnerKey.trimmed();
     if (key.isEmpty() || key == arcade_player_keys::guest())
         co_return false;
     const StudentGameXpAwardResult result =
-        co_await DBHelper::instance().recordArcadeXpAward(eventId, gameId, metrics, key, std::move(progressChange), xp);
+        co_await ArcadeRows::recordArcadeXpAward(eventId, gameId, metrics, key, std::move(progressChange), xp);
     if (!result.applied)
         co_return false;
 
@@ -36,8 +38,8 @@ QCoro::Task<qint64> ArcadeXpStore::getTotal(QString learnerKey)
     const QString key = learnerKey.trimmed();
     if (key.isEmpty() || key == arcade_player_keys::guest())
         co_return 0;
-    const QVariantMap progress = co_await DBHelper::instance().getOrCreateStudentProgress(key);
-    const QVariantMap stats = co_await DBHelper::instance().getArcadeStatsForPlayer(std::nullopt, key);
+    const QVariantMap progress = co_await ProgressRows::getOrCreateStudentProgress(key);
+    const QVariantMap stats = co_await ArcadeRows::getArcadeStatsForPlayer(std::nullopt, key);
     co_return std::max(toInt(progress.value(QStringLiteral("xp_game_total"))), toInt(stats.value(QStringLiteral("xp"))));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -16,10 +17,10 @@ public:
     // True when the award was recorded now. Fails only when the local recording or the binding
     // lookup fails; the follow-up work it starts cannot fail it.
     static QCoro::Task<bool> applyEvent(QString gameId, QVariantMap metrics, QString eventId, QString learnerKey,
-                                        DBHelper::GameProgressChange progressChange, int xp);
+                                        ArcadeRows::GameProgressChange progressChange, int xp);
     // The larger of the progress row's game XP and the newest statistics row's XP.
     static QCoro::Task<qint64> getTotal(QString learnerKey);
-    static qint64 toInt(const QVariant &value) { return DBHelper::asInt(value); }
+    static qint64 toInt(const QVariant &value) { return LocalDatabase::asInt(value); }
 };
 
 class ArcadeSyncQueue

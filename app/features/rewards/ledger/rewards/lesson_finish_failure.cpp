@@ -1,7 +1,7 @@
 #include "features/rewards/ledger/rewards/lesson_finish_failure.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/reward_journal_error.h"
 #include "platform/http_types.h"

@@ -1,7 +1,7 @@
 #include "features/rewards/ledger/rewards/lesson_reward_journal.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "core/utils/exact_json.h"
 #include "features/rewards/ledger/rewards/reward_journal_error.h"
@@ -144,7 +144,7 @@ QCoro::Task<> LessonRewardJournal::ensureTables(SqliteExecutor db)
 QCoro::Task<> LessonRewardJournal::save(QString owner, QString slug, QString sessionId, QVariantMap session)
 {
     const QString text = QString::fromUtf8(ExactJson::write(session));
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     co_await db.transaction([owner, slug, sessionId, text](SqliteTransaction txn) -> QCoro::Task<> {
         const QList<QVariantMap> rows = co_await lrjJournalRow(txn, owner, slug, sessionId);
@@ -161,7 +161,7 @@ QCoro::Task<> LessonRewardJournal::save(QString owner, QString slug, QString ses
 
 QCoro::Task<std::optional<QVariantMap>> LessonRewardJournal::read(QString owner, QString slug, QString sessionId)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     const QList<QVariantMap> rows = co_await db.rawQuery(
         QStringLiteral("SELECT session FROM rewards_lesson_journal WHERE owner = ? AND slug = ? AND session_id = ?"),
@@ -174,7 +174,7 @@ QCoro::Task<std::optional<QVariantMap>> LessonRewardJournal::read(QString owner,
 QCoro::Task<> LessonRewardJournal::answer(QString owner, QString slug, QString sessionId, qint64 questionId, QString answer,
                                           QString module)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     co_await db.transaction([owner, slug, sessionId, questionId, answer, module](SqliteTransaction txn) -> QCoro::Task<> {
         const QList<QVariantMap> rows = co_await lrjJournalRow(txn, owner, slug, sessionId);
@@ -199,7 +199,7 @@ QCoro::Task<> LessonRewardJournal::answer(QString owner, QString slug, QString s
 
 QCoro::Task<> LessonRewardJournal::readingRound(QString owner, QString slug, QString sessionId, QStringList choices)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     co_await db.transaction([owner, slug, sessionId, choices](SqliteTransaction txn) -> QCoro::Task<> {
         const QList<QVariantMap> rows = co_await lrjJournalRow(txn, owner, slug, sessionId);
@@ -233,7 +233,7 @@ QCoro::Task<> LessonRewardJournal::readingRound(QString owner, QString slug, QSt
 
 QCoro::Task<QStringList> LessonRewardJournal::answers(QString owner, QString slug, QString sessionId, QString module)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     const QList<QVariantMap> rows = co_await db.rawQuery(lrjAnswersSql(module), lrjAnswersArgs(owner, slug, sessionId, module));
     QStringList texts;
@@ -258,7 +258,7 @@ QCoro::Task<> LessonRewardJournal::completeSection(QString owner, QString slug, 
         if (!count || stored.size() != *count)
             throw RewardJournalError(RewardJournalError::Rule::evidenceMissing, kLrjAnswersFirst);
     }
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await db.execute(QStringLiteral("INSERT OR IGNORE INTO rewards_lesson_sections (owner, slug, session_id, module) "
                                        "VALUES (?, ?, ?, ?)"),
                         {owner, slug, sessionId, module});
@@ -268,7 +268,7 @@ QCoro::Task<> LessonRewardJournal::completeSection(QString owner, QString slug, 
 QCoro::Task<> LessonRewardJournal::settleSection(QString owner, QString slug, QString sessionId, QString module, bool declined,
                                                  std::optional<QVariantMap> receipt)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     const QVariant receiptText = receipt ? QVariant(QString::fromUtf8(ExactJson::write(*receipt))) : QVariant();
     // A late decline (a recovery pass racing the screen's claim) must never erase a receipt the
@@ -284,7 +284,7 @@ QCoro::Task<> LessonRewardJournal::settleSection(QString owner, QString slug, QS
 
 QCoro::Task<QList<QVariantMap>> LessonRewardJournal::sectionRows(QString owner, QString slug, std::optional<QString> id)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     const QString columns = QStringLiteral("SELECT owner, slug, session_id, module, receipt, settled FROM rewards_lesson_sections ");
     if (id) {
@@ -298,7 +298,7 @@ QCoro::Task<> LessonRewardJournal::complete(QString owner, QString slug, QString
 {
     std::sort(sections.begin(), sections.end());
     const QString text = QString::fromUtf8(ExactJson::write(QVariantList(sections.cbegin(), sections.cend())));
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     co_await db.transaction([owner, slug, sessionId, text](SqliteTransaction txn) -> QCoro::Task<> {
         const QList<QVariantMap> rows = co_await lrjJournalRow(txn, owner, slug, sessionId);
@@ -321,7 +321,7 @@ QCoro::Task<> LessonRewardJournal::complete(QString owner, QString slug, QString
 
 QCoro::Task<> LessonRewardJournal::settle(QString owner, QString slug, QString sessionId, bool declined)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     const QString sql = declined
         ? QStringLiteral("UPDATE rewards_lesson_journal SET settled = -1 "
@@ -333,7 +333,7 @@ QCoro::Task<> LessonRewardJournal::settle(QString owner, QString slug, QString s
 
 QCoro::Task<QList<QVariantMap>> LessonRewardJournal::pending(QString owner, QString slug)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     co_return co_await db.rawQuery(QStringLiteral("SELECT owner, slug, session_id, session, completion, settled "
                                                   "FROM rewards_lesson_journal WHERE owner = ? AND slug = ? "
@@ -343,7 +343,7 @@ QCoro::Task<QList<QVariantMap>> LessonRewardJournal::pending(QString owner, QStr
 
 QCoro::Task<QStringList> LessonRewardJournal::pendingStudents(QString owner)
 {
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     const QList<QVariantMap> journal = co_await db.rawQuery(
         QStringLiteral("SELECT slug FROM rewards_lesson_journal WHERE owner = ? AND completion IS NOT NULL AND settled = 0 "

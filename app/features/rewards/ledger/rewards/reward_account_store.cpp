@@ -1,7 +1,7 @@
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 
 #include "backend/session/sync_scope.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/db_records.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "core/utils/exact_json.h"
@@ -241,7 +241,7 @@ QCoro::Task<bool> RewardAccountStore::save(QString studentSlug, QString scopeKey
     if (snapshot && (snapshot->tenantId() != tenantId || snapshot->requestedStudentId() != studentSlug))
         throw FormatException(kOtherLearner);
 
-    SqliteDatabase db = co_await DBHelper::instance().database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await ensureTables(db);
     const std::optional<QString> newPayload =
         snapshot ? std::optional<QString>(QString::fromUtf8(ExactJson::write(snapshot->toJson()))) : std::nullopt;
@@ -369,7 +369,7 @@ QCoro::Task<std::optional<RewardAccountState>> RewardAccountStore::read(QString 
     std::exception_ptr failure;
     QList<QVariantMap> rows;
     try {
-        SqliteDatabase db = co_await DBHelper::instance().database();
+        SqliteDatabase db = co_await LocalDatabase::instance().database();
         co_await ensureTables(db);
         rows = co_await db.rawQuery(
             QStringLiteral("SELECT scope_key, payload FROM rewards_account_cache WHERE student_slug = ?"), {studentSlug});

@@ -1,7 +1,7 @@
 #include "features/rewards/ledger/rewards/reward_command_store.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/db_write_lock.h"
 #include "core/utils/exact_json.h"
 
@@ -179,7 +179,7 @@ bool RewardCommandResult::selected() const
 RewardCommandStore::RewardCommandStore(Opener opener) : m_opener(std::move(opener))
 {
     if (!m_opener)
-        m_opener = []() { return DBHelper::instance().database(); };
+        m_opener = []() { return LocalDatabase::instance().database(); };
 }
 
 QString RewardCommandStore::ownerKey(const QString &scopeKey, const RewardAccountSnapshot &account)

@@ -1,7 +1,7 @@
 #include "features/rewards/ledger/rewards/word_reward_journal.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/issued_reward_session.h"
 #include "core/utils/exact_json.h"
@@ -74,7 +74,7 @@ QCoro::Task<> WordRewardJournal::ensureTable(SqliteExecutor db, QString table)
 
 QCoro::Task<SqliteDatabase> WordRewardJournal::db()
 {
-    SqliteDatabase handle = co_await DBHelper::instance().database();
+    SqliteDatabase handle = co_await LocalDatabase::instance().database();
     const quint64 connection = handle.connectionId();
     TableStep step;
     const auto found = m_tables.constFind(connection);
@@ -273,7 +273,7 @@ QCoro::Task<QString> WordRewardJournal::startIntent(QString owner, QString playe
 
 QCoro::Task<> WordRewardJournal::acknowledgeStart(QString owner, QString player, QString sessionId)
 {
-    const SqliteDatabase handle = co_await DBHelper::instance().database();
+    const SqliteDatabase handle = co_await LocalDatabase::instance().database();
     const QList<QVariantMap> tables = co_await handle.rawQuery(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {kWrjIntents});
     if (tables.isEmpty())

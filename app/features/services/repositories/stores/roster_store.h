@@ -6,14 +6,12 @@
 
 #include <qcoro/qcorotask.h>
 
-class DBHelper;
 
 // The dashboards' way to the local catch-up rows; each call's result and error are passed on
 // unchanged.
 class RosterStore
 {
 public:
-    explicit RosterStore(DBHelper &db);
     RosterStore();
 
     // The centre's open ("assigned" or "in_progress") catch-ups of the day.
@@ -22,6 +20,4 @@ public:
     QCoro::Task<> addCatchupRequest(QString centreId, QString day, QString slot, QString studentSlug,
                                     bool assignedToParent, bool doAtHome, QString target);
 
-private:
-    DBHelper &m_db;
 };

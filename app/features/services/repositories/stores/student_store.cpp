@@ -1,11 +1,13 @@
 #include "features/services/repositories/stores/student_store.h"
 
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/learner_settings_rows.h"
+#include "data/database/learner_rows.h"
 #include "features/records/student_sync/centre_roster_repository.h"
 
-StudentStore::StudentStore(CentreRosterRepository &roster, DBHelper &db) : m_roster(roster), m_db(db) {}
+StudentStore::StudentStore(CentreRosterRepository &roster, LocalDatabase &db) : m_roster(roster), m_db(db) {}
 
-StudentStore::StudentStore() : StudentStore(CentreRosterRepository::instance(), DBHelper::instance()) {}
+StudentStore::StudentStore() : StudentStore(CentreRosterRepository::instance(), LocalDatabase::instance()) {}
 
 QCoro::Task<SqliteDatabase> StudentStore::database()
 {
@@ -48,30 +50,30 @@ QCoro::Task<QList<QVariantMap>> StudentStore::getStudentBySlug(QString slug)
 }
 
 QCoro::Task<QList<QVariantMap>> StudentStore::studentBySlug(QCoro::Task<std::optional<QVariantMap>> fromRoster,
-                                                            DBHelper *db, QString slug)
+                                                            LocalDatabase *db, QString slug)
 {
     const std::optional<QVariantMap> student = co_await std::move(fromRoster);
     if (student)
         co_return QList<QVariantMap>{*student};
-    co_return co_await db->getStudentBySlug(slug);
+    co_return co_await LearnerRows::getStudentBySlug(slug);
 }
 
 QCoro::Task<int> StudentStore::updateStudentBySlug(QString slug, QVariantMap values)
 {
-    return m_db.updateStudentBySlug(std::move(slug), std::move(values), true);
+    return LearnerSettingsRows::updateStudentBySlug(std::move(slug), std::move(values), true);
 }
 
 QCoro::Task<> StudentStore::deleteStudentBySlug(QString slug)
 {
-    return m_db.deleteStudentBySlug(std::move(slug));
+    return LearnerRows::deleteStudentBySlug(std::move(slug));
 }
 
 QCoro::Task<> StudentStore::debugDumpStudent(QString slug)
 {
-    return m_db.debugDumpStudent(std::move(slug));
+    return LearnerRows::debugDumpStudent(std::move(slug));
 }
 
 QCoro::Task<std::optional<QVariantMap>> StudentStore::getFranchiseById(QString centreId)
 {
-    return m_db.getFranchiseById(std::move(centreId));
+    return LearnerRows::getFranchiseById(std::move(centreId));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/database/sqlite_database.h"
+#include "data/database/local_database.h"
 
 #include <QList>
 #include <QString>
@@ -13,7 +14,6 @@
 #include <optional>
 
 class CentreRosterRepository;
-class DBHelper;
 class RosterWatch;
 
 // The dashboards' way to learners: reads through the centre roster repository, writes through the
@@ -21,7 +21,7 @@ class RosterWatch;
 class StudentStore
 {
 public:
-    StudentStore(CentreRosterRepository &roster, DBHelper &db);
+    StudentStore(CentreRosterRepository &roster, LocalDatabase &db);
     // Over the shared roster repository and database.
     StudentStore();
 
@@ -41,8 +41,8 @@ public:
 
 private:
     static QCoro::Task<QList<QVariantMap>> studentBySlug(QCoro::Task<std::optional<QVariantMap>> fromRoster,
-                                                         DBHelper *db, QString slug);
+                                                         LocalDatabase *db, QString slug);
 
     CentreRosterRepository &m_roster;
-    DBHelper &m_db;
+    LocalDatabase &m_db;
 };

@@ -2,7 +2,7 @@
 
 #include "core/app_exception.h"
 #include "platform/assets/student_asset_utils.h"
-#include "data/database/db_helper.h"
+#include "data/database/result_rows.h"
 #include "core/utils/json_read.h"
 
 #include <QDateTime>
@@ -224,7 +224,7 @@ QCoro::Task<QVariantMap> StudentDashboardController::computeAdjustments(bool kee
     const QString studentSlug = slug();
     if (!studentSlug.isEmpty()) {
         try {
-            const QVariantMap stats = co_await DBHelper::instance().getStudentStats(studentSlug);
+            const QVariantMap stats = co_await ResultRows::getStudentStats(studentSlug);
             if (self && !stats.isEmpty()) {
                 QVariantMap record = updateStudentFields(m_state.student, stats);
                 if (const auto tested = parsedInt(textOf(record.value(QStringLiteral("tested_reading_speed")))))

@@ -5,7 +5,9 @@
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/db_helper.h"
+#include "data/database/learner_rows.h"
+#include "data/database/result_rows.h"
+#include "data/database/selected_file_rows.h"
 #include "data/database/story_slugs.h"
 #include "features/records/stories/centre_story_repo.h"
 #include "features/records/student_sync/student_cloud_migration_service.h"
@@ -124,7 +126,7 @@ QCoro::Task<> StudentDashboardController::refreshStudentFromDb()
         co_return;
     const QPointer<StudentDashboardController> self(this);
     try {
-        const std::optional<QVariantMap> record = co_await DBHelper::instance().getStudentByNumber(studentSlug);
+        const std::optional<QVariantMap> record = co_await LearnerRows::getStudentByNumber(studentSlug);
         if (!self || !record)
             co_return;
         StudentDashboardState next = StudentDashboardState::fromStudent(*record);
@@ -161,7 +163,7 @@ QCoro::Task<> StudentDashboardController::loadResults()
     const QPointer<StudentDashboardController> self(this);
     AsyncValue<QList<QVariantMap>> results;
     try {
-        const QList<QVariantMap> rows = co_await DBHelper::instance().getAllResultsBySlug(studentSlug);
+        const QList<QVariantMap> rows = co_await ResultRows::getAllResultsBySlug(studentSlug);
         if (!self)
             co_return;
         results = AsyncValue<QList<QVariantMap>>::data(mergeResults(rows, {}, studentSlug));
@@ -214,7 +216,7 @@ QCoro::Task<> StudentDashboardController::refreshResultsFromCloud(QPointer<Stude
         const QList<QVariantMap> cloud = co_await emptyOnTimeout(
             StudentResultsCloudRepository::instance().loadRemoteResults(studentSlug), limits.cloudResults,
             QStringLiteral("student cloud results"));
-        const QList<QVariantMap> local = co_await DBHelper::instance().getAllResultsBySlug(studentSlug);
+        const QList<QVariantMap> local = co_await ResultRows::getAllResultsBySlug(studentSlug);
         const QList<QVariantMap> home
             = co_await emptyOnTimeout(loadCompletedHomeResults(studentSlug), limits.homeResults, QStringLiteral("home results"));
         const QList<QVariantMap> merged = mergeResults(local, cloud + home, studentSlug);
@@ -238,14 +240,13 @@ QCoro::Task<> StudentDashboardController::loadSavedSelections()
         co_return;
     const QPointer<StudentDashboardController> self(this);
     try {
-        DBHelper &db = DBHelper::instance();
-        const auto adv = co_await db.getSelectedFile(QStringLiteral("percept_spelling_adv"), studentSlug);
+        const auto adv = co_await SelectedFileRows::getSelectedFile(QStringLiteral("percept_spelling_adv"), studentSlug);
         if (!self)
             co_return;
-        const auto ticket = co_await db.getSelectedFile(QStringLiteral("ticket_settings"), studentSlug);
+        const auto ticket = co_await SelectedFileRows::getSelectedFile(QStringLiteral("ticket_settings"), studentSlug);
         if (!self)
             co_return;
-        const auto hangman = co_await db.getSelectedFile(QStringLiteral("hangman_settings"), studentSlug);
+        const auto hangman = co_await SelectedFileRows::getSelectedFile(QStringLiteral("hangman_settings"), studentSlug);
         if (!self)
             co_return;
 

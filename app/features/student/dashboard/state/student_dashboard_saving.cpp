@@ -5,7 +5,8 @@
 #include "core/logging.h"
 #include "backend/session/root_scope.h"
 #include "core/values/lesson_sections.h"
-#include "data/database/db_helper.h"
+#include "data/database/learner_rows.h"
+#include "data/database/selected_file_rows.h"
 #include "data/database/story_slugs.h"
 #include "data/models/lesson_settings.h"
 #include "features/services/repositories/settings_repository.h"
@@ -213,7 +214,7 @@ void StudentDashboardController::setHangmanLevel(const QString &level)
     publishChanges(c);
     const QString studentSlug = slug();
     if (!level.isEmpty() && !studentSlug.isEmpty())
-        ErrorZone::launch(DBHelper::instance().upsertSelectedFile(QStringLiteral("hangman_settings"), level,
+        ErrorZone::launch(SelectedFileRows::upsertSelectedFile(QStringLiteral("hangman_settings"), level,
                                                                   m_state.selectedLanguage, studentSlug));
 }
 
@@ -340,10 +341,9 @@ QCoro::Task<SaveSettingsResult> StudentDashboardController::saveSettings(QString
         qCInfo(lcStudentDashboard).noquote() << QStringLiteral("Saving online program for %1 story=%2 label=%3")
                                                     .arg(studentSlug, payload.value(QStringLiteral("online_story")).toString(),
                                                          payload.value(QStringLiteral("online_story_label")).toString());
-        DBHelper &db = DBHelper::instance();
         const QString advFile = m_state.selectedPerceptSpellingAdvStory.value_or(QString());
         if (!advFile.isEmpty()) {
-            co_await db.upsertSelectedFile(QStringLiteral("percept_spelling_adv"), advFile, m_state.selectedLanguage, studentSlug,
+            co_await SelectedFileRows::upsertSelectedFile(QStringLiteral("percept_spelling_adv"), advFile, m_state.selectedLanguage, studentSlug,
                                            m_state.advSpellingFlashSpeedMs);
             if (!self)
                 co_return SaveSettingsResult{false};
@@ -354,7 +354,7 @@ QCoro::Task<SaveSettingsResult> StudentDashboardController::saveSettings(QString
         if (!self)
             co_return SaveSettingsResult{false};
         patchStudent({}, payload);
-        co_await db.debugDumpStudent(studentSlug);
+        co_await LearnerRows::debugDumpStudent(studentSlug);
         if (!self)
             co_return SaveSettingsResult{false};
         applySaveStatus(result);
@@ -395,10 +395,9 @@ QCoro::Task<bool> StudentDashboardController::saveSettingsQuick(QString name)
     const QPointer<StudentDashboardController> self(this);
     QString error;
     try {
-        DBHelper &db = DBHelper::instance();
         const QString advFile = m_state.selectedPerceptSpellingAdvStory.value_or(QString());
         if (!advFile.isEmpty()) {
-            co_await db.upsertSelectedFile(QStringLiteral("percept_spelling_adv"), advFile, m_state.selectedLanguage, studentSlug,
+            co_await SelectedFileRows::upsertSelectedFile(QStringLiteral("percept_spelling_adv"), advFile, m_state.selectedLanguage, studentSlug,
                                            m_state.advSpellingFlashSpeedMs);
             if (!self)
                 co_return false;
@@ -441,7 +440,6 @@ QCoro::Task<> StudentDashboardController::saveTicketSettings()
                                                     .arg(studentSlug, group)
                                                     .arg(speed)
                                                     .arg(mode, textOf(selected));
-        DBHelper &db = DBHelper::instance();
         const QVariantMap fields{{QStringLiteral("online_ticket_group"), group},
                                  {QStringLiteral("online_ticket_speed"), QString::number(speed)},
                                  {QStringLiteral("online_ticket_type"), mode},
@@ -460,7 +458,7 @@ QCoro::Task<> StudentDashboardController::saveTicketSettings()
             co_return;
         applySaveStatus(result);
         qCInfo(lcStudentDashboard).noquote() << QStringLiteral("cloud/local ticket settings only slug=%1").arg(studentSlug);
-        co_await db.upsertSelectedFile(QStringLiteral("ticket_settings"), group, m_state.selectedLanguage, studentSlug, int(speed));
+        co_await SelectedFileRows::upsertSelectedFile(QStringLiteral("ticket_settings"), group, m_state.selectedLanguage, studentSlug, int(speed));
     } catch (...) {
         // The model shows the last status it reached.
     }
@@ -475,7 +473,6 @@ QCoro::Task<> StudentDashboardController::persistAdvPercepSelection()
     const QPointer<StudentDashboardController> self(this);
     try {
         const int speed = m_state.advSpellingFlashSpeedMs;
-        DBHelper &db = DBHelper::instance();
         const SettingsSaveResult result = co_await SettingsRepository::instance().saveStudentChange(
             studentSlug,
             {{QStringLiteral("online_percep_spelling_adv"), file},
@@ -485,7 +482,7 @@ QCoro::Task<> StudentDashboardController::persistAdvPercepSelection()
         if (!self)
             co_return;
         applySaveStatus(result);
-        co_await db.upsertSelectedFile(QStringLiteral("percept_spelling_adv"), file, m_state.selectedLanguage, studentSlug, speed);
+        co_await SelectedFileRows::upsertSelectedFile(QStringLiteral("percept_spelling_adv"), file, m_state.selectedLanguage, studentSlug, speed);
     } catch (...) {
         // The model shows the last status it reached.
     }

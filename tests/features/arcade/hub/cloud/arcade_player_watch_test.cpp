@@ -13,7 +13,7 @@
 #include "platform/routing/navigator.h"
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/secure_storage.h"
@@ -109,7 +109,7 @@ private Q_SLOTS:
     {
         Clock::setNow(QDateTime(QDate(2026, 3, 1), QTime(9, 30)));
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         startRewardTestSession(m_secure);
         ArcadeCloudService::Timing timing;
         timing.requestLimit = std::chrono::milliseconds(400);

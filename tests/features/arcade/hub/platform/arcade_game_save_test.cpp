@@ -8,7 +8,7 @@
 
 #include "features/arcade/hub/platform/arcade_platform_launch.h"
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
-#include "features/arcade/hub/platform/launch/arcade_game_save_steps.h"
+#include "features/arcade/hub/platform/launch/arcade_game_save_keys.h"
 #include "features/arcade/hub/platform/services/arcade_platform_store.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"

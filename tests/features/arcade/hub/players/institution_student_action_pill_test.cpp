@@ -4,7 +4,7 @@
 #include "core/kestrova_application.h"
 
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
 #include "features/arcade/hub/players/institution_student_action_pill.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
@@ -103,7 +103,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_clicks = std::make_shared<PillClicks>();
         ReducedMotion::setForTesting(true);
     }

@@ -6,7 +6,8 @@
 
 #include "core/error_zone.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/arcade/hub/players/player_avatar.h"
 #include "features/arcade/hub/players/player_portrait.h"
@@ -83,7 +84,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         SessionScopeChanges::resetForTesting();
         m_loads.clear();
         m_errors = 0;
@@ -125,7 +126,7 @@ private Q_SLOTS:
         QFETCH(bool, ownPicture);
         QFETCH(QString, name);
         QFETCH(QString, accessibleName);
-        awaitTask(DBHelper::instance().updateGameProgress(
+        awaitTask(ArcadeRows::updateGameProgress(
             QStringLiteral("kid-1"), QStringLiteral("arcade_cosmetics"),
             [](const QVariantMap &) { return avatarLookRecord(QStringLiteral("zoralune_lumi"), QStringLiteral("frame_orbit")); }));
 

@@ -6,7 +6,9 @@
 
 #include "core/error_zone.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
+#include "data/database/progress_rows.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "features/arcade/hub/players/player_honours.h"
@@ -94,7 +96,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         SessionScopeChanges::resetForTesting();
         m_loads = std::make_shared<PiHeldLoads>();
     }
@@ -208,12 +210,12 @@ private Q_SLOTS:
 
     void loadsFromTheDevice()
     {
-        awaitTask(DBHelper::instance().updateGameProgress(kPiLearner, QStringLiteral("arcade_cosmetics"), [](const QVariantMap &) {
+        awaitTask(ArcadeRows::updateGameProgress(kPiLearner, QStringLiteral("arcade_cosmetics"), [](const QVariantMap &) {
             return QVariantMap{
                 {QStringLiteral("purchases"), QVariantMap{{QStringLiteral("title_moon"), QVariantMap{{QStringLiteral("price"), 100}}}}},
                 {QStringLiteral("equipped"), QVariantMap{{QStringLiteral("title"), QStringLiteral("title_moon")}}}};
         }));
-        awaitTask(DBHelper::instance().unlockAchievement(kPiLearner, QStringLiteral("PERFECT_SPELLING")));
+        awaitTask(ProgressRows::unlockAchievement(kPiLearner, QStringLiteral("PERFECT_SPELLING")));
         PlayerIdentity *identity = nullptr;
         auto scope = shownIdentity(QStringLiteral(" ") + kPiLearner, QString(), false, false, &identity);
         QCOMPARE(identity->nameText(), QStringLiteral("Explorer"));
@@ -230,7 +232,7 @@ private Q_SLOTS:
     void failingAchievementsReadShowsTheNameOnly()
     {
         SideConnection side(m_fixture->databasePath());
-        awaitTask(DBHelper::instance().getAchievementCodes(kPiLearner));
+        awaitTask(ProgressRows::getAchievementCodes(kPiLearner));
         QVERIFY(side.exec(QStringLiteral("DROP TABLE student_achievements")));
         QVERIFY(side.exec(QStringLiteral("CREATE TABLE student_achievements (id TEXT)")));
         PlayerIdentity *identity = nullptr;

@@ -14,7 +14,7 @@
 #include "core/error_zone.h"
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/arcade_rows.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/secure_storage.h"
@@ -61,12 +61,12 @@ private:
 
     static void writeRecord(const QString &key, const QVariantMap &record)
     {
-        awaitTask(DBHelper::instance().updateGameProgress(key, kEquipCosmetics, [record](const QVariantMap &) { return record; }));
+        awaitTask(ArcadeRows::updateGameProgress(key, kEquipCosmetics, [record](const QVariantMap &) { return record; }));
     }
 
     static QString equippedAvatar(const QString &key)
     {
-        return awaitTask(DBHelper::instance().getGameProgress(key, kEquipCosmetics))
+        return awaitTask(ArcadeRows::getGameProgress(key, kEquipCosmetics))
             .value(QStringLiteral("equipped"))
             .toMap()
             .value(QStringLiteral("avatar"))

@@ -11,7 +11,7 @@
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/arcade_rows.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
@@ -47,12 +47,12 @@ QString buyOutcome(QCoro::Task<RevezWallet> task)
 
 void writeRecord(const QString &key, const QString &game, const QVariantMap &record)
 {
-    awaitTask(DBHelper::instance().updateGameProgress(key, game, [record](const QVariantMap &) { return record; }));
+    awaitTask(ArcadeRows::updateGameProgress(key, game, [record](const QVariantMap &) { return record; }));
 }
 
 QVariantMap cosmetics(const QString &key)
 {
-    return awaitTask(DBHelper::instance().getGameProgress(key, kBuyCosmetics));
+    return awaitTask(ArcadeRows::getGameProgress(key, kBuyCosmetics));
 }
 
 // The guest earns the "total_xp" of its three games.

@@ -12,7 +12,8 @@
 #include "core/error_zone.h"
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/secure_storage.h"
@@ -52,12 +53,12 @@ private:
 
     static void writeProgress(const QString &key, const QString &game, const QVariantMap &progress)
     {
-        awaitTask(DBHelper::instance().updateGameProgress(key, game, [progress](const QVariantMap &) { return progress; }));
+        awaitTask(ArcadeRows::updateGameProgress(key, game, [progress](const QVariantMap &) { return progress; }));
     }
 
     void seedArcadeXp(const QString &slug, qint64 xp)
     {
-        awaitTask(DBHelper::instance().getArcadeStatsForPlayer(std::nullopt, slug));
+        awaitTask(ArcadeRows::getArcadeStatsForPlayer(std::nullopt, slug));
         QVERIFY(m_side->exec(QStringLiteral("INSERT INTO arcade_stats (student_slug, xp, updated_at) VALUES (?, ?, '2026-03-01')"),
                              {slug, xp}));
     }
@@ -70,7 +71,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         startRewardTestSession(m_secure);
         ArcadeCloudService::resetForTesting();

@@ -15,7 +15,7 @@
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/preferences.h"
@@ -181,7 +181,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         startRewardTestSession(m_secure);
         ArcadeCloudService::Timing timing;
         timing.requestLimit = std::chrono::milliseconds(2000);

@@ -1,6 +1,6 @@
 #include "test_environment.h"
 
-#include "features/arcade/hub/platform/games/mission_board_parts.h"
+#include "features/arcade/hub/platform/games/mission_board_widgets.h"
 #include "features/arcade/hub/platform/space_theme.h"
 #include "features/arcade/hub/zoralune/zoralune_galaxy_backdrop.h"
 #include "features/arcade/hub/zoralune/zoralune_instrument.h"

@@ -1,4 +1,5 @@
 #include "app_config_override.h"
+#include "data/database/local_database.h"
 #include "await_task.h"
 #include "database_fixture.h"
 #include "local/fake_backend.h"
@@ -59,12 +60,12 @@ private:
     std::unique_ptr<EvaluationNotifier> makeNotifier(int grade = 5, const QString &studentId = kLearner)
     {
         return std::make_unique<EvaluationNotifier>(
-            grade, studentId, EvaluationLocalDb(DBHelper::instance()),
+            grade, studentId, EvaluationLocalDb(LocalDatabase::instance()),
             [this](EvaluationSaveStatus status) { m_statuses.append(status); },
             &evaluationSyncServiceProvider());
     }
 
-    EvaluationLocalDb store() { return EvaluationLocalDb(DBHelper::instance()); }
+    EvaluationLocalDb store() { return EvaluationLocalDb(LocalDatabase::instance()); }
 
     int rowCount() { return m_side->value(QStringLiteral("SELECT COUNT(*) FROM evaluations")).toInt(); }
 
@@ -107,7 +108,7 @@ private Q_SLOTS:
         m_manager = signInCentreTestSession(m_secure);
         setKestrovaSessionReportsForTesting(std::make_shared<QuietSessionReports>());
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         m_statuses.clear();
         Clock::setNow(notifierNow());
@@ -142,7 +143,7 @@ private Q_SLOTS:
         const int onDisk =
             m_side->value(QStringLiteral("SELECT oneMinuteReadingScore FROM evaluations WHERE id = ?"), {id}).toInt();
         const int rows = rowCount();
-        DBHelper::initializeFactory();
+        LocalDatabase::initializeFactory();
         drainLaunched();
         QCOMPARE(onDisk, 37);
         QCOMPARE(rows, 1);
@@ -491,8 +492,8 @@ private Q_SLOTS:
         }
         drainLaunched();
         EvaluationProviders::resetForTesting();
-        awaitTask(DBHelper::resetForTesting());
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::resetForTesting());
+        awaitTask(LocalDatabase::instance().database());
 
         EvaluationNotifierHandle fresh = evaluationNotifierProvider({kLearner, 5});
         QVERIFY(fresh->state().id != id);

@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "data/database/local_database.h"
 #include "database_fixture.h"
 #include "test_environment.h"
 
@@ -102,9 +103,9 @@ private:
 
     EvaluationNotifier &notifier(int grade)
     {
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_notifier = std::make_unique<EvaluationNotifier>(grade, QStringLiteral("kid-2"),
-                                                          EvaluationLocalDb(DBHelper::instance()), nullptr, nullptr);
+                                                          EvaluationLocalDb(LocalDatabase::instance()), nullptr, nullptr);
         return *m_notifier;
     }
 

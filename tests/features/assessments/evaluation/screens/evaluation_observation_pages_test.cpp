@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "data/database/local_database.h"
 #include "database_fixture.h"
 #include "test_environment.h"
 
@@ -57,9 +58,9 @@ private:
 
     EvaluationNotifier &notifier()
     {
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_notifier = std::make_unique<EvaluationNotifier>(4, QStringLiteral("kid-3"),
-                                                          EvaluationLocalDb(DBHelper::instance()), nullptr, nullptr);
+                                                          EvaluationLocalDb(LocalDatabase::instance()), nullptr, nullptr);
         return *m_notifier;
     }
 

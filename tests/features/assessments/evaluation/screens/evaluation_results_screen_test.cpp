@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "data/database/local_database.h"
 #include "database_fixture.h"
 #include "test_environment.h"
 #include "test_metatypes.h"
@@ -77,7 +78,7 @@ private Q_SLOTS:
         ReducedMotion::setForTesting(true);
         SessionScopeChanges::resetForTesting();
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         RouteTable routes;
         routes.insert(QStringLiteral("/resultsHome"), [](const RouteSettings &) { return new QWidget(); });
         m_navigator = std::make_unique<Navigator>(routes, QStringLiteral("/resultsHome"));

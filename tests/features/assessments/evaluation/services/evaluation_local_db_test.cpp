@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "data/database/local_database.h"
 #include "database_fixture.h"
 #include "test_environment.h"
 
@@ -83,9 +84,9 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
-        m_store = std::make_unique<EvaluationLocalDb>(DBHelper::instance());
+        m_store = std::make_unique<EvaluationLocalDb>(LocalDatabase::instance());
         Clock::setNow(storeTime(0));
     }
 

@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "data/database/catchup_rows.h"
 #include "database_fixture.h"
 #include "local/fake_backend.h"
 #include "log_capture.h"
@@ -222,9 +223,9 @@ private Q_SLOTS:
 
     void targets()
     {
-        awaitTask(db().addCatchupRequest("c1", kDay, "08:00", "kid-a", "center", false, false));
-        awaitTask(db().addCatchupRequest("c1", kDay, "08:00", "kid-b", "center", false, false));
-        awaitTask(db().addCatchupRequest("c1", kDay, "09:00", "kid-c", "home", true, true));
+        awaitTask(CatchupRows::addCatchupRequest("c1", kDay, "08:00", "kid-a", "center", false, false));
+        awaitTask(CatchupRows::addCatchupRequest("c1", kDay, "08:00", "kid-b", "center", false, false));
+        awaitTask(CatchupRows::addCatchupRequest("c1", kDay, "09:00", "kid-c", "home", true, true));
         const QList<QVariantMap> remote{
             {{"studentSlug", "KID-A"}, {"target", "home"}, {"day", kDay}, {"status", "assigned"}},
             {{"student_slug", "kid-b"}, {"day", kDay}, {"status", "started"}, {"target", "Center"}},
@@ -241,7 +242,7 @@ private Q_SLOTS:
 
     void remoteDownLeavesDeviceTargets()
     {
-        awaitTask(db().addCatchupRequest("c1", kDay, "08:00", "kid-a", "home", true, true));
+        awaitTask(CatchupRows::addCatchupRequest("c1", kDay, "08:00", "kid-a", "home", true, true));
         m_backend.route("GET", kAssignments, FakeReply::empty(500));
         LogCapture log;
         CatchupSyncService service;

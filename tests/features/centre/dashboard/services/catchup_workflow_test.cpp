@@ -1,4 +1,6 @@
 #include "await_task.h"
+#include "data/database/catchup_rows.h"
+#include "data/database/local_database.h"
 #include "database_fixture.h"
 #include "local/fake_backend.h"
 #include "reward_test_session.h"
@@ -104,7 +106,7 @@ private Q_SLOTS:
         AppConfig::setForTesting(values);
         Preferences::instance().clear();
         m_database = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_database->databasePath());
         m_session = signInCentreTestSession(m_secure);
         // A short linger; the sources' limit is never meant to expire here (no case waits for it),
@@ -126,8 +128,8 @@ private Q_SLOTS:
 
     void stagesAndWriteBack()
     {
-        awaitTask(db().addCatchupRequest(kWfCentre, kWfDay, "08:00", "kid-a", "center", false, false));
-        awaitTask(db().addCatchupRequest(kWfCentre, kWfDay, "09:00", "kid-b", "home", true, true));
+        awaitTask(CatchupRows::addCatchupRequest(kWfCentre, kWfDay, "08:00", "kid-a", "center", false, false));
+        awaitTask(CatchupRows::addCatchupRequest(kWfCentre, kWfDay, "09:00", "kid-b", "home", true, true));
         serve({wfAssignment(7, "kid-a"),
                wfAssignment(8, "kid-b", {{"slot", "09:00"}, {"target", "home"}, {"status", "completed"}, {"completedAt", "2026-03-04T11:00:00"}}),
                wfAssignment(9, "kid-x", {{"centreId", "other"}}), wfAssignment(10, "kid-y", {{"franchise_id", kWfCentre}})});
@@ -198,7 +200,7 @@ private Q_SLOTS:
     void sourcesDown()
     {
         QFETCH(bool, homeUp);
-        awaitTask(db().addCatchupRequest(kWfCentre, kWfDay, "08:00", "kid-a", "center", false, false));
+        awaitTask(CatchupRows::addCatchupRequest(kWfCentre, kWfDay, "08:00", "kid-a", "center", false, false));
         m_backend.clearRoutes();
         m_backend.route("GET", kWfAssignments, FakeReply::empty(500));
         m_backend.route("GET", kWfHomeResults, homeUp ? FakeReply::json(QJsonArray{wfAssignment("h1", "kid-h", {{"target", "home"}})})
@@ -240,7 +242,7 @@ private Q_SLOTS:
 
     void accountSwitchDuringNetworkStage()
     {
-        awaitTask(db().addCatchupRequest(kWfCentre, kWfDay, "08:00", "kid-a", "center", false, false));
+        awaitTask(CatchupRows::addCatchupRequest(kWfCentre, kWfDay, "08:00", "kid-a", "center", false, false));
         m_backend.clearRoutes();
         m_backend.route("GET", kWfAssignments, FakeReply::json(QJsonArray{wfAssignment(7, "kid-a", {{"status", "completed"}})}).heldUntilReleased());
         m_backend.route("GET", kWfHomeResults, FakeReply::json(QJsonArray()));

@@ -14,7 +14,7 @@
 #include "features/family/public/parent_dashboard/parent_tenant_context.h"
 #include "features/family/public/parent_dashboard/parent_tenant_service.h"
 #include "features/records/student_sync/centre_roster_repository.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
 #include "features/services/repositories/gateway_student_repository.h"
@@ -111,7 +111,7 @@ class ParentLinkedLearnersTest : public QObject
     std::unique_ptr<ParentDashboardFacade> facade()
     {
         ParentDashboardFacade::Parts parts;
-        parts.students = std::make_shared<StudentStore>(m_roster, DBHelper::instance());
+        parts.students = std::make_shared<StudentStore>(m_roster, LocalDatabase::instance());
         return std::make_unique<ParentDashboardFacade>(std::move(parts));
     }
 
@@ -306,7 +306,7 @@ private Q_SLOTS:
         QFETCH(QString, failure);
 
         const ParentLinkedStudentsRepository repository(
-            {std::make_shared<GatewayStudentRepository>(), std::make_shared<StudentStore>(m_roster, DBHelper::instance()),
+            {std::make_shared<GatewayStudentRepository>(), std::make_shared<StudentStore>(m_roster, LocalDatabase::instance()),
              [scope]() -> QCoro::Task<std::optional<QString>> {
                  co_return scope.isEmpty() ? std::nullopt : std::optional<QString>(scope);
              },

@@ -4,7 +4,7 @@
 #include "test_environment.h"
 
 #include "core/app_exception.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 
 #include <QTest>
 #include <QSet>
@@ -262,7 +262,7 @@ private slots:
     void aCrashAfterTheAnswerSendsTheSameCommandOnce()
     {
         {
-            CrashChild child(CrashChild::programBeside(QStringLiteral("calendar_command_child")), DBHelper::databasesDirectory(), {});
+            CrashChild child(CrashChild::programBeside(QStringLiteral("calendar_command_child")), LocalDatabase::databasesDirectory(), {});
             // The parent's event loop serves the fake while the child sends; the child dies at the
             // outbox write that follows the service's answer.
             QTRY_COMPARE_WITH_TIMEOUT(f.service.appliedRequestIds.size(), 1, 30000);

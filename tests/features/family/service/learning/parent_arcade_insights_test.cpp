@@ -11,7 +11,7 @@
 #include "features/arcade/hub/platform/views/arcade_skill_insights.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/service/learning/learning_hub_screen.h"
 #include "features/family/service/learning/parent_arcade_insights.h"
 #include "kit/zori/zori_presentation_cache.h"
@@ -119,7 +119,7 @@ private Q_SLOTS:
         ZoriPresentationCache::resetForTesting();
         m_config = std::make_unique<AppConfigOverride>(m_service.origin());
         m_database = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_service.reset();
         m_manager = signInFamilyTestSession(m_secure);
         m_played.clear();

@@ -11,7 +11,7 @@
 #include "features/arcade/hub/platform/services/arcade_platform_store.h"
 #include "features/arcade/hub/platform/services/developmental_progress_store.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/service/learning/learning_assignments_panel.h"
 #include "features/family/service/learning/learning_hub_screen.h"
 #include "features/family/service/learning/learning_story_overview.h"
@@ -200,7 +200,7 @@ private Q_SLOTS:
         ZoriPresentationCache::resetForTesting();
         m_config = std::make_unique<AppConfigOverride>(m_service.origin());
         m_database = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_service.reset();
         m_manager = signInFamilyTestSession(m_secure);
         m_client.emplace(QStringLiteral("/families"));

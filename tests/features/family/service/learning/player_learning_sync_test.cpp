@@ -14,7 +14,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/service/learning/player_learning_sync.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
@@ -109,7 +109,7 @@ private Q_SLOTS:
         Preferences::instance().clear();
         m_config = std::make_unique<AppConfigOverride>(m_service.origin());
         m_database = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_service.reset();
         m_service.learner = FakeFamilyService::learnerAnswer({QStringLiteral("other-id"), kArcade});
         m_manager = signInFamilyTestSession(m_secure);

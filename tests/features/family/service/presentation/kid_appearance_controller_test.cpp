@@ -9,7 +9,7 @@
 #include "local/unsigned_jwt.h"
 
 #include "backend/auth/token_store.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/service/presentation/kid_appearance_controller.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
@@ -70,7 +70,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         startRewardTestSession(m_secure);
         m_manager = signInCentreTestSession(m_secure);
         m_fake.reset();

@@ -9,7 +9,7 @@
 
 #include "features/arcade/hub/platform/services/arcade_platform_store.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/service/presentation/kid_appearance_controller.h"
 #include "features/family/service/presentation/kid_stuff_controller.h"
 #include "features/family/service/presentation/kid_stuff_screen.h"
@@ -113,7 +113,7 @@ private Q_SLOTS:
     {
         Preferences::instance().clear();
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         startRewardTestSession(m_secure);
         m_manager = signInCentreTestSession(m_secure);
         m_fake.reset();

@@ -10,7 +10,7 @@
 
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/family/service/presentation/kid_cosmic_shelf.h"
 #include "features/family/service/presentation/kid_shop_wallets.h"
 #include "features/family/service/team_shop/team_shop_screen.h"
@@ -116,7 +116,7 @@ private Q_SLOTS:
     void init()
     {
         m_database = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         startRewardTestSession(m_secure);
         ArcadeCloudService::Timing timing;
         timing.requestLimit = std::chrono::milliseconds(500);

@@ -9,7 +9,7 @@
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/lessons/player/activities/eye_kinetics_screen.h"
 #include "features/lessons/player/presentation/lesson_result_action.h"
 #include "features/lessons/player/presentation/lesson_result_panel.h"
@@ -93,7 +93,7 @@ private Q_SLOTS:
     {
         AssetManifestCache::setBundleRootForTesting({});
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         for (const QString &key : {EyeKineticsScreen::kWeekKey, EyeKineticsScreen::kDateKey}) {
             Preferences::instance().remove(key);

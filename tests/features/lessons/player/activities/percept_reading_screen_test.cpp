@@ -11,7 +11,7 @@
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/lessons/player/activities/percept_reading_screen.h"
 #include "features/lessons/player/activities/percept_reading_screen_controller.h"
 #include "features/lessons/player/presentation/lesson_result_action.h"
@@ -159,7 +159,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         startRewardTestSession(m_secure);
         m_clock = std::make_unique<ManualClock>();

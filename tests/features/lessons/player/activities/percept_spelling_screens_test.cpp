@@ -15,7 +15,7 @@
 #include "platform/routing/navigator.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/lesson_reward_journal.h"
 #include "features/lessons/player/activities/percept_spelling_advanced_screen.h"
 #include "features/lessons/player/activities/percept_spelling_screen.h"
@@ -194,7 +194,7 @@ private Q_SLOTS:
         AssetManifestCache::setBundleRootForTesting(kPerceptBundle);
         VideoAssetControllerFactory::resetForTesting();
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         LessonRewardJournal::instance().resetForTesting();
         SessionScopeChanges::resetForTesting();

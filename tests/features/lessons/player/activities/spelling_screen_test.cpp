@@ -9,7 +9,7 @@
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
 #include "platform/routing/navigator.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/lesson_reward_journal.h"
 #include "features/lessons/player/activities/spelling_screen.h"
 #include "features/lessons/player/activities/spelling_session_controller.h"
@@ -219,7 +219,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         startRewardTestSession(m_secure);
         LessonRewardJournal::instance().resetForTesting();

@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "data/database/local_database.h"
 #include "session_change.h"
 #include "database_fixture.h"
 #include "manual_clock.h"
@@ -172,7 +173,7 @@ private Q_SLOTS:
     {
         AssetManifestCache::setBundleRootForTesting(kSessionBundle);
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         LessonRewardJournal::instance().resetForTesting();
         SessionScopeChanges::resetForTesting();

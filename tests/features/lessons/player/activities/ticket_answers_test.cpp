@@ -8,7 +8,7 @@
 #include "platform/assets/arcade_audio_player.h"
 #include "platform/assets/asset_manifest_cache.h"
 #include "core/kestrova_application.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/lessons/player/lesson_feedback.h"
 #include "features/lessons/player/presentation/lesson_result_action.h"
 #include "features/records/student_sync/student_results_cloud_repository.h"
@@ -180,7 +180,7 @@ private slots:
     {
         ReducedMotion::setForTesting(true);
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         LessonRewardJournal::instance().resetForTesting();
         StudentResultsCloudRepository::setInstanceForTesting(&m_cloud);
         ArcadeAudioService::setInstanceForTesting(ticketRecordingService(&m_cuePlays));

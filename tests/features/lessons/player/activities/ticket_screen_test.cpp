@@ -6,7 +6,7 @@
 
 #include "platform/assets/asset_manifest_cache.h"
 #include "core/kestrova_application.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "platform/secure_storage.h"
 #include "kit/ui/reduced_motion.h"
 
@@ -38,7 +38,7 @@ private slots:
         ReducedMotion::setForTesting(true);
         AssetManifestCache::setBundleRootForTesting(QStringLiteral(":/ticket_screen_fixture"));
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         LessonRewardJournal::instance().resetForTesting();
         m_h = std::make_unique<TicketHarness>();
         m_log = std::make_unique<LogCapture>();

@@ -6,7 +6,7 @@
 
 #include "platform/assets/arcade_audio_player.h"
 #include "platform/assets/asset_manifest_cache.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/lessons/player/activities/ticket_settings_dialog.h"
 #include "features/lessons/player/lesson_feedback.h"
 #include "features/lessons/player/presentation/flash_speed_adjuster.h"
@@ -169,7 +169,7 @@ private slots:
         AssetManifestCache::setBundleRootForTesting(QStringLiteral(":/ticket_screen_fixture"));
         ReducedMotion::setForTesting(true);
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         LessonRewardJournal::instance().resetForTesting();
         StudentResultsCloudRepository::setInstanceForTesting(&m_cloud);
         ArcadeAudioService::setInstanceForTesting(ticketSettingsSilentService());

@@ -10,7 +10,7 @@
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/reports/report_cards/evaluations/evaluation_report_list_controller.h"
 #include "platform/secure_storage.h"
 #include "kit/ui/reduced_motion.h"
@@ -40,7 +40,7 @@ struct CentreEvaluationTestCase
     void openDatabase()
     {
         fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
     }
 
     // After the test's screens and tasks have ended.

@@ -1,4 +1,5 @@
 #include "app_config_override.h"
+#include "data/database/local_database.h"
 #include "centre_evaluation_test_case.h"
 #include "await_task.h"
 #include "database_fixture.h"
@@ -93,10 +94,10 @@ private:
     QPointer<QWidget> m_home;
     QPointer<EvaluationReportList> m_list;
 
-    void save(const EvaluationSession &session) { awaitTask(EvaluationLocalDb(DBHelper::instance()).saveSession(session)); }
+    void save(const EvaluationSession &session) { awaitTask(EvaluationLocalDb(LocalDatabase::instance()).saveSession(session)); }
     EvaluationSession stored(const QString &id)
     {
-        return awaitTask(EvaluationLocalDb(DBHelper::instance()).loadSession(id)).value();
+        return awaitTask(EvaluationLocalDb(LocalDatabase::instance()).loadSession(id)).value();
     }
     int publishRequests() const
     {

@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "data/database/local_database.h"
 #include "database_fixture.h"
 #include "test_environment.h"
 
@@ -91,7 +92,7 @@ private:
 
     void save(const EvaluationSession &session)
     {
-        EvaluationLocalDb store(DBHelper::instance());
+        EvaluationLocalDb store(LocalDatabase::instance());
         awaitTask(store.saveSession(session));
     }
 
@@ -172,7 +173,7 @@ private Q_SLOTS:
         SessionScopeChanges::resetForTesting();
         EvaluationReportListCache::resetForTesting();
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         RouteTable routes;
         routes.insert(QStringLiteral("/home"), [this](const RouteSettings &) {

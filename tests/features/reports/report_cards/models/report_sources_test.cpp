@@ -8,7 +8,7 @@
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/reports/report_cards/services/report_management_service.h"
 #include "platform/secure_storage.h"
@@ -250,7 +250,7 @@ private Q_SLOTS:
     void savedAssessmentsAsSources()
     {
         DatabaseFixture fixture;
-        EvaluationLocalDb store(DBHelper::instance());
+        EvaluationLocalDb store(LocalDatabase::instance());
         EvaluationSession named = EvaluationSession::initial("a1", "kid-a", 3, "Ana Smit");
         named.lastUpdated = QDateTime(QDate(2026, 3, 1), QTime(8, 5, 9, 700), Qt::UTC);
         EvaluationSession unnamed = EvaluationSession::initial("a2", "kid-a", 3, "");

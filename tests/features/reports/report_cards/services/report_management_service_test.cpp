@@ -12,7 +12,7 @@
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
-#include "data/database/db_helper.h"
+#include "data/database/result_rows.h"
 #include "features/reports/report_cards/services/report_card_repository.h"
 #include "features/reports/report_cards/services/report_management_service.h"
 #include "features/reports/report_cards/services/report_submission.h"
@@ -127,7 +127,7 @@ ReportCardResultSources resultSources(bool localFails, bool cloudFails)
     // This device's rows come from the test's database file.
     sources.local = localFails ? ReportCardResultSources::Load(&failingRows)
                                : ReportCardResultSources::Load(
-                                     [](QString slug) { return DBHelper::instance().getAllResultsBySlug(slug); });
+                                     [](QString slug) { return ResultRows::getAllResultsBySlug(slug); });
     sources.cloud = cloudFails ? ReportCardResultSources::Load(&failingRows)
                                : ReportCardResultSources::Load([](QString) { return rowsNow({}); });
     sources.home = [](QString) { return rowsNow({}); };
@@ -246,7 +246,7 @@ private Q_SLOTS:
         m_config = std::make_unique<AppConfigOverride>(m_cloud.baseUrl().toString());
         m_database = std::make_unique<DatabaseFixture>();
         for (const QVariantMap &row : lessonRows())
-            awaitTask(DBHelper::instance().insertResult(row));
+            awaitTask(ResultRows::insertResult(row));
         m_cloud.reset();
         m_uploadStatus = 200;
         m_manager = signInCentreTestSession(m_secure);

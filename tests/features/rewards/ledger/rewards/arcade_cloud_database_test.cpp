@@ -5,7 +5,10 @@
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "core/app_exception.h"
 #include "core/clock.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
+#include "data/database/progress_rows.h"
+#include "data/database/selected_file_rows.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/progress_changes.h"
 
@@ -145,10 +148,10 @@ private Q_SLOTS:
         SqliteDatabase handle = awaitTask(db().database());
         awaitTask(ArcadeCloudDatabase::ensureArcadeCloudTables(handle));
         // The tables the tests fill in directly.
-        awaitTask(db().getGameProgress(QStringLiteral("none"), QStringLiteral("none")));
-        awaitTask(db().getSelectedFile(QStringLiteral("none"), QStringLiteral("none")));
-        awaitTask(db().getArcadePlayersByParent(0));
-        awaitTask(db().getOrCreateStudentProgress(QStringLiteral("nobody")));
+        awaitTask(ArcadeRows::getGameProgress(QStringLiteral("none"), QStringLiteral("none")));
+        awaitTask(SelectedFileRows::getSelectedFile(QStringLiteral("none"), QStringLiteral("none")));
+        awaitTask(ArcadeRows::getArcadePlayersByParent(0));
+        awaitTask(ProgressRows::getOrCreateStudentProgress(QStringLiteral("nobody")));
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         Clock::setNow(QDateTime::fromString(kFixedNow, Qt::ISODateWithMs));
     }

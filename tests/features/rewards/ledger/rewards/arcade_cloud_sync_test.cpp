@@ -15,7 +15,8 @@
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/arcade_rows.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
@@ -82,7 +83,7 @@ private:
         for (int n = 0; n < count; ++n) {
             // Each change rewrites the whole note, so each operation carries it.
             const QString filler(textBytes, QChar(u'a' + n % 26));
-            awaitTask(DBHelper::instance().updateGameProgress(
+            awaitTask(ArcadeRows::updateGameProgress(
                 learner, QStringLiteral("word_rocket"), [n, filler](const QVariantMap &document) {
                     QVariantMap next = document;
                     next.insert(QStringLiteral("level"), qint64(next.value(QStringLiteral("level")).toLongLong() + n + 1));
@@ -151,7 +152,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         startRewardTestSession(m_secure);
         resetService();

@@ -19,7 +19,7 @@
 #include "core/error_zone.h"
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/db_write_lock.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
@@ -109,7 +109,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         startRewardTestSession(m_secure);
         resetService();
@@ -328,7 +328,7 @@ private Q_SLOTS:
     void reconcileStopsAtABindingConflict()
     {
         addLocalPlayer(4, 2, QStringLiteral("moved"), QStringLiteral("u1"));
-        awaitTask(ArcadeCloudDatabase::ensureArcadeCloudTables(awaitTask(DBHelper::instance().database())));
+        awaitTask(ArcadeCloudDatabase::ensureArcadeCloudTables(awaitTask(LocalDatabase::instance().database())));
         QVERIFY(m_side->exec(QStringLiteral("INSERT INTO arcade_cloud_bindings (student_slug, owner_key, remote_id) "
                                             "VALUES ('arcade_player:4', 'parent:u1', 'older-id')")));
         using Listed = FakeRewardsService::PersonalPlayer;

@@ -13,7 +13,7 @@
 #include "core/error_zone.h"
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/firebase/firebase_app.h"
@@ -94,7 +94,7 @@ class ArcadeXpStoreTest : public QObject
 
     void bind(const QString &learner)
     {
-        awaitTask(ArcadeCloudDatabase::ensureArcadeCloudTables(awaitTask(DBHelper::instance().database())));
+        awaitTask(ArcadeCloudDatabase::ensureArcadeCloudTables(awaitTask(LocalDatabase::instance().database())));
         QVERIFY(m_side->exec(QStringLiteral("INSERT INTO arcade_cloud_bindings (student_slug, owner_key, remote_id) VALUES (?, ?, ?)"),
                              {learner, QStringLiteral("tenant:") + RewardDocs::kTenant, QStringLiteral("remote-") + learner}));
     }
@@ -120,7 +120,7 @@ private Q_SLOTS:
         m_firestore.connectApp(values, m_backend);
 
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         startRewardTestSession(m_secure);
         ArcadeCloudService::resetForTesting();

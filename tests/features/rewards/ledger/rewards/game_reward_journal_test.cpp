@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "data/database/local_database.h"
 #include "crash_child.h"
 #include "database_fixture.h"
 #include "game_journal_docs.h"
@@ -256,13 +257,13 @@ private Q_SLOTS:
         QFile file(blocked);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        DBHelper::setDatabasesDirectory(blocked);
+        LocalDatabase::setDatabasesDirectory(blocked);
         QCOMPARE(gjOutcome(journal.snapshot(kGjPlayer, round, moves, true)), "Too much evidence.");
         const QString opening = gjOutcome(journal.snapshot(kGjPlayer, round, moves.mid(0, 4096), true));
         QVERIFY2(!opening.isEmpty() && opening != "Too much evidence.", qPrintable(opening));
 
-        DBHelper::setDatabasesDirectory(m_fixture->directory());
-        awaitTask(DBHelper::resetForTesting());
+        LocalDatabase::setDatabasesDirectory(m_fixture->directory());
+        awaitTask(LocalDatabase::resetForTesting());
         awaitTask(journal.save(kGjPlayer, round));
         awaitTask(journal.snapshot(kGjPlayer, round, moves.mid(0, 4096), true));
         QCOMPARE(awaitTask(journal.moves(kGjPlayer, round)).size(), 4096);
@@ -519,7 +520,7 @@ private Q_SLOTS:
 
     void failedTableCreationIsRetried()
     {
-        DBHelper::setBusyTimeoutForTesting(50);
+        LocalDatabase::setBusyTimeoutForTesting(50);
         awaitTask(dbHandle());
         WordRewardJournal journal;
         const TestIssuedRound round;

@@ -12,7 +12,7 @@
 #include "core/error_zone.h"
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/secure_storage.h"

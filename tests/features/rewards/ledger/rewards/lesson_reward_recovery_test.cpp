@@ -15,7 +15,7 @@
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/lesson_reward_coordinator.h"
 #include "features/rewards/ledger/rewards/lesson_reward_journal.h"
@@ -131,7 +131,7 @@ private Q_SLOTS:
     {
         Clock::setNow(QDateTime::fromMSecsSinceEpoch(1760000000000LL, QTimeZone::utc()));
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();

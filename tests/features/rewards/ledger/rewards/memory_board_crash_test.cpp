@@ -16,7 +16,7 @@
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/memory_reward_coordinator.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
@@ -82,7 +82,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         startRewardTestSession(m_secure);
         ArcadeCloudService::resetForTesting();

@@ -20,7 +20,7 @@
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/arcade_reward_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"

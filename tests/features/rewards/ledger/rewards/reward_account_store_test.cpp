@@ -16,7 +16,7 @@
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
@@ -117,7 +117,7 @@ private:
 
     void bind(const QString &learner, const QString &ownerKey)
     {
-        SqliteDatabase db = awaitTask(DBHelper::instance().database());
+        SqliteDatabase db = awaitTask(LocalDatabase::instance().database());
         awaitTask(ArcadeCloudDatabase::ensureArcadeCloudTables(db));
         QVERIFY(m_side->exec(QStringLiteral("INSERT INTO arcade_cloud_bindings (student_slug, owner_key, remote_id) VALUES (?, ?, ?)"),
                              {learner, ownerKey, QStringLiteral("remote-") + learner}));
@@ -125,7 +125,7 @@ private:
 
     void queueArcade(const QString &learner, qint64 lessonXp)
     {
-        awaitTask(queueArcadeOperation(awaitTask(DBHelper::instance().database()), learner, lessonXp));
+        awaitTask(queueArcadeOperation(awaitTask(LocalDatabase::instance().database()), learner, lessonXp));
     }
 
     void insertArcadeRow(const QString &id, const QString &learner, const QString &ownerKey)
@@ -140,7 +140,7 @@ private:
     // The three tables as text, to prove that nothing changed.
     QString tables()
     {
-        awaitTask(ArcadeCloudDatabase::ensureArcadeCloudTables(awaitTask(DBHelper::instance().database())));
+        awaitTask(ArcadeCloudDatabase::ensureArcadeCloudTables(awaitTask(LocalDatabase::instance().database())));
         QStringList out;
         for (const QString &sql : {QStringLiteral("SELECT scope_key, student_slug, tenant_id, payload FROM rewards_account_cache "
                                                   "ORDER BY scope_key, student_slug"),
@@ -169,7 +169,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();
@@ -501,7 +501,7 @@ private Q_SLOTS:
     void failedWriteLeavesEverythingAsItWas()
     {
         QVERIFY(awaitTask(store().save(kLearner, m_keyA, account(5))));
-        awaitTask(ArcadeCloudDatabase::ensureArcadeCloudTables(awaitTask(DBHelper::instance().database())));
+        awaitTask(ArcadeCloudDatabase::ensureArcadeCloudTables(awaitTask(LocalDatabase::instance().database())));
         insertArcadeRow(QStringLiteral("first-op"), kLearner, QStringLiteral("tenant:t1"));
         insertArcadeRow(QStringLiteral("second-op"), kLearner, QStringLiteral("tenant:t1"));
         queueXp(kLearner, 1);
@@ -534,7 +534,7 @@ private Q_SLOTS:
         const QString held = queueXp(QStringLiteral("cara"), 2);
         QVERIFY(m_side->exec(QStringLiteral("UPDATE sync_queue SET status = 'rewards_held' WHERE id = ?"), {held}));
 
-        awaitTask(DBHelper::resetForTesting());
+        awaitTask(LocalDatabase::resetForTesting());
         store().resetForTesting();
         QVERIFY(store().heldScopes(QStringLiteral("cara")).isEmpty());
 

@@ -10,7 +10,7 @@
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 
@@ -31,7 +31,7 @@ int main(int argc, char **argv)
     ArcadeCloudService::resetForTesting();
 
     // The database's own start-up writes come first, so that the count below is the journal's.
-    awaitTask(DBHelper::instance().database(), 60000);
+    awaitTask(LocalDatabase::instance().database(), 60000);
     awaitTask(ArcadeCloudService::instance().rewardCommands().rows(QString()), 60000);
     if (mode == QLatin1String("received"))
         SqliteWorker::killBeforeWriteForTesting(2);

@@ -14,7 +14,7 @@
 #include "core/error_zone.h"
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
@@ -181,7 +181,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         startRewardTestSession(m_secure);
         resetService();
         m_fake.reset();
@@ -278,7 +278,7 @@ private Q_SLOTS:
         QCOMPARE(rcOutcome(buy(2)), outcome);
         SessionScopeChanges::resetForTesting();
         QCOMPARE(m_fake.backend().requests().size(), 0);
-        const QList<QVariantMap> tables = awaitTask(awaitTask(DBHelper::instance().database()).rawQuery(
+        const QList<QVariantMap> tables = awaitTask(awaitTask(LocalDatabase::instance().database()).rawQuery(
             QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'rewards_command_journal'")));
         QVERIFY(tables.isEmpty());
     }
@@ -524,7 +524,7 @@ private Q_SLOTS:
                                 "\"policyFingerprint\":\"%3\"}")
                      .arg(a.eventId, rcItem(2), policy));
         // The index refuses a second open row even when written directly.
-        const SqliteDatabase db = awaitTask(DBHelper::instance().database());
+        const SqliteDatabase db = awaitTask(LocalDatabase::instance().database());
         QVERIFY_THROWS_EXCEPTION(AppException, awaitTask(db.execute(
             QStringLiteral("INSERT INTO rewards_command_journal (owner_key, event_id, student_slug, command_json, status) "
                            "VALUES (?, 'other', 'amy', '{}', 'received')"),

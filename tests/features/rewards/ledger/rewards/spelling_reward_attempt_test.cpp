@@ -11,7 +11,7 @@
 #include "core/error_zone.h"
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/lesson_reward_journal.h"
 #include "features/rewards/ledger/rewards/spelling_reward_attempt.h"
 #include "platform/secure_storage.h"
@@ -99,7 +99,7 @@ private Q_SLOTS:
     {
         AssetManifestCache::setBundleRootForTesting(kAttemptBundle);
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         journal().resetForTesting();
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();

@@ -20,7 +20,7 @@
 #include "features/services/repositories/stores/roster_store.h"
 #include "features/services/repositories/stores/student_store.h"
 #include "features/services/repositories/stores/sync_queue_store.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/records/student_sync/centre_roster_repository.h"
 #include "platform/secure_storage.h"
@@ -170,7 +170,7 @@ private Q_SLOTS:
         AppConfig::setForTesting(values);
         m_cloud.reset();
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         SessionScopeChanges::resetForTesting();
         SessionRuntime::resetForTesting();

@@ -10,7 +10,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "features/student/dashboard/state/student_dashboard_controller.h"
 #include "features/records/student_sync/student_cloud_migration_service.h"
 #include "features/records/student_sync/student_report_card_sync_repository.h"
@@ -188,7 +188,7 @@ private Q_SLOTS:
         values.cloudApiOrigin = m_backend.baseUrl().toString();
         AppConfig::setForTesting(values);
         m_fixture = std::make_unique<DatabaseFixture>();
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture->databasePath());
         awaitTask(TokenStore().saveToken(identityJwt(QStringLiteral("u1"), QStringLiteral("t1"), QStringLiteral("c1"))));
         m_cloud.rows.clear();

@@ -2,7 +2,7 @@
 
 #include "features/arcade/hub/platform/games/arcade_mission_screen_state.h"
 #include "features/arcade/hub/platform/games/cognitive_pattern_view.h"
-#include "features/arcade/hub/platform/games/mission_board_parts.h"
+#include "features/arcade/hub/platform/games/mission_board_widgets.h"
 #include "features/arcade/hub/platform/space_theme.h"
 #include "features/arcade/hub/zoralune/zoralune_crew_portrait.h"
 #include "features/arcade/hub/zoralune/zoralune_expedition.h"

@@ -1,7 +1,7 @@
 #include "features/arcade/hub/platform/games/arcade_mission_pause_panel.h"
 
 #include "features/arcade/hub/platform/games/arcade_mission_screen_state.h"
-#include "features/arcade/hub/platform/games/mission_board_parts.h"
+#include "features/arcade/hub/platform/games/mission_board_widgets.h"
 #include "features/arcade/hub/platform/space_theme.h"
 #include "kit/shared/arcade/arcade_colours.h"
 

@@ -1,7 +1,7 @@
 #include "features/arcade/hub/platform/games/cognitive_mission_board.h"
 
 #include "features/arcade/hub/platform/games/cognitive_pattern_view.h"
-#include "features/arcade/hub/platform/games/mission_board_parts.h"
+#include "features/arcade/hub/platform/games/mission_board_widgets.h"
 #include "features/arcade/hub/platform/space_theme.h"
 #include "kit/shared/lesson/lesson_icons.h"
 #include "features/services/game_kit/rules/cognitive_pattern.h"

@@ -3,7 +3,7 @@
 #include "features/arcade/hub/platform/arcade_hub_theme.h"
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
-#include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
+#include "features/arcade/hub/platform/pages/arcade_hub_widgets.h"
 #include "features/arcade/hub/platform/presentation/arcade_symbols.h"
 #include "features/arcade/hub/platform/views/arcade_assessment_history.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
@@ -34,7 +34,7 @@ void ArcadeChecksPage::build(QVBoxLayout *column)
 {
     const QColor mint(ArcadeGameCard::kMint);
     const ArcadeV3Copy copy = m_state.copy(this);
-    column->addWidget(ArcadeHubElements::heading(copy.text(QStringLiteral("checks")), copy.text(QStringLiteral("checksIntro"))));
+    column->addWidget(ArcadeHubWidgets::heading(copy.text(QStringLiteral("checks")), copy.text(QStringLiteral("checksIntro"))));
     column->addWidget(arcadeLabel(copy.text(QStringLiteral("checksDisclaimer")), nullptr,
                                   QStringLiteral("hub-checks-disclaimer"), lookSheet(QStringLiteral("color: %arcade.lavender%;"))));
     // A check card opens the check's detail sheet, as the play page's cards do.
@@ -47,23 +47,23 @@ void ArcadeChecksPage::build(QVBoxLayout *column)
     context.copy = copy;
     context.busy = m_state.busy();
     context.open = openDetail;
-    column->addWidget(ArcadeHubElements::gameGrid(checks(), context));
-    column->addWidget(ArcadeHubElements::textLink(copy.text(QStringLiteral("practiceSet")),
-                                                  QStringLiteral("hub-checks-practice"),
-                                                  goTo(ArcadePlatformPage::skillPacks),
-                                                  arcadeSymbolIcon(ArcadeSymbol::book, mint)),
+    column->addWidget(ArcadeHubWidgets::gameGrid(checks(), context));
+    column->addWidget(ArcadeHubWidgets::textLink(copy.text(QStringLiteral("practiceSet")),
+                                                 QStringLiteral("hub-checks-practice"),
+                                                 goTo(ArcadePlatformPage::skillPacks),
+                                                 arcadeSymbolIcon(ArcadeSymbol::book, mint)),
                       0, Qt::AlignLeft);
-    column->addWidget(ArcadeHubElements::sectionTitle(copy.text(QStringLiteral("checkHistory"))));
+    column->addWidget(ArcadeHubWidgets::sectionTitle(copy.text(QStringLiteral("checkHistory"))));
     const std::optional<ArcadePlatformSnapshot> &snapshot = m_state.snapshot();
     column->addWidget(new ArcadeAssessmentHistory(
         snapshot ? snapshot->assessmentResults() : QList<QuickReadingCheckResult>(),
         snapshot ? snapshot->batteryResults() : QList<ArcadeAssessmentResult>(), m_state.language(), openDetail,
         m_state.identityRevision()));
     if (!m_state.restricted()) {
-        column->addWidget(ArcadeHubElements::textLink(QStringLiteral("Information for parents"),
-                                                      QStringLiteral("hub-checks-parents"),
-                                                      goTo(ArcadePlatformPage::support),
-                                                      dashboardIcon(DashboardIcon::people, mint)),
+        column->addWidget(ArcadeHubWidgets::textLink(QStringLiteral("Information for parents"),
+                                                     QStringLiteral("hub-checks-parents"),
+                                                     goTo(ArcadePlatformPage::support),
+                                                     dashboardIcon(DashboardIcon::people, mint)),
                           0, Qt::AlignLeft);
     }
 }

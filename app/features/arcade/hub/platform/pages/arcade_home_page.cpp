@@ -3,7 +3,7 @@
 #include "features/arcade/hub/platform/arcade_hub_theme.h"
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
-#include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
+#include "features/arcade/hub/platform/pages/arcade_hub_widgets.h"
 #include "features/arcade/hub/platform/pages/arcade_profile_dialog.h"
 #include "features/arcade/hub/platform/presentation/arcade_symbols.h"
 #include "features/arcade/hub/platform/presentation/upcoming_learning_showcase.h"
@@ -112,14 +112,14 @@ void ArcadeHomePage::build(QVBoxLayout *column)
     };
     const std::optional<ArcadePlatformSnapshot> &snapshot = m_state.snapshot();
     if (snapshot && !snapshot->sessions().isEmpty()) {
-        column->addWidget(ArcadeHubElements::sectionTitle(QStringLiteral("Keep exploring")));
-        QWidget *recent = ArcadeHubElements::rail(recentGames(snapshot->sessions()), context);
+        column->addWidget(ArcadeHubWidgets::sectionTitle(QStringLiteral("Keep exploring")));
+        QWidget *recent = ArcadeHubWidgets::rail(recentGames(snapshot->sessions()), context);
         recent->setObjectName(QStringLiteral("hub-home-recent"));
         column->addWidget(recent);
     }
     QPointer<ArcadeHomePage> self(this);
-    column->addWidget(ArcadeHubElements::sectionTitle(copy.text(QStringLiteral("home.picked")), QStringLiteral("Your profile"),
-                                                      [self] {
+    column->addWidget(ArcadeHubWidgets::sectionTitle(copy.text(QStringLiteral("home.picked")), QStringLiteral("Your profile"),
+                                                     [self] {
                                                           if (self)
                                                               ArcadeProfileDialog::edit(self->m_state, self->window());
                                                       }));
@@ -132,21 +132,21 @@ void ArcadeHomePage::build(QVBoxLayout *column)
             reasons.insert(pick.game.id, copy.text(QStringLiteral("home.pickReason")));
         }
     }
-    QWidget *picked = ArcadeHubElements::rail(picks, context, reasons);
+    QWidget *picked = ArcadeHubWidgets::rail(picks, context, reasons);
     picked->setObjectName(QStringLiteral("hub-home-picks"));
     column->addWidget(picked);
-    column->addWidget(ArcadeHubElements::sectionTitle(QStringLiteral("Explore your skills")));
+    column->addWidget(ArcadeHubWidgets::sectionTitle(QStringLiteral("Explore your skills")));
     column->addWidget(categories());
-    column->addWidget(ArcadeHubElements::sectionTitle(QStringLiteral("New in the Zoralune")));
-    QWidget *fresh = ArcadeHubElements::rail(newGames(), context);
+    column->addWidget(ArcadeHubWidgets::sectionTitle(QStringLiteral("New in the Zoralune")));
+    QWidget *fresh = ArcadeHubWidgets::rail(newGames(), context);
     fresh->setObjectName(QStringLiteral("hub-home-new"));
     column->addWidget(fresh);
 
     const QList<ArcadeAchievementProgress> next = nextBadges(m_pages.badgeProgress());
     if (!next.isEmpty()) {
-        column->addWidget(ArcadeHubElements::sectionTitle(QStringLiteral("Your next discoveries"),
-                                                          QStringLiteral("All badges"),
-                                                          goTo(ArcadePlatformPage::achievements)));
+        column->addWidget(ArcadeHubWidgets::sectionTitle(QStringLiteral("Your next discoveries"),
+                                                         QStringLiteral("All badges"),
+                                                         goTo(ArcadePlatformPage::achievements)));
         auto *badges = new QWidget;
         badges->setObjectName(QStringLiteral("hub-home-badges"));
         auto *row = new QHBoxLayout(badges);
@@ -166,13 +166,13 @@ QWidget *ArcadeHomePage::supportPanel()
     column->addWidget(arcadeLabel(QStringLiteral("Some reading skills are still proving difficult despite regular practice."),
                                   content, QStringLiteral("hub-home-support-text"), QStringLiteral("color: white;")));
     auto *actions = new QHBoxLayout;
-    actions->addWidget(ArcadeHubElements::textLink(QStringLiteral("Continue practising"),
-                                                   QStringLiteral("hub-home-continue"),
-                                                   goTo(ArcadePlatformPage::skillPacks)));
+    actions->addWidget(ArcadeHubWidgets::textLink(QStringLiteral("Continue practising"),
+                                                  QStringLiteral("hub-home-continue"),
+                                                  goTo(ArcadePlatformPage::skillPacks)));
     if (!m_state.restricted()) {
-        actions->addWidget(ArcadeHubElements::textLink(QStringLiteral("Get professional support"),
-                                                       QStringLiteral("hub-home-professional"),
-                                                       goTo(ArcadePlatformPage::support)));
+        actions->addWidget(ArcadeHubWidgets::textLink(QStringLiteral("Get professional support"),
+                                                      QStringLiteral("hub-home-professional"),
+                                                      goTo(ArcadePlatformPage::support)));
     }
     actions->addStretch(1);
     column->addLayout(actions);
@@ -208,7 +208,7 @@ QWidget *ArcadeHomePage::greeting()
     auto *pills = new QWidget(block);
     pills->setObjectName(QStringLiteral("hub-home-pills"));
     auto *wrap = new WrapLayout(pills, 8);
-    wrap->addWidget(ArcadeHubElements::pill(QString::number(m_state.arcadeXp()) + QStringLiteral(" Arcade XP"), kHomeMint));
+    wrap->addWidget(ArcadeHubWidgets::pill(QString::number(m_state.arcadeXp()) + QStringLiteral(" Arcade XP"), kHomeMint));
     auto *revez = new QToolButton(pills);
     revez->setObjectName(QStringLiteral("hub-home-revez"));
     revez->setAutoRaise(true);
@@ -216,7 +216,7 @@ QWidget *ArcadeHomePage::greeting()
     revez->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
     auto *inside = new QHBoxLayout(revez);
     inside->setContentsMargins(0, 0, 0, 0);
-    QLabel *balance = ArcadeHubElements::pill(m_state.wallet().formattedBalance() + QStringLiteral(" Revez"), kHomeGold);
+    QLabel *balance = ArcadeHubWidgets::pill(m_state.wallet().formattedBalance() + QStringLiteral(" Revez"), kHomeGold);
     balance->setAttribute(Qt::WA_TransparentForMouseEvents);
     inside->addWidget(balance);
     revez->setAccessibleName(balance->text());
@@ -224,7 +224,7 @@ QWidget *ArcadeHomePage::greeting()
     connect(revez, &QToolButton::clicked, revez, goTo(ArcadePlatformPage::revez));
     wrap->addWidget(revez);
     const qint64 streak = m_state.snapshot() ? m_state.snapshot()->currentStreak() : 0;
-    wrap->addWidget(ArcadeHubElements::pill(QString::number(streak) + QStringLiteral(" day streak"), kHomePurple));
+    wrap->addWidget(ArcadeHubWidgets::pill(QString::number(streak) + QStringLiteral(" day streak"), kHomePurple));
     column->addWidget(pills);
     column->addWidget(arcadeBar(level.fraction(), kHomeMint, QColor::fromRgba(ArcadeColour::levelTrack), 6, QStringLiteral("hub-home-level-bar")));
     column->addWidget(arcadeLabel(QString::number(level.nextLevelXp - level.xp) + QStringLiteral(" XP to level ") +

@@ -1,7 +1,7 @@
 #include "features/arcade/hub/platform/pages/arcade_mission_choice_page.h"
 
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
-#include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
+#include "features/arcade/hub/platform/pages/arcade_hub_widgets.h"
 #include "features/arcade/hub/platform/pages/arcade_play_page.h"
 #include "core/error_zone.h"
 #include "kit/ui/plain_label.h"
@@ -44,7 +44,7 @@ void ArcadeMissionChoicePage::refresh()
         return;
     m_drawn = true;
     m_showing = showing;
-    ArcadeHubElements::clear(m_column);
+    ArcadeHubWidgets::clear(m_column);
     QWidget *body = m_column->parentWidget();
     switch (showing) {
     case Showing::ended:

@@ -5,7 +5,7 @@
 #include "features/arcade/hub/platform/data/developmental_catalogue.h"
 #include "features/arcade/hub/platform/launch/arcade_launch_games.h"
 #include "features/arcade/hub/platform/models/player_catalogue_entry.h"
-#include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
+#include "features/arcade/hub/platform/pages/arcade_hub_widgets.h"
 #include "features/rewards/ledger/zoralune_journey.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/plain_label.h"
@@ -89,11 +89,11 @@ ArcadePlayPage::ArcadePlayPage(ArcadePlatformScreenState &state, QWidget *parent
     }
     column->addWidget(
         inputs.missionChoice
-            ? ArcadeHubElements::heading(QStringLiteral("Play your assigned mission"),
-                                         QStringLiteral("These games can count for this assigned mission. Revez follows "
+            ? ArcadeHubWidgets::heading(QStringLiteral("Play your assigned mission"),
+                                        QStringLiteral("These games can count for this assigned mission. Revez follows "
                                                         "normal rules; return to Family to confirm Stars."))
-            : ArcadeHubElements::heading(QStringLiteral("Find your next mission"),
-                                         QStringLiteral("Choose a skill. Discover something new.")));
+            : ArcadeHubWidgets::heading(QStringLiteral("Find your next mission"),
+                                        QStringLiteral("Choose a skill. Discover something new.")));
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("hub-play-search"));
@@ -127,7 +127,7 @@ ArcadePlayPage::ArcadePlayPage(ArcadePlatformScreenState &state, QWidget *parent
         addChip(section);
     column->addWidget(chipRow);
 
-    m_refresh = ArcadeHubElements::catalogueRefresh(state.copy(this));
+    m_refresh = ArcadeHubWidgets::catalogueRefresh(state.copy(this));
     m_refresh->setParent(this);
     column->addWidget(m_refresh, 0, Qt::AlignRight);
 
@@ -168,8 +168,8 @@ void ArcadePlayPage::refresh()
         chip->setText(literalAmpersands(section ? copy.section(*section) : QStringLiteral("All")));
         chip->setChecked(section == chosen);
     }
-    m_refresh->setText(ArcadeHubElements::catalogueRefreshText(copy));
-    ArcadeHubElements::clear(m_sectionColumn);
+    m_refresh->setText(ArcadeHubWidgets::catalogueRefreshText(copy));
+    ArcadeHubWidgets::clear(m_sectionColumn);
     ArcadeCardContext context;
     context.copy = copy;
     context.section = chosen;
@@ -185,7 +185,7 @@ void ArcadePlayPage::refresh()
         heading->setStyleSheet(QStringLiteral("color: white; font-size: 20px; font-weight: 800; "
                                               "margin-top: 12px; margin-bottom: 12px;"));
         m_sectionColumn->addWidget(heading);
-        QWidget *grid = ArcadeHubElements::gameGrid(games, context);
+        QWidget *grid = ArcadeHubWidgets::gameGrid(games, context);
         grid->setParent(m_sections);
         grid->setProperty("section", developmentalSectionName(section));
         m_sectionColumn->addWidget(grid);

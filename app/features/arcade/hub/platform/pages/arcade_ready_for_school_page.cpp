@@ -5,7 +5,7 @@
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
 #include "features/arcade/hub/platform/data/developmental_catalogue.h"
 #include "features/arcade/hub/platform/models/school_strand.h"
-#include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
+#include "features/arcade/hub/platform/pages/arcade_hub_widgets.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/look_sheet.h"
 
@@ -34,8 +34,8 @@ int ArcadeReadyForSchoolPage::practised(const SchoolStrand &strand) const
 
 void ArcadeReadyForSchoolPage::build(QVBoxLayout *column)
 {
-    column->addWidget(ArcadeHubElements::heading(QStringLiteral("Ready for School"),
-                                                 QStringLiteral("Explore foundations one skill at a time.")));
+    column->addWidget(ArcadeHubWidgets::heading(QStringLiteral("Ready for School"),
+                                                QStringLiteral("Explore foundations one skill at a time.")));
     QLabel *notice = plainLabel(QStringLiteral("Practice completion does not mean school readiness. Each strand has its "
                                                "own progress."),
                                 nullptr, QStringLiteral("hub-school-notice"));

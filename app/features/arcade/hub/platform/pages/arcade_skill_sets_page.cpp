@@ -3,7 +3,7 @@
 #include "features/arcade/hub/platform/arcade_hub_theme.h"
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
 #include "features/arcade/hub/platform/models/skill_pack_definition.h"
-#include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
+#include "features/arcade/hub/platform/pages/arcade_hub_widgets.h"
 #include "features/arcade/hub/platform/presentation/arcade_symbols.h"
 #include "features/arcade/hub/platform/services/skill_pack_progress_service.h"
 #include "features/arcade/hub/platform/space_theme.h"
@@ -31,8 +31,8 @@ const QStringList &ArcadeSkillSetsPage::packOrder()
 void ArcadeSkillSetsPage::build(QVBoxLayout *column)
 {
     const ArcadeV3Copy copy = m_state.copy(this);
-    column->addWidget(ArcadeHubElements::heading(copy.text(QStringLiteral("sets")), copy.text(QStringLiteral("setsIntro"))));
-    column->addWidget(ArcadeHubElements::catalogueRefresh(copy), 0, Qt::AlignRight);
+    column->addWidget(ArcadeHubWidgets::heading(copy.text(QStringLiteral("sets")), copy.text(QStringLiteral("setsIntro"))));
+    column->addWidget(ArcadeHubWidgets::catalogueRefresh(copy), 0, Qt::AlignRight);
     auto *school = new QToolButton;
     school->setObjectName(QStringLiteral("hub-sets-school"));
     school->setText(QStringLiteral("Ready for School"));

@@ -3,7 +3,7 @@
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
 #include "features/arcade/hub/platform/data/developmental_catalogue.h"
-#include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
+#include "features/arcade/hub/platform/pages/arcade_hub_widgets.h"
 #include "features/arcade/hub/platform/space_theme.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "kit/shared/lesson/lesson_icons.h"
@@ -60,9 +60,9 @@ ArcadeExtraMetrics ArcadeStarTrailPage::starTrailMetrics(ArcadeExtraMetrics metr
 
 void ArcadeStarTrailPage::build(QVBoxLayout *column)
 {
-    column->addWidget(ArcadeHubElements::catalogueRefresh(m_state.copy(this)), 0, Qt::AlignRight);
-    column->addWidget(ArcadeHubElements::heading(QStringLiteral("Yarla’s Star Trail"),
-                                                 QStringLiteral("A little reading. A clever puzzle. A new discovery.")));
+    column->addWidget(ArcadeHubWidgets::catalogueRefresh(m_state.copy(this)), 0, Qt::AlignRight);
+    column->addWidget(ArcadeHubWidgets::heading(QStringLiteral("Yarla’s Star Trail"),
+                                                QStringLiteral("A little reading. A clever puzzle. A new discovery.")));
     auto *picture = new StoreAssetImage(QStringLiteral("assets/images/zoralune/yarla.png"), ArtworkFit::contain,
                                         std::nullopt, 160);
     picture->setObjectName(QStringLiteral("hub-trail-picture"));

@@ -1,7 +1,7 @@
 #include "features/arcade/hub/platform/pages/arcade_state_page.h"
 
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
-#include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
+#include "features/arcade/hub/platform/pages/arcade_hub_widgets.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -23,7 +23,7 @@ void ArcadeStatePage::start()
 
 void ArcadeStatePage::refresh()
 {
-    ArcadeHubElements::clear(m_column);
+    ArcadeHubWidgets::clear(m_column);
     build(m_column);
     m_column->addStretch(1);
     // Widgets added to a shown layout would wait for a queued show: a page drawn again while shown

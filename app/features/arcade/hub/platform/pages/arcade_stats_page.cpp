@@ -2,9 +2,9 @@
 
 #include "features/arcade/hub/platform/arcade_hub_theme.h"
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
-#include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
+#include "features/arcade/hub/platform/pages/arcade_hub_widgets.h"
 #include "features/arcade/hub/platform/pages/arcade_result_tile.h"
-#include "features/arcade/hub/platform/pages/arcade_stats_blocks.h"
+#include "features/arcade/hub/platform/pages/arcade_stats_panels.h"
 #include "features/arcade/hub/platform/presentation/arcade_symbols.h"
 #include "features/arcade/hub/platform/services/arcade_stats_service.h"
 #include "features/arcade/hub/platform/space_theme.h"
@@ -49,43 +49,43 @@ void ArcadeStatsPage::build(QVBoxLayout *column)
 {
     const ArcadeV3Copy copy = m_state.copy(this);
     const QString language = m_state.language();
-    column->addWidget(ArcadeStatsBlocks::developmentalProgress(m_state.developmentalProgress(), language));
-    column->addWidget(ArcadeHubElements::textLink(copy.text(QStringLiteral("insightsAction")),
-                                                  QStringLiteral("hub-stats-insights"), goTo(ArcadePlatformPage::skills),
-                                                  dashboardIcon(DashboardIcon::assessment, kStatsMint)),
+    column->addWidget(ArcadeStatsPanels::developmentalProgress(m_state.developmentalProgress(), language));
+    column->addWidget(ArcadeHubWidgets::textLink(copy.text(QStringLiteral("insightsAction")),
+                                                 QStringLiteral("hub-stats-insights"), goTo(ArcadePlatformPage::skills),
+                                                 dashboardIcon(DashboardIcon::assessment, kStatsMint)),
                       0, Qt::AlignLeft);
-    column->addWidget(ArcadeHubElements::textLink(copy.text(QStringLiteral("mySetProgress")),
-                                                  QStringLiteral("hub-stats-sets"), goTo(ArcadePlatformPage::skillPacks),
-                                                  arcadeSymbolIcon(ArcadeSymbol::book, kStatsMint)),
+    column->addWidget(ArcadeHubWidgets::textLink(copy.text(QStringLiteral("mySetProgress")),
+                                                 QStringLiteral("hub-stats-sets"), goTo(ArcadePlatformPage::skillPacks),
+                                                 arcadeSymbolIcon(ArcadeSymbol::book, kStatsMint)),
                       0, Qt::AlignLeft);
-    column->addWidget(ArcadeHubElements::heading(QStringLiteral("My Stats"), QStringLiteral("Every small step counts.")));
+    column->addWidget(ArcadeHubWidgets::heading(QStringLiteral("My Stats"), QStringLiteral("Every small step counts.")));
 
     const std::optional<ArcadePlatformSnapshot> &snapshot = m_state.snapshot();
     const QList<ArcadeGameSession> rounds = snapshot ? snapshot->sessions() : QList<ArcadeGameSession>();
     auto *pills = new QWidget;
     pills->setObjectName(QStringLiteral("hub-stats-pills"));
     auto *wrap = new WrapLayout(pills, 8);
-    wrap->addWidget(ArcadeHubElements::pill(
+    wrap->addWidget(ArcadeHubWidgets::pill(
         QString::number(snapshot ? snapshot->gamesPlayed() : 0) + QStringLiteral(" games"), kStatsMint));
-    wrap->addWidget(ArcadeHubElements::pill(
+    wrap->addWidget(ArcadeHubWidgets::pill(
         QString::number(snapshot ? snapshot->timePlayedMs() / 60000 : 0) + QStringLiteral(" minutes played"), kStatsLavender));
-    wrap->addWidget(ArcadeHubElements::pill(
+    wrap->addWidget(ArcadeHubWidgets::pill(
         QString::number(snapshot ? snapshot->currentStreak() : 0) + QStringLiteral(" day streak"), kStatsGold));
-    wrap->addWidget(ArcadeHubElements::pill(
+    wrap->addWidget(ArcadeHubWidgets::pill(
         QStringLiteral("Best streak ") + QString::number(snapshot ? snapshot->bestStreak() : 0), kStatsBlue));
     column->addWidget(pills);
-    column->addWidget(ArcadeStatsBlocks::practiceProgress(snapshot ? snapshot->practiceXp() : 0));
+    column->addWidget(ArcadeStatsPanels::practiceProgress(snapshot ? snapshot->practiceXp() : 0));
 
-    column->addWidget(ArcadeHubElements::sectionTitle(QStringLiteral("Your mission milestones")));
+    column->addWidget(ArcadeHubWidgets::sectionTitle(QStringLiteral("Your mission milestones")));
     bool anyMilestone = false;
     for (const ArcadeCategoryProgress &entry : ArcadeStatsService::categoryProgress(rounds, language)) {
         if (entry.count <= 0)
             continue;
         anyMilestone = true;
-        column->addWidget(ArcadeStatsBlocks::milestonePanel(entry.category, entry.count));
+        column->addWidget(ArcadeStatsPanels::milestonePanel(entry.category, entry.count));
     }
     if (!anyMilestone)
-        column->addWidget(ArcadeHubElements::empty(QStringLiteral("Complete a mission to begin your first milestone.")));
+        column->addWidget(ArcadeHubWidgets::empty(QStringLiteral("Complete a mission to begin your first milestone.")));
 
     auto *buttons = new QWidget;
     auto *row = new QHBoxLayout(buttons);
@@ -101,19 +101,19 @@ void ArcadeStatsPage::build(QVBoxLayout *column)
     row->addWidget(badges, 1);
     column->addWidget(buttons);
 
-    column->addWidget(ArcadeHubElements::sectionTitle(QStringLiteral("Personal bests")));
+    column->addWidget(ArcadeHubWidgets::sectionTitle(QStringLiteral("Personal bests")));
     const QList<ArcadeGameSession> bests =
-        snapshot ? ArcadeStatsBlocks::personalBests(*snapshot, kBests) : QList<ArcadeGameSession>();
+        snapshot ? ArcadeStatsPanels::personalBests(*snapshot, kBests) : QList<ArcadeGameSession>();
     if (bests.isEmpty())
-        column->addWidget(ArcadeHubElements::empty(QStringLiteral("Your first completed mission will start your story.")));
+        column->addWidget(ArcadeHubWidgets::empty(QStringLiteral("Your first completed mission will start your story.")));
     else
         column->addWidget(statsTileList(bests, true));
 
-    column->addWidget(ArcadeHubElements::sectionTitle(QStringLiteral("Recent missions")));
+    column->addWidget(ArcadeHubWidgets::sectionTitle(QStringLiteral("Recent missions")));
     if (rounds.isEmpty())
-        column->addWidget(ArcadeHubElements::empty(QStringLiteral("Ready for your first mission?")));
+        column->addWidget(ArcadeHubWidgets::empty(QStringLiteral("Ready for your first mission?")));
     else
-        column->addWidget(statsTileList(ArcadeStatsBlocks::recentRounds(rounds, kRecent), false));
+        column->addWidget(statsTileList(ArcadeStatsPanels::recentRounds(rounds, kRecent), false));
     column->addWidget(arcadeLabel(QStringLiteral("This device’s Arcade history. Account XP and Revez stay in your "
                                                  "existing Kestrova rewards account."),
                                   nullptr, QStringLiteral("hub-stats-device-note"),

@@ -1,6 +1,6 @@
 #include "features/arcade/hub/platform/services/arcade_platform_store.h"
 
-#include "features/arcade/hub/platform/services/arcade_platform_store_internal.h"
+#include "features/arcade/hub/platform/services/arcade_store_journal_access.h"
 #include "features/arcade/hub/platform/models/arcade_time.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "features/arcade/hub/platform/services/arcade_platform_store.h"
 
 #include "backend/sync/keyed_serial_work.h"
-#include "features/arcade/hub/platform/services/arcade_platform_store_internal.h"
+#include "features/arcade/hub/platform/services/arcade_store_journal_access.h"
 #include "platform/preferences.h"
 #include "core/utils/exact_json.h"
 

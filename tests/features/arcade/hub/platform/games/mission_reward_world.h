@@ -7,7 +7,7 @@
 #include "reward_test_session.h"
 
 #include "core/error_zone.h"
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/arcade_reward_service.h"
@@ -33,7 +33,7 @@ public:
 
     explicit MissionRewardWorld(FakeRewardsService &fake) : m_fake(fake)
     {
-        awaitTask(DBHelper::instance().database());
+        awaitTask(LocalDatabase::instance().database());
         m_side = std::make_unique<SideConnection>(m_fixture.databasePath());
         startRewardTestSession(m_secure);
         ArcadeCloudService::Timing timing;

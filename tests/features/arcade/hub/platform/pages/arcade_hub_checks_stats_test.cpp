@@ -6,7 +6,7 @@
 #include "local/reward_docs.h"
 #include "test_environment.h"
 
-#include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
+#include "features/arcade/hub/platform/pages/arcade_hub_widgets.h"
 #include "features/arcade/hub/platform/pages/arcade_result_tile.h"
 #include "features/arcade/hub/platform/pages/arcade_checks_page.h"
 #include "features/arcade/hub/platform/pages/arcade_stats_page.h"
@@ -14,7 +14,7 @@
 #include "features/arcade/hub/platform/views/arcade_detailed_stats.h"
 #include "features/arcade/hub/platform/views/arcade_game_detail.h"
 #include "features/arcade/hub/platform/services/arcade_platform_store.h"
-#include "features/arcade/hub/platform/pages/arcade_stats_blocks.h"
+#include "features/arcade/hub/platform/pages/arcade_stats_panels.h"
 #include "core/utils/ordered_json.h"
 #include "core/kestrova_application.h"
 
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QFETCH(QString, level);
         QFETCH(QString, line);
         QFETCH(int, bar);
-        std::unique_ptr<QWidget> panel(ArcadeStatsBlocks::practiceProgress(xp));
+        std::unique_ptr<QWidget> panel(ArcadeStatsPanels::practiceProgress(xp));
         QCOMPARE(texts(panel.get(), "hub-practice-level"), QStringList{level});
         QCOMPARE(texts(panel.get(), "hub-practice-xp"), QStringList{line});
         QCOMPARE(panel->findChild<QProgressBar *>()->value(), bar);
@@ -174,18 +174,18 @@ private Q_SLOTS:
         const QList<DevelopmentalProgress> rows{progressRow("story_detective", "ready", 4, 9, "en"),
                                                 progressRow("meteor_maths", "practising", 3, 2, "af"),
                                                 progressRow("cargo_recall", "consistent", 2, 5, "en")};
-        std::unique_ptr<QWidget> block(ArcadeStatsBlocks::developmentalProgress(rows, "en"));
+        std::unique_ptr<QWidget> block(ArcadeStatsPanels::developmentalProgress(rows, "en"));
         QCOMPARE(texts(block.get(), "hub-stats-progress-line"),
                  (QStringList{"READY TO TRY NEXT · Content tier 2 · 9 rounds · EN",
                               "CONSISTENT · Practice step 2 · 5 rounds · EN"}));
         QVERIFY(texts(block.get(), "hub-stats-choose").isEmpty());
 
         // Only another language's rows: nothing listed, and no invitation either.
-        std::unique_ptr<QWidget> other(ArcadeStatsBlocks::developmentalProgress(rows.mid(1, 1), "en"));
+        std::unique_ptr<QWidget> other(ArcadeStatsPanels::developmentalProgress(rows.mid(1, 1), "en"));
         QVERIFY(texts(other.get(), "hub-stats-progress-line").isEmpty());
         QVERIFY(texts(other.get(), "hub-stats-choose").isEmpty());
-        std::unique_ptr<QWidget> none(ArcadeStatsBlocks::developmentalProgress({}, "en"));
-        QCOMPARE(texts(none.get(), "hub-stats-choose"), QStringList{ArcadeStatsBlocks::kChooseSkill});
+        std::unique_ptr<QWidget> none(ArcadeStatsPanels::developmentalProgress({}, "en"));
+        QCOMPARE(texts(none.get(), "hub-stats-choose"), QStringList{ArcadeStatsPanels::kChooseSkill});
     }
 
     void milestones_data()
@@ -202,7 +202,7 @@ private Q_SLOTS:
         QFETCH(int, missions);
         QFETCH(QString, line);
         QFETCH(int, bar);
-        std::unique_ptr<QWidget> panel(ArcadeStatsBlocks::milestonePanel(ArcadeCategory::reading, missions));
+        std::unique_ptr<QWidget> panel(ArcadeStatsPanels::milestonePanel(ArcadeCategory::reading, missions));
         QCOMPARE(texts(panel.get(), "hub-milestone-name"), QStringList{"Reading"});
         QCOMPARE(texts(panel.get(), "hub-milestone-line"), QStringList{line});
         const QProgressBar *progress = panel->findChild<QProgressBar *>();
@@ -225,7 +225,7 @@ private Q_SLOTS:
         rounds.append(Round().id("round-9-better").content("content-9").at("2024-03-02T10:00:00Z").accurate(0.9).build());
         const ArcadePlatformSnapshot played = insight_snapshots::snapshot({}, rounds);
         QStringList bests;
-        for (const ArcadeGameSession &round : ArcadeStatsBlocks::personalBests(played))
+        for (const ArcadeGameSession &round : ArcadeStatsPanels::personalBests(played))
             bests.append(round.sessionId());
         QCOMPARE(bests, (QStringList{"round-9-better", "round-8", "round-7", "round-6", "round-5", "round-4", "round-3",
                                      "round-2"}));
@@ -234,7 +234,7 @@ private Q_SLOTS:
         for (int i = 1; i <= 13; ++i)
             thirteen.append(Round().id(QString::number(i)).build());
         QStringList recent;
-        for (const ArcadeGameSession &round : ArcadeStatsBlocks::recentRounds(thirteen))
+        for (const ArcadeGameSession &round : ArcadeStatsPanels::recentRounds(thirteen))
             recent.append(round.sessionId());
         QCOMPARE(recent, (QStringList{"13", "12", "11", "10", "9", "8", "7", "6", "5", "4", "3", "2"}));
     }
@@ -250,7 +250,7 @@ private Q_SLOTS:
                  QStringList({"0 games", "0 minutes played", "0 day streak", "Best streak 0"}));
         QCOMPARE(shownTexts(page, "hub-practice-level"), QStringList{"Practice level 1 · Starter"});
         QCOMPARE(shownTexts(page, "hub-practice-xp"), QStringList{"0 practice XP · 500 to your next practice level"});
-        QCOMPARE(shownTexts(page, "hub-stats-choose"), QStringList{ArcadeStatsBlocks::kChooseSkill});
+        QCOMPARE(shownTexts(page, "hub-stats-choose"), QStringList{ArcadeStatsPanels::kChooseSkill});
         QCOMPARE(shownTexts(page, "hub-empty-text"),
                  QStringList({"Complete a mission to begin your first milestone.",
                               "Your first completed mission will start your story.", "Ready for your first mission?"}));

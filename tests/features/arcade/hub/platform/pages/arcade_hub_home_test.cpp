@@ -10,7 +10,7 @@
 #include "features/arcade/hub/platform/arcade_screen.h"
 #include "features/arcade/hub/platform/current_arcade_player.h"
 #include "features/arcade/hub/platform/pages/arcade_home_page.h"
-#include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
+#include "features/arcade/hub/platform/pages/arcade_hub_widgets.h"
 #include "features/arcade/hub/platform/pages/arcade_play_page.h"
 #include "features/arcade/hub/platform/pages/arcade_skill_sets_page.h"
 #include "features/arcade/hub/platform/pages/arcade_checks_page.h"

@@ -10,7 +10,7 @@
 #include "features/arcade/hub/platform/data/developmental_catalogue.h"
 #include "features/arcade/hub/platform/launch/arcade_launch_games.h"
 #include "features/arcade/hub/platform/pages/arcade_assigned_practice_page.h"
-#include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
+#include "features/arcade/hub/platform/pages/arcade_hub_widgets.h"
 #include "features/arcade/hub/platform/pages/arcade_mission_choice_page.h"
 #include "features/arcade/hub/platform/pages/arcade_play_page.h"
 #include "features/arcade/hub/platform/pages/arcade_student_library_navigation.h"
@@ -314,7 +314,7 @@ private Q_SLOTS:
         QList<ArcadeGameDefinition> games;
         for (const QString id : {"word_rocket", "hangman", "meteor_maths", "space_scan"})
             games.append(*ArcadeGameRepository::byId(id));
-        std::unique_ptr<QWidget> grid(ArcadeHubElements::gameGrid(games, ArcadeCardContext()));
+        std::unique_ptr<QWidget> grid(ArcadeHubWidgets::gameGrid(games, ArcadeCardContext()));
         grid->resize(width, grid->heightForWidth(width));
         grid->show();
         QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
@@ -344,13 +344,13 @@ private Q_SLOTS:
         QFETCH(double, scale);
         QFETCH(int, height);
         QHash<QString, QString> reasons{{"hangman", "Because you liked words"}};
-        std::unique_ptr<QWidget> rail(ArcadeHubElements::rail(
+        std::unique_ptr<QWidget> rail(ArcadeHubWidgets::rail(
             {*ArcadeGameRepository::byId("word_rocket"), *ArcadeGameRepository::byId("hangman")}, ArcadeCardContext(),
             reasons, scale));
         QCOMPARE(rail->height(), height);
         const QList<ArcadeGameCard *> cards = rail->findChildren<ArcadeGameCard *>();
         QCOMPARE(cards.size(), 2);
-        QCOMPARE(cards[0]->width(), ArcadeHubElements::kRailCardWidth);
+        QCOMPARE(cards[0]->width(), ArcadeHubWidgets::kRailCardWidth);
         QCOMPARE(cards[1]->summaryText(), QStringLiteral("Because you liked words"));
     }
 

@@ -1,4 +1,4 @@
-#include "screens/auth_screen_kit.h"
+#include "screens/auth_screen_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -227,4 +227,4 @@ QString AuthBanner::message() const
     return m_text->text();
 }
 
-#include "moc_auth_screen_kit.cpp"
+#include "moc_auth_screen_widgets.cpp"

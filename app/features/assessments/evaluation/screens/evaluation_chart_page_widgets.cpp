@@ -1,4 +1,4 @@
-#include "features/assessments/evaluation/screens/evaluation_chart_parts.h"
+#include "features/assessments/evaluation/screens/evaluation_chart_page_widgets.h"
 
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/see_through_page.h"

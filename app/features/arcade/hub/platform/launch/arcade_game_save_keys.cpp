@@ -1,4 +1,4 @@
-#include "features/arcade/hub/platform/launch/arcade_game_save_steps.h"
+#include "features/arcade/hub/platform/launch/arcade_game_save_keys.h"
 
 #include "core/app_exception.h"
 #include "features/services/game_kit/rules/memory_timed_challenge.h"

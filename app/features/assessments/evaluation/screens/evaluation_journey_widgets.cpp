@@ -1,4 +1,4 @@
-#include "features/assessments/evaluation/screens/evaluation_journey_parts.h"
+#include "features/assessments/evaluation/screens/evaluation_journey_widgets.h"
 
 #include "features/arcade/hub/revez/revez_wallet.h"
 #include "core/async.h"

@@ -1,4 +1,4 @@
-#include "features/arcade/hub/platform/pages/arcade_hub_elements.h"
+#include "features/arcade/hub/platform/pages/arcade_hub_widgets.h"
 #include "features/arcade/hub/platform/arcade_hub_theme.h"
 
 #include "features/arcade/hub/platform/data/developmental_catalogue.h"
@@ -74,9 +74,9 @@ ArcadeGameCard::ArcadeGameCard(const ArcadeGameDefinition &game, const ArcadeCar
     top->addWidget(tile);
     top->addStretch(1);
     if (plannedGame(game))
-        m_mark = ArcadeHubElements::pill(QStringLiteral("Soon"), QColor(kLavender));
+        m_mark = ArcadeHubWidgets::pill(QStringLiteral("Soon"), QColor(kLavender));
     else if (game.isNew)
-        m_mark = ArcadeHubElements::pill(QStringLiteral("NEW"), QColor(kMint));
+        m_mark = ArcadeHubWidgets::pill(QStringLiteral("NEW"), QColor(kMint));
     if (m_mark) {
         m_mark->setParent(this);
         m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -241,7 +241,7 @@ int ArcadeCardGridLayout::arrange(const QRect &rect, bool apply) const
     return y - rect.y();
 }
 
-namespace ArcadeHubElements {
+namespace ArcadeHubWidgets {
 
 QWidget *sectionTitle(const QString &title, const std::optional<QString> &action, std::function<void()> onAction)
 {
@@ -406,4 +406,4 @@ QWidget *rail(const QList<ArcadeGameDefinition> &games, const ArcadeCardContext 
     return scroll;
 }
 
-} // namespace ArcadeHubElements
+} // namespace ArcadeHubWidgets

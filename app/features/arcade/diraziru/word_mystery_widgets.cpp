@@ -1,4 +1,4 @@
-#include "features/arcade/diraziru/zaz_kit.h"
+#include "features/arcade/diraziru/word_mystery_widgets.h"
 
 #include "core/error_zone.h"
 #include "kit/shared/lesson/lesson_fonts.h"
@@ -170,4 +170,4 @@ QString ZazStat::value() const
     return m_value->text();
 }
 
-#include "moc_zaz_kit.cpp"
+#include "moc_word_mystery_widgets.cpp"

@@ -1,4 +1,5 @@
-#include "data/database/db_helper.h"
+#include "data/database/local_database.h"
+#include "data/database/database_schema.h"
 #include "data/database/database_hooks.h"
 #include "data/database/db_values.h"
 
@@ -10,9 +11,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
+#include <QJsonObject>
+#include <QUuid>
 #include <QJsonDocument>
-#include <QSet>
 #include <QSqlDatabase>
 #include <QStandardPaths>
 
@@ -29,8 +30,6 @@ using namespace std::chrono_literals;
 namespace {
 const QString kDatabaseFile = QStringLiteral("kestrova.db");
 constexpr int kDefaultBusyTimeoutMs = 5000;
-constexpr int kIdentitySaveAttempts = 5;
-constexpr std::chrono::milliseconds kIdentityRetryStep = 120ms;
 
 SqliteDatabase s_held;
 std::optional<DatabaseRecovery> s_recovery;
@@ -41,11 +40,6 @@ SingleFlight<SqliteDatabase> &pendingOpen()
 {
     static SingleFlight<SqliteDatabase> s_pending;
     return s_pending;
-}
-
-QString jsonTextArray(const QStringList &texts)
-{
-    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
 }
 
 QCoro::Task<int> userVersion(SqliteDatabase db)
@@ -169,59 +163,57 @@ std::exception_ptr clearOpenError(const std::exception_ptr &failure, const QStri
 }
 } // namespace
 
-std::atomic<bool> DBHelper::s_coreTablesLogged{false};
-
-DBHelper &DBHelper::instance()
+LocalDatabase &LocalDatabase::instance()
 {
-    static DBHelper s_instance;
+    static LocalDatabase s_instance;
     return s_instance;
 }
 
-void DBHelper::initializeFactory()
+void LocalDatabase::initializeFactory()
 {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         throw StateError(QStringLiteral("The SQLite driver QSQLITE is not available."));
     SqliteWorker::start();
 }
 
-QString DBHelper::databasesDirectory()
+QString LocalDatabase::databasesDirectory()
 {
     if (!s_directory.isEmpty())
         return s_directory;
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/databases");
 }
 
-void DBHelper::setDatabasesDirectory(const QString &directory)
+void LocalDatabase::setDatabasesDirectory(const QString &directory)
 {
     s_directory = directory;
 }
 
-void DBHelper::setBusyTimeoutForTesting(int milliseconds)
+void LocalDatabase::setBusyTimeoutForTesting(int milliseconds)
 {
     s_busyTimeoutMs = milliseconds < 0 ? kDefaultBusyTimeoutMs : milliseconds;
 }
 
-QCoro::Task<> DBHelper::resetForTesting()
+QCoro::Task<> LocalDatabase::resetForTesting()
 {
     s_held = SqliteDatabase();
     s_recovery.reset();
     pendingOpen().reset();
     resetDbWriteLockForTesting();
-    s_coreTablesLogged = false;
+    DatabaseSchema::s_coreTablesLogged = false;
     s_busyTimeoutMs = kDefaultBusyTimeoutMs;
     if (SqliteWorker *worker = SqliteWorker::instance())
         co_await worker->close(0);
 }
 
-QString DBHelper::resolveDatabasePath() const
+QString LocalDatabase::resolveDatabasePath() const
 {
     return QDir(databasesDirectory()).filePath(kDatabaseFile);
 }
 
-QCoro::Task<SqliteDatabase> DBHelper::database()
+QCoro::Task<SqliteDatabase> LocalDatabase::database()
 {
     if (!SqliteWorker::instance())
-        throw StateError(QStringLiteral("The database factory is not initialised: call DBHelper::initializeFactory() at start-up."));
+        throw StateError(QStringLiteral("The database factory is not initialised: call LocalDatabase::initializeFactory() at start-up."));
     if (s_held.isOpen())
         co_return SqliteDatabase(s_held); // a copy: QCoro moves from what co_return names
     SqliteDatabase db = co_await pendingOpen().run([this] { return initDB(); });
@@ -229,7 +221,7 @@ QCoro::Task<SqliteDatabase> DBHelper::database()
     co_return db;
 }
 
-QCoro::Task<SqliteDatabase> DBHelper::initDB()
+QCoro::Task<SqliteDatabase> LocalDatabase::initDB()
 {
     const QString path = resolveDatabasePath();
     qCDebug(lcDatabase).noquote() << "[db] opening" << path;
@@ -255,14 +247,14 @@ QCoro::Task<> keepOpened(QCoro::Task<SqliteDatabase> opening, std::shared_ptr<st
 
 // A new file awaits a hundred small statements before it is ready: they run on the database
 // worker in one go rather than each coming back to this thread.
-QCoro::Task<SqliteDatabase> DBHelper::openChecked(QString path)
+QCoro::Task<SqliteDatabase> LocalDatabase::openChecked(QString path)
 {
     auto opened = std::make_shared<std::optional<SqliteDatabase>>();
     co_await SqliteWorker::instance()->runOnWorker([this, path, opened] { return keepOpened(openAndBuild(path), opened); });
     co_return std::move(**opened);
 }
 
-QCoro::Task<SqliteDatabase> DBHelper::openAndBuild(QString path)
+QCoro::Task<SqliteDatabase> LocalDatabase::openAndBuild(QString path)
 {
     const QFileInfo before(path);
     const bool newFile = !before.exists() || before.size() == 0;
@@ -281,26 +273,26 @@ QCoro::Task<SqliteDatabase> DBHelper::openAndBuild(QString path)
             co_await db.execute(QStringLiteral("PRAGMA synchronous = OFF"));
         }
         // Lowering the version would let this build's steps loose on a layout it does not know.
-        if (version > kSchemaVersion)
+        if (version > DatabaseSchema::kSchemaVersion)
             throw DatabaseOpenException(
                 QStringLiteral("The data on this device was saved by a newer version of Kestrova (database version %1; "
                                "this version reads up to %2). Update Kestrova to open it. Nothing was changed.")
                     .arg(version)
-                    .arg(kSchemaVersion));
+                    .arg(DatabaseSchema::kSchemaVersion));
         co_await checkIntegrity(db);
         co_await checkWritable(db, version);
-        if (version != kSchemaVersion) {
+        if (version != DatabaseSchema::kSchemaVersion) {
             co_await db.transaction(
-                [this, version](SqliteTransaction txn) -> QCoro::Task<> {
+                [version](SqliteTransaction txn) -> QCoro::Task<> {
                     if (version == 0)
-                        co_await onCreate(txn, kSchemaVersion);
+                        co_await DatabaseSchema::onCreate(txn, DatabaseSchema::kSchemaVersion);
                     else
-                        co_await onUpgrade(txn, version, kSchemaVersion);
-                    co_await txn.execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+                        co_await DatabaseSchema::onUpgrade(txn, version, DatabaseSchema::kSchemaVersion);
+                    co_await txn.execute(QStringLiteral("PRAGMA user_version = %1").arg(DatabaseSchema::kSchemaVersion));
                 },
                 SqliteTransactionMode::Exclusive);
         }
-        co_await onOpen(db);
+        co_await DatabaseSchema::onOpen(db);
         if (syncMode)
             co_await db.execute(QStringLiteral("PRAGMA synchronous = %1").arg(*syncMode));
     } catch (...) {
@@ -314,11 +306,11 @@ QCoro::Task<SqliteDatabase> DBHelper::openAndBuild(QString path)
     co_return db;
 }
 
-QCoro::Task<SqliteDatabase> DBHelper::recoverDamagedFile(QString path, QString reason)
+QCoro::Task<SqliteDatabase> LocalDatabase::recoverDamagedFile(QString path, QString reason)
 {
     SqliteWorker *worker = SqliteWorker::instance();
     if (!worker)
-        throw StateError(QStringLiteral("The database factory is not initialised: call DBHelper::initializeFactory() at start-up."));
+        throw StateError(QStringLiteral("The database factory is not initialised: call LocalDatabase::initializeFactory() at start-up."));
     const QString stamped = path + QStringLiteral(".corrupt-") + Clock::nowUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = stamped;
     for (int n = 2; QFileInfo::exists(aside); ++n)
@@ -426,20 +418,20 @@ QCoro::Task<SqliteDatabase> DBHelper::recoverDamagedFile(QString path, QString r
     co_return db;
 }
 
-std::optional<DatabaseRecovery> DBHelper::takeRecoveryNotice()
+std::optional<DatabaseRecovery> LocalDatabase::takeRecoveryNotice()
 {
     std::optional<DatabaseRecovery> notice = s_recovery;
     s_recovery.reset();
     return notice;
 }
 
-QCoro::Task<int> DBHelper::pruneFinishedOutboxRows()
+QCoro::Task<int> LocalDatabase::pruneFinishedOutboxRows()
 {
     SqliteDatabase db = co_await database();
     co_return co_await pruneFinishedOutboxRows(db);
 }
 
-QCoro::Task<int> DBHelper::pruneFinishedOutboxRows(SqliteExecutor db)
+QCoro::Task<int> LocalDatabase::pruneFinishedOutboxRows(SqliteExecutor db)
 {
     // Sent rows stay: the home lesson and settings queries read them.
     const int pruned = co_await db.remove(QStringLiteral("sync_queue"), QStringLiteral("status = 'superseded' AND updated_at < ?"),
@@ -449,84 +441,29 @@ QCoro::Task<int> DBHelper::pruneFinishedOutboxRows(SqliteExecutor db)
     co_return pruned;
 }
 
-QCoro::Task<> DBHelper::saveIdentityAuthState(IdentityAuthState state, DbWriteScope scope)
+QCoro::Task<QString> LocalDatabase::queueSync(SqliteExecutor db, QString entityId, QString entityType, QString op, QVariantMap payload,
+                                       std::optional<QString> scope)
 {
-    const QString persona = state.persona.trimmed();
-    if (persona.isEmpty())
-        co_return;
-
+    QJsonObject body = QJsonObject::fromVariantMap(payload);
+    body.insert(QStringLiteral("_syncScope"), scope ? QJsonValue(*scope) : QJsonValue(QJsonValue::Null));
+    const qint64 now = Clock::nowMs();
     QVariantMap row;
-    row.insert(QStringLiteral("persona"), persona);
-    row.insert(QStringLiteral("user_id"), dbvalues::storedText(state.userId.trimmed()));
-    row.insert(QStringLiteral("roles_json"), jsonTextArray(state.roles));
-    row.insert(QStringLiteral("franchise_slug"), dbvalues::storedText(state.franchiseSlug.trimmed()));
-    row.insert(QStringLiteral("guardian_slug"), dbvalues::storedText(state.guardianSlug.trimmed()));
-    row.insert(QStringLiteral("student_slugs_json"), jsonTextArray(state.studentSlugs));
-    row.insert(QStringLiteral("cloud_connected"), state.cloudConnected ? 1 : 0);
-    row.insert(QStringLiteral("updated_at"), Clock::nowMs());
-
-    for (int attempt = 1;; ++attempt) {
-        QString error;
-        try {
-            // The lock is taken anew for each attempt and never held during the back-off.
-            auto attemptTask = withDbWriteLock(
-                [this, row](DbWriteScope) -> QCoro::Task<> {
-                    SqliteDatabase db = co_await database();
-                    co_await ensureIdentityAuthStateTable(db);
-                    co_await db.insert(QStringLiteral("identity_auth_state"), row, ConflictAlgorithm::Replace);
-                },
-                scope);
-            co_await std::move(attemptTask);
-            co_return;
-        } catch (...) {
-            error = describeError(std::current_exception());
-        }
-        const QString lower = error.toLower();
-        const bool locked = lower.contains(QStringLiteral("database is locked")) || lower.contains(QStringLiteral("sqlite_error: 5"));
-        if (locked && attempt < kIdentitySaveAttempts) {
-            co_await QCoro::sleepFor(kIdentityRetryStep * attempt);
-            continue;
-        }
-        qCWarning(lcDatabase).noquote() << QStringLiteral("[db] identity_auth_state save failed after %1 attempts: %2")
-                                               .arg(attempt)
-                                               .arg(error);
-        co_return;
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    row.insert(QStringLiteral("id"), id);
+    row.insert(QStringLiteral("entity_type"), entityType);
+    row.insert(QStringLiteral("entity_id"), entityId);
+    row.insert(QStringLiteral("op"), op);
+    row.insert(QStringLiteral("payload_json"), QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    row.insert(QStringLiteral("status"), QStringLiteral("pending"));
+    row.insert(QStringLiteral("created_at"), now);
+    row.insert(QStringLiteral("updated_at"), now);
+    row.insert(QStringLiteral("attempts"), 0);
+    row.insert(QStringLiteral("last_error"), QStringLiteral(""));
+    try {
+        co_await db.insert(QStringLiteral("sync_queue"), row);
+    } catch (...) {
+        qCWarning(lcDatabase).noquote() << QStringLiteral("[sync] queue insert failed: ") + describeError(std::current_exception());
+        throw;
     }
-}
-
-QCoro::Task<> DBHelper::purgeFranchiseScopedCache(QStringList franchiseIds, DbWriteScope scope)
-{
-    QStringList ids;
-    QSet<QString> seen;
-    for (const QString &raw : franchiseIds) {
-        const QString id = raw.trimmed();
-        if (id.isEmpty() || seen.contains(id))
-            continue;
-        seen.insert(id);
-        ids.append(id);
-    }
-    if (ids.isEmpty())
-        co_return;
-
-    auto purgeTask = withDbWriteLock(
-        [this, ids](DbWriteScope) -> QCoro::Task<> {
-            SqliteDatabase db = co_await database();
-            const QString placeholders = sqlPlaceholders(ids.size());
-            QVariantList args;
-            for (const QString &id : ids)
-                args.append(id);
-            auto deletes = db.transaction([placeholders, args](SqliteTransaction txn) -> QCoro::Task<> {
-                const QString where = QStringLiteral(" WHERE franchise_id IN (") + placeholders + QLatin1Char(')');
-                co_await txn.execute(QStringLiteral("DELETE FROM schedule") + where, args);
-                co_await DatabaseHooks::instance().ensureRosterTables(txn);
-                co_await txn.execute(QStringLiteral("DELETE FROM schedule_weekly_days") + where, args);
-                co_await txn.execute(QStringLiteral("DELETE FROM catchup_requests") + where, args);
-                co_await txn.execute(QStringLiteral("DELETE FROM students") + where, args);
-            });
-            co_await std::move(deletes);
-        },
-        scope);
-    co_await std::move(purgeTask);
-    qCInfo(lcDatabase).noquote() << QStringLiteral("🧹 Purged local franchise cache for ids=[") + ids.join(QStringLiteral(", "))
-            + QLatin1Char(']');
+    co_return id;
 }

@@ -1,7 +1,10 @@
 // Learner progress, lesson XP, daily quests and achievements. Changes the arcade cloud must hear of
 // are queued inside the same transaction; listeners are told after the commit.
 
-#include "data/database/db_helper.h"
+#include "data/database/progress_rows.h"
+
+#include "data/database/local_database.h"
+#include "data/database/database_schema.h"
 #include "data/database/db_values.h"
 
 #include "data/database/database_hooks.h"
@@ -39,7 +42,7 @@ double clampedScore(double score)
 }
 } // namespace
 
-QVariantMap DBHelper::defaultStudentProgress(const QString &studentSlug)
+QVariantMap ProgressRows::defaultStudentProgress(const QString &studentSlug)
 {
     return QVariantMap{
         {dbvalues::kStudentSlugColumn, studentSlug},
@@ -56,31 +59,31 @@ QVariantMap DBHelper::defaultStudentProgress(const QString &studentSlug)
     };
 }
 
-QVariantMap DBHelper::normalizeStudentProgress(QVariantMap progress)
+QVariantMap ProgressRows::normalizeStudentProgress(QVariantMap progress)
 {
-    const qint64 total = asInt(progress.value(kXpTotal));
-    const qint64 game = asInt(progress.value(kXpGame));
-    qint64 lesson = asInt(progress.value(kXpLesson));
+    const qint64 total = LocalDatabase::asInt(progress.value(kXpTotal));
+    const qint64 game = LocalDatabase::asInt(progress.value(kXpGame));
+    qint64 lesson = LocalDatabase::asInt(progress.value(kXpLesson));
     // A row from before lesson and game XP were kept apart: all its XP was earned in lessons.
     if (lesson == 0 && total > 0 && game == 0)
         lesson = total;
     progress.insert(kXpTotal, std::max(total, dbvalues::saturatingAdd(game, lesson)));
-    progress.insert(kXpToday, asInt(progress.value(kXpToday)));
+    progress.insert(kXpToday, LocalDatabase::asInt(progress.value(kXpToday)));
     progress.insert(kXpLesson, lesson);
     progress.insert(kXpGame, game);
-    const qint64 rank = asInt(progress.value(QStringLiteral("rank")));
+    const qint64 rank = LocalDatabase::asInt(progress.value(QStringLiteral("rank")));
     progress.insert(QStringLiteral("rank"), rank > 0 ? rank : 1);
-    progress.insert(QStringLiteral("streak_days"), asInt(progress.value(QStringLiteral("streak_days"))));
-    const qint64 level = asInt(progress.value(QStringLiteral("unlocked_level")));
+    progress.insert(QStringLiteral("streak_days"), LocalDatabase::asInt(progress.value(QStringLiteral("streak_days"))));
+    const qint64 level = LocalDatabase::asInt(progress.value(QStringLiteral("unlocked_level")));
     progress.insert(QStringLiteral("unlocked_level"), level > 0 ? level : 1);
-    progress.insert(QStringLiteral("unlocked_story_index"), asInt(progress.value(QStringLiteral("unlocked_story_index"))));
+    progress.insert(QStringLiteral("unlocked_story_index"), LocalDatabase::asInt(progress.value(QStringLiteral("unlocked_story_index"))));
     return progress;
 }
 
-QCoro::Task<QVariantMap> DBHelper::getOrCreateStudentProgress(QString studentSlug)
+QCoro::Task<QVariantMap> ProgressRows::getOrCreateStudentProgress(QString studentSlug)
 {
-    SqliteDatabase db = co_await database();
-    co_await ensureGamificationTables(db);
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    co_await DatabaseSchema::ensureGamificationTables(db);
     std::optional<QVariantMap> row = co_await storedProgress(db, studentSlug);
     if (!row) {
         co_await db.insert(kProgress, defaultStudentProgress(studentSlug), ConflictAlgorithm::Ignore);
@@ -89,10 +92,10 @@ QCoro::Task<QVariantMap> DBHelper::getOrCreateStudentProgress(QString studentSlu
     co_return normalizeStudentProgress(row.value_or(defaultStudentProgress(studentSlug)));
 }
 
-QCoro::Task<> DBHelper::saveStudentProgress(QVariantMap progress)
+QCoro::Task<> ProgressRows::saveStudentProgress(QVariantMap progress)
 {
-    SqliteDatabase db = co_await database();
-    co_await ensureGamificationTables(db);
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    co_await DatabaseSchema::ensureGamificationTables(db);
     co_await DatabaseHooks::instance().ensureArcadeCloudTables(db);
     if (!progress.contains(dbvalues::kStudentSlugColumn))
         throw ArgumentError(QStringLiteral("student_slug required in progress payload"));
@@ -110,11 +113,11 @@ QCoro::Task<> DBHelper::saveStudentProgress(QVariantMap progress)
         // would otherwise start a second row.
         merged.insert(dbvalues::kStudentSlugColumn, slug);
         for (const QString &key : {kXpTotal, kXpLesson, kXpGame}) {
-            if (asInt(merged.value(key)) < asInt(base.value(key)))
+            if (LocalDatabase::asInt(merged.value(key)) < LocalDatabase::asInt(base.value(key)))
                 merged.insert(key, base.value(key));
         }
-        const qint64 lessonXp = asInt(merged.value(kXpLesson));
-        if (lessonXp > asInt(base.value(kXpLesson)))
+        const qint64 lessonXp = LocalDatabase::asInt(merged.value(kXpLesson));
+        if (lessonXp > LocalDatabase::asInt(base.value(kXpLesson)))
             co_await DatabaseHooks::instance().queueArcadeLessonSummary(txn, slug, lessonXp);
         co_await txn.insert(kProgress, normalizeStudentProgress(merged), ConflictAlgorithm::Replace);
     });
@@ -122,19 +125,19 @@ QCoro::Task<> DBHelper::saveStudentProgress(QVariantMap progress)
     DatabaseHooks::instance().progressChanged(slug);
 }
 
-QCoro::Task<LessonCompletionAwardResult> DBHelper::recordLessonCompletionXp(int xp, QString sessionId,
-                                                                            std::optional<QString> story,
-                                                                            QString studentSlug, QString dayKey,
-                                                                            double score, double linesPerMinute,
-                                                                            double wordsPerMinute,
-                                                                            std::optional<OutboxStamp> xpUpload)
+QCoro::Task<LessonCompletionAwardResult> ProgressRows::recordLessonCompletionXp(int xp, QString sessionId,
+                                                                                std::optional<QString> story,
+                                                                                QString studentSlug, QString dayKey,
+                                                                                double score, double linesPerMinute,
+                                                                                double wordsPerMinute,
+                                                                                std::optional<OutboxStamp> xpUpload)
 {
     const QString slug = studentSlug.trimmed();
     if (slug.isEmpty())
         co_return LessonCompletionAwardResult();
-    SqliteDatabase db = co_await database();
-    co_await ensureGamificationTables(db);
-    co_await ensureResultsLessonXpColumns(db);
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    co_await DatabaseSchema::ensureGamificationTables(db);
+    co_await DatabaseSchema::ensureResultsLessonXpColumns(db);
     co_await DatabaseHooks::instance().ensureArcadeCloudTables(db);
 
     const QString session = sessionId.trimmed();
@@ -145,7 +148,7 @@ QCoro::Task<LessonCompletionAwardResult> DBHelper::recordLessonCompletionXp(int 
     completion.insert(QStringLiteral("total_questions"), 0);
     completion.insert(QStringLiteral("correct_answers"), 0);
     completion.insert(QStringLiteral("score"), clampedScore(score));
-    completion.insert(QStringLiteral("date_taken"), localTimestamp());
+    completion.insert(QStringLiteral("date_taken"), LocalDatabase::localTimestamp());
     completion.insert(QStringLiteral("type"), QStringLiteral("lesson_done"));
     if (!session.isEmpty())
         completion.insert(QStringLiteral("session_id"), session);
@@ -165,10 +168,10 @@ QCoro::Task<LessonCompletionAwardResult> DBHelper::recordLessonCompletionXp(int 
                 working = defaultStudentProgress(slug);
                 co_await txn.insert(kProgress, working);
             }
-            const qint64 lesson = asInt(working.value(kXpLesson));
-            const qint64 game = asInt(working.value(kXpGame));
-            const qint64 before = std::max(asInt(working.value(kXpTotal)), lesson + game);
-            qint64 today = asInt(working.value(kXpToday));
+            const qint64 lesson = LocalDatabase::asInt(working.value(kXpLesson));
+            const qint64 game = LocalDatabase::asInt(working.value(kXpGame));
+            const qint64 before = std::max(LocalDatabase::asInt(working.value(kXpTotal)), lesson + game);
+            qint64 today = LocalDatabase::asInt(working.value(kXpToday));
             if (textOf(working.value(QStringLiteral("last_completed_date"))) != dayKey)
                 today = 0;
 
@@ -182,7 +185,7 @@ QCoro::Task<LessonCompletionAwardResult> DBHelper::recordLessonCompletionXp(int 
                     existing = rows.first();
             }
             if (existing) {
-                const qint64 recorded = asInt(existing->value(QStringLiteral("xp_awarded")));
+                const qint64 recorded = LocalDatabase::asInt(existing->value(QStringLiteral("xp_awarded")));
                 if (recorded > 0)
                     co_return LessonCompletionAwardResult{false, recorded, before, before, today, {}};
             }
@@ -207,7 +210,7 @@ QCoro::Task<LessonCompletionAwardResult> DBHelper::recordLessonCompletionXp(int 
                                           {QStringLiteral("xp"), xp},
                                           {QStringLiteral("reason"), QStringLiteral("lesson_complete")},
                                           {QStringLiteral("sessionId"), session}};
-                result.xpUploadRowId = co_await queueSync(txn, slug, QStringLiteral("student"), QStringLiteral("XP_ADD"), payload,
+                result.xpUploadRowId = co_await LocalDatabase::queueSync(txn, slug, QStringLiteral("student"), QStringLiteral("XP_ADD"), payload,
                                                           xpUpload->scope);
             }
             co_return result;
@@ -215,11 +218,11 @@ QCoro::Task<LessonCompletionAwardResult> DBHelper::recordLessonCompletionXp(int 
     co_return co_await std::move(record);
 }
 
-QCoro::Task<> DBHelper::upsertDailyQuest(QString code, QString dayKey, QString studentSlug, int target, int progress,
-                                         bool completed)
+QCoro::Task<> ProgressRows::upsertDailyQuest(QString code, QString dayKey, QString studentSlug, int target, int progress,
+                                             bool completed)
 {
-    SqliteDatabase db = co_await database();
-    co_await ensureGamificationTables(db);
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    co_await DatabaseSchema::ensureGamificationTables(db);
     // The unique index on learner, day and code replaces an earlier row, so the id changes each time.
     QVariantMap row;
     row.insert(QStringLiteral("id"), newId());
@@ -232,28 +235,28 @@ QCoro::Task<> DBHelper::upsertDailyQuest(QString code, QString dayKey, QString s
     co_await db.insert(QStringLiteral("student_daily_quests"), row, ConflictAlgorithm::Replace);
 }
 
-QCoro::Task<QList<QVariantMap>> DBHelper::getDailyQuests(QString studentSlug, QString dayKey)
+QCoro::Task<QList<QVariantMap>> ProgressRows::getDailyQuests(QString studentSlug, QString dayKey)
 {
-    SqliteDatabase db = co_await database();
-    co_await ensureGamificationTables(db);
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    co_await DatabaseSchema::ensureGamificationTables(db);
     co_return co_await db.rawQuery(
         QStringLiteral("SELECT * FROM student_daily_quests WHERE student_slug = ? AND quest_date = ? ORDER BY code ASC"),
         {studentSlug, dayKey});
 }
 
-QCoro::Task<bool> DBHelper::hasAchievement(QString studentSlug, QString code)
+QCoro::Task<bool> ProgressRows::hasAchievement(QString studentSlug, QString code)
 {
-    SqliteDatabase db = co_await database();
-    co_await ensureGamificationTables(db);
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    co_await DatabaseSchema::ensureGamificationTables(db);
     const QList<QVariantMap> rows = co_await db.rawQuery(
         QStringLiteral("SELECT id FROM student_achievements WHERE student_slug = ? AND code = ? LIMIT 1"), {studentSlug, code});
     co_return !rows.isEmpty();
 }
 
-QCoro::Task<QSet<QString>> DBHelper::getAchievementCodes(QString studentSlug)
+QCoro::Task<QSet<QString>> ProgressRows::getAchievementCodes(QString studentSlug)
 {
-    SqliteDatabase db = co_await database();
-    co_await ensureGamificationTables(db);
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    co_await DatabaseSchema::ensureGamificationTables(db);
     const QList<QVariantMap> rows =
         co_await db.rawQuery(QStringLiteral("SELECT code FROM student_achievements WHERE student_slug = ?"), {studentSlug});
     QSet<QString> codes;
@@ -262,18 +265,18 @@ QCoro::Task<QSet<QString>> DBHelper::getAchievementCodes(QString studentSlug)
     co_return codes;
 }
 
-QCoro::Task<> DBHelper::unlockAchievement(QString studentSlug, QString code)
+QCoro::Task<> ProgressRows::unlockAchievement(QString studentSlug, QString code)
 {
     if (co_await hasAchievement(studentSlug, code))
         co_return;
-    SqliteDatabase db = co_await database();
-    co_await ensureGamificationTables(db);
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    co_await DatabaseSchema::ensureGamificationTables(db);
     co_await DatabaseHooks::instance().ensureArcadeCloudTables(db);
     QVariantMap row;
     row.insert(QStringLiteral("id"), newId());
     row.insert(dbvalues::kStudentSlugColumn, studentSlug);
     row.insert(QStringLiteral("code"), code);
-    row.insert(QStringLiteral("unlocked_at"), localTimestamp());
+    row.insert(QStringLiteral("unlocked_at"), LocalDatabase::localTimestamp());
 
     auto writes = db.transaction([row, studentSlug, code](SqliteTransaction txn) -> QCoro::Task<> {
         // The unique index keeps a row that appeared since the check; the unlock is still announced.

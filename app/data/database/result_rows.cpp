@@ -1,6 +1,8 @@
 // Result rows: the writers, the cloud copy of each written row, and the reads built on them.
 
-#include "data/database/db_helper.h"
+#include "data/database/result_rows.h"
+
+#include "data/database/local_database.h"
 #include "data/database/db_values.h"
 
 #include "core/clock.h"
@@ -109,12 +111,12 @@ QCoro::Task<> copyResultToCloud(QVariantMap row, QString studentSlug)
 }
 } // namespace
 
-QString DBHelper::localTimestamp()
+QString LocalDatabase::localTimestamp()
 {
     return Clock::localTimestamp();
 }
 
-qint64 DBHelper::asInt(const QVariant &value)
+qint64 LocalDatabase::asInt(const QVariant &value)
 {
     if (isIntegerVariant(value))
         return value.toLongLong();
@@ -140,7 +142,7 @@ qint64 DBHelper::asInt(const QVariant &value)
     return ok ? parsed : 0;
 }
 
-QVariantMap DBHelper::prepareResult(const QVariantMap &row)
+QVariantMap ResultRows::prepareResult(const QVariantMap &row)
 {
     QVariantMap prepared;
     for (const QString &key : kStorableKeys) {
@@ -155,7 +157,7 @@ QVariantMap DBHelper::prepareResult(const QVariantMap &row)
     if (textOf(prepared.value(QStringLiteral("type"))).isEmpty())
         prepared.insert(QStringLiteral("type"), QStringLiteral("unknown"));
     if (dbvalues::isNone(prepared.value(QStringLiteral("date_taken"))))
-        prepared.insert(QStringLiteral("date_taken"), localTimestamp());
+        prepared.insert(QStringLiteral("date_taken"), LocalDatabase::localTimestamp());
     const QVariant score = prepared.value(QStringLiteral("score"));
     if (score.typeId() == QMetaType::QString) {
         bool ok = false;
@@ -166,7 +168,7 @@ QVariantMap DBHelper::prepareResult(const QVariantMap &row)
     return prepared;
 }
 
-void DBHelper::syncInsertedResult(QVariantMap row)
+void ResultRows::syncInsertedResult(QVariantMap row)
 {
     const QString studentSlug = textOf(row.value(QStringLiteral("student_slug"))).trimmed();
     if (studentSlug.isEmpty())
@@ -174,12 +176,12 @@ void DBHelper::syncInsertedResult(QVariantMap row)
     ErrorZone::launch(copyResultToCloud(std::move(row), studentSlug));
 }
 
-QCoro::Task<> DBHelper::insertResult(QVariantMap row)
+QCoro::Task<> ResultRows::insertResult(QVariantMap row)
 {
     const QVariantMap prepared = prepareResult(row);
     qCDebug(lcDatabase).noquote() << QStringLiteral("📥 insertResult(filtered): ") + dbvalues::jsonText(prepared);
     try {
-        SqliteDatabase db = co_await database();
+        SqliteDatabase db = co_await LocalDatabase::instance().database();
         co_await db.insert(kResults, prepared, ConflictAlgorithm::Replace);
     } catch (...) {
         qCWarning(lcDatabase).noquote() << QStringLiteral("❌ insertResult failed: ") + describeError(std::current_exception());
@@ -191,7 +193,7 @@ QCoro::Task<> DBHelper::insertResult(QVariantMap row)
     syncInsertedResult(cloudRow(std::move(row), prepared));
 }
 
-QCoro::Task<> DBHelper::replaceResultForSession(QStringList types, QVariantMap row)
+QCoro::Task<> ResultRows::replaceResultForSession(QStringList types, QVariantMap row)
 {
     const QString studentSlug = textOf(row.value(QStringLiteral("student_slug"))).trimmed();
     if (studentSlug.isEmpty())
@@ -204,7 +206,7 @@ QCoro::Task<> DBHelper::replaceResultForSession(QStringList types, QVariantMap r
     const QVariantMap prepared = prepareResult(row);
     qCDebug(lcDatabase).noquote() << QStringLiteral("📥 insertResult(filtered): ") + dbvalues::jsonText(prepared);
     try {
-        SqliteDatabase db = co_await database();
+        SqliteDatabase db = co_await LocalDatabase::instance().database();
         auto writes = db.transaction([prepared, sessionId, studentSlug, replaced](SqliteTransaction txn) -> QCoro::Task<> {
             if (!sessionId.isEmpty() && !replaced.isEmpty())
                 co_await deleteSessionTypes(txn, sessionId, studentSlug, replaced);
@@ -221,16 +223,16 @@ QCoro::Task<> DBHelper::replaceResultForSession(QStringList types, QVariantMap r
     syncInsertedResult(cloudRow(std::move(row), prepared));
 }
 
-QCoro::Task<int> DBHelper::deleteResultsForSessionTypes(QString sessionId, QString studentSlug, QStringList types)
+QCoro::Task<int> ResultRows::deleteResultsForSessionTypes(QString sessionId, QString studentSlug, QStringList types)
 {
     if (studentSlug.isEmpty() || sessionId.isEmpty() || types.isEmpty())
         co_return 0;
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_return co_await deleteSessionTypes(db, sessionId, studentSlug, types);
 }
 
-QCoro::Task<QString> DBHelper::replaceLessonCompletionResults(QList<QVariantMap> rows, QString sessionId, QString studentSlug,
-                                                              std::optional<OutboxRowRequest> queue)
+QCoro::Task<QString> ResultRows::replaceLessonCompletionResults(QList<QVariantMap> rows, QString sessionId, QString studentSlug,
+                                                                std::optional<OutboxRowRequest> queue)
 {
     const QString slug = studentSlug.trimmed();
     const QString session = sessionId.trimmed();
@@ -251,13 +253,13 @@ QCoro::Task<QString> DBHelper::replaceLessonCompletionResults(QList<QVariantMap>
         prepared.append(ready);
     }
 
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     auto queued = std::make_shared<QString>();
     auto writes = db.transaction([prepared, session, slug, types, queue, queued](SqliteTransaction txn) -> QCoro::Task<> {
         co_await deleteSessionTypes(txn, session, slug, types);
         co_await txn.insertAll(kResults, prepared);
         if (queue)
-            *queued = co_await queueSync(txn, queue->entityId, queue->entityType, queue->op, queue->payload, queue->scope);
+            *queued = co_await LocalDatabase::queueSync(txn, queue->entityId, queue->entityType, queue->op, queue->payload, queue->scope);
     });
     co_await std::move(writes);
 
@@ -266,7 +268,7 @@ QCoro::Task<QString> DBHelper::replaceLessonCompletionResults(QList<QVariantMap>
     co_return *queued;
 }
 
-QCoro::Task<> DBHelper::updateLessonHistoryMetadata(QVariantMap metadata, QString sessionId, QString studentSlug)
+QCoro::Task<> ResultRows::updateLessonHistoryMetadata(QVariantMap metadata, QString sessionId, QString studentSlug)
 {
     const QString slug = studentSlug.trimmed();
     const QString session = sessionId.trimmed();
@@ -280,7 +282,7 @@ QCoro::Task<> DBHelper::updateLessonHistoryMetadata(QVariantMap metadata, QStrin
     if (values.isEmpty())
         co_return;
 
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     auto writes = db.transaction<QList<QVariantMap>>(
         [values, session, slug](SqliteTransaction txn) -> QCoro::Task<QList<QVariantMap>> {
             const QString where = QStringLiteral("student_slug = ? AND session_id = ? AND LOWER(type) = 'lesson_done'");
@@ -293,8 +295,8 @@ QCoro::Task<> DBHelper::updateLessonHistoryMetadata(QVariantMap metadata, QStrin
         syncInsertedResult(row);
 }
 
-QCoro::Task<qint64> DBHelper::insertResultSafe(int correctAnswers, QString story, QString studentSlug, int totalQuestions,
-                                               QString type, double score)
+QCoro::Task<qint64> ResultRows::insertResultSafe(int correctAnswers, QString story, QString studentSlug, int totalQuestions,
+                                                 QString type, double score)
 {
     QVariantMap row;
     row.insert(QStringLiteral("student_slug"), studentSlug);
@@ -302,23 +304,23 @@ QCoro::Task<qint64> DBHelper::insertResultSafe(int correctAnswers, QString story
     row.insert(QStringLiteral("total_questions"), totalQuestions);
     row.insert(QStringLiteral("correct_answers"), correctAnswers);
     row.insert(QStringLiteral("score"), score);
-    row.insert(QStringLiteral("date_taken"), localTimestamp());
+    row.insert(QStringLiteral("date_taken"), LocalDatabase::localTimestamp());
     row.insert(QStringLiteral("type"), type);
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_return co_await db.insert(kResults, row, ConflictAlgorithm::Replace);
 }
 
-QCoro::Task<int> DBHelper::deleteResult(qint64 id)
+QCoro::Task<int> ResultRows::deleteResult(qint64 id)
 {
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_return co_await db.remove(kResults, QStringLiteral("id = ?"), {id});
 }
 
-QCoro::Task<QList<QVariantMap>> DBHelper::getAllResultsBySlug(QString studentSlug)
+QCoro::Task<QList<QVariantMap>> ResultRows::getAllResultsBySlug(QString studentSlug)
 {
     QString error;
     try {
-        SqliteDatabase db = co_await database();
+        SqliteDatabase db = co_await LocalDatabase::instance().database();
         // Rows whose date_taken is not a readable date give NULL and sort last.
         const QList<QVariantMap> rows = co_await db.rawQuery(
             QStringLiteral("SELECT * FROM results WHERE student_slug = ? ORDER BY datetime(date_taken) DESC"), {studentSlug});
@@ -331,28 +333,28 @@ QCoro::Task<QList<QVariantMap>> DBHelper::getAllResultsBySlug(QString studentSlu
     co_return QList<QVariantMap>();
 }
 
-QCoro::Task<std::optional<double>> DBHelper::getSessionAccuracyPercent(QString sessionId, QString studentSlug)
+QCoro::Task<std::optional<double>> ResultRows::getSessionAccuracyPercent(QString sessionId, QString studentSlug)
 {
     const QString slug = studentSlug.trimmed();
     const QString session = sessionId.trimmed();
     if (slug.isEmpty() || session.isEmpty())
         co_return std::nullopt;
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     const QList<QVariantMap> rows = co_await db.rawQuery(
         QStringLiteral("SELECT SUM(total_questions) AS total, SUM(correct_answers) AS correct FROM results WHERE ")
             + kQuestionRowsOfSession,
         {slug, session});
     const QVariantMap sums = rows.value(0);
-    co_return percentOf(asInt(sums.value(QStringLiteral("correct"))), asInt(sums.value(QStringLiteral("total"))));
+    co_return percentOf(LocalDatabase::asInt(sums.value(QStringLiteral("correct"))), LocalDatabase::asInt(sums.value(QStringLiteral("total"))));
 }
 
-QCoro::Task<QList<LessonSectionScore>> DBHelper::getSessionSectionScores(QString sessionId, QString studentSlug)
+QCoro::Task<QList<LessonSectionScore>> ResultRows::getSessionSectionScores(QString sessionId, QString studentSlug)
 {
     const QString slug = studentSlug.trimmed();
     const QString session = sessionId.trimmed();
     if (slug.isEmpty() || session.isEmpty())
         co_return QList<LessonSectionScore>();
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     const QList<QVariantMap> groups = co_await db.rawQuery(
         QStringLiteral("SELECT type, SUM(total_questions) AS total, SUM(correct_answers) AS correct, MIN(id) AS first_id "
                        "FROM results WHERE ")
@@ -363,16 +365,16 @@ QCoro::Task<QList<LessonSectionScore>> DBHelper::getSessionSectionScores(QString
         LessonSectionScore score;
         const QVariant type = group.value(QStringLiteral("type"));
         score.type = dbvalues::isNone(type) ? QStringLiteral("lesson") : textOf(type);
-        score.totalQuestions = asInt(group.value(QStringLiteral("total")));
-        score.correctAnswers = asInt(group.value(QStringLiteral("correct")));
+        score.totalQuestions = LocalDatabase::asInt(group.value(QStringLiteral("total")));
+        score.correctAnswers = LocalDatabase::asInt(group.value(QStringLiteral("correct")));
         score.percent = std::clamp(percentOf(score.correctAnswers, score.totalQuestions).value_or(0.0), 0.0, 100.0);
         scores.append(score);
     }
     co_return scores;
 }
 
-QCoro::Task<std::optional<double>> DBHelper::getPreviousLessonAccuracyPercent(std::optional<QString> currentSessionId,
-                                                                              QString studentSlug)
+QCoro::Task<std::optional<double>> ResultRows::getPreviousLessonAccuracyPercent(std::optional<QString> currentSessionId,
+                                                                                QString studentSlug)
 {
     const QString slug = studentSlug.trimmed();
     if (slug.isEmpty())
@@ -385,7 +387,7 @@ QCoro::Task<std::optional<double>> DBHelper::getPreviousLessonAccuracyPercent(st
         where += QStringLiteral(" AND session_id <> ?");
         args.append(*currentSessionId);
     }
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     const QList<QVariantMap> rows = co_await db.rawQuery(
         QStringLiteral("SELECT session_id, SUM(total_questions) AS total, SUM(correct_answers) AS correct, "
                        "MAX(datetime(date_taken)) AS latest FROM results WHERE ")
@@ -394,12 +396,12 @@ QCoro::Task<std::optional<double>> DBHelper::getPreviousLessonAccuracyPercent(st
         args);
     if (rows.isEmpty())
         co_return std::nullopt;
-    co_return percentOf(asInt(rows.first().value(QStringLiteral("correct"))), asInt(rows.first().value(QStringLiteral("total"))));
+    co_return percentOf(LocalDatabase::asInt(rows.first().value(QStringLiteral("correct"))), LocalDatabase::asInt(rows.first().value(QStringLiteral("total"))));
 }
 
-QCoro::Task<QVariantMap> DBHelper::getStudentStats(QString studentSlug)
+QCoro::Task<QVariantMap> ResultRows::getStudentStats(QString studentSlug)
 {
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     const QList<QVariantMap> all = co_await db.rawQuery(
         QStringLiteral("SELECT * FROM results WHERE student_slug = ? ORDER BY date_taken DESC"), {studentSlug});
     const QList<QVariantMap> counted = co_await db.rawQuery(
@@ -446,7 +448,7 @@ QCoro::Task<QVariantMap> DBHelper::getStudentStats(QString studentSlug)
     for (const QVariantMap &row : all)
         allList.append(row);
     const QVariant average = averaged.value(0).value(QStringLiteral("avg_score"));
-    const QVariantMap overall{{QStringLiteral("sessions"), asInt(counted.value(0).value(QStringLiteral("cnt")))},
+    const QVariantMap overall{{QStringLiteral("sessions"), LocalDatabase::asInt(counted.value(0).value(QStringLiteral("cnt")))},
                               {QStringLiteral("avgScore"), dbvalues::isNone(average) ? 0.0 : average.toDouble()}};
     co_return QVariantMap{{QStringLiteral("overall"), overall},
                           {QStringLiteral("byType"), byTypeList},

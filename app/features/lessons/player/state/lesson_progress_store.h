@@ -14,11 +14,11 @@ class Preferences;
 // The lesson player's progress steps over its state record: where the lesson's progress is kept,
 // and its save, load and clear. Failures of the store are logged and never thrown; the held
 // record then stays as it was.
-class LessonProgressSteps
+class LessonProgressStore
 {
 public:
     // Both must outlive the steps; the app passes Preferences::instance().
-    LessonProgressSteps(LessonPlayerState &state, Preferences &preferences);
+    LessonProgressStore(LessonPlayerState &state, Preferences &preferences);
 
     // The learner record's "slug", else the student id, else "unknown".
     QString progressSlug() const;

@@ -1,4 +1,4 @@
-#include "features/arcade/hub/platform/games/mission_board_parts.h"
+#include "features/arcade/hub/platform/games/mission_board_widgets.h"
 
 #include "features/arcade/hub/platform/space_theme.h"
 #include "kit/ui/plain_label.h"
@@ -116,4 +116,4 @@ void MissionOptionGrid::resizeEvent(QResizeEvent *)
     arrange(width(), true);
 }
 
-#include "moc_mission_board_parts.cpp"
+#include "moc_mission_board_widgets.cpp"

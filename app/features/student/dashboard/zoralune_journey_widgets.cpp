@@ -1,4 +1,4 @@
-#include "features/student/dashboard/zoralune_kit.h"
+#include "features/student/dashboard/zoralune_journey_widgets.h"
 
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "kit/ui/colour_contrast.h"

@@ -1,13 +1,17 @@
 // The schema of "kestrova.db": creation, upgrade and open steps; the table steps they run are in
-// db_helper_schema_tables.cpp. Every step is idempotent, so a file's schema does not depend on the
+// database_schema_tables.cpp. Every step is idempotent, so a file's schema does not depend on the
 // version it came from.
 
-#include "data/database/db_helper.h"
+#include "data/database/database_schema.h"
+
+#include "data/database/local_database.h"
 
 #include "core/logging.h"
-#include "data/database/db_helper_schema_internal.h"
+#include "data/database/database_schema_sql.h"
 
-QCoro::Task<> DBHelper::ensureColumn(SqliteExecutor db, QString table, QString column, QString definition)
+std::atomic<bool> DatabaseSchema::s_coreTablesLogged{false};
+
+QCoro::Task<> DatabaseSchema::ensureColumn(SqliteExecutor db, QString table, QString column, QString definition)
 {
     const QStringList existing = co_await db.tableColumns(table);
     if (existing.contains(column))
@@ -16,7 +20,7 @@ QCoro::Task<> DBHelper::ensureColumn(SqliteExecutor db, QString table, QString c
                         + quoteSqlIdentifier(column) + QLatin1Char(' ') + definition);
 }
 
-QCoro::Task<> DBHelper::ensureColumns(SqliteExecutor db, QString table, Columns columns)
+QCoro::Task<> DatabaseSchema::ensureColumns(SqliteExecutor db, QString table, Columns columns)
 {
     // The table's columns are read once: every read is a trip to the database worker, and opening
     // the file runs many of these.
@@ -30,7 +34,7 @@ QCoro::Task<> DBHelper::ensureColumns(SqliteExecutor db, QString table, Columns 
     }
 }
 
-QCoro::Task<> DBHelper::onCreate(SqliteExecutor db, int /*version*/)
+QCoro::Task<> DatabaseSchema::onCreate(SqliteExecutor db, int /*version*/)
 {
     // A new file's tables are created with every column the later steps would add: each ALTER
     // TABLE ... ADD COLUMN makes SQLite read the whole schema again, and fifty of them were a
@@ -170,7 +174,7 @@ QCoro::Task<> DBHelper::onCreate(SqliteExecutor db, int /*version*/)
     co_await ensureCoreTables(db);
 }
 
-QCoro::Task<> DBHelper::onUpgrade(SqliteExecutor db, int oldVersion, int newVersion)
+QCoro::Task<> DatabaseSchema::onUpgrade(SqliteExecutor db, int oldVersion, int newVersion)
 {
     // No branch on the old version: every step is idempotent and runs for every old file.
     const QString students = QStringLiteral("students");
@@ -212,12 +216,12 @@ QCoro::Task<> DBHelper::onUpgrade(SqliteExecutor db, int oldVersion, int newVers
     qCInfo(lcDatabase).noquote() << QStringLiteral("✅ _onUpgrade complete: old=%1 → new=%2").arg(oldVersion).arg(newVersion);
 }
 
-QCoro::Task<> DBHelper::onOpen(SqliteDatabase db)
+QCoro::Task<> DatabaseSchema::onOpen(SqliteDatabase db)
 {
     // One transaction: on a new or older file many of these steps write, and every commit of its
     // own waits for the disk, a large share of a first start.
     co_await db.transaction(
-        [this](SqliteTransaction txn) -> QCoro::Task<> {
+        [](SqliteTransaction txn) -> QCoro::Task<> {
             const QString students = QStringLiteral("students");
             co_await ensureCoreTables(txn);
             co_await ensureAvatarColumn(txn);
@@ -247,19 +251,19 @@ QCoro::Task<> DBHelper::onOpen(SqliteDatabase db)
     // Runs transactions of its own.
     co_await ensureCatchupTable(db);
     try {
-        co_await pruneFinishedOutboxRows(db);
+        co_await LocalDatabase::pruneFinishedOutboxRows(db);
     } catch (...) {
         // The rows are only kept longer; the next open tries again.
         qCWarning(lcDatabase).noquote() << QStringLiteral("[db] outbox prune skipped: ") + describeError(std::current_exception());
     }
 }
 
-QCoro::Task<> DBHelper::ensureTablesExist(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureTablesExist(SqliteExecutor db)
 {
     return ensureCoreTables(std::move(db));
 }
 
-QCoro::Task<> DBHelper::ensureCoreTables(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureCoreTables(SqliteExecutor db)
 {
     co_await ensureStudentSettingsTable(db);
     co_await ensureSyncQueueTable(db);

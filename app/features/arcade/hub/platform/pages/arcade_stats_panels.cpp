@@ -1,4 +1,4 @@
-#include "features/arcade/hub/platform/pages/arcade_stats_blocks.h"
+#include "features/arcade/hub/platform/pages/arcade_stats_panels.h"
 
 #include "features/arcade/hub/platform/arcade_hub_theme.h"
 #include "features/arcade/hub/platform/data/developmental_catalogue.h"
@@ -29,7 +29,7 @@ QString statusLabel(const QString &stored)
 
 } // namespace
 
-namespace ArcadeStatsBlocks {
+namespace ArcadeStatsPanels {
 
 QString progressLine(const DevelopmentalProgress &row)
 {
@@ -151,4 +151,4 @@ QList<ArcadeGameSession> recentRounds(const QList<ArcadeGameSession> &sessions, 
     return recent;
 }
 
-} // namespace ArcadeStatsBlocks
+} // namespace ArcadeStatsPanels

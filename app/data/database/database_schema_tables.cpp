@@ -1,12 +1,13 @@
 // The table steps of the schema, run by the open steps and by operations before they touch their
 // table. Each is idempotent: it creates what is missing and leaves the rest.
 
-#include "data/database/db_helper.h"
+
+#include "data/database/database_schema.h"
 
 #include "core/app_exception.h"
 #include "core/logging.h"
 #include "data/database/database_hooks.h"
-#include "data/database/db_helper_schema_internal.h"
+#include "data/database/database_schema_sql.h"
 
 namespace {
 // The one definition of a table: its columns in order, each as a file of any version gets it
@@ -98,7 +99,7 @@ QCoro::Task<> schema::createCatchupTable(SqliteExecutor db)
     co_await db.executeEach(indexes);
 }
 
-QCoro::Task<> DBHelper::ensureStudentSettingsTable(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureStudentSettingsTable(SqliteExecutor db)
 {
     const QStringList statements = {sql("CREATE TABLE IF NOT EXISTS student_settings ("
                                         "student_slug TEXT PRIMARY KEY, "
@@ -108,7 +109,7 @@ QCoro::Task<> DBHelper::ensureStudentSettingsTable(SqliteExecutor db)
     co_await db.executeEach(statements);
 }
 
-QCoro::Task<> DBHelper::ensureSyncQueueTable(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureSyncQueueTable(SqliteExecutor db)
 {
     co_await db.execute(sql("CREATE TABLE IF NOT EXISTS sync_queue ("
                             "id TEXT PRIMARY KEY, "
@@ -165,7 +166,7 @@ QCoro::Task<> DBHelper::ensureSyncQueueTable(SqliteExecutor db)
     }
 }
 
-QCoro::Task<> DBHelper::ensureIdentityAuthStateTable(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureIdentityAuthStateTable(SqliteExecutor db)
 {
     co_await db.execute(sql("CREATE TABLE IF NOT EXISTS identity_auth_state ("
                             "persona TEXT PRIMARY KEY, "
@@ -178,7 +179,7 @@ QCoro::Task<> DBHelper::ensureIdentityAuthStateTable(SqliteExecutor db)
                             "updated_at INTEGER NOT NULL)"));
 }
 
-QCoro::Task<> DBHelper::ensureStudentNumberColumnAndIndex(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureStudentNumberColumnAndIndex(SqliteExecutor db)
 {
     const QStringList columns = co_await db.tableColumns(QStringLiteral("students"));
     if (!columns.contains(QStringLiteral("studentNumber")))
@@ -186,7 +187,7 @@ QCoro::Task<> DBHelper::ensureStudentNumberColumnAndIndex(SqliteExecutor db)
     co_await db.execute(sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_students_studentNumber ON students(studentNumber)"));
 }
 
-QCoro::Task<> DBHelper::ensureEyeKineticsColumns(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureEyeKineticsColumns(SqliteExecutor db)
 {
     // The learner settings write these two; nothing else ever created them.
     {
@@ -198,7 +199,7 @@ QCoro::Task<> DBHelper::ensureEyeKineticsColumns(SqliteExecutor db)
     }
 }
 
-QCoro::Task<> DBHelper::ensureAvatarColumn(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureAvatarColumn(SqliteExecutor db)
 {
     try {
         const QStringList columns = co_await db.tableColumns(QStringLiteral("students"));
@@ -211,7 +212,7 @@ QCoro::Task<> DBHelper::ensureAvatarColumn(SqliteExecutor db)
     }
 }
 
-QCoro::Task<> DBHelper::ensureScheduleTable(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureScheduleTable(SqliteExecutor db)
 {
     try {
         // Runs before the table may exist; its booking column then follows at the next open.
@@ -222,7 +223,7 @@ QCoro::Task<> DBHelper::ensureScheduleTable(SqliteExecutor db)
     }
 }
 
-QCoro::Task<> DBHelper::ensureCatchupTable(SqliteDatabase db)
+QCoro::Task<> DatabaseSchema::ensureCatchupTable(SqliteDatabase db)
 {
     try {
         // One transaction: on a new or older file most of these steps write, and each commit of
@@ -235,7 +236,7 @@ QCoro::Task<> DBHelper::ensureCatchupTable(SqliteDatabase db)
     }
 }
 
-QCoro::Task<> DBHelper::ensureDoAtHomeColumns(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureDoAtHomeColumns(SqliteExecutor db)
 {
     // The catch-up writes need these; their definitions are the table's own.
     static const QStringList kDoAtHome{QStringLiteral("is_do_at_home"), QStringLiteral("assigned_to_parent"),
@@ -245,7 +246,7 @@ QCoro::Task<> DBHelper::ensureDoAtHomeColumns(SqliteExecutor db)
     co_await ensureColumns(db, QStringLiteral("catchup_requests"), columns);
 }
 
-QCoro::Task<> DBHelper::ensureResultsMetricsColumns(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureResultsMetricsColumns(SqliteExecutor db)
 {
     {
         const Columns columns = {
@@ -264,12 +265,12 @@ QCoro::Task<> DBHelper::ensureResultsMetricsColumns(SqliteExecutor db)
     }
 }
 
-QCoro::Task<> DBHelper::ensureResultsLessonXpColumns(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureResultsLessonXpColumns(SqliteExecutor db)
 {
     co_await ensureColumn(db, QStringLiteral("results"), QStringLiteral("xp_awarded"), QStringLiteral("INTEGER DEFAULT 0"));
 }
 
-QCoro::Task<> DBHelper::ensureSelectedFilesTable(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureSelectedFilesTable(SqliteExecutor db)
 {
     co_await db.execute(sql("CREATE TABLE IF NOT EXISTS selected_files ("
                             "id INTEGER PRIMARY KEY AUTOINCREMENT, "
@@ -283,7 +284,7 @@ QCoro::Task<> DBHelper::ensureSelectedFilesTable(SqliteExecutor db)
     co_await ensureColumn(db, QStringLiteral("selected_files"), QStringLiteral("speed_ms"), QStringLiteral("INTEGER"));
 }
 
-QCoro::Task<> DBHelper::ensureEvaluationRequestsTable(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureEvaluationRequestsTable(SqliteExecutor db)
 {
     {
         const QStringList statements = {
@@ -301,7 +302,7 @@ QCoro::Task<> DBHelper::ensureEvaluationRequestsTable(SqliteExecutor db)
     }
 }
 
-QCoro::Task<> DBHelper::ensureArcadePlayersTable(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureArcadePlayersTable(SqliteExecutor db)
 {
     {
         const QStringList statements = {
@@ -331,7 +332,7 @@ QCoro::Task<> DBHelper::ensureArcadePlayersTable(SqliteExecutor db)
     }
 }
 
-QCoro::Task<> DBHelper::ensureArcadeStatsTable(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureArcadeStatsTable(SqliteExecutor db)
 {
     {
         const QStringList statements = {
@@ -352,7 +353,7 @@ QCoro::Task<> DBHelper::ensureArcadeStatsTable(SqliteExecutor db)
     }
 }
 
-QCoro::Task<> DBHelper::ensureGamificationTables(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureGamificationTables(SqliteExecutor db)
 {
     co_await db.execute(sql("CREATE TABLE IF NOT EXISTS student_progress ("
                             "student_slug TEXT PRIMARY KEY, "
@@ -377,7 +378,7 @@ QCoro::Task<> DBHelper::ensureGamificationTables(SqliteExecutor db)
 }
 
 // Shared by the upgrade and open steps: the learner's unique keys and the later lesson columns.
-QCoro::Task<> DBHelper::ensureStudentLessonColumns(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureStudentLessonColumns(SqliteExecutor db)
 {
     co_await db.execute(sql("CREATE UNIQUE INDEX IF NOT EXISTS uq_students_slug ON students(slug)"));
     co_await ensureStudentNumberColumnAndIndex(db);
@@ -399,7 +400,7 @@ QCoro::Task<> DBHelper::ensureStudentLessonColumns(SqliteExecutor db)
     }
 }
 
-QCoro::Task<> DBHelper::ensureAchievementAndQuestTables(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureAchievementAndQuestTables(SqliteExecutor db)
 {
     {
         const QStringList statements = {
@@ -426,7 +427,7 @@ QCoro::Task<> DBHelper::ensureAchievementAndQuestTables(SqliteExecutor db)
     }
 }
 
-QCoro::Task<> DBHelper::ensureStudentSectionProgressTable(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureStudentSectionProgressTable(SqliteExecutor db)
 {
     co_await db.execute(sql("CREATE TABLE IF NOT EXISTS student_section_progress ("
                             "student_slug TEXT NOT NULL, "
@@ -442,7 +443,7 @@ QCoro::Task<> DBHelper::ensureStudentSectionProgressTable(SqliteExecutor db)
                             "PRIMARY KEY (student_slug, section))"));
 }
 
-QCoro::Task<> DBHelper::ensureStoryCompletionsTable(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureStoryCompletionsTable(SqliteExecutor db)
 {
     {
         const QStringList statements = {
@@ -460,7 +461,7 @@ QCoro::Task<> DBHelper::ensureStoryCompletionsTable(SqliteExecutor db)
     }
 }
 
-QCoro::Task<> DBHelper::ensureGameProgressTable(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureGameProgressTable(SqliteExecutor db)
 {
     co_await DatabaseHooks::instance().ensureArcadeCloudTables(db);
     co_await db.execute(sql("CREATE TABLE IF NOT EXISTS arcade_game_progress ("
@@ -470,7 +471,7 @@ QCoro::Task<> DBHelper::ensureGameProgressTable(SqliteExecutor db)
                             "PRIMARY KEY (student_slug, game_id))"));
 }
 
-QCoro::Task<> DBHelper::ensureStudentGameAwardsTable(SqliteExecutor db)
+QCoro::Task<> DatabaseSchema::ensureStudentGameAwardsTable(SqliteExecutor db)
 {
     {
         const QStringList statements = {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared by the schema steps (db_helper_schema*.cpp).
+// Shared by the schema steps (database_schema*.cpp).
 
 #include "data/database/sqlite_database.h"
 

@@ -1,7 +1,11 @@
 // Arcade players, arcade statistics, game progress documents and game XP awards. Every change of
 // a document and every award is queued for the arcade cloud inside the transaction that makes it.
 
-#include "data/database/db_helper.h"
+#include "data/database/arcade_rows.h"
+
+#include "data/database/local_database.h"
+#include "data/database/database_schema.h"
+#include "data/database/progress_rows.h"
 #include "data/database/db_values.h"
 
 #include "core/app_exception.h"
@@ -33,7 +37,7 @@ bool isTrue(const QVariant &value)
 qint64 wordsOfRound(const QString &gameId, const QVariantMap &metrics)
 {
     if (gameId == QLatin1String("spelling_bee"))
-        return std::clamp<qint64>(DBHelper::asInt(metrics.value(QStringLiteral("wordsCorrect"))), 0, 10);
+        return std::clamp<qint64>(LocalDatabase::asInt(metrics.value(QStringLiteral("wordsCorrect"))), 0, 10);
     if (gameId == QLatin1String("hangman") || gameId == QLatin1String("dir_aziru_words")
         || gameId == QLatin1String("rocket_engine"))
         return isTrue(metrics.value(QStringLiteral("won"))) ? 1 : 0;
@@ -45,7 +49,7 @@ QCoro::Task<QVariantMap> storedDocument(SqliteExecutor db, QString studentSlug, 
     const QList<QVariantMap> rows = co_await db.rawQuery(
         QStringLiteral("SELECT * FROM arcade_game_progress WHERE student_slug = ? AND game_id = ? LIMIT 1"),
         {studentSlug, gameId});
-    co_return rows.isEmpty() ? QVariantMap() : DBHelper::decodeGameProgress(rows.first());
+    co_return rows.isEmpty() ? QVariantMap() : ArcadeRows::decodeGameProgress(rows.first());
 }
 
 QCoro::Task<> writeDocument(SqliteExecutor db, QString studentSlug, QString gameId, QVariantMap document)
@@ -55,11 +59,11 @@ QCoro::Task<> writeDocument(SqliteExecutor db, QString studentSlug, QString game
 }
 } // namespace
 
-QCoro::Task<qint64> DBHelper::insertArcadePlayer(QVariantMap player)
+QCoro::Task<qint64> ArcadeRows::insertArcadePlayer(QVariantMap player)
 {
-    SqliteDatabase db = co_await database();
-    co_await ensureArcadePlayersTable(db);
-    const QString now = localTimestamp();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    co_await DatabaseSchema::ensureArcadePlayersTable(db);
+    const QString now = LocalDatabase::localTimestamp();
     const auto given = [&player](const QString &key) { return player.value(key); };
     const auto textOrNull = [&player](const QString &key) {
         const QVariant value = player.value(key);
@@ -81,15 +85,15 @@ QCoro::Task<qint64> DBHelper::insertArcadePlayer(QVariantMap player)
     co_return co_await db.insert(QStringLiteral("arcade_players"), row);
 }
 
-QCoro::Task<QList<QVariantMap>> DBHelper::getArcadePlayersByParent(qint64 parentId)
+QCoro::Task<QList<QVariantMap>> ArcadeRows::getArcadePlayersByParent(qint64 parentId)
 {
-    SqliteDatabase db = co_await database();
-    co_await ensureArcadePlayersTable(db);
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    co_await DatabaseSchema::ensureArcadePlayersTable(db);
     co_return co_await db.rawQuery(
         QStringLiteral("SELECT * FROM arcade_players WHERE parent_id = ? ORDER BY datetime(created_at) DESC"), {parentId});
 }
 
-QVariantMap DBHelper::emptyStats()
+QVariantMap ArcadeRows::emptyStats()
 {
     return QVariantMap{{QStringLiteral("games_played"), 0},
                        {QStringLiteral("words_completed"), 0},
@@ -98,10 +102,10 @@ QVariantMap DBHelper::emptyStats()
                        {QStringLiteral("xp"), 0}};
 }
 
-QCoro::Task<QVariantMap> DBHelper::getArcadeStatsForPlayer(std::optional<qint64> arcadePlayerId, QString studentSlug)
+QCoro::Task<QVariantMap> ArcadeRows::getArcadeStatsForPlayer(std::optional<qint64> arcadePlayerId, QString studentSlug)
 {
-    SqliteDatabase db = co_await database();
-    co_await ensureArcadeStatsTable(db);
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    co_await DatabaseSchema::ensureArcadeStatsTable(db);
     if (!arcadePlayerId && studentSlug.isEmpty())
         co_return emptyStats();
     if (!arcadePlayerId && studentSlug.startsWith(kPlayerPrefix)) {
@@ -125,7 +129,7 @@ QCoro::Task<QVariantMap> DBHelper::getArcadeStatsForPlayer(std::optional<qint64>
     co_return rows.isEmpty() ? emptyStats() : rows.first();
 }
 
-QVariantMap DBHelper::decodeGameProgress(const QVariantMap &row)
+QVariantMap ArcadeRows::decodeGameProgress(const QVariantMap &row)
 {
     const QVariant data = row.value(QStringLiteral("data_json"));
     if (!data.isValid() || data.isNull())
@@ -137,15 +141,15 @@ QVariantMap DBHelper::decodeGameProgress(const QVariantMap &row)
     return document.object().toVariantMap();
 }
 
-QCoro::Task<QVariantMap> DBHelper::getGameProgress(QString studentSlug, QString gameId)
+QCoro::Task<QVariantMap> ArcadeRows::getGameProgress(QString studentSlug, QString gameId)
 {
-    SqliteDatabase db = co_await database();
-    co_await ensureGameProgressTable(db);
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    co_await DatabaseSchema::ensureGameProgressTable(db);
     co_return co_await storedDocument(db, studentSlug, gameId);
 }
 
-QCoro::Task<> DBHelper::writeGameProgressChange(SqliteTransaction txn, QString studentSlug, QString gameId,
-                                                GameProgressChange change)
+QCoro::Task<> ArcadeRows::writeGameProgressChange(SqliteTransaction txn, QString studentSlug, QString gameId,
+                                                  GameProgressChange change)
 {
     if (gameId == kCosmetics) {
         const QList<QVariantMap> accounts = co_await txn.rawQuery(
@@ -164,10 +168,10 @@ QCoro::Task<> DBHelper::writeGameProgressChange(SqliteTransaction txn, QString s
     co_await writeDocument(txn, studentSlug, gameId, after);
 }
 
-QCoro::Task<> DBHelper::updateGameProgress(QString studentSlug, QString gameId, GameProgressChange change)
+QCoro::Task<> ArcadeRows::updateGameProgress(QString studentSlug, QString gameId, GameProgressChange change)
 {
-    SqliteDatabase db = co_await database();
-    co_await ensureGameProgressTable(db);
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    co_await DatabaseSchema::ensureGameProgressTable(db);
     co_await DatabaseHooks::instance().ensureRewardAccountTables(db);
 
     // A plain transaction, no write lock: callers that hold the lock may call this as it is.
@@ -178,31 +182,31 @@ QCoro::Task<> DBHelper::updateGameProgress(QString studentSlug, QString gameId, 
     DatabaseHooks::instance().progressChanged(studentSlug);
 }
 
-QCoro::Task<StudentGameXpAwardResult> DBHelper::recordArcadeXpAward(QString eventId, QString gameId, QVariantMap metrics,
-                                                                    QString studentSlug, GameProgressChange change,
-                                                                    int xp)
+QCoro::Task<StudentGameXpAwardResult> ArcadeRows::recordArcadeXpAward(QString eventId, QString gameId, QVariantMap metrics,
+                                                                      QString studentSlug, GameProgressChange change,
+                                                                      int xp)
 {
     const QString slug = studentSlug.trimmed();
     const QString event = eventId.trimmed();
     if (slug.isEmpty() || event.isEmpty() || xp < 0)
         co_return StudentGameXpAwardResult();
 
-    SqliteDatabase db = co_await database();
-    co_await ensureGamificationTables(db);
-    co_await ensureStudentGameAwardsTable(db);
-    co_await ensureArcadeStatsTable(db);
-    co_await ensureGameProgressTable(db);
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    co_await DatabaseSchema::ensureGamificationTables(db);
+    co_await DatabaseSchema::ensureStudentGameAwardsTable(db);
+    co_await DatabaseSchema::ensureArcadeStatsTable(db);
+    co_await DatabaseSchema::ensureGameProgressTable(db);
     if (slug.startsWith(kPlayerPrefix))
         co_await getArcadeStatsForPlayer(std::nullopt, slug);
-    const QString awardedAt = localTimestamp();
+    const QString awardedAt = LocalDatabase::localTimestamp();
 
     // A plain transaction, no write lock: callers that hold the lock may call this as it is.
     auto record = db.transaction<StudentGameXpAwardResult>(
         [slug, event, gameId, metrics, change, xp, awardedAt](SqliteTransaction txn) -> QCoro::Task<StudentGameXpAwardResult> {
             const QList<QVariantMap> progressRows = co_await txn.rawQuery(
                 QStringLiteral("SELECT * FROM student_progress WHERE student_slug = ? LIMIT 1"), {slug});
-            const QVariantMap working = progressRows.isEmpty() ? defaultStudentProgress(slug)
-                                                               : normalizeStudentProgress(progressRows.first());
+            const QVariantMap working = progressRows.isEmpty() ? ProgressRows::defaultStudentProgress(slug)
+                                                               : ProgressRows::normalizeStudentProgress(progressRows.first());
             co_await txn.insert(QStringLiteral("student_progress"), working, ConflictAlgorithm::Replace);
 
             const QString awardId = slug + QStringLiteral("::") + gameId + QStringLiteral("::") + event;
@@ -213,13 +217,13 @@ QCoro::Task<StudentGameXpAwardResult> DBHelper::recordArcadeXpAward(QString even
             if (!earlier.isEmpty())
                 co_return StudentGameXpAwardResult{false};
 
-            const qint64 lesson = asInt(working.value(QStringLiteral("xp_lesson_total")));
+            const qint64 lesson = LocalDatabase::asInt(working.value(QStringLiteral("xp_lesson_total")));
             const QList<QVariantMap> statsRows = co_await txn.rawQuery(
                 QStringLiteral("SELECT * FROM arcade_stats WHERE student_slug = ? LIMIT 1"), {slug});
             const QVariantMap stats = statsRows.isEmpty() ? emptyStats() : statsRows.first();
-            const qint64 game = std::max(asInt(working.value(QStringLiteral("xp_game_total"))),
-                                         asInt(stats.value(QStringLiteral("xp"))));
-            const qint64 total = asInt(working.value(QStringLiteral("xp_total")));
+            const qint64 game = std::max(LocalDatabase::asInt(working.value(QStringLiteral("xp_game_total"))),
+                                         LocalDatabase::asInt(stats.value(QStringLiteral("xp"))));
+            const qint64 total = LocalDatabase::asInt(working.value(QStringLiteral("xp_total")));
 
             QVariantMap award;
             award.insert(QStringLiteral("id"), awardId);
@@ -238,13 +242,13 @@ QCoro::Task<StudentGameXpAwardResult> DBHelper::recordArcadeXpAward(QString even
             const bool won = isTrue(metrics.value(QStringLiteral("won")));
             QVariantMap next;
             next.insert(dbvalues::kStudentSlugColumn, slug);
-            next.insert(QStringLiteral("games_played"), asInt(stats.value(QStringLiteral("games_played"))) + 1);
+            next.insert(QStringLiteral("games_played"), LocalDatabase::asInt(stats.value(QStringLiteral("games_played"))) + 1);
             next.insert(QStringLiteral("words_completed"),
-                        asInt(stats.value(QStringLiteral("words_completed"))) + wordsOfRound(gameId, metrics));
+                        LocalDatabase::asInt(stats.value(QStringLiteral("words_completed"))) + wordsOfRound(gameId, metrics));
             next.insert(QStringLiteral("best_score"),
                         std::max(numberOrZero(metrics.value(QStringLiteral("score"))),
                                  numberOrZero(stats.value(QStringLiteral("best_score")))));
-            next.insert(QStringLiteral("streak"), won ? asInt(stats.value(QStringLiteral("streak"))) + 1 : 0);
+            next.insert(QStringLiteral("streak"), won ? LocalDatabase::asInt(stats.value(QStringLiteral("streak"))) + 1 : 0);
             next.insert(QStringLiteral("xp"), game + xp);
             next.insert(QStringLiteral("updated_at"), awardedAt);
             if (statsRows.isEmpty())

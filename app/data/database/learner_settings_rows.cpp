@@ -2,7 +2,10 @@
 // snapshot in `student_settings` and the operations that change the row and keep the snapshot and
 // the backend in step.
 
-#include "data/database/db_helper.h"
+#include "data/database/learner_settings_rows.h"
+
+#include "data/database/local_database.h"
+#include "data/database/database_schema.h"
 #include "data/database/db_values.h"
 
 #include "core/app_exception.h"
@@ -69,7 +72,7 @@ QCoro::Task<> syncRosterAfterReturn(QString slug)
 
 } // namespace
 
-const QStringList &DBHelper::updatableStudentColumns()
+const QStringList &LearnerSettingsRows::updatableStudentColumns()
 {
     static const QStringList s_columns{
         dbvalues::kLessonSectionsColumn,
@@ -113,7 +116,7 @@ const QStringList &DBHelper::updatableStudentColumns()
     return s_columns;
 }
 
-QCoro::Task<QVariantMap> DBHelper::normalizeStudentLessonDefaults(QVariantMap row)
+QCoro::Task<QVariantMap> LearnerSettingsRows::normalizeStudentLessonDefaults(QVariantMap row)
 {
     const QString language = DropdownSafe::canonicalLanguage(rawTextAt(row, kLearningLanguage)).value_or(QStringLiteral("English"));
     row.insert(kLearningLanguage, language);
@@ -172,15 +175,15 @@ QCoro::Task<QVariantMap> DBHelper::normalizeStudentLessonDefaults(QVariantMap ro
     co_return row;
 }
 
-QCoro::Task<QVariantMap> DBHelper::buildStudentSettingsSnapshot(QString slug)
+QCoro::Task<QVariantMap> LearnerSettingsRows::buildStudentSettingsSnapshot(QString slug)
 {
     if (slug.trimmed().isEmpty())
         co_return QVariantMap();
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_return co_await buildStudentSettingsSnapshotIn(db, slug);
 }
 
-QCoro::Task<QVariantMap> DBHelper::buildStudentSettingsSnapshotIn(SqliteExecutor db, QString slug)
+QCoro::Task<QVariantMap> LearnerSettingsRows::buildStudentSettingsSnapshotIn(SqliteExecutor db, QString slug)
 {
     static const QStringList s_leadingKeys{
         QStringLiteral("name"), QStringLiteral("avatar"), kSchoolGrade, QStringLiteral("birth_date"),
@@ -212,7 +215,7 @@ QCoro::Task<QVariantMap> DBHelper::buildStudentSettingsSnapshotIn(SqliteExecutor
     co_return snapshot;
 }
 
-QVariantMap DBHelper::mapSnapshotToIdentity(const QVariantMap &snapshot, const QVariantMap &changed)
+QVariantMap LearnerSettingsRows::mapSnapshotToIdentity(const QVariantMap &snapshot, const QVariantMap &changed)
 {
     static const QList<std::pair<QString, QString>> s_names{
         {QStringLiteral("name"), QStringLiteral("name")},
@@ -265,7 +268,7 @@ QVariantMap DBHelper::mapSnapshotToIdentity(const QVariantMap &snapshot, const Q
     return identity;
 }
 
-QCoro::Task<> DBHelper::writeStudentSettingsRow(SqliteExecutor db, QString slug, QVariantMap snapshot)
+QCoro::Task<> LearnerSettingsRows::writeStudentSettingsRow(SqliteExecutor db, QString slug, QVariantMap snapshot)
 {
     QVariantMap row;
     row.insert(QStringLiteral("student_slug"), slug);
@@ -274,8 +277,8 @@ QCoro::Task<> DBHelper::writeStudentSettingsRow(SqliteExecutor db, QString slug,
     co_await db.insert(kStudentSettings, row, ConflictAlgorithm::Replace);
 }
 
-QCoro::Task<> DBHelper::mirrorStudentSettingsIn(SqliteTransaction txn, QString slug, QVariantMap changed,
-                                                std::optional<QString> scope)
+QCoro::Task<> LearnerSettingsRows::mirrorStudentSettingsIn(SqliteTransaction txn, QString slug, QVariantMap changed,
+                                                           std::optional<QString> scope)
 {
     const QString trimmed = slug.trimmed();
     if (trimmed.isEmpty())
@@ -284,16 +287,16 @@ QCoro::Task<> DBHelper::mirrorStudentSettingsIn(SqliteTransaction txn, QString s
     if (snapshot.isEmpty())
         co_return;
     co_await writeStudentSettingsRow(txn, trimmed, snapshot);
-    co_await queueSync(txn, trimmed, QStringLiteral("student"), QStringLiteral("SAVE_STUDENT_SETTINGS"),
+    co_await LocalDatabase::queueSync(txn, trimmed, QStringLiteral("student"), QStringLiteral("SAVE_STUDENT_SETTINGS"),
                        mapSnapshotToIdentity(snapshot, changed), scope);
 }
 
-void DBHelper::startRosterSync(QString slug)
+void LearnerSettingsRows::startRosterSync(QString slug)
 {
     ErrorZone::launch(syncRosterAfterReturn(std::move(slug)));
 }
 
-QVariantMap DBHelper::updatableStudentFields(const QVariantMap &fields)
+QVariantMap LearnerSettingsRows::updatableStudentFields(const QVariantMap &fields)
 {
     QVariantMap kept;
     for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
@@ -303,11 +306,11 @@ QVariantMap DBHelper::updatableStudentFields(const QVariantMap &fields)
     return kept;
 }
 
-QCoro::Task<int> DBHelper::updateStudentBySlugUnlocked(QString slug, QVariantMap fields, bool mirrorSettings)
+QCoro::Task<int> LearnerSettingsRows::updateStudentBySlugUnlocked(QString slug, QVariantMap fields, bool mirrorSettings)
 {
-    SqliteDatabase db = co_await database();
-    co_await ensureColumn(db, dbvalues::kStudentsTable, kOnlineStoryLabel, QStringLiteral("TEXT"));
-    co_await ensureColumn(db, dbvalues::kStudentsTable, dbvalues::kLessonSectionsColumn, QStringLiteral("TEXT"));
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    co_await DatabaseSchema::ensureColumn(db, dbvalues::kStudentsTable, kOnlineStoryLabel, QStringLiteral("TEXT"));
+    co_await DatabaseSchema::ensureColumn(db, dbvalues::kStudentsTable, dbvalues::kLessonSectionsColumn, QStringLiteral("TEXT"));
 
     const QVariantMap kept = updatableStudentFields(fields);
     if (kept.isEmpty()) {
@@ -330,27 +333,27 @@ QCoro::Task<int> DBHelper::updateStudentBySlugUnlocked(QString slug, QVariantMap
     co_return count;
 }
 
-QCoro::Task<int> DBHelper::updateStudentBySlug(QString slug, QVariantMap fields, bool mirrorSettings, DbWriteScope scope)
+QCoro::Task<int> LearnerSettingsRows::updateStudentBySlug(QString slug, QVariantMap fields, bool mirrorSettings, DbWriteScope scope)
 {
     auto updateTask = withDbWriteLock(
-        [this, slug, fields, mirrorSettings](DbWriteScope) -> QCoro::Task<int> {
+        [slug, fields, mirrorSettings](DbWriteScope) -> QCoro::Task<int> {
             co_return co_await updateStudentBySlugUnlocked(slug, fields, mirrorSettings);
         },
         scope);
     co_return co_await std::move(updateTask);
 }
 
-QCoro::Task<int> DBHelper::saveStudentDashboardSettings(QVariantMap settings, QString slug, DbWriteScope scope,
-                                                        StudentChangeStep alsoInTransaction)
+QCoro::Task<int> LearnerSettingsRows::saveStudentDashboardSettings(QVariantMap settings, QString slug, DbWriteScope scope,
+                                                                   StudentChangeStep alsoInTransaction)
 {
     auto saveTask = withDbWriteLock(
-        [this, settings, slug, alsoInTransaction](DbWriteScope) -> QCoro::Task<int> {
+        [settings, slug, alsoInTransaction](DbWriteScope) -> QCoro::Task<int> {
             if (slug.trimmed().isEmpty())
                 co_return 0;
-            SqliteDatabase db = co_await database();
-            co_await ensureCoreTables(db);
-            co_await ensureColumn(db, dbvalues::kStudentsTable, kOnlineStoryLabel, QStringLiteral("TEXT"));
-            co_await ensureColumn(db, dbvalues::kStudentsTable, dbvalues::kLessonSectionsColumn, QStringLiteral("TEXT"));
+            SqliteDatabase db = co_await LocalDatabase::instance().database();
+            co_await DatabaseSchema::ensureCoreTables(db);
+            co_await DatabaseSchema::ensureColumn(db, dbvalues::kStudentsTable, kOnlineStoryLabel, QStringLiteral("TEXT"));
+            co_await DatabaseSchema::ensureColumn(db, dbvalues::kStudentsTable, dbvalues::kLessonSectionsColumn, QStringLiteral("TEXT"));
             const QVariantMap kept = updatableStudentFields(settings);
             // The fields, the snapshot and the caller's writes commit together or not at all.
             auto update = db.transaction<int>([slug, kept, alsoInTransaction](SqliteTransaction txn) -> QCoro::Task<int> {
@@ -387,16 +390,16 @@ QCoro::Task<int> DBHelper::saveStudentDashboardSettings(QVariantMap settings, QS
     co_return co_await std::move(saveTask);
 }
 
-QCoro::Task<> DBHelper::cacheStudentProfilePatch(QString slug, QVariantMap patch, std::function<void()> requireCurrent,
-                                                 DbWriteScope scope)
+QCoro::Task<> LearnerSettingsRows::cacheStudentProfilePatch(QString slug, QVariantMap patch, std::function<void()> requireCurrent,
+                                                            DbWriteScope scope)
 {
     auto cacheTask = withDbWriteLock(
-        [this, slug, patch, requireCurrent](DbWriteScope) -> QCoro::Task<> {
+        [slug, patch, requireCurrent](DbWriteScope) -> QCoro::Task<> {
             for (auto it = patch.cbegin(); it != patch.cend(); ++it) {
                 if (it.key() != kSchoolGrade && it.key() != kLearningLanguage)
                     throw ArgumentError(QStringLiteral("Only grade and language can be edited."));
             }
-            SqliteDatabase db = co_await database();
+            SqliteDatabase db = co_await LocalDatabase::instance().database();
             if (requireCurrent)
                 requireCurrent();
             auto writes = db.transaction([slug, patch, requireCurrent](SqliteTransaction txn) -> QCoro::Task<> {
@@ -439,13 +442,13 @@ QCoro::Task<> DBHelper::cacheStudentProfilePatch(QString slug, QVariantMap patch
     co_await std::move(cacheTask);
 }
 
-QCoro::Task<> DBHelper::updateStudentOnlineStoryLevel(QString level, QString slug, QString story)
+QCoro::Task<> LearnerSettingsRows::updateStudentOnlineStoryLevel(QString level, QString slug, QString story)
 {
     QVariantMap fields;
     fields.insert(kOnlineLevel, level);
     fields.insert(kOnlineStory, story);
     fields.insert(kOnlineStoryLabel, story);
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     const std::optional<QString> scope = co_await DatabaseHooks::instance().currentSyncScope();
     auto update = db.transaction([slug, fields, scope](SqliteTransaction txn) -> QCoro::Task<> {
         co_await txn.update(dbvalues::kStudentsTable, fields, QStringLiteral("slug = ?"), {slug});
@@ -455,11 +458,11 @@ QCoro::Task<> DBHelper::updateStudentOnlineStoryLevel(QString level, QString slu
     startRosterSync(slug);
 }
 
-QCoro::Task<> DBHelper::patchStudentOnlineSettingsUnlocked(bool fillEmptyOnly, QVariantMap patch, QString slug)
+QCoro::Task<> LearnerSettingsRows::patchStudentOnlineSettingsUnlocked(bool fillEmptyOnly, QVariantMap patch, QString slug)
 {
     if (slug.trimmed().isEmpty() || patch.isEmpty())
         co_return;
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     QVariantMap values = patch;
     if (fillEmptyOnly) {
         const QList<QVariantMap> rows =
@@ -474,6 +477,6 @@ QCoro::Task<> DBHelper::patchStudentOnlineSettingsUnlocked(bool fillEmptyOnly, Q
     }
     if (values.isEmpty())
         co_return;
-    values.insert(QStringLiteral("updated_at"), localTimestamp());
+    values.insert(QStringLiteral("updated_at"), LocalDatabase::localTimestamp());
     co_await db.update(dbvalues::kStudentsTable, values, QStringLiteral("slug = ?"), {slug});
 }

@@ -11,7 +11,7 @@ class ArcadePlatformSnapshot;
 class QWidget;
 
 // Blocks of the hub's stats page that need nothing but their inputs.
-namespace ArcadeStatsBlocks {
+namespace ArcadeStatsPanels {
 
 inline const QString kChooseSkill = QStringLiteral("Choose a skill to begin exploring.");
 
@@ -34,4 +34,4 @@ QList<ArcadeGameSession> personalBests(const ArcadePlatformSnapshot &snapshot, i
 // The last `limit` saved rounds, newest first.
 QList<ArcadeGameSession> recentRounds(const QList<ArcadeGameSession> &sessions, int limit = 12);
 
-} // namespace ArcadeStatsBlocks
+} // namespace ArcadeStatsPanels

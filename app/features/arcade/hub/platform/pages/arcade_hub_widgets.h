@@ -100,7 +100,7 @@ private:
 };
 
 // The hub's shared page elements.
-namespace ArcadeHubElements {
+namespace ArcadeHubWidgets {
 
 // A large extra-bold title; with `action`, a small text button after it that runs `onAction`.
 QWidget *sectionTitle(const QString &title, const std::optional<QString> &action = std::nullopt,
@@ -131,4 +131,4 @@ constexpr int kRailCardWidth = 210;
 // 222 times the text scale held within 1.0 to 2.5.
 int railHeight(double textScale);
 
-} // namespace ArcadeHubElements
+} // namespace ArcadeHubWidgets

@@ -1,4 +1,4 @@
-#include "features/family/public/registration/registration_steps.h"
+#include "features/family/public/registration/registration_step_views.h"
 
 
 #include "core/error_zone.h"

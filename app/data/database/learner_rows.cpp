@@ -1,7 +1,12 @@
 // Learner rows from the backends, and the plain learner, parent and centre rows of the staff
 // screens.
 
-#include "data/database/db_helper.h"
+#include "data/database/learner_rows.h"
+
+#include "data/database/local_database.h"
+#include "data/database/database_schema.h"
+#include "data/database/learner_settings_rows.h"
+#include "data/database/result_rows.h"
 #include "data/database/db_values.h"
 
 #include "core/app_exception.h"
@@ -104,7 +109,7 @@ QCoro::Task<> deactivateInRoster(QString slug)
 
 } // namespace
 
-std::optional<QString> DBHelper::normalizeDate(const QString &text)
+std::optional<QString> LearnerRows::normalizeDate(const QString &text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
@@ -120,7 +125,7 @@ std::optional<QString> DBHelper::normalizeDate(const QString &text)
         + parsed.time().toString(QStringLiteral("HH:mm:ss.zzz")) + (utc ? QStringLiteral("Z") : QString());
 }
 
-QVariantMap DBHelper::mapApiStudentToLocal(const QVariantMap &payload)
+QVariantMap LearnerRows::mapApiStudentToLocal(const QVariantMap &payload)
 {
     const QString slug = firstText(payload, {QStringLiteral("student_slug"), QStringLiteral("slug"),
                                              QStringLiteral("student_number"), QStringLiteral("studentNumber")});
@@ -160,18 +165,18 @@ QVariantMap DBHelper::mapApiStudentToLocal(const QVariantMap &payload)
     return mapped;
 }
 
-QCoro::Task<bool> DBHelper::upsertStudentFromApi(QVariantMap payload, QString centreId, DbWriteScope scope)
+QCoro::Task<bool> LearnerRows::upsertStudentFromApi(QVariantMap payload, QString centreId, DbWriteScope scope)
 {
     QList<QVariantMap> payloads{std::move(payload)};
     const StoredLearnerRows stored = co_await upsertStudentsFromApi(std::move(payloads), std::move(centreId), scope);
     co_return stored.stored > 0;
 }
 
-QCoro::Task<DBHelper::StoredLearnerRows> DBHelper::upsertStudentsFromApi(QList<QVariantMap> payloads, QString centreId,
-                                                                         DbWriteScope scope)
+QCoro::Task<LearnerRows::StoredLearnerRows> LearnerRows::upsertStudentsFromApi(QList<QVariantMap> payloads, QString centreId,
+                                                                               DbWriteScope scope)
 {
     auto upsertTask = withDbWriteLock(
-        [this, payloads, centreId](DbWriteScope) -> QCoro::Task<StoredLearnerRows> {
+        [payloads, centreId](DbWriteScope) -> QCoro::Task<StoredLearnerRows> {
             co_return co_await upsertStudentsFromApiUnlocked(payloads, centreId);
         },
         scope);
@@ -236,7 +241,7 @@ QCoro::Task<> runUpdates(SqliteTransaction txn, GroupedUpdates updates)
 
 } // namespace
 
-QCoro::Task<DBHelper::StoredLearnerRows> DBHelper::upsertStudentsFromApiUnlocked(QList<QVariantMap> payloads, QString centreId)
+QCoro::Task<LearnerRows::StoredLearnerRows> LearnerRows::upsertStudentsFromApiUnlocked(QList<QVariantMap> payloads, QString centreId)
 {
     struct Incoming
     {
@@ -267,8 +272,8 @@ QCoro::Task<DBHelper::StoredLearnerRows> DBHelper::upsertStudentsFromApiUnlocked
         co_return none;
     keys.removeDuplicates();
 
-    SqliteDatabase db = co_await database();
-    const QString now = localTimestamp();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    const QString now = LocalDatabase::localTimestamp();
     const QString requestedCentre = centreId.trimmed();
 
     // A new row's refused settings write, rethrown once the rows are committed.
@@ -497,11 +502,11 @@ QCoro::Task<DBHelper::StoredLearnerRows> DBHelper::upsertStudentsFromApiUnlocked
     co_return result;
 }
 
-QCoro::Task<qint64> DBHelper::createStudent(QVariantMap fields)
+QCoro::Task<qint64> LearnerRows::createStudent(QVariantMap fields)
 {
-    SqliteDatabase db = co_await database();
-    co_await ensureColumn(db, dbvalues::kStudentsTable, QStringLiteral("online_percep_spelling_adv"), QStringLiteral("TEXT"));
-    co_await ensureColumn(db, dbvalues::kStudentsTable, QStringLiteral("online_percep_spelling_adv_speed"), QStringLiteral("TEXT"));
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    co_await DatabaseSchema::ensureColumn(db, dbvalues::kStudentsTable, QStringLiteral("online_percep_spelling_adv"), QStringLiteral("TEXT"));
+    co_await DatabaseSchema::ensureColumn(db, dbvalues::kStudentsTable, QStringLiteral("online_percep_spelling_adv_speed"), QStringLiteral("TEXT"));
 
     // What the caller said, before the defaults of a new row are added.
     QVariantMap given;
@@ -511,7 +516,7 @@ QCoro::Task<qint64> DBHelper::createStudent(QVariantMap fields)
             given.insert(it.key(), it.value());
     }
 
-    const QString now = localTimestamp();
+    const QString now = LocalDatabase::localTimestamp();
     if (!given.contains(QStringLiteral("slug")))
         fields.insert(QStringLiteral("slug"), QStringLiteral("student_%1").arg(Clock::nowMs()));
     const QString slug = textOf(fields.value(QStringLiteral("slug")));
@@ -541,7 +546,7 @@ QCoro::Task<qint64> DBHelper::createStudent(QVariantMap fields)
         if (found.isEmpty()) {
             const qint64 id = co_await txn.insert(dbvalues::kStudentsTable, fields, ConflictAlgorithm::Replace);
             if (!slug.trimmed().isEmpty())
-                co_await mirrorStudentSettingsIn(txn, slug, fields, scope);
+                co_await LearnerSettingsRows::mirrorStudentSettingsIn(txn, slug, fields, scope);
             co_return Written{id, slug};
         }
 
@@ -559,8 +564,8 @@ QCoro::Task<qint64> DBHelper::createStudent(QVariantMap fields)
         // A slug the caller gave now names the row.
         const QString learner = given.contains(QStringLiteral("slug")) ? slug : existingSlug;
         if (!learner.trimmed().isEmpty())
-            co_await mirrorStudentSettingsIn(txn, learner, update, scope);
-        co_return Written{asInt(existing.value(QStringLiteral("id"))), learner};
+            co_await LearnerSettingsRows::mirrorStudentSettingsIn(txn, learner, update, scope);
+        co_return Written{LocalDatabase::asInt(existing.value(QStringLiteral("id"))), learner};
     });
     const Written written = co_await std::move(write);
     if (!written.slug.trimmed().isEmpty())
@@ -568,10 +573,10 @@ QCoro::Task<qint64> DBHelper::createStudent(QVariantMap fields)
     co_return written.id;
 }
 
-QCoro::Task<QList<QVariantMap>> DBHelper::getStudentBySlug(QString slug)
+QCoro::Task<QList<QVariantMap>> LearnerRows::getStudentBySlug(QString slug)
 {
     try {
-        SqliteDatabase db = co_await database();
+        SqliteDatabase db = co_await LocalDatabase::instance().database();
         co_return co_await db.rawQuery(QStringLiteral("SELECT * FROM students WHERE slug = ? LIMIT 1"), {slug});
     } catch (...) {
         qCWarning(lcDatabase).noquote() << QStringLiteral("getStudentBySlug failed: ") + describeError(std::current_exception());
@@ -579,20 +584,20 @@ QCoro::Task<QList<QVariantMap>> DBHelper::getStudentBySlug(QString slug)
     co_return QList<QVariantMap>{};
 }
 
-QCoro::Task<std::optional<QVariantMap>> DBHelper::getStudentByNumber(QString key)
+QCoro::Task<std::optional<QVariantMap>> LearnerRows::getStudentByNumber(QString key)
 {
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     const QList<QVariantMap> rows =
         co_await db.rawQuery(QStringLiteral("SELECT * FROM students WHERE slug = ? OR studentNumber = ?"), {key, key});
     if (rows.isEmpty())
         co_return std::nullopt;
-    QVariantMap student = co_await normalizeStudentLessonDefaults(rows.first());
+    QVariantMap student = co_await LearnerSettingsRows::normalizeStudentLessonDefaults(rows.first());
     // Results are kept by slug, whichever key found the learner.
-    student.insert(QStringLiteral("stats"), co_await getStudentStats(textOf(rows.first().value(QStringLiteral("slug")))));
+    student.insert(QStringLiteral("stats"), co_await ResultRows::getStudentStats(textOf(rows.first().value(QStringLiteral("slug")))));
     co_return student;
 }
 
-QCoro::Task<QList<QVariantMap>> DBHelper::getStudentsBySlugs(QStringList keys)
+QCoro::Task<QList<QVariantMap>> LearnerRows::getStudentsBySlugs(QStringList keys)
 {
     keys.removeDuplicates();
     if (keys.isEmpty())
@@ -603,40 +608,40 @@ QCoro::Task<QList<QVariantMap>> DBHelper::getStudentsBySlugs(QStringList keys)
             args.append(key);
     }
     const QString marks = sqlPlaceholders(keys.size());
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_return co_await db.rawQuery(
         QStringLiteral("SELECT * FROM students WHERE slug IN (%1) OR studentNumber IN (%1)").arg(marks), args);
 }
 
-QCoro::Task<QList<QVariantMap>> DBHelper::getStudentsForFranchise(QString franchiseId)
+QCoro::Task<QList<QVariantMap>> LearnerRows::getStudentsForFranchise(QString franchiseId)
 {
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_return co_await db.rawQuery(QStringLiteral("SELECT * FROM students WHERE franchise_id = ? ORDER BY name ASC"),
                                    {franchiseId});
 }
 
-QCoro::Task<QList<QVariantMap>> DBHelper::getStudentsByParent(qint64 parentId)
+QCoro::Task<QList<QVariantMap>> LearnerRows::getStudentsByParent(qint64 parentId)
 {
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_return co_await db.rawQuery(QStringLiteral("SELECT * FROM students WHERE parent_id = ? ORDER BY name ASC"),
                                    {parentId});
 }
 
-QCoro::Task<> DBHelper::deleteStudentBySlug(QString slug)
+QCoro::Task<> LearnerRows::deleteStudentBySlug(QString slug)
 {
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_await db.remove(dbvalues::kStudentsTable, QStringLiteral("slug = ?"), {slug});
     ErrorZone::launch(deactivateInRoster(slug));
 }
 
-QCoro::Task<qint64> DBHelper::insertParent(QVariantMap fields)
+QCoro::Task<qint64> LearnerRows::insertParent(QVariantMap fields)
 {
     // SQLite matches column names without regard to case, so every spelling of the key goes.
     for (const QString &key : fields.keys()) {
         if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
             fields.remove(key);
     }
-    const QString now = localTimestamp();
+    const QString now = LocalDatabase::localTimestamp();
     for (const auto &[key, fallback] : {std::pair{QStringLiteral("franchise_id"), QVariant(-1)},
                                         std::pair{QStringLiteral("is_lead"), QVariant(1)},
                                         std::pair{QStringLiteral("created_at"), QVariant(now)},
@@ -644,23 +649,23 @@ QCoro::Task<qint64> DBHelper::insertParent(QVariantMap fields)
         if (dbvalues::isNone(fields.value(key)))
             fields.insert(key, fallback);
     }
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_return co_await db.insert(kParents, fields, ConflictAlgorithm::Replace);
 }
 
-QCoro::Task<std::optional<QVariantMap>> DBHelper::getParentById(qint64 id)
+QCoro::Task<std::optional<QVariantMap>> LearnerRows::getParentById(qint64 id)
 {
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     const QList<QVariantMap> rows = co_await db.rawQuery(QStringLiteral("SELECT * FROM parents WHERE id = ? LIMIT 1"), {id});
     if (rows.isEmpty())
         co_return std::nullopt;
     co_return rows.first();
 }
 
-QCoro::Task<> DBHelper::linkParentToFranchise(qint64 parentId, QString franchiseId)
+QCoro::Task<> LearnerRows::linkParentToFranchise(qint64 parentId, QString franchiseId)
 {
-    SqliteDatabase db = co_await database();
-    const QString now = localTimestamp();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    const QString now = LocalDatabase::localTimestamp();
     co_await db.update(kParents, {{QStringLiteral("franchise_id"), franchiseId}, {QStringLiteral("updated_at"), now}},
                        QStringLiteral("id = ?"), {parentId});
     co_await db.update(dbvalues::kStudentsTable,
@@ -672,16 +677,16 @@ QCoro::Task<> DBHelper::linkParentToFranchise(qint64 parentId, QString franchise
         << QStringLiteral("🔗 Linked parent %1 and their students to franchise %2 (pending).").arg(parentId).arg(franchiseId);
 }
 
-QCoro::Task<QList<QVariantMap>> DBHelper::getAllFranchises()
+QCoro::Task<QList<QVariantMap>> LearnerRows::getAllFranchises()
 {
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     co_return co_await db.rawQuery(QStringLiteral("SELECT * FROM franchises ORDER BY name ASC"));
 }
 
-QCoro::Task<std::optional<QVariantMap>> DBHelper::getFranchiseById(QString key)
+QCoro::Task<std::optional<QVariantMap>> LearnerRows::getFranchiseById(QString key)
 {
     try {
-        SqliteDatabase db = co_await database();
+        SqliteDatabase db = co_await LocalDatabase::instance().database();
         const QList<QVariantMap> rows = co_await db.rawQuery(
             QStringLiteral("SELECT * FROM franchises WHERE slug = ? OR franchise_id = ? OR id = ? LIMIT 1"), {key, key, key});
         if (rows.isEmpty())
@@ -693,9 +698,9 @@ QCoro::Task<std::optional<QVariantMap>> DBHelper::getFranchiseById(QString key)
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<QVariantMap>> DBHelper::getFranchiseForStudent(QString slug)
+QCoro::Task<std::optional<QVariantMap>> LearnerRows::getFranchiseForStudent(QString slug)
 {
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     const QList<QVariantMap> rows = co_await db.rawQuery(
         QStringLiteral("SELECT f.* FROM franchises f JOIN students s ON f.id = s.franchise_id WHERE s.slug = ? LIMIT 1"),
         {slug});
@@ -704,13 +709,13 @@ QCoro::Task<std::optional<QVariantMap>> DBHelper::getFranchiseForStudent(QString
     co_return rows.first();
 }
 
-QCoro::Task<> DBHelper::debugDumpStudent(QString key)
+QCoro::Task<> LearnerRows::debugDumpStudent(QString key)
 {
     if (key.isEmpty()) {
         qCWarning(lcDatabase).noquote() << QStringLiteral("⚠️ debugDumpStudent called with empty slug");
         co_return;
     }
-    SqliteDatabase db = co_await database();
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
     const QList<QVariantMap> rows = co_await db.rawQuery(
         QStringLiteral("SELECT * FROM students WHERE slug = ? OR studentNumber = ? LIMIT 1"), {key, key});
     if (rows.isEmpty()) {

@@ -1,4 +1,4 @@
-#include "features/lessons/player/state/lesson_progress_steps.h"
+#include "features/lessons/player/state/lesson_progress_store.h"
 
 #include "core/app_exception.h"
 #include "core/logging.h"
@@ -26,12 +26,12 @@ int clampedMs(qint64 ms)
 
 } // namespace
 
-LessonProgressSteps::LessonProgressSteps(LessonPlayerState &state, Preferences &preferences)
+LessonProgressStore::LessonProgressStore(LessonPlayerState &state, Preferences &preferences)
     : m_state(state), m_preferences(preferences)
 {
 }
 
-QString LessonProgressSteps::progressSlug() const
+QString LessonProgressStore::progressSlug() const
 {
     const QString slug = textOf(m_state.student.value(QStringLiteral("slug"))).trimmed();
     if (!slug.isEmpty())
@@ -42,32 +42,32 @@ QString LessonProgressSteps::progressSlug() const
     return QStringLiteral("unknown");
 }
 
-QString LessonProgressSteps::progressScope() const
+QString LessonProgressStore::progressScope() const
 {
     return playProgressScope(progressSlug(), m_state.homeTaskId.value_or(QString()), m_state.lessonSections);
 }
 
-QString LessonProgressSteps::progressKey() const
+QString LessonProgressStore::progressKey() const
 {
     return playProgressKey(progressScope());
 }
 
-PlayProgressState LessonProgressSteps::progressRead() const
+PlayProgressState LessonProgressStore::progressRead() const
 {
     return progressCtrl()->state();
 }
 
-PlayProgressController *LessonProgressSteps::progressCtrl() const
+PlayProgressController *LessonProgressStore::progressCtrl() const
 {
     return playProgressProvider(progressScope());
 }
 
-QString LessonProgressSteps::sessionId() const
+QString LessonProgressStore::sessionId() const
 {
     return progressRead().sessionId();
 }
 
-void LessonProgressSteps::writeProgress()
+void LessonProgressStore::writeProgress()
 {
     const QString key = progressKey();
     const PlayProgressState state = progressRead();
@@ -75,7 +75,7 @@ void LessonProgressSteps::writeProgress()
     qCInfo(lcPlay).noquote() << QStringLiteral("Play progress saved for %1 (session=%2)").arg(key, state.sessionId());
 }
 
-QCoro::Task<> LessonProgressSteps::saveProgress()
+QCoro::Task<> LessonProgressStore::saveProgress()
 {
     try {
         writeProgress();
@@ -85,7 +85,7 @@ QCoro::Task<> LessonProgressSteps::saveProgress()
     co_return;
 }
 
-QCoro::Task<> LessonProgressSteps::loadProgress()
+QCoro::Task<> LessonProgressStore::loadProgress()
 {
     try {
         const QString key = progressKey();
@@ -118,7 +118,7 @@ QCoro::Task<> LessonProgressSteps::loadProgress()
     }
 }
 
-void LessonProgressSteps::applyRestoredLaunchChoices(const PlayProgressState &restored)
+void LessonProgressStore::applyRestoredLaunchChoices(const PlayProgressState &restored)
 {
     if (restored.practiceSpellingMs().value_or(0) > 0)
         m_state.practiceSpellingMs = clampedMs(*restored.practiceSpellingMs());
@@ -129,7 +129,7 @@ void LessonProgressSteps::applyRestoredLaunchChoices(const PlayProgressState &re
         m_state.perceptSpellingAdvFile = file;
 }
 
-QCoro::Task<> LessonProgressSteps::clearProgress()
+QCoro::Task<> LessonProgressStore::clearProgress()
 {
     try {
         const QString key = progressKey();
@@ -143,7 +143,7 @@ QCoro::Task<> LessonProgressSteps::clearProgress()
     co_return;
 }
 
-QCoro::Task<QString> LessonProgressSteps::ensureSessionId()
+QCoro::Task<QString> LessonProgressStore::ensureSessionId()
 {
     const QString current = sessionId().trimmed();
     if (!current.isEmpty())
@@ -154,7 +154,7 @@ QCoro::Task<QString> LessonProgressSteps::ensureSessionId()
     co_return fresh;
 }
 
-QList<int> LessonProgressSteps::requiredProgressIndices() const
+QList<int> LessonProgressStore::requiredProgressIndices() const
 {
     const QVariant selection = m_state.lessonSections ? QVariant(*m_state.lessonSections) : QVariant();
     QList<int> indices;
@@ -163,7 +163,7 @@ QList<int> LessonProgressSteps::requiredProgressIndices() const
     return indices;
 }
 
-bool LessonProgressSteps::lessonComplete() const
+bool LessonProgressStore::lessonComplete() const
 {
     return areLessonActivitiesComplete(progressRead().done(), requiredProgressIndices());
 }

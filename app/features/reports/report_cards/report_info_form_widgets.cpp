@@ -1,4 +1,4 @@
-#include "features/reports/report_cards/report_info_form_parts.h"
+#include "features/reports/report_cards/report_info_form_widgets.h"
 #include "kit/ui/look_sheet.h"
 
 #include <QFrame>
