@@ -10,7 +10,7 @@
 #include "parent_dashboard_fixture.h"
 #include "test_environment.h"
 
-#include "features/family/service/presentation/parent_family_home.h"
+#include "features/family/hub/parent_family_home.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

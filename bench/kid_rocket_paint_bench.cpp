@@ -3,7 +3,7 @@
 // median must stay under 4 ms.
 #include "service_bench_main.h"
 
-#include "features/family/service/kid_launch_overlay.h"
+#include "features/family/lesson_launch/kid_launch_overlay.h"
 
 #include <QApplication>
 #include <QImage>

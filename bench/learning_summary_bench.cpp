@@ -3,7 +3,7 @@
 #include "../tests/support/learning_rows.h"
 #include "service_bench_main.h"
 
-#include "features/family/service/learning/learning_progress_summary.h"
+#include "features/family/insights/learning_progress_summary.h"
 
 #include <benchmark/benchmark.h>
 

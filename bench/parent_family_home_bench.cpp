@@ -2,7 +2,7 @@
 // at 1280 x 800. The median must stay under 40 ms.
 #include "service_bench_main.h"
 
-#include "features/family/service/presentation/parent_family_home.h"
+#include "features/family/hub/parent_family_home.h"
 
 #include <QApplication>
 #include <QLayout>

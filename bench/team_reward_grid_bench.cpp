@@ -4,9 +4,9 @@
 #include "service_bench_main.h"
 
 #include "kit/family/family_grid_layout.h"
-#include "features/family/service/team_shop/team_reward_art.h"
-#include "features/family/service/team_shop/team_reward_grid.h"
-#include "features/family/service/team_shop/team_reward_tile.h"
+#include "features/family/team_shop/team_reward_art.h"
+#include "features/family/team_shop/team_reward_grid.h"
+#include "features/family/team_shop/team_reward_tile.h"
 
 #include <QApplication>
 #include <QPushButton>

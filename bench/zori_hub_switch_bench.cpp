@@ -10,7 +10,7 @@
 #include "service_bench_main.h"
 #include "zori_hub_bench.h"
 
-#include "features/family/service/family_records.h"
+#include "features/family/client/family_records.h"
 #include "features/family/zori_hub/zori_controller.h"
 #include "features/family/zori_hub/zori_hub.h"
 #include "kit/zori/zori_presentation_cache.h"

@@ -69,7 +69,7 @@ COLOUR_EXCEPTIONS = {
     'features/arcade/rocket_mission/rocket_view.cpp': 'the rocket mission\'s painted sky, planet badge and rocket sprite',
     'features/arcade/rocket_run/rr_rocket_view.cpp': 'rocket run\'s painted capsule, its glow and the rocket in it',
     'features/arcade/hub/zoralune/zoralune_sky_painter.cpp': 'the missions\' painted night sky: its gradient and stars',
-    'features/family/service/kid_launch_overlay.cpp': 'the painted launch animation',
+    'features/family/lesson_launch/kid_launch_overlay.cpp': 'the painted launch animation',
     'features/centre/dashboard/views/big_franchise_avatar.cpp': 'the painted centre avatar',
     # Colours a person picks for a space or session: the record keeps the text as written.
     'features/centre/dashboard/timetable/timetable_models.h': 'the timetable records\' stored colour defaults',

@@ -2,7 +2,7 @@
 
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "features/family/service/player_pairing_screen.h"
+#include "features/family/devices/player_pairing_screen.h"
 #include "kit/zori/zori_backdrop.h"
 #include "kit/zori/zori_look.h"
 #include "features/help/support/support_chat_button.h"

@@ -21,7 +21,7 @@
 #include "backend/session/startup_recovery.h"
 #include "core/startup_gate.h"
 #include "data/database/sign_in_rows.h"
-#include "features/family/service/player_mode_screen.h"
+#include "features/family/kid_mode/player_mode_screen.h"
 #include "platform/package_info.h"
 #include "platform/preferences.h"
 #include "screens/auth_login_feedback.h"

@@ -24,7 +24,7 @@
 #include "core/timer_factory.h"
 #include "data/database/local_database.h"
 #include "features/assessments/evaluation/services/evaluation_sync_service.h"
-#include "features/family/service/shared_phone_session.h"
+#include "features/family/kid_mode/shared_phone_session.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_firestore.h"

@@ -2,7 +2,7 @@
 
 #include "features/arcade/hub/platform/content_pack_integration_scope.h"
 #include "platform/routing/navigator.h"
-#include "features/family/service/shared_phone_boundary.h"
+#include "features/family/kid_mode/shared_phone_boundary.h"
 #include "startup/app_routes.h"
 #include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/ui_capabilities.h"

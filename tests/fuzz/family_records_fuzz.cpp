@@ -1,7 +1,7 @@
 // Feeds arbitrary JSON objects to the family records' readers: each either reads the object or
 // throws TypeError, and what it reads is consistent.
 #include "core/app_exception.h"
-#include "features/family/service/family_records.h"
+#include "features/family/client/family_records.h"
 
 #include <QJsonDocument>
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary JSON objects to the school record and page checks: each either reads the object
 // or throws FormatException or StateError, and what it accepts keeps its rules.
 #include "core/app_exception.h"
-#include "features/family/service/learning/school_records.h"
+#include "features/family/school_records/school_records.h"
 
 #include <QJsonDocument>
 

@@ -5,8 +5,8 @@
 #include "host_main.h"
 
 #include "core/kestrova_application.h"
-#include "features/family/service/learning/school_records.h"
-#include "features/family/service/learning/school_report_reader.h"
+#include "features/family/school_records/school_records.h"
+#include "features/family/school_records/school_report_reader.h"
 #include "platform/libraries/app_library.h"
 #include "platform/method_channel.h"
 

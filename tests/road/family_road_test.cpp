@@ -17,7 +17,7 @@
 #include "backend/session/shared_phone_vault.h"
 
 #include "core/app_config.h"
-#include "features/family/service/learning/player_practice_workspace_state.h"
+#include "features/family/practice/player_practice_workspace_state.h"
 
 #include <QApplication>
 #include <QDir>

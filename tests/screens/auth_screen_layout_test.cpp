@@ -2,7 +2,7 @@
 #include "test_environment.h"
 
 #include "core/kestrova_application.h"
-#include "features/family/service/player_pairing_screen.h"
+#include "features/family/devices/player_pairing_screen.h"
 #include "features/help/support/learning_world_guide.h"
 #include "features/help/support/learning_world_guide_button.h"
 #include "features/help/support/support_chat_button.h"

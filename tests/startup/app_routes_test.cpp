@@ -9,7 +9,7 @@
 #include "platform/routing/navigator.h"
 #include "backend/session/session_manager.h"
 #include "backend/session/session_runtime.h"
-#include "features/family/service/shared_phone_boundary.h"
+#include "features/family/kid_mode/shared_phone_boundary.h"
 #include "features/family/public/parent_dashboard/parent_dashboard_screen.h"
 #include "platform/preferences.h"
 #include "startup/app_routes.h"

@@ -16,7 +16,7 @@
 #include "core/startup_gate.h"
 #include "data/database/local_database.h"
 #include "data/database/database_schema.h"
-#include "features/family/service/shared_phone_session.h"
+#include "features/family/kid_mode/shared_phone_session.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "platform/firebase/firebase_app.h"

@@ -1,6 +1,6 @@
 #include "screens/parent_dashboard/accepted_parent_dashboard_screen.h"
 
-#include "features/family/service/presentation/parent_family_home.h"
+#include "features/family/hub/parent_family_home.h"
 #include "kit/zori/zori_backdrop.h"
 #include "features/family/public/parent_dashboard/parent_dashboard_screen.h"
 #include "screens/parent_dashboard/parent_dashboard_screen_state.h"

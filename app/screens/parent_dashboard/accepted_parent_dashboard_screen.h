@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/family/service/presentation/parent_family_home.h"
+#include "features/family/hub/parent_family_home.h"
 #include "screens/parent_dashboard/parent_dashboard_options.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/family/service/family_records.h"
+#include "features/family/client/family_records.h"
 
 #include <QList>
 #include <QString>

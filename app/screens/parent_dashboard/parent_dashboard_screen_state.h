@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/family/service/family_records.h"
+#include "features/family/client/family_records.h"
 #include "core/timer_factory.h"
-#include "features/family/service/presentation/parent_family_home.h"
+#include "features/family/hub/parent_family_home.h"
 #include "features/reports/invoices/parent_invoice_repository.h"
 #include "features/notifications/inbox/push_inbox_binding.h"
 #include "features/family/public/parent_dashboard/parent_tenant_context.h"

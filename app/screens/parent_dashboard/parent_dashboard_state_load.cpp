@@ -6,7 +6,7 @@
 #include "data/database/local_database.h"
 #include "data/database/arcade_rows.h"
 #include "data/database/learner_rows.h"
-#include "features/family/service/presentation/family_stars_controller.h"
+#include "features/family/hub/family_stars_controller.h"
 #include "features/family/public/parent_dashboard/parent_dashboard_facade.h"
 #include "features/family/public/parent_dashboard/parent_dashboard_refresh.h"
 #include "features/family/public/parent_dashboard/parent_tenant_service.h"

@@ -2,7 +2,7 @@
 
 #include "features/arcade/hub/players/player_avatar.h"
 #include "core/error_zone.h"
-#include "features/family/service/presentation/learning_world_screen.h"
+#include "features/family/kid_space/learning_world_screen.h"
 #include "kit/zori/zori_icons.h"
 #include "features/notifications/inbox/parent_notification_rules.h"
 #include "platform/routing/navigator.h"

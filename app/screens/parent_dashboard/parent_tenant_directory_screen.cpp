@@ -1,7 +1,7 @@
 #include "screens/parent_dashboard/parent_tenant_directory_screen.h"
 
 #include "core/error_zone.h"
-#include "features/family/service/presentation/learning_world_screen.h"
+#include "features/family/kid_space/learning_world_screen.h"
 #include "kit/ui/language_reread.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"

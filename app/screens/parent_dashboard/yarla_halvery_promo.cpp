@@ -1,7 +1,7 @@
 #include "screens/parent_dashboard/yarla_halvery_promo.h"
 
 #include "core/app_config.h"
-#include "features/family/service/presentation/learning_world_screen.h"
+#include "features/family/kid_space/learning_world_screen.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"
 #include "features/family/public/parent_dashboard/yarla_halvery_enrolment.h"

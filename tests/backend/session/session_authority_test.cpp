@@ -25,7 +25,7 @@
 #include "backend/session/session_scope_changes.h"
 #include "backend/session/shared_phone_vault.h"
 #include "backend/session/sync_scope.h"
-#include "features/family/service/player_reconnect_screen.h"
+#include "features/family/devices/player_reconnect_screen.h"
 #include "platform/http_client.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"

@@ -4,8 +4,8 @@
 
 #include "core/clock.h"
 #include "core/kestrova_application.h"
-#include "features/family/service/home_lesson_match.h"
-#include "features/family/service/presentation/parent_family_home.h"
+#include "features/family/lesson_launch/home_lesson_match.h"
+#include "features/family/hub/parent_family_home.h"
 #include "features/reports/report_cards/parent_document_preview.h"
 #include "screens/parent_invoices_screen.h"
 #include "features/notifications/inbox/activity_inbox_controller.h"

@@ -4,10 +4,10 @@
 
 #include "backend/auth/token_store.h"
 #include "core/kestrova_application.h"
-#include "features/family/service/player_mode_screen.h"
-#include "features/family/service/presentation/player_start_sheet.h"
+#include "features/family/kid_mode/player_mode_screen.h"
+#include "features/family/hub/player_start_sheet.h"
 #include "screens/arcade_player_create_screen.h"
-#include "features/family/service/presentation/parent_family_home.h"
+#include "features/family/hub/parent_family_home.h"
 #include "kit/ui/overlay_sheet.h"
 
 #include <QAbstractButton>

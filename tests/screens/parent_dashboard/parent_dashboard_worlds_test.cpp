@@ -3,7 +3,7 @@
 
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "features/family/service/presentation/learning_world_screen.h"
+#include "features/family/kid_space/learning_world_screen.h"
 #include "platform/routing/navigator.h"
 #include "screens/parent_dashboard/parent_dashboard_worlds.h"
 #include "kit/ui/kestrova_copy.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/family/service/family_records.h"
-#include "features/family/service/family_repository.h"
+#include "features/family/client/family_records.h"
+#include "features/family/client/family_repository.h"
 #include "kit/zori/zori_views.h"
 
 #include <QList>

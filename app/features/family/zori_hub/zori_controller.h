@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/async.h"
-#include "features/family/service/family_records.h"
-#include "features/family/service/family_repository.h"
+#include "features/family/client/family_records.h"
+#include "features/family/client/family_repository.h"
 #include "kit/zori/zori_presentation_cache.h"
 
 #include <QList>

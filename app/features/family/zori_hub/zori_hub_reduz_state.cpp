@@ -3,7 +3,7 @@
 #include "features/family/zori_hub/zori_hub_state.h"
 
 #include "core/error_zone.h"
-#include "features/family/service/learning/learning_hub_screen.h"
+#include "features/family/insights/learning_hub_screen.h"
 #include "features/family/zori_hub/zori_attempt_records.h"
 #include "features/family/zori_hub/zori_catalogue_sheet.h"
 #include "features/family/zori_hub/zori_controller.h"

@@ -2,9 +2,9 @@
 
 #include "features/arcade/hub/revez/revez_wallet.h"
 #include "core/timer_factory.h"
-#include "features/family/service/child_learning_intent.h"
-#include "features/family/service/family_records.h"
-#include "features/family/service/family_repository.h"
+#include "features/family/lesson_launch/child_learning_intent.h"
+#include "features/family/client/family_records.h"
+#include "features/family/client/family_repository.h"
 #include "kit/family/family_home_records.h"
 #include "features/family/zori_hub/zori_attempt_recovery.h"
 #include "features/family/zori_hub/zori_mission_presentation.h"

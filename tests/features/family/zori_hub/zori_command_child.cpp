@@ -6,7 +6,7 @@
 #include "local/fake_family_service.h"
 #include "family_sign_in.h"
 
-#include "features/family/service/family_repository.h"
+#include "features/family/client/family_repository.h"
 #include "features/family/zori_hub/zori_controller.h"
 #include "platform/secure_storage.h"
 #include "backend/session/session_manager.h"

@@ -7,7 +7,7 @@
 #include "test_environment.h"
 
 #include "core/error_zone.h"
-#include "features/family/service/family_repository.h"
+#include "features/family/client/family_repository.h"
 #include "features/family/zori_hub/zori_controller.h"
 #include "kit/zori/zori_presentation_cache.h"
 #include "platform/secure_storage.h"

@@ -1,7 +1,7 @@
 #include "zori_hub_fixture.h"
 
 #include "kit/family/family_v3_copy.h"
-#include "features/family/service/shared_phone_boundary.h"
+#include "features/family/kid_mode/shared_phone_boundary.h"
 #include "features/family/zori_hub/family_star_celebration.h"
 #include "features/family/zori_hub/zori_controller.h"
 #include "backend/session/session_scope_changes.h"

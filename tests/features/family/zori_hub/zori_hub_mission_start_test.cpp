@@ -5,8 +5,8 @@
 
 #include "features/arcade/hub/platform/arcade_platform_screen.h"
 #include "core/app_exception.h"
-#include "features/family/service/child_arcade_preparation.h"
-#include "features/family/service/child_lesson_launch.h"
+#include "features/family/lesson_launch/child_arcade_preparation.h"
+#include "features/family/lesson_launch/child_lesson_launch.h"
 #include "features/family/zori_hub/zori_controller.h"
 #include "features/family/zori_hub/zori_practice_launch.h"
 #include "features/rewards/ledger/progress_changes.h"

@@ -9,7 +9,7 @@
 
 #include "core/app_exception.h"
 #include "data/database/local_database.h"
-#include "features/family/service/family_repository.h"
+#include "features/family/client/family_repository.h"
 #include "features/family/zori_hub/zori_attempt_recovery.h"
 #include "features/rewards/ledger/rewards/arcade_reward_session.h"
 #include "features/rewards/ledger/rewards/reward_account_snapshot.h"

@@ -1,6 +1,6 @@
 #include "zori_hub_fixture.h"
 
-#include "features/family/service/learning/learning_hub_screen.h"
+#include "features/family/insights/learning_hub_screen.h"
 #include "kit/family/family_wallet_cards.h"
 #include "features/family/zori_hub/zori_controller.h"
 #include "kit/zori/zori_cards.h"

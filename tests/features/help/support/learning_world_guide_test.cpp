@@ -2,8 +2,8 @@
 
 #include "core/kestrova_application.h"
 #include "kit/family/family_home_records.h"
-#include "features/family/service/presentation/learning_world_screen.h"
-#include "features/family/service/presentation/parent_family_home.h"
+#include "features/family/kid_space/learning_world_screen.h"
+#include "features/family/hub/parent_family_home.h"
 #include "features/help/support/learning_world_guide.h"
 #include "features/help/support/learning_world_guide_button.h"
 #include "features/help/support/zida_avatar.h"

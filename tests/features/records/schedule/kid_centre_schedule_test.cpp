@@ -1,4 +1,4 @@
-#include "../../family/service/calendar/calendar_fixture.h"
+#include "../../family/calendar/calendar_fixture.h"
 #include "session_change.h"
 #include "test_environment.h"
 

@@ -10,7 +10,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/kestrova_application.h"
-#include "features/family/service/calendar/shared_calendar_store.h"
+#include "features/family/calendar/shared_calendar_store.h"
 #include "features/records/schedule/parent_centre_schedule_repository.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"

@@ -3,8 +3,8 @@
 #include "kit/ui/literal_ampersands.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
-#include "features/family/service/learning/school_progress_screen.h"
-#include "features/family/service/learning/school_records.h"
+#include "features/family/school_records/school_progress_screen.h"
+#include "features/family/school_records/school_records.h"
 #include "features/reports/report_cards/lesson_history/lesson_history_action.h"
 #include "features/reports/report_cards/report_card_screen.h"
 
