@@ -126,6 +126,7 @@ void FamilyNavigation::rebuild()
         item->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         item->setText(QString(barLabel(label)).replace(QLatin1Char('&'), QStringLiteral("&&")));
         item->setAccessibleName(barName(label));
+        // The chosen place is filled, so it reads apart from the others at a glance.
         const QColor colour = selected ? QColor::fromRgba(kSelectedColour) : QColor::fromRgba(kFamilyBarMuted);
         item->setIcon(familyIconPixmap(icon, 24, colour, this));
         item->setIconSize(QSize(24, 24));
@@ -133,7 +134,7 @@ void FamilyNavigation::rebuild()
         item->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         item->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 18px; margin: 4px; font-weight: 700;"
                                            " color: %1; background: %2; }")
-                                .arg(colour.name(), selected ? lookSheet(QStringLiteral("%zori.child/0.12%"))
+                                .arg(colour.name(), selected ? lookSheet(QStringLiteral("%zori.child%"))
                                                              : QStringLiteral("transparent")));
         const QString own = label;
         connect(item, &QToolButton::clicked, this, [this, own] {

@@ -23,7 +23,8 @@ class FamilyNavigation : public QWidget
 public:
     using Destination = QPair<QString, QIcon>;
     static constexpr int kMaxBarWidth = 640;
-    static constexpr QRgb kSelectedColour = ZoriColour::child;
+    // The chosen place's words and symbol, on its fill of ZoriColour::child.
+    static constexpr QRgb kSelectedColour = ZoriColour::onAccent;
 
     FamilyNavigation(const QString &selected, std::function<void(const QString &label)> onSelect,
                      QList<Destination> destinations, QWidget *parent = nullptr);

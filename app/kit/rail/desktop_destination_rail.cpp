@@ -59,15 +59,17 @@ DesktopDestinationRail::DesktopDestinationRail(const QString &title, const QStri
         entry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         entry->setText(QStringLiteral(" ") + QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")));
         entry->setAccessibleName(label);
-        entry->setIcon(zoriTintedPixmap(icon, 24, isSelected ? QColor::fromRgba(kSelectedIcon) : QColor::fromRgba(kRailMuted), ratio));
+        // The chosen destination is filled, its words and symbol dark on it: a tint alone read like
+        // the others.
+        entry->setIcon(zoriTintedPixmap(icon, 24, isSelected ? QColor::fromRgba(ZoriColour::onAccent) : QColor::fromRgba(kRailMuted), ratio));
         entry->setIconSize(QSize(24, 24));
         entry->setMinimumHeight(48);
         entry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         entry->setStyleSheet(
             QStringLiteral("QToolButton { border: none; border-radius: 16px; padding: 8px 12px; font-weight: 700;"
                            " text-align: left; color: %1; background: %2; }")
-                .arg(isSelected ? QStringLiteral("white") : QColor::fromRgba(kRailMuted).name(),
-                     isSelected ? lookSheet(QStringLiteral("%zori.child/0.14%")) : QStringLiteral("transparent")));
+                .arg(isSelected ? QColor::fromRgba(ZoriColour::onAccent).name() : QColor::fromRgba(kRailMuted).name(),
+                     isSelected ? lookSheet(QStringLiteral("%zori.child%")) : QStringLiteral("transparent")));
         // The owner decides what is selected; a tap only reports the label.
         connect(entry, &QToolButton::clicked, this, [label, onSelected] {
             if (onSelected)

@@ -81,6 +81,10 @@ ZoriTheme makeTheme()
         // keeps their weight: a chip is sized by the font of its plain state, bolder words are cut.
         "QPushButton[zoriChip=\"true\"]:checked, QToolButton[zoriChip=\"true\"]:checked {"
         " background: %accent%; border: 1px solid %accent%; color: %onAccent%; }"
+        // A tab bar's current tab is filled as a chosen chip is.
+        "QTabBar::tab { background: transparent; color: %text%; border: 1px solid %chip%; border-radius: 14px;"
+        " padding: 6px 16px; margin: 4px; }"
+        "QTabBar::tab:selected { background: %accent%; border: 1px solid %accent%; color: %onAccent%; }"
         "QFrame[zoriCard=\"true\"] { background: %card%; border: 1px solid %cardBorder%; border-radius: 16px; }"
         "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QTimeEdit {"
         " background: %input%; color: %text%; border: 1px solid %inputOutline%; border-radius: 12px;"

@@ -1,8 +1,10 @@
 #include "look_measure.h"
 
+#include "features/centre/dashboard/views/dashboard_action_icon.h"
 #include "kit/family/family_v3_copy.h"
 #include "kit/ui/colour_contrast.h"
 #include "kit/ui/kestrova_copy.h"
+#include "kit/zori/zori_accessible.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -592,19 +594,62 @@ QRect shownBox(const QWidget *widget, const QWidget *window)
 }
 } // namespace
 
+namespace {
+// A chosen and an unchosen member of one group, each drawn in `image`: they read apart when their fills
+// or their strongest marks (words, icons, an underline) differ by 3 : 1.
+std::optional<QString> alikePair(const QImage &image, QRect onBox, QRect offBox)
+{
+    onBox.adjust(3, 3, -3, -3);
+    offBox.adjust(3, 3, -3, -3);
+    const QColor onFill = medianOf(image, onBox);
+    const QColor offFill = medianOf(image, offBox);
+    const double fill = contrastRatio(onFill, offFill);
+    const double text = contrastRatio(strongestOn(image, onBox, onFill), strongestOn(image, offBox, offFill));
+    // The same part of each (a tile, a bar, a corner), each box cut into a grid of cells.
+    constexpr int kCells = 4;
+    double part = 1;
+    for (int row = 0; row < kCells; ++row) {
+        for (int column = 0; column < kCells; ++column) {
+            const auto cell = [&](const QRect &box) {
+                return QRect(box.left() + box.width() * column / kCells, box.top() + box.height() * row / kCells,
+                             std::max(1, box.width() / kCells), std::max(1, box.height() / kCells));
+            };
+            part = std::max(part, contrastRatio(medianOf(image, cell(onBox)), medianOf(image, cell(offBox))));
+        }
+    }
+    if (std::max({fill, text, part}) >= 3.0)
+        return std::nullopt;
+    return QStringLiteral("fill %1 : 1, text %2 : 1, a part %3 : 1, needs 3").arg(fill, 0, 'f', 2).arg(text, 0, 'f', 2).arg(part, 0, 'f', 2);
+}
+
+// Whether `button` is the chosen one of its group: checked, or marked chosen by a tab of its own
+// (the family navigation's items, the centre dashboard's tab tiles); nullopt for a button that
+// is no member of a group.
+std::optional<bool> chosen(const QAbstractButton *button)
+{
+    if (button->isCheckable() && !qobject_cast<const QCheckBox *>(button))
+        return button->isChecked();
+    if (button->property("zoriSelectable").toBool())
+        return isMarkedSelected(button);
+    if (const auto *tile = qobject_cast<const DashboardActionIcon *>(button))
+        return tile->isSelected();
+    return std::nullopt;
+}
+} // namespace
+
 QStringList alikeChips(QWidget *root, QWidget *window, const QImage &image)
 {
     QStringList alike;
     QHash<QWidget *, QList<QAbstractButton *>> groups;
     for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
-        if (button->isCheckable() && !qobject_cast<QCheckBox *>(button) && button->isEnabled() && !shownBox(button, window).isEmpty())
+        if (chosen(button).has_value() && button->isEnabled() && !shownBox(button, window).isEmpty())
             groups[button->parentWidget()].append(button);
     }
     for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
         QAbstractButton *on = nullptr;
         QAbstractButton *off = nullptr;
         for (QAbstractButton *button : group.value()) {
-            if (button->isChecked()) {
+            if (*chosen(button)) {
                 if (!on)
                     on = button;
             } else if (!off) {
@@ -613,17 +658,23 @@ QStringList alikeChips(QWidget *root, QWidget *window, const QImage &image)
         }
         if (!on || !off)
             continue;
-        const QRect onBox = shownBox(on, window).adjusted(3, 3, -3, -3);
-        const QRect offBox = shownBox(off, window).adjusted(3, 3, -3, -3);
-        const QColor onFill = medianOf(image, onBox);
-        const QColor offFill = medianOf(image, offBox);
-        const double fill = contrastRatio(onFill, offFill);
-        const double text = contrastRatio(strongestOn(image, onBox, onFill), strongestOn(image, offBox, offFill));
-        if (std::max(fill, text) < 3.0)
-            alike.append(QStringLiteral("\"%1\" (%2) checked looks like \"%3\" unchecked: fill %4 : 1, text %5 : 1, needs 3")
-                             .arg(buttonText(on->text()).simplified().left(32), describe(on), buttonText(off->text()).simplified().left(32))
-                             .arg(fill, 0, 'f', 2)
-                             .arg(text, 0, 'f', 2));
+        if (const auto figure = alikePair(image, shownBox(on, window), shownBox(off, window)))
+            alike.append(QStringLiteral("\"%1\" (%2) checked looks like \"%3\" unchecked: %4")
+                             .arg(buttonText(on->text()).simplified().left(32), describe(on), buttonText(off->text()).simplified().left(32),
+                                  *figure));
+    }
+    // A tab bar's current tab against another of its tabs.
+    for (QTabBar *tabs : root->findChildren<QTabBar *>()) {
+        const QRect bar = shownBox(tabs, window);
+        const int current = tabs->currentIndex();
+        if (bar.isEmpty() || tabs->count() < 2 || current < 0)
+            continue;
+        const int other = current == 0 ? 1 : 0;
+        const auto placed = [&](int index) { return tabs->tabRect(index).translated(bar.topLeft()).intersected(bar); };
+        if (const auto figure = alikePair(image, placed(current), placed(other)))
+            alike.append(QStringLiteral("tab \"%1\" (%2) current looks like tab \"%3\": %4")
+                             .arg(buttonText(tabs->tabText(current)).simplified().left(32), describe(tabs),
+                                  buttonText(tabs->tabText(other)).simplified().left(32), *figure));
     }
     return alike;
 }

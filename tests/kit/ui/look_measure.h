@@ -57,8 +57,9 @@ QStringList stateCuts(QWidget *root);
 // The visible buttons under `root` that draw a "&" of their text as a shortcut underline.
 QStringList underlinedAmpersands(QWidget *root);
 
-// Checkable buttons of one group (one parent) under `root` whose checked and unchecked members, as
-// drawn in `image` (the picture of `window`), differ by less than 3 : 1 in their fill and in their text.
+// Checkable buttons and tabs of one group (one parent) under `root` whose chosen and other members, as
+// drawn in `image` (the picture of `window`), differ by less than 3 : 1 in their fill and in their text;
+// and tab bars whose current tab draws so like another.
 QStringList alikeChips(QWidget *root, QWidget *window, const QImage &image);
 
 // Buttons without words under `root` that draw nothing in `image` (no pixel 1.5 : 1 off the ground

@@ -93,6 +93,7 @@
 #include <QScrollArea>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -190,7 +191,7 @@ bool inShare(int row)
 
 const char *const kOwnEntries[] = {"everyRouteCanBeRead",      "familyPagesCanBeRead",   "gameLaunchPagesCanBeRead",
                                    "arcadeHubPagesCanBeRead",  "dashboardTabsCanBeRead", "whatAPressOpensCanBeRead",
-                                   "hubPressesCanBeRead",      "gamePressesCanBeRead"};
+                                   "hubPressesCanBeRead",      "gamePressesCanBeRead",   "dashboardTabPressesCanBeRead"};
 
 // The games' own routes: their presses run in an entry of their own.
 const QRegularExpression kGameRoutes(QStringLiteral("^/(rocket|spelling|hangman|play$|memory|reading$|percept|comprehension)"));
@@ -199,9 +200,12 @@ constexpr QSize kWalkWindow(1280, 800);
 
 // Faults the walk still finds and this change could not mend, each with the figure it last showed:
 // a line of the walk that starts with `screen` and holds `fault` is logged, not failed. A mended
-// fault must leave the list (the walk fails on a known fault it no longer finds).
+// fault must leave the list: each part of the walk fails on a fault of its own (one of `part`'s rows
+// whose name starts with `screen` ran) that it no longer finds.
 struct KnownFault
 {
+    // The walk function whose rows show it.
+    const char *part;
     const char *screen;
     const char *fault;
     // False for a fault shown only on some runs.
@@ -517,6 +521,19 @@ QWidget *faultPage(const QString &fault, bool kit)
                                                    " QPushButton[zoriChip=\"true\"]:checked { background: #F5F6FF; color: #1B1A33;"
                                                    " font-weight: 700; }"));
         }
+    } else if (fault == QLatin1String("current tab")) {
+        auto *tabs = new QTabWidget(backdrop);
+        tabs->setDocumentMode(true);
+        for (const char *text : {"Report insights", "Report image"})
+            tabs->addTab(new QWidget, QString::fromLatin1(text));
+        tabs->setCurrentIndex(1);
+        column->addWidget(tabs, 1);
+        if (kit) {
+            ZoriLook::applyTo(backdrop);
+        } else {
+            backdrop->setPalette(ZoriLook::theme().palette);
+            backdrop->setStyleSheet(QStringLiteral("QTabBar::tab { background: transparent; color: #F5F6FF; padding: 6px 16px; }"));
+        }
     } else if (fault == QLatin1String("missing icon")) {
         ZoriLook::applyTo(backdrop);
         auto *print = new QToolButton(backdrop);
@@ -592,15 +609,14 @@ class LookWalkTest : public QObject
     double m_lowest = 21;
     QString m_lowestAt;
     QSet<int> m_knownSeen;
-    // The walk functions that ran.
-    QSet<QString> m_walked;
+    // The rows that ran, each as "function|row".
+    QSet<QString> m_rowsRun;
 
     // The faults of the page under `root` in `window`, each line starting with `screen`; scrolls
     // the page's main scroll area half a screen at a time so every text is measured where it shows.
     QStringList lookFaults(QWidget *root, QWidget *window, const QString &screen)
     {
         ++m_screens;
-        m_walked.insert(QString::fromLatin1(QTest::currentTestFunction()));
         QStringList faults;
         int measured = 0;
         double lowest = 21;
@@ -785,6 +801,40 @@ class LookWalkTest : public QObject
         return faults;
     }
 
+    // Turns the dashboard of `page` (a "/institutionDashboard" or "/parentDashboard" screen) to its
+    // tab `tab`, naming it in `shown`; returns what turns it there again, or null when the dashboard
+    // did not show.
+    static std::function<void()> showDashboardTab(QWidget *page, const QString &route, int tab, QString &shown)
+    {
+        std::function<void()> select;
+        if (route == QLatin1String("/institutionDashboard")) {
+            AcceptedInstitutionDashboard *centre = nullptr;
+            if (!QTest::qWaitFor([&] { return (centre = page->findChild<AcceptedInstitutionDashboard *>()) != nullptr; }, 10000))
+                return {};
+            QPointer<AcceptedInstitutionDashboard> held(centre);
+            select = [held, tab] {
+                if (held && held->state()->selectedTab() != tab)
+                    held->state()->selectTab(tab);
+            };
+            select();
+            shown = QString::number(centre->state()->selectedTab());
+        } else {
+            ParentFamilyHome *home = nullptr;
+            if (!QTest::qWaitFor([&] { return (home = page->findChild<ParentFamilyHome *>()) != nullptr; }, 10000) || tab >= home->tabs().size())
+                return {};
+            QPointer<ParentFamilyHome> held(home);
+            const QString label = home->tabs().at(tab);
+            select = [held, label] {
+                if (held)
+                    held->chooseTab(label);
+            };
+            select();
+            shown = label;
+        }
+        walkSettle();
+        return select;
+    }
+
     static QString failure(const QStringList &faults)
     {
         return QStringLiteral("%1 faults, first %2").arg(faults.size()).arg(faults.value(0));
@@ -813,10 +863,20 @@ private Q_SLOTS:
             if (function == QLatin1String(own) && !namedOnCommandLine(own))
                 QSKIP("runs as a CTest entry of its own (look_walk_* names it)");
         }
+        m_rowsRun.insert(function + QLatin1Char('|') + QString::fromLatin1(QTest::currentDataTag()));
     }
 
     void cleanupTestCase()
     {
+        // The known faults of the rows this run walked must still be there, whichever part it is.
+        QStringList gone;
+        for (int at = 0; at < int(kKnownFaults.size()); ++at) {
+            const KnownFault &known = kKnownFaults[at];
+            const QString prefix = QString::fromLatin1(known.part) + QLatin1Char('|') + QString::fromUtf8(known.screen);
+            const bool walked = std::any_of(m_rowsRun.cbegin(), m_rowsRun.cend(), [&prefix](const QString &row) { return row.startsWith(prefix); });
+            if (known.everyRun && walked && !m_knownSeen.contains(at))
+                gone.append(QStringLiteral("%1 | %2").arg(QString::fromUtf8(known.screen), QString::fromUtf8(known.fault)));
+        }
         wipeSecureStorageService(AppConfig::secureStorageService());
         ReducedMotion::setForTesting(std::nullopt);
         qInfo().noquote() << QStringLiteral("look walk: %1 screens, %2 texts measured, %5 help launchers, lowest contrast %3 : 1 (%4)")
@@ -825,6 +885,7 @@ private Q_SLOTS:
                                  .arg(m_lowest, 0, 'f', 2)
                                  .arg(m_lowestAt)
                                  .arg(m_launchers);
+        QVERIFY2(gone.isEmpty(), qPrintable(QStringLiteral("mended, remove from the known faults: %1").arg(gone.join(QStringLiteral("; ")))));
     }
 
     void cleanup()
@@ -839,7 +900,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("kit");
         for (const char *fault : {"scroll area", "alpha colour", "ampersand", "cut text", "squeezed text", "white card",
-                                  "drop-down list", "checked chip", "bold checked chip", "missing icon", "empty scroll page", "help launcher"}) {
+                                  "drop-down list", "checked chip", "bold checked chip", "current tab", "missing icon", "empty scroll page", "help launcher"}) {
             QTest::addRow("%s, plain Qt", fault) << QString::fromLatin1(fault) << false;
             QTest::addRow("%s, the kit", fault) << QString::fromLatin1(fault) << true;
         }
@@ -999,23 +1060,68 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
             ErrorZone::launch(walk.navigator->pushNamed(route, routeWalkArguments(route)));
             walkSettle();
-            QWidget *page = walk.navigator->topPage();
             QString shown;
-            if (route == QLatin1String("/institutionDashboard")) {
-                AcceptedInstitutionDashboard *centre = nullptr;
-                QVERIFY(QTest::qWaitFor([&] { return (centre = page->findChild<AcceptedInstitutionDashboard *>()) != nullptr; }, 10000));
-                centre->state()->selectTab(tab);
-                shown = QString::number(centre->state()->selectedTab());
-            } else {
-                ParentFamilyHome *home = nullptr;
-                QVERIFY(QTest::qWaitFor([&] { return (home = page->findChild<ParentFamilyHome *>()) != nullptr; }, 10000));
-                QVERIFY(tab < home->tabs().size());
-                home->chooseTab(home->tabs().at(tab));
-                shown = home->tabs().at(tab);
-            }
+            const std::function<void()> select = showDashboardTab(walk.navigator->topPage(), route, tab, shown);
+            QVERIFY(select);
             walkSettle();
             faults = lookFaults(walk.navigator->topPage(), &walk.window,
                                 QStringLiteral("%1 (%2)").arg(QString::fromLatin1(QTest::currentDataTag()), shown));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    // The dashboards' other tabs pressed as a route's first screen is (that one is pressed with its
+    // route): the centre dashboard's in both its looks, the parent's family home's in its one.
+    void dashboardTabPressesCanBeRead_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("look");
+        int row = 0;
+        for (const auto &[route, tabs, looks] : {std::tuple{"/institutionDashboard", InstitutionDashboardState::kTabCount, 2},
+                                                 std::tuple{"/parentDashboard", 4, 1}}) {
+            for (int tab = 1; tab < tabs; ++tab) {
+                for (int look = 0; look < looks; ++look) {
+                    for (const char *language : kLanguages) {
+                        if (inShare(row++))
+                            QTest::addRow("%s tab %d %s %s presses", route, tab, language, kLooks[look].name)
+                                << QString::fromLatin1(route) << tab << QString::fromLatin1(language) << int(kLooks[look].mode);
+                    }
+                }
+            }
+        }
+    }
+
+    void dashboardTabPressesCanBeRead()
+    {
+        QFETCH(QString, route);
+        QFETCH(int, tab);
+        QFETCH(QString, language);
+        QFETCH(int, look);
+        ZoriHubSession session;
+        session.start();
+        const auto stop = qScopeGuard([&] {
+            walkSettle();
+            session.stop();
+        });
+        DatabaseFixture database;
+        walkLook(DashboardViewMode(look));
+        QStringList faults;
+        {
+            WalkWindow walk(language, appRoutes());
+            QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
+            ErrorZone::launch(walk.navigator->pushNamed(route, routeWalkArguments(route)));
+            walkSettle();
+            QWidget *page = walk.navigator->topPage();
+            QString shown;
+            const std::function<void()> select = showDashboardTab(page, route, tab, shown);
+            QVERIFY(select);
+            faults = pressEach(page, &walk.window, walk.navigator, QString::fromLatin1(QTest::currentDataTag()), [select] {
+                select();
+                walkSettle();
+            });
+            walkSettle();
         }
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
@@ -1892,25 +1998,6 @@ private Q_SLOTS:
         }
         walkSettle();
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
-    }
-
-    // Runs last: every fault the list still names was found on its screen.
-    void everyKnownFaultIsStillThere()
-    {
-        QStringList gone;
-        for (int at = 0; at < int(kKnownFaults.size()); ++at) {
-            if (*kKnownFaults[at].screen && kKnownFaults[at].everyRun && !m_knownSeen.contains(at))
-                gone.append(QStringLiteral("%1 | %2").arg(QString::fromUtf8(kKnownFaults[at].screen), QString::fromUtf8(kKnownFaults[at].fault)));
-        }
-        const QStringList walks{"everyRouteCanBeRead", "arcadeHubPagesCanBeRead", "dashboardTabsCanBeRead", "whatAPressOpensCanBeRead",
-                                "hubPressesCanBeRead", "gamePressesCanBeRead",
-                                "signInErrorCanBeRead", "gameLaunchPagesCanBeRead",
-                                "familyPagesCanBeRead", "kidModeDialogsCanBeRead",
-                                "learningViewsCanBeRead", "parentDocumentPagesCanBeRead",
-                                "supportChatCanBeRead", "schoolPagesCanBeRead"};
-        if (!std::all_of(walks.cbegin(), walks.cend(), [this](const QString &walk) { return m_walked.contains(walk); }))
-            QSKIP("a part of the walk ran; the list is checked against the whole walk");
-        QVERIFY2(gone.isEmpty(), qPrintable(QStringLiteral("mended, remove from the known faults: %1").arg(gone.join(QStringLiteral("; ")))));
     }
 };
 

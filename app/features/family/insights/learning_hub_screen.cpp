@@ -482,6 +482,7 @@ QWidget *LearningHubScreen::catalogueRows(QWidget *parent)
         if (item.value(QStringLiteral("kind")).toString() == wanted)
             items.append(item);
 
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
     QString intro;
     if (!m_options.manageMode)
         intro = QStringLiteral("Your grown-up picks these adventures for you.");
@@ -489,10 +490,10 @@ QWidget *LearningHubScreen::catalogueRows(QWidget *parent)
         intro = QStringLiteral("Turn on a short check. Your child opens it from My Checks in Kid Mode; results help you choose practice.");
     else
         intro = QStringLiteral("Turn on a Skill Pack. Your child finds its linked games under My Skill Packs in Kid Mode.");
-    column->addWidget(lhLine(intro, rows, QStringLiteral("learning-hub-intro"), true));
+    column->addWidget(lhLine(copy.text(intro), rows, QStringLiteral("learning-hub-intro"), true));
     if (items.isEmpty()) {
-        column->addWidget(new ZoriEmpty(QStringLiteral("Your adventures are getting ready"),
-                                        QStringLiteral("Ask your parent to add a pack or check."), zoriIcon(QStringLiteral("rocket")), rows));
+        column->addWidget(new ZoriEmpty(copy.text(QStringLiteral("Your adventures are getting ready")),
+                                        copy.text(QStringLiteral("Ask your parent to add a pack or check.")), zoriIcon(QStringLiteral("rocket")), rows));
         return rows;
     }
     const bool canManage = document.value(QStringLiteral("canManage")) == QJsonValue(true);
@@ -517,7 +518,7 @@ QWidget *LearningHubScreen::catalogueRows(QWidget *parent)
             QString subtitle;
             if (kind == QLatin1String("check")) {
                 const std::optional<ArcadeGameDefinition> game = ArcadeGameRepository::byId(id);
-                subtitle = game ? game->description : QStringLiteral("A short educational check");
+                subtitle = game ? game->description : copy.text(QStringLiteral("A short educational check"));
             } else {
                 const std::optional<SkillPackDefinition> pack = skillPackById(id);
                 subtitle = pack ? pack->description : QStringLiteral("A practice adventure");

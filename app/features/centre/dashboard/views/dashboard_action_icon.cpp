@@ -113,7 +113,9 @@ void DashboardActionIcon::paintEvent(QPaintEvent *)
         painter.setBrush(shadow);
         painter.drawRoundedRect(tile.translated(0, 3 * t), 16, 16);
     }
-    painter.setBrush(blend(palette.tile, palette.surfaceFor(accent, 0.18)));
+    // The chosen tab's tile is filled with the accent, its symbol drawn in the tile colour on it: a
+    // tint alone read like the other tiles.
+    painter.setBrush(blend(palette.tile, accent));
     painter.setPen(QPen(blend(palette.border, accent), 1.0 + t));
     painter.drawRoundedRect(tile, 16, 16);
     if (hasFocus()) {
@@ -121,7 +123,7 @@ void DashboardActionIcon::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(tile.adjusted(-3, -3, 3, 3), 18, 18);
     }
-    const QIcon icon = dashboardIcon(m_icon, blend(palette.text, accent));
+    const QIcon icon = dashboardIcon(m_icon, blend(palette.text, palette.tile));
     const QRect glyph(int(tile.center().x()) - kActionIconGlyph / 2, int(tile.center().y()) - kActionIconGlyph / 2,
                       kActionIconGlyph, kActionIconGlyph);
     icon.paint(&painter, glyph);

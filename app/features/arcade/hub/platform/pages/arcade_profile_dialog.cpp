@@ -1,6 +1,7 @@
 #include "features/arcade/hub/platform/pages/arcade_profile_dialog.h"
 
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
+#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
 #include "features/arcade/hub/platform/services/arcade_platform_store.h"
 #include "core/error_zone.h"
 #include "kit/ui/plain_label.h"
@@ -44,15 +45,15 @@ ArcadeProfileDialog::ArcadeProfileDialog(ArcadePlatformScreenState &state, QWidg
     : QDialog(parent), m_state(&state), m_store(state.store()), m_generation(state.generation()),
       m_edited(state.snapshot()->profile())
 {
+    // The hub's texts, in the language its pages read.
+    const ArcadeV3Copy copy = state.copy(parent);
     setObjectName(QStringLiteral("hub-profile-dialog"));
-    setWindowTitle(QStringLiteral("Your Arcade profile"));
+    setWindowTitle(copy.text(QStringLiteral("profile.title")));
     auto *column = new QVBoxLayout(this);
-    QLabel *title = plainLabel(QStringLiteral("Your Arcade profile"), this, QStringLiteral("hub-profile-title"));
+    QLabel *title = plainLabel(copy.text(QStringLiteral("profile.title")), this, QStringLiteral("hub-profile-title"));
     title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
     column->addWidget(title);
-    QLabel *intro = plainLabel(QStringLiteral("Choose your language and presentation preferences. Choose each "
-                                              "activity’s practice step when you play."),
-                               this, QStringLiteral("hub-profile-intro"));
+    QLabel *intro = plainLabel(copy.text(QStringLiteral("profile.intro")), this, QStringLiteral("hub-profile-intro"));
     intro->setStyleSheet(QStringLiteral("font-size: 12px;"));
     column->addWidget(intro);
 
@@ -68,7 +69,7 @@ ArcadeProfileDialog::ArcadeProfileDialog(ArcadePlatformScreenState &state, QWidg
         m_edited = ArcadeProfile(arcadeAgeBands()[index], m_edited.grade(), m_edited.language(),
                                  m_edited.preferredDifficulty());
     });
-    form->addRow(QStringLiteral("Age band (optional)"), m_ageBand);
+    form->addRow(copy.text(QStringLiteral("profile.ageBand")), m_ageBand);
     m_language = new QComboBox(this);
     m_language->setObjectName(QStringLiteral("hub-profile-language"));
     m_language->addItem(QStringLiteral("English"), QStringLiteral("en"));
@@ -80,16 +81,16 @@ ArcadeProfileDialog::ArcadeProfileDialog(ArcadePlatformScreenState &state, QWidg
         m_edited = ArcadeProfile(m_edited.ageBand(), m_edited.grade(), m_language->itemData(index).toString(),
                                  m_edited.preferredDifficulty());
     });
-    form->addRow(QStringLiteral("Language"), m_language);
+    form->addRow(copy.text(QStringLiteral("profile.language")), m_language);
     column->addLayout(form);
 
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel = new QPushButton(copy.text(QStringLiteral("profile.cancel")), this);
     m_cancel->setObjectName(QStringLiteral("hub-profile-cancel"));
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     actions->addWidget(m_cancel);
-    m_save = new QPushButton(QStringLiteral("Save"), this);
+    m_save = new QPushButton(copy.text(QStringLiteral("profile.save")), this);
     m_save->setObjectName(QStringLiteral("hub-profile-save"));
     m_save->setDefault(true);
     connect(m_save, &QPushButton::clicked, this, &ArcadeProfileDialog::save);
