@@ -82,7 +82,7 @@ void rrNextSection(int section)
 {
     QVERIFY(QTest::qWaitFor(&rrMotionSettled, Road::kScreenLimitMs));
     ROAD_CLICK(QStringLiteral("Volgende afdeling"));
-    ROAD_TEXT_SHOWN(QStringLiteral("Section %1 of 8").arg(section));
+    ROAD_TEXT_SHOWN(QStringLiteral("Afdeling %1 van 8").arg(section));
     QVERIFY(QTest::qWaitFor(&rrMotionSettled, Road::kScreenLimitMs));
 }
 
@@ -163,7 +163,7 @@ void rrGradedReading()
     ROAD_CLICK(QStringLiteral("Terug na les"));
     // Back on the card, which now shows the measured speed, the quiz's score and the story's level.
     ROAD_TEXT_SHOWN(QStringLiteral("Reading 85.0 WPM, Comprehension 100.0%"));
-    ROAD_TEXT_SHOWN(QStringLiteral("Section 2 of 8"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Afdeling 2 van 8"));
     rrMetricReads(QStringLiteral("WPM"), QStringLiteral("85.0"));
     rrMetricReads(QStringLiteral("Comprehension %"), QStringLiteral("100.0"));
     rrMetricReads(QStringLiteral("Reading Level Used"), QStringLiteral("4.0"));
@@ -190,7 +190,7 @@ void walkAssessment()
 
     // The journey speaks the learner's language.
     ROAD_TEXT_SHOWN(QStringLiteral("Evaluasie Reis"));
-    ROAD_TEXT_SHOWN(QStringLiteral("Section 1 of 8"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Afdeling 1 van 8"));
     ROAD_TEXT_SHOWN(QStringLiteral("Taal: Afrikaans"));
     ROAD_SHOWN(QLineEdit, QStringLiteral("0-200"), oneMinute);
     QTest::mouseClick(oneMinute, Qt::LeftButton);
@@ -274,7 +274,7 @@ void walkAssessment()
 
     // Back to the journey, and out of it with a save on this computer.
     ROAD_CLICK(QStringLiteral("Terug na assessering"));
-    ROAD_TEXT_SHOWN(QStringLiteral("Section 8 of 8"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Afdeling 8 van 8"));
     QVERIFY(QTest::qWaitFor(&rrMotionSettled, Road::kScreenLimitMs));
     ROAD_CLICK(QStringLiteral("Stoor en verlaat"));
     ROAD_CLICK(QStringLiteral("Stoor op toestel en verlaat"));

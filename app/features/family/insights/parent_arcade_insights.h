@@ -4,6 +4,7 @@
 #include "features/arcade/hub/platform/models/arcade_platform_snapshot.h"
 #include "features/arcade/hub/platform/models/arcade_skill_insights_report.h"
 #include "features/family/client/family_repository.h"
+#include "features/family/insights/learning_hub_screen.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -15,7 +16,6 @@
 #include <functional>
 #include <optional>
 
-class LearningHubScreen;
 class QPushButton;
 class QVBoxLayout;
 

@@ -1,5 +1,7 @@
 #include "features/notifications/inbox/new_report_label.h"
 
+#include "kit/ui/look_sheet.h"
+
 NewReportLabel::NewReportLabel(QWidget *parent) : QLabel(QStringLiteral("NEW"), parent)
 {
     setObjectName(QStringLiteral("newReportLabel"));

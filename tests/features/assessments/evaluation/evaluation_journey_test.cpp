@@ -165,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(detail::spinUntil([screen] { return screen->visiblePage() == 3; }, 5000));
         QCOMPARE(screen->controller()->session().id, QStringLiteral("open-1"));
         QCOMPARE(m_navigator->snackBarMessage(), QStringLiteral("Your saved evaluation has been restored."));
-        QCOMPARE(journeyText(*screen, "sectionLine"), QStringLiteral("Section 4 of 8"));
+        QCOMPARE(journeyText(*screen, "sectionLine"), QStringLiteral("Afdeling 4 van 8"));
     }
 
     void aReportedAssessmentStartsOver()
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QCOMPARE(session.readingLevelUsed, 4);
         QCOMPARE(m_navigator->snackBarMessage(), QString());
 
-        // Afrikaans texts, with the section line in English.
+        // Afrikaans texts, the section line too.
         QCOMPARE(journeyText(*screen, "journeyTitle"), QStringLiteral("Evaluasie Reis"));
         QCOMPARE(journeyButton(*screen, "previousSection")->text(), QStringLiteral("Vorige afdeling"));
         QCOMPARE(journeyButton(*screen, "nextSection")->text(), QStringLiteral("Volgende afdeling"));
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QCOMPARE(journeyButton<QToolButton>(*screen, "journeyBack")->accessibleName(), QStringLiteral("Terug na evaluasies"));
         QCOMPARE(journeyText(*screen, "studentName"), QStringLiteral("Ana Smit"));
         awaitTask(screen->changePage(2));
-        QCOMPARE(journeyText(*screen, "sectionLine"), QStringLiteral("Section 3 of 8"));
+        QCOMPARE(journeyText(*screen, "sectionLine"), QStringLiteral("Afdeling 3 van 8"));
     }
 
     void storedPagesAreClamped_data()

@@ -1,5 +1,7 @@
 #include "features/reports/report_cards/management/report_status_button.h"
 
+#include "kit/shared/dashboard/dashboard_colours.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
