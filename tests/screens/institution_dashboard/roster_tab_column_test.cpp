@@ -59,6 +59,13 @@ RosterPillHolder *pillOf(QWidget *column, const QString &key)
     }
     return nullptr;
 }
+
+// The pill of `key` is drawn for selection mode (a pill there is not dragged).
+bool pillSelectable(QWidget *column, const QString &key)
+{
+    const RosterPillHolder *holder = pillOf(column, key);
+    return holder && !holder->isDraggable();
+}
 } // namespace
 
 // The Roster tab's column on a real dashboard: its texts, the header chips and the pills driven by
@@ -182,7 +189,7 @@ private Q_SLOTS:
         QTest::mouseClick(chipNamed(column(), "Select"), Qt::LeftButton);
         QTRY_VERIFY(state->rosterSelectionMode());
         QCOMPARE(chipTexts(column()), fixed + QStringList{"Done"});
-        QVERIFY(!pillOf(column(), "kid-a")->isDraggable());
+        QTRY_VERIFY(pillSelectable(column(), "kid-a"));
         QTest::mouseClick(pillOf(column(), "kid-a"), Qt::LeftButton);
         QTRY_COMPARE(state->rosterSelection(), QStringList{"kid-a"});
         QTest::mouseClick(pillOf(column(), "kid-b"), Qt::LeftButton);
@@ -195,6 +202,8 @@ private Q_SLOTS:
         // "Done" empties the selection too; unselecting the last learner leaves the mode.
         QTest::mouseClick(chipNamed(column(), "Select"), Qt::LeftButton);
         QTRY_VERIFY(state->rosterSelectionMode());
+        // The column shows the mode once its pills are drawn again: click those, not the old ones.
+        QTRY_VERIFY(pillSelectable(column(), "kid-b"));
         QTest::mouseClick(pillOf(column(), "kid-b"), Qt::LeftButton);
         QTRY_COMPARE(state->rosterSelection(), QStringList{"kid-b"});
         QTest::mouseClick(chipNamed(column(), "Done (1)"), Qt::LeftButton);
@@ -202,6 +211,7 @@ private Q_SLOTS:
         QVERIFY(state->rosterSelection().isEmpty());
         QTest::mouseClick(chipNamed(column(), "Select"), Qt::LeftButton);
         QTRY_VERIFY(state->rosterSelectionMode());
+        QTRY_VERIFY(pillSelectable(column(), "kid-a"));
         QTest::mouseClick(pillOf(column(), "kid-a"), Qt::LeftButton);
         QTRY_COMPARE(state->rosterSelection(), QStringList{"kid-a"});
         QTest::mouseClick(pillOf(column(), "kid-a"), Qt::LeftButton);
