@@ -353,23 +353,35 @@ void SqliteWorker::failWriteForTesting(int n)
 }
 
 namespace {
-struct KillWriteFilter
+// The start a statement must have to count for an injected kill or failure; empty lets any count.
+struct WriteFilter
 {
     QMutex mutex;
     QString statementStart;
 };
 
-KillWriteFilter &killWriteFilter()
+WriteFilter &killWriteFilter()
 {
-    static KillWriteFilter s_filter;
+    static WriteFilter s_filter;
     return s_filter;
 }
 
-bool countsForKill(const QString &sql)
+WriteFilter &failWriteFilter()
 {
-    KillWriteFilter &filter = killWriteFilter();
+    static WriteFilter s_filter;
+    return s_filter;
+}
+
+bool countsFor(WriteFilter &filter, const QString &sql)
+{
     const QMutexLocker lock(&filter.mutex);
     return filter.statementStart.isEmpty() || sql.trimmed().startsWith(filter.statementStart, Qt::CaseInsensitive);
+}
+
+void setStatementStart(WriteFilter &filter, const QString &statementStart)
+{
+    const QMutexLocker lock(&filter.mutex);
+    filter.statementStart = statementStart;
 }
 } // namespace
 
@@ -380,12 +392,14 @@ void SqliteWorker::killBeforeWriteForTesting(int n)
 
 void killBeforeWriteStartingWithForTesting(const QString &statementStart)
 {
-    {
-        KillWriteFilter &filter = killWriteFilter();
-        const QMutexLocker lock(&filter.mutex);
-        filter.statementStart = statementStart;
-    }
+    setStatementStart(killWriteFilter(), statementStart);
     SqliteWorker::killBeforeWriteForTesting(statementStart.isEmpty() ? 0 : 1);
+}
+
+void failWriteStartingWithForTesting(const QString &statementStart)
+{
+    setStatementStart(failWriteFilter(), statementStart);
+    SqliteWorker::failWriteForTesting(statementStart.isEmpty() ? 0 : 1);
 }
 
 namespace {
@@ -410,13 +424,13 @@ bool changesData(const QString &sql)
 
 SqliteStatementResult SqliteWorker::exec(const QString &sql, const QVariantList &args)
 {
-    if (s_killWriteIn.load() > 0 && changesData(sql) && countsForKill(sql) && s_killWriteIn.fetch_sub(1) == 1) {
+    if (s_killWriteIn.load() > 0 && changesData(sql) && countsFor(killWriteFilter(), sql) && s_killWriteIn.fetch_sub(1) == 1) {
 #ifdef Q_OS_UNIX
         ::kill(::getpid(), SIGKILL);
 #endif
         std::_Exit(137);
     }
-    if (s_failWriteIn.load() > 0 && changesData(sql) && s_failWriteIn.fetch_sub(1) == 1)
+    if (s_failWriteIn.load() > 0 && changesData(sql) && countsFor(failWriteFilter(), sql) && s_failWriteIn.fetch_sub(1) == 1)
         throw SqliteException(QStringLiteral("disk I/O error (injected)"), 10, sql);
     QSqlQuery &query = prepared(sql, args);
     try {

@@ -6,3 +6,8 @@
 // first data-changing statement that starts with `statementStart` (whatever its case); empty
 // clears it.
 void killBeforeWriteStartingWithForTesting(const QString &statementStart);
+
+// Tests only: as SqliteWorker::failWriteForTesting(1), for the first data-changing statement that
+// starts with `statementStart` (whatever its case), so no other write takes the failure; empty
+// clears it.
+void failWriteStartingWithForTesting(const QString &statementStart);

@@ -10,6 +10,7 @@
 #include "backend/session/session_runtime.h"
 #include "backend/session/session_scope_changes.h"
 #include "data/database/sqlite_worker.h"
+#include "data/database/sqlite_worker_testing.h"
 #include "features/centre/dashboard/services/institution_dashboard_facade.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/preferences.h"
@@ -241,12 +242,13 @@ private Q_SLOTS:
         fixture().backend().overrideRoute("POST", kMirrorSyncDay, FakeReply::empty(503));
         QVERIFY(!awaitTask(InstitutionDashboardFacade().syncScheduleDay("2025-03-10", "c1", {dayRow("08:00", "kid-a")}, "", "Mon")));
         Clock::advance(3600 * 1000);
+        // Only the drain's mark of the day it could not send fails: other writes may come first.
         fixture().backend().overrideRoute("GET", "/v1/app/timetable/profiles", [](const FakeRequest &) {
-            SqliteWorker::failWriteForTesting(1);
+            failWriteStartingWithForTesting(QStringLiteral("UPDATE \"sync_queue\" SET \"attempts\""));
             return FakeReply::json(QJsonObject{{"items", QJsonArray{}}});
         });
         awaitTask(state->refreshKestrovaRoster());
-        SqliteWorker::failWriteForTesting(0);
+        failWriteStartingWithForTesting(QString());
         const QString failed = QStringLiteral("Roster could not refresh. Saved schedules are retained.");
         QCOMPARE(state->rosterStatusText().value_or(QString()), failed);
         QCOMPARE(fixture().navigator().snackBarMessage(), failed);
