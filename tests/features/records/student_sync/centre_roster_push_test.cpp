@@ -147,6 +147,9 @@ private Q_SLOTS:
         awaitTask(roster().reconcileCentreRoster(QStringLiteral("c1")));
         QCOMPARE(m_cloud.writesTo("tenants/t1/students/"), 2);
         QCOMPARE(m_cloud.writesTo("rosterMeta"), 1);
+        // The counts the pass scheduled go out before the next pass is watched.
+        m_case.timers.advance(1s);
+        QTRY_COMPARE(m_cloud.writesTo("rosterMeta"), 2);
 
         m_cloud.backend.reset();
         awaitTask(roster().reconcileCentreRoster(QStringLiteral("c1")));
@@ -158,6 +161,8 @@ private Q_SLOTS:
         awaitTask(roster().syncStoredStudents({QStringLiteral("ana"), QStringLiteral("ben")}, QStringLiteral("c1")));
         QCOMPARE(m_cloud.writesTo("tenants/t1/students/"), 1);
         QCOMPARE(m_cloud.stored(CentreRosterCase::studentDoc("ben")).value("name").toString(), QStringLiteral("Benny"));
+        m_case.timers.advance(1s);
+        QTRY_COMPARE(m_cloud.writesTo("rosterMeta"), 1);
 
         m_cloud.backend.reset();
         m_case.setSession(UserRole::institutionStaff, QStringLiteral("t2"));
