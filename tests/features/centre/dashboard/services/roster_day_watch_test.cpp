@@ -38,7 +38,8 @@ CloudRosterTimings shortTimings()
     CloudRosterTimings timings;
     timings.debounce = std::chrono::milliseconds(120);
     timings.fallbackPoll = std::chrono::milliseconds(400);
-    timings.readLimit = std::chrono::milliseconds(400);
+    // Wide enough that a loaded machine never times out an answered read; the hang case narrows it.
+    timings.readLimit = std::chrono::seconds(5);
     timings.watchPeriod = std::chrono::milliseconds(60);
     return timings;
 }
@@ -151,11 +152,6 @@ private Q_SLOTS:
             return FakeReply::json(dayAnswer({rosterRow("08:00", QStringLiteral("read-%1").arg(n))}))
                 .after(std::chrono::milliseconds(n == 1 ? 400 : 0));
         });
-        m_facade->setCloudRosterTimings([] {
-            CloudRosterTimings timings = shortTimings();
-            timings.readLimit = std::chrono::seconds(5);
-            return timings;
-        }());
         std::unique_ptr<RosterDayWatch> day = watch();
         QSignalSpy rows(day.get(), &RosterDayWatch::rowsChanged);
         QTRY_COMPARE(dayReads(), 1);
@@ -260,6 +256,11 @@ private Q_SLOTS:
         QVERIFY(!second.contains("display_name"));
 
         LogCapture log;
+        m_facade->setCloudRosterTimings([] {
+            CloudRosterTimings timings = shortTimings();
+            timings.readLimit = std::chrono::milliseconds(400);
+            return timings;
+        }());
         fixture().backend().overrideRoute("GET", kRosterDay, FakeReply::hang());
         QVERIFY(!awaitTask(m_facade->loadScheduleDayFromCloud("2025-03-10", "c1")));
         QCOMPARE(log.count(QStringLiteral("[warn] authoritative roster API load failed: ")), 1);
