@@ -231,12 +231,16 @@ private Q_SLOTS:
     void neverPublishedAsksTheResolverFirst()
     {
         save(optionsSession(QStringLiteral("as-1")));
-        m_cloud.overrideRoute("GET", kOptionsLinkRoute, FakeReply::json(QJsonObject{{"error", "Not found"}}, 404));
+        // The resolver's answer waits until the busy message has been read.
+        FakeReply notFound = FakeReply::json(QJsonObject{{"error", "Not found"}}, 404);
+        m_cloud.overrideRoute("GET", kOptionsLinkRoute, notFound.heldUntilReleased());
         showList();
         choose(QStringLiteral("as-1"), QStringLiteral("Evaluation Report (PDF)"));
         QCOMPARE(awaitSnack(QStringLiteral("Downloading Evaluation Report (PDF)...")),
                  QStringLiteral("Downloading Evaluation Report (PDF)..."));
         QVERIFY(m_navigator->snackBarIsBusy());
+        QTRY_COMPARE(m_cloud.heldCount(), 1);
+        m_cloud.releaseHeld();
         QCOMPARE(awaitSnack(EvaluationRemoteApi::evaluationReportMessage(404)),
                  EvaluationRemoteApi::evaluationReportMessage(404));
         QVERIFY(!m_navigator->snackBarIsBusy());
