@@ -118,11 +118,13 @@ class StudentStatsPanelTest : public QObject
 
     static QPushButton *sectionHeader(QWidget *root, const QString &title)
     {
+        // The newest content's: a rebuilt panel's earlier content may wait hidden for its deletion.
+        QPushButton *found = nullptr;
         for (QPushButton *button : root->findChildren<QPushButton *>(QStringLiteral("sectionHeader")))
             // A "&" is doubled on the button so that it is shown, not read as a shortcut mark.
             if (QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) == title)
-                return button;
-        return nullptr;
+                found = button;
+        return found;
     }
 
     struct Shown
@@ -204,12 +206,14 @@ private Q_SLOTS:
         QVERIFY(panel->guideAnchor("xp") && panel->guideAnchor("reading") && panel->guideAnchor("comp")
                 && panel->guideAnchor("spelling") && panel->guideAnchor("perceptReading") && panel->guideAnchor("perceptSpelling"));
 
-        QPushButton *stories = sectionHeader(panel, "Stories & practice");
-        QVERIFY(stories);
-        QWidget *storiesBody = stories->parentWidget()->findChild<MetricCardGroup *>();
-        QVERIFY(!storiesBody->isVisible());
-        QTest::mouseClick(stories, Qt::LeftButton);
-        QVERIFY(storiesBody->isVisible());
+        const auto storiesBody = [panel]() -> QWidget * {
+            QPushButton *stories = sectionHeader(panel, "Stories & practice");
+            return stories ? stories->parentWidget()->findChild<MetricCardGroup *>() : nullptr;
+        };
+        QVERIFY(storiesBody() && !storiesBody()->isVisible());
+        QTest::mouseClick(sectionHeader(panel, "Stories & practice"), Qt::LeftButton);
+        // The section stays open when the panel draws its content again.
+        QTRY_VERIFY(storiesBody() && storiesBody()->isVisible());
     }
 
     void previousStoryAndSightWords()

@@ -234,9 +234,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!family().peek(kWfCentre));
         m_values.clear();
         workflow = watch();
-        QVERIFY(!workflow->latest());
-        QTRY_VERIFY(!m_values.isEmpty());
-        QCOMPARE(workflowSlugs(m_values.first().value), QStringList{"kid-a"});
+        // The saved list is the first value, whether the new instance has it at once or later.
+        const std::optional<CatchupSection> atOnce = workflow->latest();
+        if (!atOnce)
+            QTRY_VERIFY(!m_values.isEmpty());
+        QCOMPARE(workflowSlugs((atOnce ? *atOnce : m_values.first()).value), QStringList{"kid-a"});
         settle(workflow);
     }
 
