@@ -1,4 +1,5 @@
 #include "app_config_override.h"
+#include "copy_table_english.h"
 #include "await_task.h"
 #include "fake_media.h"
 #include "local/fake_support_service.h"
@@ -9,7 +10,6 @@
 #include "features/help/support/support_chat_screen.h"
 #include "features/help/support/yarla_answer_voice.h"
 #include "features/help/support/zida_avatar.h"
-#include "kit/family/family_v3_copy.h"
 #include "kit/ui/kestrova_language_scope.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
@@ -118,8 +118,8 @@ QStringList chipTexts(const QWidget *root)
     return texts;
 }
 
-// What the chat shows that is an English text of the copy table with an Afrikaans wording of its
-// own: labels, buttons, tips, the field's placeholder and the voice menu.
+// What the chat shows that is an English text of a copy table: labels, buttons, tips, the field's
+// placeholder and the voice menu.
 QStringList englishOf(const QWidget *root)
 {
     QStringList shown;
@@ -129,7 +129,7 @@ QStringList englishOf(const QWidget *root)
     }
     for (const QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
         if (button->isVisibleTo(root->window()))
-            shown << QString(button->text()).replace(QStringLiteral("&&"), QStringLiteral("&")) << button->toolTip();
+            shown << button->text() << button->toolTip();
     }
     for (const QPlainTextEdit *field : root->findChildren<QPlainTextEdit *>())
         shown << field->placeholderText();
@@ -137,13 +137,7 @@ QStringList englishOf(const QWidget *root)
         for (const QAction *action : menu->actions())
             shown << action->text();
     }
-    QStringList english;
-    for (const QString &text : std::as_const(shown)) {
-        if (!text.isEmpty() && FamilyV3Copy(true).text(text) != text)
-            english << text;
-    }
-    english.removeDuplicates();
-    return english;
+    return englishCopyTexts(shown);
 }
 
 QPushButton *buttonWithText(const QWidget *root, const QString &text)
