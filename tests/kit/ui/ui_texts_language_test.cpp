@@ -304,7 +304,13 @@ private Q_SLOTS:
             "roster.notRefreshed, student.edit, student.editDetail, worlds.connectMore, worlds.connectMoreDetail, "
             "welcome.title, welcome.linked, welcome.evolving, welcome.games, welcome.enrols, welcome.tour, welcome.skip, "
             "welcome.start, evaluation.section, evaluation.pathScientific, evaluation.pathBasic, evaluation.saveFailed, "
-            "evaluation.retrySave, centreSchedule.refresh, centreSchedule.saved, centreSchedule.failed, "
+            "evaluation.retrySave, "
+            "evaluation.restoring, evaluation.retry, evaluation.readingResult, evaluation.helpTitle, evaluation.helpSummary, "
+            "evaluation.helpIntro, evaluation.tipJourney, evaluation.tipJourneyDetail, evaluation.tipJourneyText, "
+            "evaluation.tipSections, evaluation.tipSectionsDetail, evaluation.tipSectionsText, evaluation.tipHeader, "
+            "evaluation.tipHeaderDetail, evaluation.tipHeaderText, evaluation.tipNext, evaluation.tipNextDetail, "
+            "evaluation.tipNextText, evaluation.tipClose, "
+            "centreSchedule.refresh, centreSchedule.saved, centreSchedule.failed, "
             "centreSchedule.accountChanged, centreSchedule.intro, centreSchedule.savedCopy, centreSchedule.empty, "
             "centreSchedule.session, centreSchedule.title, centreSchedule.close, "
             "invoices.learnerTitle, invoices.familyTitle, invoices.newOne, invoices.newMany, invoices.intro, invoices.noLearners, invoices.updating, invoices.failed, documents.checkConnection, "
@@ -348,7 +354,7 @@ private Q_SLOTS:
         QFETCH(QStringList, englishKeys);
         QFETCH(QStringList, afrikaansKeys);
         QFETCH(QStringList, expected);
-        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 202 : 77);
+        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 221 : 77);
         QCOMPARE(englishKeys, expected);
         QCOMPARE(afrikaansKeys, expected);
     }
