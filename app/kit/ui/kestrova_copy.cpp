@@ -154,6 +154,18 @@ constexpr detail::CopyRow kRows[] = {
      "Kom ons neem nou ’n vinnige toer deur die nuwe Kestrova-sentrumprogram."},
     {"welcome.skip", "Skip", "Slaan oor"},
     {"welcome.start", "Start Tour", "Begin toer"},
+    {"welcome.introHeading", "Hi! I’m Zode 👋", "Hallo! Ek is Zode 👋"},
+    {"welcome.introText",
+     "I’m Zode, the friendly robot who travels with Yarla through the Zoralune. I’m here to help you find lessons, games and reports.\n\n"
+     "Let me show you your Centre Dashboard. Choose which menu button you want to explore first:",
+     "Ek is Zode, die vriendelike robot wat saam met Yarla deur die Zoralune reis. Ek is hier om jou te help om lesse, speletjies en verslae te vind.\n\n"
+     "Kom ek wys jou jou sentrumpaneelbord. Kies watter kieslysknoppie jy eerste wil verken:"},
+    {"welcome.roster", "Roster", "Rooster"},
+    {"welcome.students", "Students", "Leerders"},
+    {"welcome.studentDashboard", "Student dashboard", "Leerderpaneelbord"},
+    {"welcome.catchUp", "Catch up", "Inhaalwerk"},
+    {"welcome.evaluate", "Evaluate", "Evalueer"},
+    {"welcome.uploadStories", "Upload stories", "Laai stories op"},
     {"evaluation.section", "Section {page} of {count}", "Afdeling {page} van {count}"},
     {"evaluation.pathScientific", "Scientific evaluation path activated", "Wetenskaplike evaluasieroete geaktiveer"},
     {"evaluation.pathBasic", "Basic Skills pathway activated", "Basiese Vaardighede-roete geaktiveer"},

@@ -303,7 +303,8 @@ private Q_SLOTS:
             "assessment.pickDate, assessment.pickTime, assessment.notes, parent.practiceUnavailable, self.description, "
             "roster.notRefreshed, student.edit, student.editDetail, worlds.connectMore, worlds.connectMoreDetail, "
             "welcome.title, welcome.linked, welcome.evolving, welcome.games, welcome.enrols, welcome.tour, welcome.skip, "
-            "welcome.start, evaluation.section, evaluation.pathScientific, evaluation.pathBasic, evaluation.saveFailed, "
+            "welcome.start, welcome.introHeading, welcome.introText, welcome.roster, welcome.students, "
+            "welcome.studentDashboard, welcome.catchUp, welcome.evaluate, welcome.uploadStories, evaluation.section, evaluation.pathScientific, evaluation.pathBasic, evaluation.saveFailed, "
             "evaluation.retrySave, "
             "evaluation.restoring, evaluation.retry, evaluation.readingResult, evaluation.helpTitle, evaluation.helpSummary, "
             "evaluation.helpIntro, evaluation.tipJourney, evaluation.tipJourneyDetail, evaluation.tipJourneyText, "
@@ -354,7 +355,7 @@ private Q_SLOTS:
         QFETCH(QStringList, englishKeys);
         QFETCH(QStringList, afrikaansKeys);
         QFETCH(QStringList, expected);
-        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 221 : 77);
+        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 229 : 77);
         QCOMPARE(englishKeys, expected);
         QCOMPARE(afrikaansKeys, expected);
     }
