@@ -314,7 +314,7 @@ private Q_SLOTS:
             "centreSchedule.refresh, centreSchedule.saved, centreSchedule.failed, "
             "centreSchedule.accountChanged, centreSchedule.intro, centreSchedule.savedCopy, centreSchedule.empty, "
             "centreSchedule.session, centreSchedule.title, centreSchedule.close, "
-            "invoices.learnerTitle, invoices.familyTitle, invoices.newOne, invoices.newMany, invoices.intro, invoices.noLearners, invoices.updating, invoices.failed, documents.checkConnection, "
+            "invoices.learnerTitle, invoices.familyTitle, invoices.newOne, invoices.newMany, invoices.intro, invoices.noLearners, invoices.updating, invoices.failed, documents.checkConnection, documents.back, documents.loading, invoices.refreshTip, reports.refreshTip, "
             "invoices.none, invoices.noneDetail, invoices.help, invoices.fromCentre, invoices.numbered, invoices.date, invoices.outstanding, invoices.notSupplied, invoices.total, "
             "invoices.covers, invoices.subtotal, invoices.tax, invoices.view, invoices.issued, invoices.partlyPaid, invoices.paid, invoices.statusUnknown, "
             "reports.learnerTitle, reports.newOne, reports.newMany, reports.intro, reports.checking, reports.failed, "
@@ -355,7 +355,7 @@ private Q_SLOTS:
         QFETCH(QStringList, englishKeys);
         QFETCH(QStringList, afrikaansKeys);
         QFETCH(QStringList, expected);
-        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 229 : 77);
+        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 233 : 77);
         QCOMPARE(englishKeys, expected);
         QCOMPARE(afrikaansKeys, expected);
     }
