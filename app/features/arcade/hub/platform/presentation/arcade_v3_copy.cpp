@@ -256,6 +256,11 @@ constexpr detail::CopyRow kArcadeCopyRows[] = {
      "Explore arithmetic and everyday number questions.",
      "Verken rekenkunde en alledaagse getalvrae."},
 
+    // The rocket mission's gauges.
+    {"rocket.fuel", "Fuel", "Brandstof"},
+    {"rocket.oxygen", "Oxygen", "Suurstof"},
+    {"rocket.accuracy", "Accuracy", "Akkuraatheid"},
+
     // Skill packs by id, each with its summary.
     {"set.reading_booster", "Reading Booster", "Leesversterker"},
     {"set.reading_booster.summary",

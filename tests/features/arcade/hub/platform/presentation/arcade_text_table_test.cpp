@@ -100,7 +100,7 @@ private Q_SLOTS:
     void tableHoldsEveryKeyInBothLanguages()
     {
         const QList<ArcadeV3Copy::Row> &table = ArcadeV3Copy::table();
-        QCOMPARE(table.size(), 166);
+        QCOMPARE(table.size(), 169);
 
         // Which placeholders each text carries; every other text carries none.
         const QHash<QString, QSet<QString>> placeholders = {
