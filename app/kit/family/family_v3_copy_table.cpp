@@ -886,6 +886,22 @@ const Row kRows[] = {
     {"The audio could not play. Try again or use device voice.", "Die klank kon nie speel nie. Probeer weer of gebruik die toestelstem."},
     {"This device has no Afrikaans voice installed. Choose the studio voice or read the answer.", "Hierdie toestel het geen Afrikaanse stem geïnstalleer nie. Kies die ateljeestem of lees die antwoord."},
     {"This device has no English voice installed. Choose the studio voice or read the answer.", "Hierdie toestel het geen Engelse stem geïnstalleer nie. Kies die ateljeestem of lees die antwoord."},
+    // Zode's help popup.
+    {"Show me", "Wys my"},
+    {"Show me around", "Wys my rond"},
+    {"Ask Zode", "Vra Zode"},
+    {"Less searching.\nMore adventuring.", "Minder soek.\nMeer avontuur."},
+    {"Where is…? What does…?", "Waar is…? Wat doen…?"},
+    {"Clear search", "Vee soektog uit"},
+    {"Guides show you the controls. You stay in charge of every change.", "Gidse wys jou die kontroles. Jy bly in beheer van elke verandering."},
+    {"YOUR ZORALUNE COMPANION", "JOU ZORALUNE-METGESEL"},
+    {"Hi, I’m Zode.", "Hallo, ek is Zode."},
+    {"EXPLORE {area}", "VERKEN {area}"},
+    {"{count} MATCHING GUIDE", "{count} PASSENDE GIDS"},
+    {"{count} MATCHING GUIDES", "{count} PASSENDE GIDSE"},
+    {"No matching walkthrough here yet. Ask Zode below for a Kestrova guide.", "Nog geen passende deurloop hier nie. Vra Zode hieronder vir ’n Kestrova-gids."},
+    {"Get an explanation, report a problem, or reach a real person.", "Kry ’n verduideliking, meld ’n probleem aan of bereik ’n regte mens."},
+    {"Ask about “{question}”", "Vra oor “{question}”"},
     {"Revez: Kestrova Shop. Reduz: Family Shop.", "Revez: Kestrova-winkel. Reduz: Gesinswinkel."},
 };
 const int kRowCount = int(sizeof(kRows) / sizeof(kRows[0]));
