@@ -902,6 +902,16 @@ const Row kRows[] = {
     {"No matching walkthrough here yet. Ask Zode below for a Kestrova guide.", "Nog geen passende deurloop hier nie. Vra Zode hieronder vir ’n Kestrova-gids."},
     {"Get an explanation, report a problem, or reach a real person.", "Kry ’n verduideliking, meld ’n probleem aan of bereik ’n regte mens."},
     {"Ask about “{question}”", "Vra oor “{question}”"},
+    // Zode's help launcher and its greeting.
+    {"How To · Chat with Zode", "Hoe om · Gesels met Zode"},
+    {"Your robot buddy", "Jou robotmaat"},
+    {"Dismiss Zode’s greeting", "Maak Zode se groet toe"},
+    {"Beep boop! I’m Zode.", "Biep boep! Ek is Zode."},
+    {"Hi, I’m Zode!", "Hallo, ek is Zode!"},
+    {"I travel with Yarla. Need a hand on your adventure?", "Ek reis saam met Yarla. Het jy hulp nodig op jou avontuur?"},
+    {"Yarla’s robot buddy. Here to help!", "Yarla se robotmaat. Hier om te help!"},
+    {"Got a question?", "Het jy ’n vraag?"},
+    {"Ask me", "Vra my"},
     {"Revez: Kestrova Shop. Reduz: Family Shop.", "Revez: Kestrova-winkel. Reduz: Gesinswinkel."},
 };
 const int kRowCount = int(sizeof(kRows) / sizeof(kRows[0]));
