@@ -2,6 +2,7 @@
 
 #include "features/arcade/hub/platform/space_theme.h"
 #include "kit/family/family_v3_copy.h"
+#include "kit/ui/kestrova_copy.h"
 #include "kit/ui/language_reread.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_views.h"
@@ -19,29 +20,41 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-ParentDocumentPage::ParentDocumentPage(const QString &title, const QString &refreshTip, QWidget *parent)
+ParentDocumentPage::ParentDocumentPage(const char *titleKey, const char *refreshTipKey, QWidget *parent)
     : QWidget(parent)
 {
+    const auto words = [](const QWidget *widget, const char *key) {
+        return KestrovaCopy::of(widget).text(QString::fromLatin1(key));
+    };
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
 
     auto *bar = new QHBoxLayout;
     auto *back = new QPushButton(QStringLiteral("←"));
     back->setObjectName(QStringLiteral("documentBack"));
-    back->setAccessibleName(QStringLiteral("Back"));
-    back->setToolTip(QStringLiteral("Back"));
+    const auto readBack = [back, words] {
+        back->setAccessibleName(words(back, "documents.back"));
+        back->setToolTip(back->accessibleName());
+    };
+    readBack();
+    LanguageReread::watch(back, readBack);
     connect(back, &QPushButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->maybePop();
     });
     bar->addWidget(back);
-    QLabel *heading = text(title, 20, true);
+    QLabel *heading = text(QString(), 20, true);
     heading->setObjectName(QStringLiteral("documentTitle"));
+    LanguageReread::text(heading, [heading, words, titleKey] { return words(heading, titleKey); });
     bar->addWidget(heading, 1);
     m_refresh = new QPushButton(QStringLiteral("⟳"));
     m_refresh->setObjectName(QStringLiteral("documentRefresh"));
-    m_refresh->setToolTip(refreshTip);
-    m_refresh->setAccessibleName(refreshTip);
+    const auto readRefresh = [refresh = m_refresh, words, refreshTipKey] {
+        refresh->setToolTip(words(refresh, refreshTipKey));
+        refresh->setAccessibleName(refresh->toolTip());
+    };
+    readRefresh();
+    LanguageReread::watch(m_refresh, readRefresh);
     bar->addWidget(m_refresh);
     column->addLayout(bar);
 
@@ -49,7 +62,9 @@ ParentDocumentPage::ParentDocumentPage(const QString &title, const QString &refr
     indicator->setRange(0, 0);
     indicator->setTextVisible(false);
     indicator->setFixedWidth(120);
-    indicator->setAccessibleName(QStringLiteral("Loading"));
+    const auto readLoading = [indicator, words] { indicator->setAccessibleName(words(indicator, "documents.loading")); };
+    readLoading();
+    LanguageReread::watch(indicator, readLoading);
     m_firstLoad = new QWidget;
     auto *centred = new QVBoxLayout(m_firstLoad);
     centred->addStretch();

@@ -31,7 +31,8 @@ public:
     QVBoxLayout *list() const { return m_list; }
 
 protected:
-    ParentDocumentPage(const QString &title, const QString &refreshTip, QWidget *parent = nullptr);
+    // The title and the refresh button's tip by their keys in the text table.
+    ParentDocumentPage(const char *titleKey, const char *refreshTipKey, QWidget *parent = nullptr);
 
     // While the page is still shown: from its construction until the navigator that held it lets
     // it go.

@@ -34,7 +34,7 @@ QCoro::Task<> showInvoice(QPointer<QWidget> screen, QString title, ReportCardBin
 ParentInvoicesScreen::ParentInvoicesScreen(QList<ParentInvoiceStudent> students,
                                            QHash<QString, QList<ParentInvoice>> initialInvoices,
                                            std::optional<QString> focusInvoiceSlug, QWidget *parent)
-    : ParentDocumentPage(QStringLiteral("Invoices"), QStringLiteral("Refresh invoices"), parent)
+    : ParentDocumentPage("invoices", "invoices.refreshTip", parent)
 {
     setObjectName(QStringLiteral("ParentInvoicesScreen"));
     m_controller = new ParentInvoicesController(std::move(students), std::move(initialInvoices),

@@ -31,7 +31,7 @@ QCoro::Task<> showReport(QPointer<QWidget> screen, QString title, ReportCardBina
 
 ParentReportsScreen::ParentReportsScreen(QString studentId, QString studentName, std::optional<QString> focusReportId,
                                          QWidget *parent)
-    : ParentDocumentPage(QStringLiteral("Reports"), QStringLiteral("Refresh reports"), parent)
+    : ParentDocumentPage("reports", "reports.refreshTip", parent)
 {
     setObjectName(QStringLiteral("ParentReportsScreen"));
     m_controller = new ParentReportsController(std::move(studentId), std::move(studentName), std::move(focusReportId), this);

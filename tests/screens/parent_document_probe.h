@@ -51,4 +51,12 @@ inline bool failurePanelShown(QWidget *screen)
     return std::any_of(panels.cbegin(), panels.cend(), [screen](QWidget *panel) { return panel->isVisibleTo(screen); });
 }
 
+// The page's bar as it reads: its title, the refresh button's tip and the back button's.
+inline QStringList bar(QWidget *screen)
+{
+    return {screen->findChild<QLabel *>(QStringLiteral("documentTitle"))->text(),
+            screen->findChild<QPushButton *>(QStringLiteral("documentRefresh"))->toolTip(),
+            screen->findChild<QPushButton *>(QStringLiteral("documentBack"))->toolTip()};
+}
+
 } // namespace document_probe

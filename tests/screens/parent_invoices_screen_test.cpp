@@ -1,3 +1,4 @@
+#include "copy_table_english.h"
 #include "await_task.h"
 #include "family_test_session.h"
 #include "parent_document_probe.h"
@@ -109,6 +110,19 @@ private Q_SLOTS:
         backend().releaseHeld();
         TestEnvironment::settle();
         m_session.reset();
+    }
+
+    // An Afrikaans page reads Afrikaans from its bar down.
+    void anAfrikaansPageReadsAfrikaans()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("af_ZA")));
+        backend().overrideRoute("GET", listPath(QStringLiteral("mia")),
+                                listOf(QJsonArray{invoiceJson("mia-new", "2", "approved", "2025-02-01", true)}));
+        ParentInvoicesScreen *screen = open({{QStringLiteral("mia"), QStringLiteral("Mia")}});
+        QVERIFY(settled(screen));
+        QTRY_COMPARE(document_probe::texts(screen, "documentHeaderTitle"), QStringList{"Mia se fakture"});
+        QCOMPARE(document_probe::bar(screen), (QStringList{"Fakture", "Verfris fakture", "Terug"}));
+        QCOMPARE(englishCopyTexts(document_probe::texts(screen)), QStringList());
     }
 
     void theHeaderNamesTheChildrenAndCountsNewInvoices_data()

@@ -1,3 +1,4 @@
+#include "copy_table_english.h"
 #include "family_test_session.h"
 #include "local/fake_report_cards.h"
 #include "parent_document_probe.h"
@@ -143,6 +144,18 @@ private Q_SLOTS:
         QCOMPARE(labels.first()->parentWidget()->parentWidget()->property("reportId").toString(), QStringLiteral("t2"));
         QVERIFY(document_probe::texts(screen).contains(QStringLiteral("Questions about a report? Your centre can explain the feedback and "
                                                       "suggest what to practise at home.")));
+    }
+
+    // An Afrikaans page reads Afrikaans from its bar down.
+    void anAfrikaansPageReadsAfrikaans()
+    {
+        QLocale::setDefault(QLocale(QStringLiteral("af_ZA")));
+        m_cards->add(fresh("t2", {{"term", "2"}, {"year", 2025}}));
+        ParentReportsScreen *screen = open();
+        QVERIFY(settled(screen));
+        QTRY_COMPARE(document_probe::texts(screen, "documentHeaderTitle"), QStringList{"Ana se verslae"});
+        QCOMPARE(document_probe::bar(screen), (QStringList{"Verslae", "Verfris verslae", "Terug"}));
+        QCOMPARE(englishCopyTexts(document_probe::texts(screen)), QStringList());
     }
 
     void theTitleNamesTheChildAndCountsNewReports_data()

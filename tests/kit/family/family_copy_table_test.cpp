@@ -68,7 +68,7 @@ private slots:
     void theTableHoldsEachKeyOnceInItsOrder()
     {
         const QList<FamilyV3Copy::Row> &rows = FamilyV3Copy::rows();
-        QCOMPARE(rows.size(), 815);
+        QCOMPARE(rows.size(), 901);
         QSet<QString> keys;
         for (const FamilyV3Copy::Row &row : rows)
             keys.insert(row.english);

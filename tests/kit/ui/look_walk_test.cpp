@@ -307,7 +307,8 @@ QStringList launcherFaults(QWidget *root, QWidget *window, const QImage &picture
 
 // A button the walk over presses leaves alone: what it does cannot be taken back (signing out,
 // deleting, sending, paying, saving), or it leaves the screen for a game or another screen the walk
-// reaches on its own.
+// reaches on its own. The same words in Afrikaans, as the text tables write them, so the walk in
+// Afrikaans leaves the same buttons alone.
 bool pressLeavesAlone(const QAbstractButton *button)
 {
     static const QRegularExpression denied(
@@ -315,6 +316,11 @@ bool pressLeavesAlone(const QAbstractButton *button)
                        "reject|reset|clear|exit|quit|back|close|cancel|skip|start|play|launch|join|generate|refresh|"
                        "retry|upload|import|print|share|unlink|disconnect|switch|toggle|language|look|mode|"
                        "speak|listen|hear|audio|sound|record|microphone|"
+                       "meld\\b.*\\baf\\b|verwyder|skrap|stuur|betaal|koop|bestee|spandeer|dien.?in|stoor|sinkroniseer|"
+                       "keur\\b|verwerp|stel.?terug|herstel|maak.?skoon|vee.?uit|verlaat|terug|maak\\b.*\\btoe\\b|"
+                       "\\bsluit\\b|kanselleer|slaan\\b.*\\boor\\b|begin|speel|speler|lanseer|genereer|verfris|"
+                       "probeer\\b.*\\bweer|oplaai|opgelaai|laai\\b.*\\bop\\b|voer.?in|\\bdruk\\b|deel|ontkoppel|skakel|"
+                       "wissel|taal|voorkoms|modus|praat|luister|hoor|klank|neem.?op|opneem|rekord|aangeteken|mikrofoon|"
                        "^[^A-Za-z]*$"),
         QRegularExpression::CaseInsensitiveOption);
     const QString words = QStringList{button->text(), button->objectName(), button->toolTip(), button->accessibleName()}

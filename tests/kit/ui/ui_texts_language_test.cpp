@@ -303,15 +303,32 @@ private Q_SLOTS:
             "assessment.pickDate, assessment.pickTime, assessment.notes, parent.practiceUnavailable, self.description, "
             "roster.notRefreshed, student.edit, student.editDetail, worlds.connectMore, worlds.connectMoreDetail, "
             "welcome.title, welcome.linked, welcome.evolving, welcome.games, welcome.enrols, welcome.tour, welcome.skip, "
-            "welcome.start, evaluation.section, evaluation.pathScientific, evaluation.pathBasic, evaluation.saveFailed, "
-            "evaluation.retrySave, centreSchedule.refresh, centreSchedule.saved, centreSchedule.failed, "
+            "welcome.start, welcome.introHeading, welcome.introText, welcome.roster, welcome.students, "
+            "welcome.studentDashboard, welcome.catchUp, welcome.evaluate, welcome.uploadStories, "
+            "centre.roster, centre.students, centre.catchUp, centre.reportCard, centre.uploadStories, evaluation.section, evaluation.pathScientific, evaluation.pathBasic, evaluation.saveFailed, "
+            "evaluation.retrySave, "
+            "evaluation.restoring, evaluation.retry, evaluation.readingResult, evaluation.helpTitle, evaluation.helpSummary, "
+            "evaluation.helpIntro, evaluation.tipJourney, evaluation.tipJourneyDetail, evaluation.tipJourneyText, "
+            "evaluation.tipSections, evaluation.tipSectionsDetail, evaluation.tipSectionsText, evaluation.tipHeader, "
+            "evaluation.tipHeaderDetail, evaluation.tipHeaderText, evaluation.tipNext, evaluation.tipNextDetail, "
+            "evaluation.tipNextText, evaluation.tipClose, "
+            "centreSchedule.refresh, centreSchedule.saved, centreSchedule.failed, "
             "centreSchedule.accountChanged, centreSchedule.intro, centreSchedule.savedCopy, centreSchedule.empty, "
             "centreSchedule.session, centreSchedule.title, centreSchedule.close, "
-            "invoices.learnerTitle, invoices.familyTitle, invoices.newOne, invoices.newMany, invoices.intro, invoices.noLearners, invoices.updating, invoices.failed, documents.checkConnection, "
+            "invoices.learnerTitle, invoices.familyTitle, invoices.newOne, invoices.newMany, invoices.intro, invoices.noLearners, invoices.updating, invoices.failed, documents.checkConnection, documents.back, documents.loading, invoices.refreshTip, reports.refreshTip, "
             "invoices.none, invoices.noneDetail, invoices.help, invoices.fromCentre, invoices.numbered, invoices.date, invoices.outstanding, invoices.notSupplied, invoices.total, "
             "invoices.covers, invoices.subtotal, invoices.tax, invoices.view, invoices.issued, invoices.partlyPaid, invoices.paid, invoices.statusUnknown, "
             "reports.learnerTitle, reports.newOne, reports.newMany, reports.intro, reports.checking, reports.failed, "
-            "reports.none, reports.noneDetail, reports.help, reports.fromCentre, reports.untitled, reports.view");
+            "reports.none, reports.noneDetail, reports.help, reports.fromCentre, reports.untitled, reports.view, "
+            "reportCards.title, reportCards.intro, reportCards.library, reportCards.history, reportCards.type, "
+            "reportCards.term, reportCards.allTerms, reportCards.year, reportCards.allYears, reportCards.find, "
+            "reportCards.refresh, reportCards.staffOnly, reportCards.noMatch, reportCards.takeMeThere, reportCards.stopping, "
+            "reportCards.stop, reportCards.selectAll, reportCards.selectReady, reportCards.selected, reportCards.viewEdit, "
+            "reportCards.generate, reportCards.print, reportCards.share, reportCards.clear, reportCards.selectionNote, "
+            "reportCards.chooseEvaluation, reportCards.evaluationReady, reportCards.evaluationStale, reportCards.assessments, "
+            "reportCards.schoolReports, reportCards.previous, reportCards.next, reportCards.page, reportCards.back, "
+            "reportCards.studentTitle, reportCards.evaluationReport, reportCards.readingReport, reportCards.skillsTest, "
+            "reportCards.preparing, reportCards.ready, reportCards.viewEditOne, reportCards.lessonHistory, reportCards.results");
         const QString rewardsKeys = QStringLiteral(
             "team.title, team.players, team.missions, team.rewards, team.create, team.createHint, team.together, "
             "team.economies, team.checking, team.refreshFailed, team.refreshHint, team.retry, team.empty, "
@@ -339,7 +356,7 @@ private Q_SLOTS:
         QFETCH(QStringList, englishKeys);
         QFETCH(QStringList, afrikaansKeys);
         QFETCH(QStringList, expected);
-        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 159 : 77);
+        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 238 : 77);
         QCOMPARE(englishKeys, expected);
         QCOMPARE(afrikaansKeys, expected);
     }

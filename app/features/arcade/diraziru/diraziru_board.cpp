@@ -3,6 +3,7 @@
 #include "core/error_zone.h"
 #include "features/arcade/diraziru/diraziru_controller.h"
 #include "features/arcade/diraziru/word_mystery_widgets.h"
+#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "kit/shared/word_mystery/word_mystery_colours.h"
 #include "kit/ui/look_sheet.h"
@@ -88,7 +89,8 @@ ZazWordSlots::ZazWordSlots(const DiraziruController &controller, QWidget *parent
         tile->setAlignment(Qt::AlignCenter);
         tile->setTextFormat(Qt::PlainText);
         tile->setText(revealed ? character.toUpper() : QStringLiteral("•"));
-        tile->setAccessibleName(revealed ? character.toUpper() : QStringLiteral("Hidden letter %1").arg(i + 1));
+        tile->setAccessibleName(revealed ? character.toUpper()
+                                         : ArcadeV3Copy::of(this).text(QStringLiteral("mystery.hidden"), {{QStringLiteral("number"), int(i + 1)}}));
         tile->setStyleSheet(
             revealed
                 ? lookSheet(QStringLiteral("QLabel { background: %wordMystery.mint%; color: %wordMystery.ink%; "
@@ -290,40 +292,43 @@ DiraziruGameContent::DiraziruGameContent(DiraziruController &controller, int wid
 {
     setObjectName(QStringLiteral("DiraziruGameContent"));
     setMaximumWidth(1100);
+    const ArcadeV3Copy copy = ArcadeV3Copy::of(this);
+    const auto said = [&copy](const char *key, const ArcadeV3Copy::Values &values = {}) {
+        return copy.text(QString::fromLatin1(key), values);
+    };
     const int letters = controller.letterCount();
     const int found = controller.foundLetters();
 
-    // The board panel.
-    auto *board = new QWidget;
+    // The board panel; its parts stand under the board from the start, so they read its language.
+    auto *board = new QWidget(this);
     auto *boardLayout = new QVBoxLayout(board);
     boardLayout->setContentsMargins(0, 0, 0, 0);
     boardLayout->setSpacing(12);
     auto *heading = new QHBoxLayout();
-    heading->addWidget(boardText(QStringLiteral("DECODE THE SIGNAL"), board, 13, true, WordMysteryColour::darkGreen));
+    heading->addWidget(boardText(said("mystery.decode"), board, 13, true, WordMysteryColour::darkGreen));
     heading->addStretch(1);
-    heading->addWidget(boardText(QStringLiteral("%1 letters").arg(letters), board, 13, true,
+    heading->addWidget(boardText(said("mystery.letters", {{QStringLiteral("count"), letters}}), board, 13, true,
                                  WordMysteryColour::darkGreen, QStringLiteral("letter-count")));
     boardLayout->addLayout(heading);
     m_slots = new ZazWordSlots(controller, board);
     boardLayout->addWidget(m_slots);
     boardLayout->addWidget(zazBar(letters == 0 ? 0.0 : double(found) / letters, board, QStringLiteral("found-bar")));
-    boardLayout->addWidget(boardText(QStringLiteral("%1 of %2 letters found").arg(found).arg(letters), board, 14, false,
+    boardLayout->addWidget(boardText(said("mystery.found", {{QStringLiteral("found"), found}, {QStringLiteral("count"), letters}}), board, 14, false,
                                      WordMysteryColour::ink, QStringLiteral("found-line")));
 
     // The keyboard panel.
-    auto *keys = new QWidget;
+    auto *keys = new QWidget(this);
     auto *keysLayout = new QVBoxLayout(keys);
     keysLayout->setContentsMargins(0, 0, 0, 0);
     keysLayout->setSpacing(10);
-    keysLayout->addWidget(boardText(QStringLiteral("Choose a letter"), keys, 18, true));
+    keysLayout->addWidget(boardText(said("mystery.choose"), keys, 18, true));
     QLabel *status =
         boardText(controller.status(), keys, 15, false, WordMysteryColour::darkGreen, QStringLiteral("zaz-status"));
     status->setAccessibleDescription(QStringLiteral("live"));
     keysLayout->addWidget(status);
     m_keyboard = new ZazKeyboard(controller, keys);
     keysLayout->addWidget(m_keyboard);
-    keysLayout->addWidget(boardText(m_wide ? QStringLiteral("You can also type on your keyboard.")
-                                           : QStringLiteral("Green: found it!  ·  Peach: already tried"),
+    keysLayout->addWidget(boardText(said(m_wide ? "mystery.typeHint" : "mystery.colourHint"),
                                     keys, 12, false, WordMysteryColour::darkGreen, QStringLiteral("keyboard-hint")));
 
     auto *side = new QVBoxLayout();
@@ -343,7 +348,7 @@ DiraziruGameContent::DiraziruGameContent(DiraziruController &controller, int wid
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(boardText(*controller.error(), box, 14, true, 0xFFB2452F, QStringLiteral("zaz-error")), 1);
-        auto *retry = new QPushButton(QStringLiteral("Retry saving"), box);
+        auto *retry = new QPushButton(said("mystery.retrySave"), box);
         retry->setFlat(true);
         retry->setFocusPolicy(Qt::NoFocus);
         QPointer<DiraziruController> game(&controller);
@@ -378,7 +383,7 @@ QString DiraziruGameContent::contentLine(const DiraziruController &controller) c
     if (const std::optional<QString> clue = controller.clue())
         lines.append(*clue);
     if (controller.selection() && !controller.rewardSessionIssued())
-        lines.append(QStringLiteral("Practice only · no Revez rewards"));
+        lines.append(ArcadeV3Copy::of(this).text(QStringLiteral("mystery.practiceOnly")));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -399,7 +404,7 @@ QWidget *DiraziruGameContent::hearts(int wrong, QWidget *parent)
     }
     layout->addStretch(1);
     if (m_wide)
-        row->setAccessibleName(QStringLiteral("%1 of 6 chances left").arg(left));
+        row->setAccessibleName(ArcadeV3Copy::of(this).text(QStringLiteral("mystery.chancesOf"), {{QStringLiteral("left"), left}}));
     return row;
 }
 
@@ -411,32 +416,36 @@ QWidget *DiraziruGameContent::intro(DiraziruController &controller, QWidget *par
     layout->setSpacing(8);
     const int wrong = controller.engine().wrongGuesses();
     const int left = std::clamp(6 - wrong, 0, 6);
-    const QString chances = QStringLiteral("%1 chances left").arg(left);
+    const ArcadeV3Copy copy = ArcadeV3Copy::of(this);
+    const auto said = [&copy](const char *key, const ArcadeV3Copy::Values &values = {}) {
+        return copy.text(QString::fromLatin1(key), values);
+    };
+    const QString chances = said("mystery.chances", {{QStringLiteral("left"), left}});
     QLabel *content = boardText(contentLine(controller), panel, 13, false, WordMysteryColour::darkGreen,
                                 QStringLiteral("zaz-content"));
     if (m_wide) {
         layout->addWidget(mascot(240, panel), 0, Qt::AlignHCenter);
         layout->addWidget(
-            boardText(QStringLiteral("REVAZAV’S SECRET SIGNAL LAB"), panel, 12, true, WordMysteryColour::darkGreen));
-        layout->addWidget(boardText(QStringLiteral("Crack the word!"), panel, 26, true));
-        layout->addWidget(boardText(QStringLiteral("One letter at a time.\nYou’ve got this!"), panel, 15, false));
+            boardText(said("mystery.lab"), panel, 12, true, WordMysteryColour::darkGreen));
+        layout->addWidget(boardText(said("mystery.crack"), panel, 26, true));
+        layout->addWidget(boardText(said("mystery.cheer"), panel, 15, false));
         layout->addWidget(hearts(wrong, panel));
         layout->addWidget(boardText(chances, panel, 14, true, WordMysteryColour::ink, QStringLiteral("zaz-chances")));
         auto *chips = new QHBoxLayout();
-        chips->addWidget(new ZazStat(QStringLiteral("XP earned"), QString::number(controller.xp()), QStringLiteral("⭐"),
+        chips->addWidget(new ZazStat(said("mystery.xpEarned"), QString::number(controller.xp()), QStringLiteral("⭐"),
                                      QColor(WordMysteryColour::gold), panel));
-        chips->addWidget(new ZazStat(QStringLiteral("Guesses"), QString::number(guessedLetterCount(controller)),
+        chips->addWidget(new ZazStat(said("mystery.guesses"), QString::number(guessedLetterCount(controller)),
                                      QStringLiteral("🔎"), QColor(WordMysteryColour::mint), panel));
         layout->addLayout(chips);
         layout->addWidget(content);
         if (controller.resumed())
             layout->addWidget(
-                boardText(QStringLiteral("Saved game resumed"), panel, 13, true, WordMysteryColour::green));
+                boardText(said("mystery.resumed"), panel, 13, true, WordMysteryColour::green));
     } else {
         auto *top = new QHBoxLayout();
         auto *texts = new QVBoxLayout();
-        texts->addWidget(boardText(QStringLiteral("Crack the word!"), panel, 22, true));
-        texts->addWidget(boardText(QStringLiteral("One letter at a time."), panel, 14, false));
+        texts->addWidget(boardText(said("mystery.crack"), panel, 22, true));
+        texts->addWidget(boardText(said("mystery.oneLetter"), panel, 14, false));
         texts->addWidget(content);
         top->addLayout(texts, 1);
         top->addWidget(mascot(84, panel), 0, Qt::AlignTop);
@@ -446,9 +455,10 @@ QWidget *DiraziruGameContent::intro(DiraziruController &controller, QWidget *par
         lives->addWidget(boardText(chances, panel, 14, true, WordMysteryColour::ink, QStringLiteral("zaz-chances")));
         lives->addStretch(1);
         layout->addLayout(lives);
-        QStringList facts{QStringLiteral("%1 XP earned").arg(controller.xp()), QStringLiteral("%1 guesses").arg(guessedLetterCount(controller))};
+        QStringList facts{said("mystery.xpFact", {{QStringLiteral("xp"), controller.xp()}}),
+                          said("mystery.guessesFact", {{QStringLiteral("count"), guessedLetterCount(controller)}})};
         if (controller.resumed())
-            facts.append(QStringLiteral("Saved game resumed"));
+            facts.append(said("mystery.resumed"));
         layout->addWidget(boardText(facts.join(QStringLiteral("  ·  ")), panel, 13, false, WordMysteryColour::darkGreen,
                                     QStringLiteral("zaz-facts")));
     }
@@ -475,6 +485,7 @@ bool ZazResultCard::scalingIn() const
 QWidget *ZazResultCard::rewardLine(ZazResultCardInputs &inputs, QWidget *parent)
 {
     const QVariantMap &extra = inputs.result.extra;
+    const ArcadeV3Copy copy = ArcadeV3Copy::of(parent);
     const auto goldBox = [parent](const QString &text) {
         QLabel *box = boardText(text, parent, 18, true, WordMysteryColour::ink, QStringLiteral("reward-line"));
         box->setAlignment(Qt::AlignCenter);
@@ -483,14 +494,14 @@ QWidget *ZazResultCard::rewardLine(ZazResultCardInputs &inputs, QWidget *parent)
         return box;
     };
     if (extra.value(QStringLiteral("stageWordCount")).toInt() == 10 && !extra.value(QStringLiteral("stageComplete")).toBool()) {
-        QLabel *line = boardText(QStringLiteral("Word %1 of 10 saved. Continue to finish the stage.")
-                                     .arg(extra.value(QStringLiteral("stageWordNumber")).toInt()),
+        QLabel *line = boardText(copy.text(QStringLiteral("mystery.wordSaved"),
+                                           {{QStringLiteral("number"), extra.value(QStringLiteral("stageWordNumber")).toInt()}}),
                                  parent, 15, true, WordMysteryColour::darkGreen, QStringLiteral("reward-line"));
         line->setAlignment(Qt::AlignCenter);
         return line;
     }
     if (extra.value(QStringLiteral("practiceOnly")).toBool())
-        return goldBox(QStringLiteral("Practice complete"));
+        return goldBox(copy.text(QStringLiteral("mystery.practiceComplete")));
     if (extra.value(QStringLiteral("newRewards")).toBool()) {
         ArcadeRewardSummaryController::Arguments arguments;
         const QString resultId = extra.value(QStringLiteral("rewardResultId")).toString();
@@ -525,8 +536,12 @@ ZazResultCard::ZazResultCard(ZazResultCardInputs inputs, QWidget *parent) : QWid
     const ArcadeGameResult &result = inputs.result;
     const QVariantMap &extra = result.extra;
     const bool stageComplete = extra.value(QStringLiteral("stageComplete")).toBool();
+    const ArcadeV3Copy copy = ArcadeV3Copy::of(this);
+    const auto said = [&copy](const char *key, const ArcadeV3Copy::Values &values = {}) {
+        return copy.text(QString::fromLatin1(key), values);
+    };
 
-    auto *body = new QWidget;
+    auto *body = new QWidget(this);
     auto *layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
@@ -536,37 +551,37 @@ ZazResultCard::ZazResultCard(ZazResultCardInputs inputs, QWidget *parent) : QWid
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
     };
-    centred(boardText(result.won ? QStringLiteral("Zaz-velous!") : QStringLiteral("Keep exploring!"), body, 28, true,
+    centred(boardText(said(result.won ? "mystery.won" : "mystery.lost"), body, 28, true,
                       WordMysteryColour::ink, QStringLiteral("result-title")));
-    centred(boardText(result.won ? QStringLiteral("You cracked the mystery.") : QStringLiteral("Every guess helps you learn."), body, 15, false));
-    centred(boardText(QStringLiteral("THE WORD WAS"), body, 12, true, WordMysteryColour::green));
+    centred(boardText(said(result.won ? "mystery.wonLine" : "mystery.lostLine"), body, 15, false));
+    centred(boardText(said("mystery.wordWas"), body, 12, true, WordMysteryColour::green));
     centred(boardText(extra.value(QStringLiteral("word")).toString().toUpper(), body, 30, true, WordMysteryColour::ink,
                       QStringLiteral("result-word")));
     layout->addWidget(rewardLine(inputs, body));
 
     auto *chips = new QHBoxLayout();
     if (stageComplete)
-        chips->addWidget(new ZazStat(QStringLiteral("Words solved"),
+        chips->addWidget(new ZazStat(said("mystery.wordsSolved"),
                                      QStringLiteral("%1 / 10").arg(extra.value(QStringLiteral("wordsSolved")).toInt()),
                                      QStringLiteral("🏆"), QColor(WordMysteryColour::mint), body));
     else
-        chips->addWidget(new ZazStat(QStringLiteral("Chances used"), QStringLiteral("%1 / 6").arg(result.wrongGuesses),
+        chips->addWidget(new ZazStat(said("mystery.chancesUsed"), QStringLiteral("%1 / 6").arg(result.wrongGuesses),
                                      QStringLiteral("♥"), QColor(WordMysteryColour::peach), body));
-    chips->addWidget(new ZazStat(QStringLiteral("Seconds"), QString::number(secondsOf(result.durationMs)),
+    chips->addWidget(new ZazStat(said("mystery.seconds"), QString::number(secondsOf(result.durationMs)),
                                  QStringLiteral("⏱"), QColor(WordMysteryColour::gold), body));
     layout->addLayout(chips);
-    centred(boardText(QStringLiteral("XP earned: %1").arg(inputs.xp), body, 15, true, WordMysteryColour::darkGreen,
+    centred(boardText(said("mystery.xpResult", {{QStringLiteral("xp"), inputs.xp}}), body, 15, true, WordMysteryColour::darkGreen,
                       QStringLiteral("result-xp")));
     if (inputs.message)
         centred(boardText(*inputs.message, body, 14, true, 0xFFB2452F, QStringLiteral("result-message")));
     if (inputs.onRetryReport)
-        layout->addWidget(new ZazPlayButton(QStringLiteral("Retry saving stage"), inputs.onRetryReport, body));
+        layout->addWidget(new ZazPlayButton(said("mystery.retryStage"), inputs.onRetryReport, body));
     if (inputs.resultPanelBuilder) {
         if (QWidget *panel = inputs.resultPanelBuilder(body))
             layout->addWidget(panel);
     }
-    layout->addWidget(new ZazPlayButton(stageComplete ? QStringLiteral("Return to stages") : QStringLiteral("Next word"), inputs.onNext, body));
-    auto *finish = new QPushButton(QStringLiteral("Finish playing"), body);
+    layout->addWidget(new ZazPlayButton(said(stageComplete ? "mystery.returnToStages" : "mystery.nextWord"), inputs.onNext, body));
+    auto *finish = new QPushButton(said("mystery.finish"), body);
     finish->setFlat(true);
     finish->setFocusPolicy(Qt::NoFocus);
     finish->setFont(zazFont(15, true, body));

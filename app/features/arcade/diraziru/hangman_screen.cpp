@@ -6,12 +6,14 @@
 #include "features/arcade/diraziru/diraziru_progress_store.h"
 #include "features/arcade/diraziru/zaz_backdrop.h"
 #include "features/arcade/diraziru/word_mystery_widgets.h"
+#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
 #include "features/rewards/ledger/rewards/arcade_reward_summary.h"
 #include "features/services/game_kit/common/game_audio_controller.h"
 #include "features/services/game_kit/common/game_route_arguments.h"
 #include "platform/routing/navigator.h"
 #include "features/services/app_services/arcade_audio_service.h"
 #include "kit/shared/word_mystery/word_mystery_colours.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/look_sheet.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/warm_up.h"
@@ -277,7 +279,8 @@ void HangmanScreen::buildFrame()
     column->setSpacing(8);
 
     auto *header = new QHBoxLayout();
-    m_back = new ZazIconButton(QStringLiteral("←"), QStringLiteral("Save and go back"), [this] { launchTask(exit()); }, false, content);
+    m_back = new ZazIconButton(QStringLiteral("←"), ArcadeV3Copy::of(this).text(QStringLiteral("mystery.back")),
+                               [this] { launchTask(exit()); }, false, content);
     m_back->setObjectName(QStringLiteral("hangman-back"));
     header->addWidget(m_back);
     auto *titles = new QVBoxLayout();
@@ -285,7 +288,8 @@ void HangmanScreen::buildFrame()
     QLabel *title = plainLabel(QStringLiteral("DOD-UDUVO REDAV"), content, QStringLiteral("hangman-title"));
     title->setFont(zazFont(22, true, content));
     title->setStyleSheet(lookSheet(QStringLiteral("color: %wordMystery.ink%;")));
-    QLabel *subtitle = plainLabel(QStringLiteral("Word detective"), content, QStringLiteral("hangman-subtitle"));
+    QLabel *subtitle = plainLabel(QString(), content, QStringLiteral("hangman-subtitle"));
+    LanguageReread::text(subtitle, [subtitle] { return ArcadeV3Copy::of(subtitle).text(QStringLiteral("mystery.subtitle")); });
     subtitle->setFont(zazFont(13, false, content));
     subtitle->setStyleSheet(lookSheet(QStringLiteral("color: %wordMystery.darkGreen%;")));
     titles->addWidget(title);
@@ -333,11 +337,15 @@ void HangmanScreen::buildFrame()
     m_backdrop = new ZazBackdrop(content, this);
     root->addWidget(m_backdrop);
     refreshHeader();
+    LanguageReread::watch(this, [this] {
+        refreshHeader();
+        scheduleRebuild();
+    });
 }
 
 void HangmanScreen::refreshHeader()
 {
-    m_back->set(QStringLiteral("←"), QStringLiteral("Save and go back"),
+    m_back->set(QStringLiteral("←"), ArcadeV3Copy::of(this).text(QStringLiteral("mystery.back")),
                 m_game && m_game->finishing() ? std::function<void()>() : std::function<void()>([this] { launchTask(exit()); }), false);
     if (m_game && m_inputs.arcadeStage) {
         const bool afrikaans = m_inputs.selection && m_inputs.selection->language() == QLatin1String("af");

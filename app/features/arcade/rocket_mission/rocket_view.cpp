@@ -1,6 +1,8 @@
 #include "features/arcade/rocket_mission/rocket_view.h"
 
+#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
 #include "features/services/game_kit/common/mission_page.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/shared/arcade/arcade_colours.h"
 #include "kit/ui/look_sheet.h"
@@ -192,6 +194,14 @@ RocketHud::RocketHud(QWidget *parent) : QWidget(parent)
     m_title->setObjectName(QStringLiteral("hud-title"));
     m_title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_title, 1);
+    LanguageReread::watch(this, [this] { update(); });
+}
+
+QStringList RocketHud::gaugeLabels() const
+{
+    const ArcadeV3Copy copy = ArcadeV3Copy::of(this);
+    return {copy.text(QStringLiteral("rocket.fuel")), copy.text(QStringLiteral("rocket.oxygen")),
+            copy.text(QStringLiteral("rocket.accuracy"))};
 }
 
 void RocketHud::setState(const RocketRunState &state, const QString &title)
@@ -213,13 +223,14 @@ void RocketHud::paintEvent(QPaintEvent *)
     painter.drawLine(0, height() - 1, width(), height() - 1);
     struct Gauge
     {
-        const char *label;
+        QString label;
         double value;
         QColor colour;
     };
-    const Gauge gauges[] = {{"Fuel", m_fuel, QColor::fromRgba(ArcadeColour::missionFuel)},
-                            {"Oxygen", m_oxygen, QColor::fromRgba(ArcadeColour::missionOxygen)},
-                            {"Accuracy", m_accuracy, QColor::fromRgba(ArcadeColour::missionAccuracy)}};
+    const QStringList labels = gaugeLabels();
+    const Gauge gauges[] = {{labels.at(0), m_fuel, QColor::fromRgba(ArcadeColour::missionFuel)},
+                            {labels.at(1), m_oxygen, QColor::fromRgba(ArcadeColour::missionOxygen)},
+                            {labels.at(2), m_accuracy, QColor::fromRgba(ArcadeColour::missionAccuracy)}};
     QFont small = font();
     small.setPixelSize(10);
     painter.setFont(small);
@@ -232,7 +243,7 @@ void RocketHud::paintEvent(QPaintEvent *)
         painter.setBrush(gauge.colour);
         painter.drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * gauge.value, bar.height()), 3, 3);
         painter.setPen(QColor::fromRgba(ArcadeColour::hudLabel));
-        painter.drawText(QRectF(x, 20, 74, 14), Qt::AlignLeft | Qt::AlignTop, QString::fromLatin1(gauge.label));
+        painter.drawText(QRectF(x, 20, 74, 14), Qt::AlignLeft | Qt::AlignTop, gauge.label);
         x += 86;
     }
 }

@@ -68,6 +68,8 @@ public:
     double fuelShown() const { return m_fuel; }
     double oxygenShown() const { return m_oxygen; }
     double accuracyShown() const { return m_accuracy; }
+    // The gauges' names as drawn under them, in the hud's language.
+    QStringList gaugeLabels() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -17,6 +17,7 @@
 #include "kit/shared/lesson/lesson_icons.h"
 #include "features/help/onboarding/yarla_assistant_widget.h"
 #include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 #include "kit/ui/look_sheet.h"
@@ -115,7 +116,10 @@ QWidget *EvaluationLinearScreen::buildRestoringView()
             navigator->maybePop();
     });
     m_restoringTitle = journeyLabel(QStringLiteral("restoringTitle"), view);
-    m_restoringTitle->setText(QStringLiteral("Restoring evaluation"));
+    // The evaluation's own language is known once it is restored: until then the page's.
+    LanguageReread::text(m_restoringTitle, [title = m_restoringTitle] {
+        return KestrovaCopy::of(title).text(QStringLiteral("evaluation.restoring"));
+    });
     bar->addWidget(m_restoringBack);
     bar->addWidget(m_restoringTitle, 1);
     column->addLayout(bar);
@@ -129,8 +133,9 @@ QWidget *EvaluationLinearScreen::buildRestoringView()
     m_restoreError->setWordWrap(true);
     m_restoreError->setAlignment(Qt::AlignCenter);
     column->addWidget(m_restoreError);
-    m_retry = new QPushButton(QStringLiteral("Retry"), view);
+    m_retry = new QPushButton(view);
     m_retry->setObjectName(QStringLiteral("restoreRetry"));
+    LanguageReread::text(m_retry, [retry = m_retry] { return KestrovaCopy::of(retry).text(QStringLiteral("evaluation.retry")); });
     connect(m_retry, &QPushButton::clicked, this, [this] { launch(m_controller->initializeJourney()); });
     column->addWidget(m_retry, 0, Qt::AlignHCenter);
     column->addStretch(2);
@@ -235,7 +240,8 @@ void EvaluationLinearScreen::buildJourneyView()
     column->addLayout(navigation);
 
     buildPages();
-    m_journey = evaluationJourneyAssistant(content, evaluationJourneyHelpActions(content), m_views, m_helpSlot);
+    const KestrovaCopy copy(m_controller->session().language == AppLanguage::af ? QStringLiteral("af") : QStringLiteral("en"));
+    m_journey = evaluationJourneyAssistant(content, evaluationJourneyHelpActions(content, copy), m_views, m_helpSlot, copy);
     m_journey->setObjectName(QStringLiteral("journeyAssistant"));
     m_views->addWidget(m_journey);
 }

@@ -7,6 +7,7 @@
 #include "features/assessments/evaluation/engine/grade_mapping_engine.h"
 #include "features/assessments/evaluation/providers/evaluation_notifier.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
+#include "kit/ui/kestrova_copy.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -308,9 +309,11 @@ QCoro::Task<> EvaluationLinearScreenController::startGradeReadingTest()
     const QString sessionId = session().id;
     const QString studentSlug = session().studentId;
     setReadingTestRunning(true);
-    const auto readingLine = [](const ReadingEvaluationResult &result) {
-        return QStringLiteral("Reading %1 WPM, Comprehension %2%")
-            .arg(QString::number(result.speedWpm, 'f', 1), QString::number(result.comprehensionPercentage, 'f', 1));
+    const KestrovaCopy copy(session().language == AppLanguage::af ? QStringLiteral("af") : QStringLiteral("en"));
+    const auto readingLine = [copy](const ReadingEvaluationResult &result) {
+        return copy.text(QStringLiteral("evaluation.readingResult"),
+                         {{QStringLiteral("speed"), QString::number(result.speedWpm, 'f', 1)},
+                          {QStringLiteral("comprehension"), QString::number(result.comprehensionPercentage, 'f', 1)}});
     };
     try {
         co_await ResultRows::deleteResultsForSessionTypes(

@@ -122,32 +122,29 @@ QCoro::Task<std::optional<YarlaMenuAction>> OnboardingLauncher::showYarlaIntro(Q
 {
     auto chosen = std::make_shared<std::optional<YarlaMenuAction>>();
     SharedResult<> closed;
+    const KestrovaCopy copy = KestrovaCopy::of(context);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("onboarding-intro"));
     auto *column = new QVBoxLayout(content);
     column->setSpacing(10);
-    QLabel *heading = onboardingText(QStringLiteral("Hi! I’m Zode 👋"), "onboarding-intro-heading", content);
+    QLabel *heading = onboardingText(copy.text(QStringLiteral("welcome.introHeading")), "onboarding-intro-heading", content);
     QFont headingFont = heading->font();
     headingFont.setBold(true);
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.4);
     heading->setFont(headingFont);
     column->addWidget(heading);
-    column->addWidget(onboardingText(QStringLiteral("I’m Zode, the friendly robot who travels with Yarla through the "
-                                                    "Zoralune. I’m here to help you find lessons, games and reports.\n\n"
-                                                    "Let me show you your Centre Dashboard. Choose which menu button "
-                                                    "you want to explore first:"),
-                                     "onboarding-intro-text", content));
+    column->addWidget(onboardingText(copy.text(QStringLiteral("welcome.introText")), "onboarding-intro-text", content));
     OverlaySheet *sheet = OverlaySheet::showBottomSheet(context, content, QString());
     sheet->setHeightFraction(0.6, 0.4, 0.95);
     using A = YarlaMenuAction;
-    const QList<std::pair<QString, A>> menu{
-        {QStringLiteral("Roster"), A::roster},       {QStringLiteral("Students"), A::students},
-        {QStringLiteral("Student dashboard"), A::studentDashboard}, {QStringLiteral("Catch up"), A::catchup},
-        {QStringLiteral("Evaluate"), A::evaluate},   {QStringLiteral("Upload stories"), A::uploadStories},
+    const QList<std::pair<const char *, A>> menu{
+        {"welcome.roster", A::roster},     {"welcome.students", A::students},
+        {"welcome.studentDashboard", A::studentDashboard}, {"welcome.catchUp", A::catchup},
+        {"welcome.evaluate", A::evaluate}, {"welcome.uploadStories", A::uploadStories},
     };
     QPointer<OverlaySheet> guard = sheet;
     for (const auto &[label, action] : menu) {
-        auto *button = new QPushButton(label, content);
+        auto *button = new QPushButton(copy.text(QString::fromLatin1(label)), content);
         button->setObjectName(QStringLiteral("onboarding-intro-button"));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         QObject::connect(button, &QPushButton::clicked, sheet, [chosen, guard, action = action] {

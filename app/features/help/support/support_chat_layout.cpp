@@ -99,13 +99,23 @@ private:
 };
 
 
-QToolButton *chatIconButton(const QIcon &icon, const QString &tip, const char *name, QWidget *parent)
+// An English text of the chat in the language `widget` reads.
+QString said(const QWidget *widget, const char *english)
+{
+    return FamilyV3Copy::of(widget).text(QString::fromUtf8(english));
+}
+
+QToolButton *chatIconButton(const QIcon &icon, const char *tip, const char *name, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setIcon(icon);
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
+    const auto readTip = [button, tip] {
+        button->setToolTip(said(button, tip));
+        button->setAccessibleName(button->toolTip());
+    };
+    readTip();
+    LanguageReread::watch(button, readTip);
     button->setAutoRaise(true);
     button->setIconSize(QSize(20, 20));
     return button;
@@ -124,17 +134,33 @@ QPushButton *chatTextButton(const QString &text, const QIcon &icon, const char *
     return button;
 }
 
+// A text button of the chat whose English `text` follows the chat's language.
+QPushButton *chatCopyButton(const char *text, const QIcon &icon, const char *name, QWidget *parent)
+{
+    QPushButton *button = chatTextButton(QString(), icon, name, parent);
+    LanguageReread::text(button, [button, text] { return literalAmpersands(said(button, text)); });
+    return button;
+}
+
+// A label of the chat whose English `text` follows the chat's language.
+QLabel *chatCopyLabel(const char *text, const char *name, QWidget *parent, int pixels = 0, bool bold = false)
+{
+    QLabel *label = supportChatLabel(QString(), name, parent, pixels, bold);
+    LanguageReread::text(label, [label, text] { return said(label, text); });
+    return label;
+}
+
 const char *kRoleProperty = "supportRole";
 
-QString roleLabel(const QString &role)
+const char *roleLabel(const QString &role)
 {
     if (role == QLatin1String("user"))
-        return QStringLiteral("You");
+        return "You";
     if (role == QLatin1String("assistant"))
-        return QStringLiteral("Zode · AI guide");
+        return "Zode · AI guide";
     if (role == QLatin1String("human"))
-        return QStringLiteral("Human support");
-    return QStringLiteral("Support");
+        return "Human support";
+    return "Support";
 }
 
 const struct
@@ -148,6 +174,9 @@ const struct
     {"Find a report", "How do I find a student report?"},
 };
 
+// The voice menu's items in their order: the answer languages, then the two voices.
+const char *const kVoiceItems[] = {"Detect answer language", "English", "Afrikaans", "Zode · studio voice", "Device voice"};
+
 } // namespace
 
 void SupportChatScreen::build()
@@ -159,7 +188,7 @@ void SupportChatScreen::build()
     m_retired->setObjectName(QStringLiteral("support-retired"));
     m_retired->hide();
 
-    m_barNewChat = chatIconButton(yarlaIcon(YarlaIcon::refresh), QStringLiteral("New chat"), "support-new-chat", this);
+    m_barNewChat = chatIconButton(yarlaIcon(YarlaIcon::refresh), "New chat", "support-new-chat", this);
     connect(m_barNewChat, &QToolButton::clicked, this, [this] { launch(newChat()); });
     if (!m_embedded) {
         m_appBar = new QWidget(this);
@@ -167,10 +196,10 @@ void SupportChatScreen::build()
         m_appBar->setFixedHeight(kAppBarHeight);
         auto *bar = new QHBoxLayout(m_appBar);
         bar->setContentsMargins(8, 0, 8, 0);
-        QToolButton *close = chatIconButton(yarlaIcon(YarlaIcon::close), QStringLiteral("Close help"), "support-close", m_appBar);
+        QToolButton *close = chatIconButton(yarlaIcon(YarlaIcon::close), "Close help", "support-close", m_appBar);
         connect(close, &QToolButton::clicked, this, &SupportChatScreen::closeRequested);
         bar->addWidget(close);
-        bar->addWidget(supportChatLabel(QStringLiteral("Chat with Zode"), "support-app-title", m_appBar, 18, true), 1);
+        bar->addWidget(chatCopyLabel("Chat with Zode", "support-app-title", m_appBar, 18, true), 1);
         m_barNewChat->setParent(m_appBar);
         bar->addWidget(m_barNewChat);
         root->addWidget(m_appBar);
@@ -191,7 +220,7 @@ void SupportChatScreen::build()
     body->addLayout(m_top);
 
     m_header = new YarlaConversationHeader(this);
-    m_voiceButton = chatIconButton(yarlaIcon(YarlaIcon::tune), QStringLiteral("Voice language and provider"),
+    m_voiceButton = chatIconButton(yarlaIcon(YarlaIcon::tune), "Voice language and provider",
                                    "support-voice-menu", m_header);
     m_voiceButton->setPopupMode(QToolButton::InstantPopup);
     m_voiceMenu = new QMenu(m_voiceButton);
@@ -226,7 +255,7 @@ void SupportChatScreen::build()
     m_errorLabel = supportChatLabel(QString(), "support-error", m_errorRow, 13);
     m_errorLabel->setStyleSheet(lookSheet(QStringLiteral("color: %help.error%;")));
     errorLine->addWidget(m_errorLabel, 1);
-    m_retry = chatTextButton(QStringLiteral("Retry"), QIcon(), "support-retry", m_errorRow);
+    m_retry = chatCopyButton("Retry", QIcon(), "support-retry", m_errorRow);
     connect(m_retry, &QPushButton::clicked, this, &SupportChatScreen::retry);
     errorLine->addWidget(m_retry);
     body->addWidget(m_errorRow);
@@ -234,10 +263,9 @@ void SupportChatScreen::build()
     m_reportRow = new QWidget(this);
     auto *reportLine = new QHBoxLayout(m_reportRow);
     reportLine->setContentsMargins(0, 0, 0, 0);
-    reportLine->addWidget(supportChatLabel(QStringLiteral("What happened? What did you expect?"), "support-report-line",
-                                         m_reportRow, 13, true),
+    reportLine->addWidget(chatCopyLabel("What happened? What did you expect?", "support-report-line", m_reportRow, 13, true),
                           1);
-    QToolButton *cancelReport = chatIconButton(yarlaIcon(YarlaIcon::close), QStringLiteral("Cancel problem report"),
+    QToolButton *cancelReport = chatIconButton(yarlaIcon(YarlaIcon::close), "Cancel problem report",
                                                "support-report-cancel", m_reportRow);
     connect(cancelReport, &QToolButton::clicked, this, [this] {
         m_reportMode = false;
@@ -252,7 +280,9 @@ void SupportChatScreen::build()
     input->setSpacing(8);
     m_field = new QPlainTextEdit(this);
     m_field->setObjectName(QStringLiteral("support-message"));
-    m_field->setPlaceholderText(QStringLiteral("Ask me how, what or where…"));
+    const auto readPlaceholder = [field = m_field] { field->setPlaceholderText(said(field, "Ask me how, what or where…")); };
+    readPlaceholder();
+    LanguageReread::watch(m_field, readPlaceholder);
     m_field->setTabChangesFocus(true);
     m_field->installEventFilter(this);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
@@ -263,7 +293,7 @@ void SupportChatScreen::build()
         }
     });
     input->addWidget(m_field, 1);
-    m_send = chatIconButton(yarlaIcon(YarlaIcon::arrowUp, Qt::white), QStringLiteral("Send message"), "support-send", this);
+    m_send = chatIconButton(yarlaIcon(YarlaIcon::arrowUp, Qt::white), "Send message", "support-send", this);
     m_send->setAutoRaise(false);
     m_send->setFixedSize(44, 44);
     m_send->setStyleSheet(lookSheet(QStringLiteral("#support-send { background: %help.seed%; border-radius: 22px; }"
@@ -273,8 +303,7 @@ void SupportChatScreen::build()
     input->addWidget(m_send, 0, Qt::AlignBottom);
     body->addLayout(input);
 
-    m_privacy = supportChatLabel(QStringLiteral("Keep passwords and private learner details out of chat."), "support-privacy",
-                               this, 12);
+    m_privacy = chatCopyLabel("Keep passwords and private learner details out of chat.", "support-privacy", this, 12);
     body->addWidget(m_privacy);
     root->addLayout(body, 1);
 }
@@ -284,10 +313,10 @@ void SupportChatScreen::buildSupportActions()
     m_supportActions = new QWidget(this);
     m_supportActions->setObjectName(QStringLiteral("support-actions"));
     auto *wrap = new WrapLayout(m_supportActions, 6);
-    m_humanButton = chatTextButton(QStringLiteral("Speak to a human"), QIcon(QStringLiteral(":/assets/images/icons/support.svg")),
+    m_humanButton = chatCopyButton("Speak to a human", QIcon(QStringLiteral(":/assets/images/icons/support.svg")),
                                    "support-human", m_supportActions);
     connect(m_humanButton, &QPushButton::clicked, this, [this] {
-        launch(send(QStringLiteral("human"), QStringLiteral("I would like to speak to a human.")));
+        launch(send(QStringLiteral("human"), said(this, "I would like to speak to a human.")));
     });
     m_reportButton = chatTextButton(QString(), yarlaIcon(YarlaIcon::bug), "support-report", m_supportActions);
     LanguageReread::text(m_reportButton, [button = m_reportButton] {
@@ -298,10 +327,9 @@ void SupportChatScreen::buildSupportActions()
         render();
         m_field->setFocus();
     });
-    m_aiButton = chatTextButton(QStringLiteral("Back to AI guide"), yarlaIcon(YarlaIcon::sparkle), "support-ai",
-                                m_supportActions);
+    m_aiButton = chatCopyButton("Back to AI guide", yarlaIcon(YarlaIcon::sparkle), "support-ai", m_supportActions);
     connect(m_aiButton, &QPushButton::clicked, this, [this] {
-        launch(send(QStringLiteral("ai"), QStringLiteral("Please help me with a Kestrova guide.")));
+        launch(send(QStringLiteral("ai"), said(this, "Please help me with a Kestrova guide.")));
     });
     for (QPushButton *button : {m_humanButton, m_reportButton, m_aiButton})
         wrap->addWidget(button);
@@ -327,15 +355,15 @@ QWidget *SupportChatScreen::buildBubble(const SupportMessage &message, int posit
     auto *column = new QVBoxLayout(bubble);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(4);
-    column->addWidget(supportChatLabel(roleLabel(message.role), "support-bubble-label", bubble, 11, true));
+    column->addWidget(supportChatLabel(said(this, roleLabel(message.role)), "support-bubble-label", bubble, 11, true));
     column->addWidget(new BubbleText(message.text, bubble));
     if (message.role == QLatin1String("assistant") || message.role == QLatin1String("human")) {
         const QString key = QString::number(position);
         const bool reading = m_voice->speakingKey() == key;
         const bool studio = !m_deviceVoice && m_conversation && m_conversation->voiceAvailable && message.id.has_value();
-        const QString label = reading ? QStringLiteral("Stop reading")
-                              : studio ? QStringLiteral("Read aloud · studio voice")
-                                       : QStringLiteral("Read aloud · device voice");
+        const QString label = said(this, reading  ? "Stop reading"
+                                         : studio ? "Read aloud · studio voice"
+                                                  : "Read aloud · device voice");
         QPushButton *read = chatTextButton(label, yarlaIcon(reading ? YarlaIcon::stop : YarlaIcon::speaker), "", bubble);
         read->setObjectName(QStringLiteral("yarla-read-") + key);
         const QString said = message.text;
@@ -366,21 +394,22 @@ QWidget *SupportChatScreen::buildClosing()
         chips->setObjectName(QStringLiteral("support-chips"));
         auto *wrap = new WrapLayout(chips, 8);
         for (const auto &chip : kChatChips) {
-            auto *button = new QPushButton(yarlaIcon(YarlaIcon::sparkle), QString::fromUtf8(chip.label), chips);
+            auto *button = new QPushButton(yarlaIcon(YarlaIcon::sparkle), said(this, chip.label), chips);
             button->setObjectName(QStringLiteral("support-chip"));
             button->setEnabled(canSend());
             button->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %help.soft%; color: %help.deep%; border-radius: 16px;"
                                                            " padding: 6px 12px; }"
                                                            "QPushButton:disabled { color: %help.muted%; }")));
-            const QString prompt = QString::fromUtf8(chip.prompt);
+            const QString prompt = said(this, chip.prompt);
             connect(button, &QPushButton::clicked, this, [this, prompt] { launch(send(QStringLiteral("chat"), prompt)); });
             wrap->addWidget(button);
         }
         column->addWidget(chips);
     }
     if (const std::optional<YarlaScreenHelpAction> guide = matchingGuide()) {
-        column->addWidget(supportChatLabel(QStringLiteral("MATCHING APP GUIDES"), "support-guides-heading", closing, 12, true));
-        auto *show = new QPushButton(guide->icon, literalAmpersands(QStringLiteral("Show me · ") + guide->title), closing);
+        column->addWidget(supportChatLabel(said(this, "MATCHING APP GUIDES"), "support-guides-heading", closing, 12, true));
+        const QString showMe = FamilyV3Copy::of(this).format(QStringLiteral("Show me · {title}"), {{QStringLiteral("title"), guide->title}});
+        auto *show = new QPushButton(guide->icon, literalAmpersands(showMe), closing);
         show->setObjectName(QStringLiteral("support-show-guide"));
         show->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: %help.deep%; border: 1px solid %help.seed%; border-radius: 18px;"
                                                      " padding: 8px 14px; background: transparent; }")));
@@ -397,7 +426,8 @@ QWidget *SupportChatScreen::buildClosing()
 QString SupportChatScreen::listKey() const
 {
     // Everything the list's items are drawn from; a render that changes none of it leaves them be.
-    QStringList parts{compact() ? QStringLiteral("c") : QStringLiteral("w"), canSend() ? QStringLiteral("s") : QString(),
+    QStringList parts{LanguageReread::languageOf(this), compact() ? QStringLiteral("c") : QStringLiteral("w"),
+                      canSend() ? QStringLiteral("s") : QString(),
                       m_deviceVoice ? QStringLiteral("d") : QString(), m_voice->speakingKey().value_or(QString())};
     if (m_conversation) {
         parts << QStringLiteral("conversation") << (m_conversation->voiceAvailable ? QStringLiteral("v") : QString());
@@ -494,13 +524,13 @@ void SupportChatScreen::buildVoiceMenu()
 {
     auto *languages = new QActionGroup(m_voiceMenu);
     const std::pair<const char *, QString> languageItems[] = {
-        {"Detect answer language", QStringLiteral("auto")},
-        {"English", QStringLiteral("en")},
-        {"Afrikaans", QStringLiteral("af")},
+        {kVoiceItems[0], QStringLiteral("auto")},
+        {kVoiceItems[1], QStringLiteral("en")},
+        {kVoiceItems[2], QStringLiteral("af")},
     };
     for (const auto &languageItem : languageItems) {
         const QString choice = languageItem.second;
-        QAction *item = m_voiceMenu->addAction(QString::fromUtf8(languageItem.first));
+        QAction *item = m_voiceMenu->addAction(said(this, languageItem.first));
         item->setCheckable(true);
         item->setActionGroup(languages);
         item->setData(choice);
@@ -508,14 +538,18 @@ void SupportChatScreen::buildVoiceMenu()
         m_voiceActions.append(item);
     }
     m_voiceMenu->addSeparator();
-    QAction *studio = m_voiceMenu->addAction(QStringLiteral("Zode · studio voice"));
+    QAction *studio = m_voiceMenu->addAction(said(this, kVoiceItems[3]));
     studio->setCheckable(true);
     connect(studio, &QAction::triggered, this, [this] { chooseVoice(QStringLiteral("cloud")); });
-    QAction *device = m_voiceMenu->addAction(QStringLiteral("Device voice"));
+    QAction *device = m_voiceMenu->addAction(said(this, kVoiceItems[4]));
     device->setCheckable(true);
     connect(device, &QAction::triggered, this, [this] { chooseVoice(QStringLiteral("device")); });
     m_voiceActions.append(studio);
     m_voiceActions.append(device);
+    LanguageReread::watch(m_voiceButton, [this] {
+        for (int i = 0; i < int(std::size(kVoiceItems)); ++i)
+            m_voiceActions.at(i)->setText(said(this, kVoiceItems[i]));
+    });
 }
 
 void SupportChatScreen::updateVoiceMenu()
@@ -536,19 +570,14 @@ void SupportChatScreen::render()
     m_lastCompact = isCompact;
 
     m_progress->setVisible(m_busy);
-    m_header->setTitle(ai ? QStringLiteral("Zode · AI guide")
-                          : !m_conversation ? QStringLiteral("Kestrova help, with a personal touch")
-                                            : QStringLiteral("Human support inbox"));
-    QString availability;
-    if (m_error)
-        availability = QStringLiteral("Availability unknown — reconnect to check");
-    else if (!m_conversation)
-        availability = QStringLiteral("Connecting to support…");
-    else if (humanOnline())
-        availability = QStringLiteral("Human support available");
-    else
-        availability = QStringLiteral("Human support offline — you can leave a message");
-    m_header->setAvailability(availability, humanOnline());
+    m_header->setTitle(said(this, ai                ? "Zode · AI guide"
+                                  : !m_conversation ? "Kestrova help, with a personal touch"
+                                                    : "Human support inbox"));
+    const char *availability = m_error                ? "Availability unknown — reconnect to check"
+                               : !m_conversation      ? "Connecting to support…"
+                               : humanOnline()        ? "Human support available"
+                                                      : "Human support offline — you can leave a message";
+    m_header->setAvailability(said(this, availability), humanOnline());
     std::optional<QString> caseLine;
     if (m_conversation && m_conversation->caseId) {
         QString status = m_conversation->caseStatus.value_or(QStringLiteral("NEW"));
@@ -567,13 +596,15 @@ void SupportChatScreen::render()
     rebuildList();
 
     const std::optional<QString> voiceStatus = m_voice->statusText();
-    m_voiceStatus->setText(voiceStatus.value_or(QString()));
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    // The voice's and the service's messages are kept as written and shown in the chat's language.
+    m_voiceStatus->setText(copy.text(voiceStatus.value_or(QString())));
     m_voiceStatus->setVisible(voiceStatus.has_value());
-    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorLabel->setText(copy.text(m_error.value_or(QString())));
     m_errorRow->setVisible(m_error.has_value());
     m_retry->setEnabled(!m_busy);
     m_reportRow->setVisible(m_reportMode);
-    m_fieldLabel->setText(m_reportMode ? QStringLiteral("Describe the problem") : QStringLiteral("Message Zode"));
+    m_fieldLabel->setText(said(this, m_reportMode ? "Describe the problem" : "Message Zode"));
     m_field->setEnabled(sendable);
     m_send->setEnabled(sendable);
     const int lines = isCompact ? 1 : 3;

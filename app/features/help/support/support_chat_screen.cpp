@@ -5,6 +5,8 @@
 #include "features/help/support/support_chat_text.h"
 #include "features/help/support/yarla_guide_search.h"
 #include "features/help/support/zida_avatar.h"
+#include "kit/family/family_v3_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/look_sheet.h"
 
 #include <QDialog>
@@ -120,6 +122,7 @@ SupportChatScreen::SupportChatScreen(bool embedded, bool active, std::optional<Q
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &SupportChatScreen::didChangeAppLifecycleState);
     build();
     watchScrolling();
+    LanguageReread::watch(this, [this] { render(); });
     if (m_initialText)
         m_field->setPlainText(*m_initialText);
     render();
@@ -308,19 +311,21 @@ void SupportChatScreen::retry()
 
 QCoro::Task<bool> SupportChatScreen::askForNewChat(QWidget *parent)
 {
+    // The question is a window of its own: it speaks the language of the chat that asks.
+    const FamilyV3Copy copy = FamilyV3Copy::of(parent);
     QPointer<QDialog> dialog = new QDialog(parent ? parent->window() : nullptr);
     dialog->setObjectName(QStringLiteral("support-new-chat-dialog"));
-    dialog->setWindowTitle(QStringLiteral("Start a new chat?"));
+    dialog->setWindowTitle(copy.text(QStringLiteral("Start a new chat?")));
     dialog->setModal(true);
     auto *column = new QVBoxLayout(dialog);
-    column->addWidget(supportChatLabel(QStringLiteral("Start a new chat?"), "support-new-chat-title", dialog, 18, true));
-    column->addWidget(supportChatLabel(QStringLiteral("This device will stop showing this conversation. Keep your case "
-                                              "reference. Existing support cases are retained."),
-                               "support-new-chat-text", dialog));
+    column->addWidget(supportChatLabel(copy.text(QStringLiteral("Start a new chat?")), "support-new-chat-title", dialog, 18, true));
+    column->addWidget(supportChatLabel(copy.text(QStringLiteral("This device will stop showing this conversation. Keep your case "
+                                                                "reference. Existing support cases are retained.")),
+                                       "support-new-chat-text", dialog));
     auto *buttons = new QDialogButtonBox(dialog);
-    QPushButton *cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton *cancel = buttons->addButton(copy.text(QStringLiteral("Cancel")), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("support-new-chat-cancel"));
-    QPushButton *start = buttons->addButton(QStringLiteral("Start new chat"), QDialogButtonBox::AcceptRole);
+    QPushButton *start = buttons->addButton(copy.text(QStringLiteral("Start new chat")), QDialogButtonBox::AcceptRole);
     start->setObjectName(QStringLiteral("support-new-chat-start"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);

@@ -5,7 +5,9 @@
 #include "features/help/support/support_chat_screen.h"
 #include "features/help/support/yarla_guide_search.h"
 #include "features/help/support/yarla_icons.h"
+#include "kit/family/family_v3_copy.h"
 #include "kit/ui/kestrova_language_scope.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/shared/help/help_colours.h"
 #include "kit/ui/look_sheet.h"
@@ -211,7 +213,7 @@ YarlaGuideCard::YarlaGuideCard(const YarlaScreenHelpAction &action, int position
     yarlaSetPixelSize(title, 17, true);
     column->addWidget(title);
     column->addWidget(yarlaText(action.description, "yarla-guide-description", this));
-    QLabel *more = yarlaText(QStringLiteral("Show me"), "yarla-guide-more", this);
+    QLabel *more = yarlaText(FamilyV3Copy::of(parent).text(QStringLiteral("Show me")), "yarla-guide-more", this);
     more->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(m_accent.name()));
     column->addWidget(more);
     for (QLabel *label : findChildren<QLabel *>())
@@ -233,9 +235,9 @@ YarlaHelpPopup::YarlaHelpPopup(QString areaTitle, QString areaDescription, QList
 
     auto *tabs = new QHBoxLayout;
     tabs->setSpacing(8);
-    m_guidesTab = new YarlaPopupTab(QStringLiteral("Show me around"), yarlaIcon(YarlaIcon::explore), this);
+    m_guidesTab = new YarlaPopupTab(QString(), yarlaIcon(YarlaIcon::explore), this);
     m_guidesTab->setObjectName(QStringLiteral("yarla-guides-tab"));
-    m_chatTabButton = new YarlaPopupTab(QStringLiteral("Ask Zode"), yarlaIcon(YarlaIcon::sparkle), this);
+    m_chatTabButton = new YarlaPopupTab(QString(), yarlaIcon(YarlaIcon::sparkle), this);
     m_chatTabButton->setObjectName(QStringLiteral("yarla-chat-tab"));
     connect(m_guidesTab, &QPushButton::clicked, this, &YarlaHelpPopup::showGuides);
     connect(m_chatTabButton, &QPushButton::clicked, this, [this] { ask(); });
@@ -253,18 +255,15 @@ YarlaHelpPopup::YarlaHelpPopup(QString areaTitle, QString areaDescription, QList
     auto *column = new QVBoxLayout(guides);
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(12);
-    m_headline = yarlaText(QStringLiteral("Less searching.\nMore adventuring."), "yarla-guides-headline", guides);
+    m_headline = yarlaText(QString(), "yarla-guides-headline", guides);
     column->addWidget(m_headline);
     column->addWidget(yarlaText(m_areaDescription, "yarla-guides-description", guides));
     auto *searchRow = new QHBoxLayout;
     m_search = new QLineEdit(guides);
     m_search->setObjectName(QStringLiteral("yarla-guide-search"));
-    m_search->setPlaceholderText(QStringLiteral("Where is…? What does…?"));
     m_search->addAction(yarlaIcon(YarlaIcon::search), QLineEdit::LeadingPosition);
     m_clear = new QToolButton(guides);
     m_clear->setObjectName(QStringLiteral("yarla-guide-clear"));
-    m_clear->setToolTip(QStringLiteral("Clear search"));
-    m_clear->setAccessibleName(QStringLiteral("Clear search"));
     m_clear->setIcon(yarlaIcon(YarlaIcon::close));
     m_clear->hide();
     connect(m_clear, &QToolButton::clicked, m_search, &QLineEdit::clear);
@@ -277,9 +276,8 @@ YarlaHelpPopup::YarlaHelpPopup(QString areaTitle, QString areaDescription, QList
     m_results->setContentsMargins(0, 0, 0, 0);
     m_results->setSpacing(12);
     column->addWidget(results);
-    column->addWidget(
-        yarlaText(QStringLiteral("Guides show you the controls. You stay in charge of every change."), "yarla-guides-footnote",
-                  guides));
+    m_footnote = yarlaText(QString(), "yarla-guides-footnote", guides);
+    column->addWidget(m_footnote);
     column->addStretch(1);
     setSeeThroughPage(m_guidesPage, guides);
     m_guidesPage->viewport()->setAutoFillBackground(false);
@@ -292,6 +290,26 @@ YarlaHelpPopup::YarlaHelpPopup(QString areaTitle, QString areaDescription, QList
     root->addWidget(m_pages, 1);
 
     updateTabs();
+    readTexts();
+    // The popup is laid over its window after it is built: it reads the opener's language then,
+    // and again whenever that changes.
+    LanguageReread::watch(this, [this] { readTexts(); });
+}
+
+void YarlaHelpPopup::readTexts()
+{
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    m_guidesTab->setText(copy.text(QStringLiteral("Show me around")));
+    m_chatTabButton->setText(copy.text(QStringLiteral("Ask Zode")));
+    m_headline->setText(copy.text(QStringLiteral("Less searching.\nMore adventuring.")));
+    m_search->setPlaceholderText(copy.text(QStringLiteral("Where is…? What does…?")));
+    m_clear->setToolTip(copy.text(QStringLiteral("Clear search")));
+    m_clear->setAccessibleName(m_clear->toolTip());
+    m_footnote->setText(copy.text(QStringLiteral("Guides show you the controls. You stay in charge of every change.")));
+    m_kicker->setText(copy.text(QStringLiteral("YOUR ZORALUNE COMPANION")));
+    m_close->setToolTip(copy.text(QStringLiteral("Close help")));
+    m_close->setAccessibleName(m_close->toolTip());
+    updateHeader();
     rebuildGuides();
 }
 
@@ -310,7 +328,7 @@ void YarlaHelpPopup::buildHeader(QVBoxLayout *root)
     row->addLayout(m_avatarSlot);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_kicker = yarlaText(QStringLiteral("YOUR ZORALUNE COMPANION"), "yarla-popup-kicker", m_header);
+    m_kicker = yarlaText(QString(), "yarla-popup-kicker", m_header);
     m_title = yarlaText(QString(), "yarla-popup-title", m_header);
     m_area = yarlaText(QStringLiteral("Zode · ") + m_areaTitle, "yarla-popup-area", m_header);
     yarlaSetPixelSize(m_kicker, 11, true);
@@ -319,9 +337,8 @@ void YarlaHelpPopup::buildHeader(QVBoxLayout *root)
     texts->addWidget(m_area);
     row->addLayout(texts, 1);
     auto *close = new QToolButton(m_header);
+    m_close = close;
     close->setObjectName(QStringLiteral("yarla-popup-close"));
-    close->setToolTip(QStringLiteral("Close help"));
-    close->setAccessibleName(QStringLiteral("Close help"));
     close->setIcon(yarlaIcon(YarlaIcon::close, Qt::white));
     connect(close, &QToolButton::clicked, this, &YarlaHelpPopup::closeRequested);
     row->addWidget(close, 0, Qt::AlignTop);
@@ -339,7 +356,7 @@ void YarlaHelpPopup::updateHeader()
     }
     m_kicker->setVisible(!m_short);
     m_area->setVisible(!m_short);
-    m_title->setText(m_short ? QStringLiteral("Ask Zode") : QStringLiteral("Hi, I’m Zode."));
+    m_title->setText(FamilyV3Copy::of(this).text(m_short ? QStringLiteral("Ask Zode") : QStringLiteral("Hi, I’m Zode.")));
     yarlaSetPixelSize(m_title, m_short ? 20 : 26, true);
 }
 
@@ -375,17 +392,17 @@ void YarlaHelpPopup::rebuildGuides()
     QWidget *host = m_results->parentWidget();
     const QList<YarlaScreenHelpAction> matches = matchingYarlaGuides(m_actions, m_search->text());
 
-    QString section = QStringLiteral("EXPLORE ") + m_areaTitle.toUpper();
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    QString section = copy.format(QStringLiteral("EXPLORE {area}"), {{QStringLiteral("area"), m_areaTitle.toUpper()}});
     if (!trimmed.isEmpty())
-        section = QStringLiteral("%1 MATCHING %2")
-                      .arg(matches.size())
-                      .arg(matches.size() == 1 ? QStringLiteral("GUIDE") : QStringLiteral("GUIDES"));
+        section = copy.format(matches.size() == 1 ? QStringLiteral("{count} MATCHING GUIDE") : QStringLiteral("{count} MATCHING GUIDES"),
+                              {{QStringLiteral("count"), int(matches.size())}});
     QLabel *sectionLine = yarlaText(section, "yarla-guide-section", host);
     yarlaSetPixelSize(sectionLine, 12, true);
     m_results->addWidget(sectionLine);
 
     if (matches.isEmpty()) {
-        QLabel *none = yarlaText(QStringLiteral("No matching walkthrough here yet. Ask Zode below for a Kestrova guide."),
+        QLabel *none = yarlaText(copy.text(QStringLiteral("No matching walkthrough here yet. Ask Zode below for a Kestrova guide.")),
                                  "yarla-guide-empty", host);
         none->setStyleSheet(QStringLiteral("background: white; border-radius: 16px; padding: 14px;"));
         m_results->addWidget(none);
@@ -412,11 +429,11 @@ void YarlaHelpPopup::rebuildGuides()
     entry->setStyleSheet(lookSheet(QStringLiteral("#yarla-chat-entry { background: %help.soft%; border-radius: 20px; text-align: left; }")));
     auto *entryColumn = new QVBoxLayout(entry);
     entryColumn->setContentsMargins(16, 12, 16, 12);
-    QLabel *entryTitle = yarlaText(QStringLiteral("Chat with Zode"), "yarla-chat-entry-title", entry);
+    QLabel *entryTitle = yarlaText(copy.text(QStringLiteral("Chat with Zode")), "yarla-chat-entry-title", entry);
     yarlaSetPixelSize(entryTitle, 16, true);
     QLabel *entryLine = yarlaText(trimmed.isEmpty()
-                                      ? QStringLiteral("Get an explanation, report a problem, or reach a real person.")
-                                      : QStringLiteral("Ask about “") + trimmed + QStringLiteral("”"),
+                                      ? copy.text(QStringLiteral("Get an explanation, report a problem, or reach a real person."))
+                                      : copy.format(QStringLiteral("Ask about “{question}”"), {{QStringLiteral("question"), trimmed}}),
                                   "yarla-chat-entry-line", entry);
     for (QLabel *label : {entryTitle, entryLine}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -133,6 +133,8 @@ protected:
 private:
     void buildHeader(QVBoxLayout *root);
     void updateHeader();
+    // The popup's own texts in the language it reads now.
+    void readTexts();
     void rebuildGuides();
     void updateTabs();
     int columnCount() const;
@@ -159,6 +161,8 @@ private:
     QWidget *m_chatPage = nullptr;
     SupportChatScreen *m_chat = nullptr;
     QLabel *m_headline = nullptr;
+    QLabel *m_footnote = nullptr;
+    QToolButton *m_close = nullptr;
     QLineEdit *m_search = nullptr;
     QToolButton *m_clear = nullptr;
     QVBoxLayout *m_results = nullptr;

@@ -3,6 +3,8 @@
 #include "core/error_zone.h"
 #include "features/help/support/yarla_icons.h"
 #include "features/help/support/zida_avatar.h"
+#include "kit/family/family_v3_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/layout_button.h"
 #include "kit/ui/text_scale.h"
 #include "kit/shared/help/help_colours.h"
@@ -65,8 +67,6 @@ ZidaHelpLauncher::ZidaHelpLauncher(OnTap onTap, CoachmarkTarget buttonKey, bool 
     m_button = new LayoutButton(this);
     m_button->setObjectName(QStringLiteral("zida-help-button"));
     m_button->setCursor(Qt::PointingHandCursor);
-    m_button->setToolTip(QStringLiteral("How To · Chat with Zode"));
-    m_button->setAccessibleName(QStringLiteral("Ask Zode"));
     m_button->setStyleSheet(lookSheet(QStringLiteral(
         "#zida-help-button { border-radius: 24px; border: 1px solid %help.launcherBorder%;"
         " background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %help.launcherTop%, stop:1 %help.deep%); }"
@@ -81,9 +81,9 @@ ZidaHelpLauncher::ZidaHelpLauncher(OnTap onTap, CoachmarkTarget buttonKey, bool 
     auto *texts = new QVBoxLayout(m_label);
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(0);
-    texts->addWidget(launcherText(QStringLiteral("Ask Zode"), "zida-help-title", 14, true, m_label));
+    texts->addWidget(launcherText(QString(), "zida-help-title", 14, true, m_label));
     if (!compact)
-        texts->addWidget(launcherText(QStringLiteral("Your robot buddy"), "zida-help-subtitle", 11, false, m_label));
+        texts->addWidget(launcherText(QString(), "zida-help-subtitle", 11, false, m_label));
     row->addWidget(m_label);
     auto *icon = new QLabel(m_button);
     icon->setObjectName(QStringLiteral("zida-help-icon"));
@@ -108,6 +108,9 @@ ZidaHelpLauncher::ZidaHelpLauncher(OnTap onTap, CoachmarkTarget buttonKey, bool 
     setMaxWidth(maxWidth);
     updateLabelVisibility();
 
+    // Built before it is placed: it reads its page's language when shown, and again on a change.
+    LanguageReread::watch(this, [this] { setMaxWidth(m_maxWidth); });
+
     if (m_greeting)
         m_dismissal = timers.singleShot(kGreetingTime, [this] { dismiss(); });
 }
@@ -130,8 +133,6 @@ void ZidaHelpLauncher::buildBubble()
     top->addWidget(m_bubbleTitle, 1);
     auto *close = new QToolButton(m_bubble);
     close->setObjectName(QStringLiteral("zida-greeting-close"));
-    close->setToolTip(QStringLiteral("Dismiss Zode’s greeting"));
-    close->setAccessibleName(QStringLiteral("Dismiss Zode’s greeting"));
     close->setIcon(yarlaIcon(YarlaIcon::close, QColor::fromRgba(HelpColour::deep)));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, &ZidaHelpLauncher::dismiss);
@@ -153,19 +154,31 @@ void ZidaHelpLauncher::buildBubble()
 void ZidaHelpLauncher::setMaxWidth(int maxWidth)
 {
     m_maxWidth = maxWidth;
+    // The texts first: the pill is measured with its labels.
+    updateTexts();
     // Never narrower than the pill: a narrow place squeezes the greeting's column, not the pill.
     setFixedWidth(std::max(std::clamp(maxWidth, 0, kMaxColumnWidth), m_button->sizeHint().width()));
-    updateTexts();
     updateGeometry();
 }
 
 void ZidaHelpLauncher::updateTexts()
 {
     const bool wide = m_maxWidth >= kWideGreeting;
-    m_bubbleTitle->setText(wide ? QStringLiteral("Beep boop! I’m Zode.") : QStringLiteral("Hi, I’m Zode!"));
-    m_bubbleText->setText(wide ? QStringLiteral("I travel with Yarla. Need a hand on your adventure?")
-                               : QStringLiteral("Yarla’s robot buddy. Here to help!"));
-    m_bubbleAsk->setText(wide ? QStringLiteral("Got a question?") : QStringLiteral("Ask me"));
+    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const auto said = [&copy](const char *english) { return copy.text(QString::fromUtf8(english)); };
+    m_button->setToolTip(said("How To · Chat with Zode"));
+    m_button->setAccessibleName(said("Ask Zode"));
+    if (auto *title = m_label->findChild<QLabel *>(QStringLiteral("zida-help-title")))
+        title->setText(said("Ask Zode"));
+    if (auto *subtitle = m_label->findChild<QLabel *>(QStringLiteral("zida-help-subtitle")))
+        subtitle->setText(said("Your robot buddy"));
+    if (auto *close = m_bubble->findChild<QToolButton *>(QStringLiteral("zida-greeting-close"))) {
+        close->setToolTip(said("Dismiss Zode’s greeting"));
+        close->setAccessibleName(close->toolTip());
+    }
+    m_bubbleTitle->setText(said(wide ? "Beep boop! I’m Zode." : "Hi, I’m Zode!"));
+    m_bubbleText->setText(said(wide ? "I travel with Yarla. Need a hand on your adventure?" : "Yarla’s robot buddy. Here to help!"));
+    m_bubbleAsk->setText(said(wide ? "Got a question?" : "Ask me"));
 }
 
 void ZidaHelpLauncher::updateLabelVisibility()

@@ -1,4 +1,6 @@
 #include "features/reports/report_cards/report_card_screen.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/program_icon.h"
 
 #include "platform/routing/navigator.h"
@@ -180,7 +182,8 @@ void ReportCardScreen::setUpBody()
     });
     barRow->addWidget(m_back);
     barRow->addStretch(1);
-    m_title = reportPlainLabel(QStringLiteral("Report Card"), bar, "reportCardTitle", true);
+    m_title = reportPlainLabel(QString(), bar, "reportCardTitle", true);
+    LanguageReread::text(m_title, [title = m_title] { return KestrovaCopy::of(title).text(QStringLiteral("centre.reportCard")); });
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(20);
     m_title->setFont(titleFont);

@@ -9,6 +9,7 @@
 #include "features/arcade/diraziru/diraziru_controller.h"
 #include "features/arcade/diraziru/diraziru_progress_store.h"
 #include "features/arcade/diraziru/word_mystery_widgets.h"
+#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
 #include "features/services/game_kit/common/game_audio_controller.h"
 #include "platform/assets/asset_manifest_cache.h"
 #include "platform/preferences.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -45,6 +47,30 @@ bool boardShows(QWidget *root, const QString &text)
             return true;
     }
     return false;
+}
+
+// What `root` shows (labels, buttons and their names) that is an English text of the arcade table.
+QStringList englishArcadeTexts(QWidget *root)
+{
+    QSet<QString> english;
+    for (const ArcadeV3Copy::Row &row : ArcadeV3Copy::table()) {
+        if (row.english != row.afrikaans)
+            english.insert(row.english);
+    }
+    QStringList shown;
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        shown << widget->accessibleName();
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            shown << label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            shown << button->text();
+    }
+    QStringList found;
+    for (const QString &text : std::as_const(shown)) {
+        if (english.contains(text) && !found.contains(text))
+            found << text;
+    }
+    return found;
 }
 
 QString statValue(QWidget *root, const QString &label)
@@ -230,6 +256,33 @@ private Q_SLOTS:
         QCOMPARE(nexts, 1);
         QCOMPARE(finishes, 1);
         QVERIFY(!card.scalingIn());
+    }
+
+    // On an Afrikaans device the board, wide and narrow, and the result card read Afrikaans.
+    void theBoardAndItsCardReadTheirLanguage()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QStringLiteral("af_ZA")));
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        auto controller = game(QStringLiteral("MARKS"));
+        awaitTask(controller->guess(QStringLiteral("a")));
+        for (const int width : {1000, 600}) {
+            DiraziruGameContent board(*controller, width);
+            QCOMPARE(board.findChild<QLabel *>(QStringLiteral("found-line"))->text(), QStringLiteral("2 van 12 letters gevind"));
+            QCOMPARE(board.findChild<QLabel *>(QStringLiteral("zaz-chances"))->text(), QStringLiteral("6 kanse oor"));
+            QCOMPARE(board.findChild<QLabel *>(QStringLiteral("word-slot-0"))->accessibleName(), QStringLiteral("Versteekte letter 1"));
+            QCOMPARE(englishArcadeTexts(&board), QStringList());
+        }
+        ZazResultCardInputs inputs;
+        inputs.result = boardResult(true, 1, {{"stageWordCount", 10}, {"stageWordNumber", 5}, {"stageComplete", false}});
+        inputs.xp = 42;
+        inputs.onRetryReport = [] {};
+        ZazResultCard card(inputs);
+        QVERIFY(boardShows(&card, QStringLiteral("Zaz-wonderlik!")));
+        QCOMPARE(card.findChild<QLabel *>(QStringLiteral("reward-line"))->text(),
+                 QStringLiteral("Woord 5 van 10 gestoor. Gaan voort om die vlak klaar te maak."));
+        QCOMPARE(statValue(&card, QStringLiteral("Kanse gebruik")), QStringLiteral("1 / 6"));
+        QCOMPARE(englishArcadeTexts(&card), QStringList());
     }
 
     void aNewRewardShowsTheSummaryInTheRoundsLanguage()

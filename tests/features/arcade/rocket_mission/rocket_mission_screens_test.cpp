@@ -375,6 +375,9 @@ private Q_SLOTS:
         QCOMPARE(hud.fuelShown(), 1.0);
         QCOMPARE(hud.oxygenShown(), 0.0);
         QVERIFY(RocketTestRig::shows(&hud, QStringLiteral("⏲ 120 WPM")));
+        QCOMPARE(hud.gaugeLabels(), (QStringList{"Fuel", "Oxygen", "Accuracy"}));
+        hud.setLocale(QLocale(QStringLiteral("af_ZA")));
+        QCOMPARE(hud.gaugeLabels(), (QStringList{"Brandstof", "Suurstof", "Akkuraatheid"}));
     }
 
     void aSecondLearnerFliesTheirOwnStory()

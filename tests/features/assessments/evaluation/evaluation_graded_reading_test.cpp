@@ -235,18 +235,30 @@ private Q_SLOTS:
         QCOMPARE(arguments.value(QStringLiteral("wpm")), arguments.value(QStringLiteral("readingWpm")));
     }
 
+    void aReturnedResultIsApplied_data()
+    {
+        QTest::addColumn<bool>("afrikaans");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("English evaluation") << false << "Reading 72.0 WPM, Comprehension 80.0%";
+        QTest::newRow("Afrikaans evaluation") << true << "Lees 72.0 WPM, Begrip 80.0%";
+    }
+
     void aReturnedResultIsApplied()
     {
+        QFETCH(bool, afrikaans);
+        QFETCH(QString, line);
         addReader({{"online_story", "Die Boot"}});
         EvaluationLinearScreen *screen = openJourney();
         QVERIFY(screen);
+        if (afrikaans)
+            awaitTask(screen->controller()->notifier()->setStudentProfile(AppLanguage::af, 4, QStringLiteral("Lia")));
         g_script.rows = {dated({{"type", "reading"}, {"reading_wpm", 72}}, "2026-03-05 09:00:00")};
         g_script.storedSpeed = 72;
         g_script.result = QVariant::fromValue(ReadingEvaluationResult{72, 80, 3});
         pressStart(screen);
         QVERIFY(readingIdle());
         QCOMPARE(g_launches.size(), 1);
-        QCOMPARE(m_navigator->snackBarMessage(), QStringLiteral("Reading 72.0 WPM, Comprehension 80.0%"));
+        QCOMPARE(m_navigator->snackBarMessage(), line);
         QCOMPARE(readingText(*screen, "metricWpm"), QStringLiteral("72.0"));
         QCOMPARE(readingText(*screen, "metricComprehension"), QStringLiteral("80.0"));
         QCOMPARE(readingText(*screen, "metricLevel"), QStringLiteral("3.0"));

@@ -1,4 +1,6 @@
 #include "await_task.h"
+#include "copy_table_english.h"
+#include "shown_texts.h"
 #include "test_environment.h"
 
 #include "core/kestrova_application.h"
@@ -191,6 +193,32 @@ private Q_SLOTS:
         QTest::mouseClick(card->findChild<QPushButton *>(QStringLiteral("zida-guide-exit")), Qt::LeftButton);
         QVERIFY(finished());
         QVERIFY(done(QStringLiteral("C1")));
+    }
+
+    // On an Afrikaans page the welcome and Zode's introduction speak Afrikaans.
+    void theWelcomeAndTheIntroductionSpeakThePagesLanguage()
+    {
+        m_page->setLocale(QLocale(QStringLiteral("af_ZA")));
+        start(QStringLiteral("C1"));
+        QDialog *dialog = welcome();
+        QVERIFY(dialog);
+        QCOMPARE(englishCopyTexts(shownTexts(dialog)), QStringList());
+        QTest::mouseClick(buttonTitled(dialog, QStringLiteral("Begin toer")), Qt::LeftButton);
+        OverlaySheet *sheet = nullptr;
+        QVERIFY(detail::spinUntil([&] {
+            const QList<OverlaySheet *> open = OverlaySheet::openOver(m_page);
+            sheet = open.isEmpty() ? nullptr : open.last();
+            return sheet != nullptr;
+        }, 3000));
+        QCOMPARE(sheet->content()->findChild<QLabel *>(QStringLiteral("onboarding-intro-heading"))->text(),
+                 QStringLiteral("Hallo! Ek is Zode 👋"));
+        QStringList buttons;
+        for (const QPushButton *button : sheet->content()->findChildren<QPushButton *>(QStringLiteral("onboarding-intro-button")))
+            buttons.append(button->text());
+        QCOMPARE(buttons, (QStringList{"Rooster", "Leerders", "Leerderpaneelbord", "Inhaalwerk", "Evalueer", "Laai stories op"}));
+        QCOMPARE(englishCopyTexts(shownTexts(sheet->content())), QStringList());
+        sheet->dismiss();
+        QVERIFY(finished());
     }
 
     void sheetClosedWithoutChoiceIsRecorded()

@@ -1,4 +1,5 @@
 #include "app_config_override.h"
+#include "copy_table_english.h"
 #include "await_task.h"
 #include "fake_media.h"
 #include "local/fake_support_service.h"
@@ -9,6 +10,8 @@
 #include "features/help/support/support_chat_screen.h"
 #include "features/help/support/yarla_answer_voice.h"
 #include "features/help/support/zida_avatar.h"
+#include "kit/ui/kestrova_language_scope.h"
+#include "platform/preferences.h"
 #include "platform/secure_storage.h"
 #include "kit/ui/reduced_motion.h"
 
@@ -21,10 +24,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QAbstractTextDocumentLayout>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -111,6 +116,28 @@ QStringList chipTexts(const QWidget *root)
             texts.append(chip->text());
     }
     return texts;
+}
+
+// What the chat shows that is an English text of a copy table: labels, buttons, tips, the field's
+// placeholder and the voice menu.
+QStringList englishOf(const QWidget *root)
+{
+    QStringList shown;
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        if (label->isVisibleTo(root->window()))
+            shown << label->text();
+    }
+    for (const QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(root->window()))
+            shown << button->text() << button->toolTip();
+    }
+    for (const QPlainTextEdit *field : root->findChildren<QPlainTextEdit *>())
+        shown << field->placeholderText();
+    for (const QMenu *menu : root->findChildren<QMenu *>()) {
+        for (const QAction *action : menu->actions())
+            shown << action->text();
+    }
+    return englishCopyTexts(shown);
 }
 
 QPushButton *buttonWithText(const QWidget *root, const QString &text)
@@ -625,6 +652,53 @@ private Q_SLOTS:
         QVERIFY(screen->messageField()->toPlainText().isEmpty());
         QVERIFY(screen->reportMode());
         QCOMPARE(screen->conversation()->messages.size(), 1);
+    }
+
+    // In Afrikaans every text of the chat is Afrikaans, in each of its states; the chat reads its
+    // texts again when its page's language changes.
+    void theChatSpeaksItsPagesLanguage()
+    {
+        QTemporaryDir folder;
+        Preferences preferences(folder.filePath(QStringLiteral("language.ini")));
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        KestrovaLanguageScope scope(page, nullptr, &preferences);
+        scope.resize(600, 700);
+        scope.show();
+        KestrovaLanguageScope::select(page, QStringLiteral("af"));
+        SupportChatScreen::Seams seams;
+        seams.timers = m_clock.get();
+        seams.voice = [](std::shared_ptr<SupportChatApi>) -> std::unique_ptr<SupportChatVoice> {
+            return std::make_unique<FakeChatVoice>();
+        };
+        auto *screen = new SupportChatScreen(false, true, std::nullopt, {}, {}, page, seams);
+        column->addWidget(screen);
+        QTRY_VERIFY(screen->conversation().has_value() && !screen->busy());
+        QCOMPARE(shownTexts(screen, QStringLiteral("support-app-title")), QStringList{QStringLiteral("Gesels met Zode")});
+        QCOMPARE(shownTexts(screen, QStringLiteral("support-availability")),
+                 QStringList{QStringLiteral("Menslike ondersteuning is vanlyn — jy kan ’n boodskap los")});
+        QCOMPARE(englishOf(screen), QStringList());
+
+        QTest::mouseClick(named<QPushButton>(screen, QStringLiteral("support-report")), Qt::LeftButton);
+        QCOMPARE(shownTexts(screen, QStringLiteral("support-message-label")), QStringList{QStringLiteral("Beskryf die probleem")});
+        QCOMPARE(englishOf(screen), QStringList());
+
+        m_service->setMode(QStringLiteral("HUMAN"));
+        m_service->setHumanAvailable(true);
+        QTest::mouseClick(named<QToolButton>(screen, QStringLiteral("support-report-cancel")), Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(screen, QStringLiteral("support-human")), Qt::LeftButton);
+        QTRY_VERIFY(screen->conversation()->messages.size() == 3 && !screen->busy());
+        QCOMPARE(sent().last().value(QStringLiteral("text")).toString(), QStringLiteral("Ek wil graag met ’n mens praat."));
+        QCOMPARE(shownTexts(screen, QStringLiteral("support-title")), QStringList{QStringLiteral("Inkassie vir menslike ondersteuning")});
+        QCOMPARE(englishOf(screen), QStringList());
+
+        KestrovaLanguageScope::select(page, QStringLiteral("en"));
+        QCOMPARE(shownTexts(screen, QStringLiteral("support-app-title")), QStringList{QStringLiteral("Chat with Zode")});
+        QCOMPARE(shownTexts(screen, QStringLiteral("support-title")), QStringList{QStringLiteral("Human support inbox")});
+        QCOMPARE(shownTexts(screen, QStringLiteral("support-bubble-label")),
+                 (QStringList{QStringLiteral("Zode · AI guide"), QStringLiteral("You"), QStringLiteral("Zode · AI guide")}));
+        QCOMPARE(named<QToolButton>(screen, QStringLiteral("support-send"))->toolTip(), QStringLiteral("Send message"));
+        QCOMPARE(named<QPushButton>(screen, QStringLiteral("support-human"))->text(), QStringLiteral("Speak to a human"));
     }
 
     void theNewChatQuestion()

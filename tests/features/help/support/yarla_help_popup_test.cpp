@@ -1,3 +1,5 @@
+#include "copy_table_english.h"
+#include "shown_texts.h"
 #include "app_config_override.h"
 #include "await_task.h"
 #include "local/fake_support_service.h"
@@ -100,9 +102,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("area");
         QTest::addColumn<QString>("kicker");
-        QTest::newRow("short") << 470 << 44 << QStringLiteral("Ask Zode") << QString() << QString();
+        QTest::addColumn<QString>("language");
+        QTest::newRow("short") << 470 << 44 << QStringLiteral("Ask Zode") << QString() << QString() << "en_GB";
         QTest::newRow("tall") << 600 << 76 << QStringLiteral("Hi, I’m Zode.") << QStringLiteral("Zode · My lesson")
-                              << QStringLiteral("YOUR ZORALUNE COMPANION");
+                              << QStringLiteral("YOUR ZORALUNE COMPANION") << "en_GB";
+        // Built before it is placed, the popup reads its language again when it shows.
+        QTest::newRow("short, Afrikaans") << 470 << 44 << QStringLiteral("Vra Zode") << QString() << QString() << "af_ZA";
+        QTest::newRow("tall, Afrikaans") << 600 << 76 << QStringLiteral("Hallo, ek is Zode.") << QStringLiteral("Zode · My lesson")
+                                         << QStringLiteral("JOU ZORALUNE-METGESEL") << "af_ZA";
     }
 
     void headerFollowsHeight()
@@ -112,7 +119,9 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, area);
         QFETCH(QString, kicker);
+        QFETCH(QString, language);
         YarlaHelpPopup popup(QStringLiteral("My lesson"), QStringLiteral("About the lesson."), popupFixture());
+        popup.setLocale(QLocale(language));
         popup.resize(700, height);
         popup.show();
         QVERIFY(QTest::qWaitForWindowExposed(&popup));
@@ -130,19 +139,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("section");
         QTest::addColumn<bool>("noMatch");
         QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("language");
         const QStringList all = {QStringLiteral("How this lesson works"), QStringLiteral("Spelling"),
                                  QStringLiteral("Reading & Comprehension")};
         const QString general = QStringLiteral("Get an explanation, report a problem, or reach a real person.");
-        QTest::newRow("nothing") << QString() << all << QStringLiteral("EXPLORE MY LESSON") << false << general;
-        QTest::newRow("spaces") << QStringLiteral("   ") << all << QStringLiteral("EXPLORE MY LESSON") << false << general;
+        QTest::newRow("nothing") << QString() << all << QStringLiteral("EXPLORE MY LESSON") << false << general << QString();
+        QTest::newRow("spaces") << QStringLiteral("   ") << all << QStringLiteral("EXPLORE MY LESSON") << false << general << QString();
         QTest::newRow("one match") << QStringLiteral(" spelling ") << QStringList{QStringLiteral("Spelling")}
-                                   << QStringLiteral("1 MATCHING GUIDE") << false << QStringLiteral("Ask about “spelling”");
+                                   << QStringLiteral("1 MATCHING GUIDE") << false << QStringLiteral("Ask about “spelling”") << QString();
         QTest::newRow("two matches") << QStringLiteral("game") << QStringList{QStringLiteral("Spelling"), QStringLiteral("Reading & Comprehension")}
-                                     << QStringLiteral("2 MATCHING GUIDES") << false << QStringLiteral("Ask about “game”");
+                                     << QStringLiteral("2 MATCHING GUIDES") << false << QStringLiteral("Ask about “game”") << QString();
         QTest::newRow("no report guide") << QStringLiteral("verslae") << QStringList() << QStringLiteral("0 MATCHING GUIDES")
-                                         << true << QStringLiteral("Ask about “verslae”");
+                                         << true << QStringLiteral("Ask about “verslae”") << QString();
         QTest::newRow("markup stays text") << QStringLiteral("<b>x</b>") << QStringList() << QStringLiteral("0 MATCHING GUIDES")
-                                           << true << QStringLiteral("Ask about “<b>x</b>”");
+                                           << true << QStringLiteral("Ask about “<b>x</b>”") << QString();
+        QTest::newRow("nothing, Afrikaans") << QString() << all << QStringLiteral("VERKEN MY LESSON") << false
+                                            << QStringLiteral("Kry ’n verduideliking, meld ’n probleem aan of bereik ’n regte mens.")
+                                            << "af_ZA";
+        QTest::newRow("two matches, Afrikaans") << QStringLiteral("game")
+                                                << QStringList{QStringLiteral("Spelling"), QStringLiteral("Reading & Comprehension")}
+                                                << QStringLiteral("2 PASSENDE GIDSE") << false << QStringLiteral("Vra oor “game”")
+                                                << "af_ZA";
     }
 
     void searchRebuildsTheGuides()
@@ -152,7 +169,11 @@ private Q_SLOTS:
         QFETCH(QString, section);
         QFETCH(bool, noMatch);
         QFETCH(QString, entry);
+        QFETCH(QString, language);
         YarlaHelpPopup popup(QStringLiteral("My lesson"), QStringLiteral("About the lesson."), popupFixture());
+        const bool afrikaans = !language.isEmpty();
+        if (afrikaans)
+            popup.setLocale(QLocale(language));
         popup.resize(500, 700);
         popup.show();
         QVERIFY(QTest::qWaitForWindowExposed(&popup));
@@ -164,7 +185,10 @@ private Q_SLOTS:
         QCOMPARE(popup.findChild<QLabel *>(QStringLiteral("yarla-chat-entry-line"))->textFormat(), Qt::PlainText);
         auto *clear = popup.findChild<QToolButton *>(QStringLiteral("yarla-guide-clear"));
         QCOMPARE(clear->isVisibleTo(&popup), !typed.isEmpty());
-        QCOMPARE(popup.searchField()->placeholderText(), QStringLiteral("Where is…? What does…?"));
+        QCOMPARE(popup.searchField()->placeholderText(),
+                 afrikaans ? QStringLiteral("Waar is…? Wat doen…?") : QStringLiteral("Where is…? What does…?"));
+        if (afrikaans)
+            QCOMPARE(englishCopyTexts(shownTexts(&popup)), QStringList());
         QVERIFY(!popup.chatOpened());
     }
 

@@ -1,11 +1,15 @@
+#include "copy_table_english.h"
 #include "report_workspace_support.h"
 #include "test_environment.h"
 
 #include "backend/session/session_scope_changes.h"
+#include "kit/ui/kestrova_language_scope.h"
+#include "platform/preferences.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -18,6 +22,28 @@ QStringList sortedKeys(const QSet<QString> &keys)
     QStringList list(keys.cbegin(), keys.cend());
     list.sort();
     return list;
+}
+
+// Every text `root` shows: labels, buttons, tips, fields' placeholders and drop-down items.
+QStringList everyText(const QWidget *root)
+{
+    QStringList texts;
+    for (const QWidget *widget : root->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(root))
+            continue;
+        texts << widget->toolTip() << widget->accessibleName();
+        if (const auto *label = qobject_cast<const QLabel *>(widget))
+            texts << label->text();
+        else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+            texts << button->text();
+        else if (const auto *field = qobject_cast<const QLineEdit *>(widget))
+            texts << field->placeholderText();
+        else if (const auto *choice = qobject_cast<const QComboBox *>(widget)) {
+            for (int at = 0; at < choice->count(); ++at)
+                texts << choice->itemText(at);
+        }
+    }
+    return texts;
 }
 
 } // namespace
@@ -149,6 +175,36 @@ private Q_SLOTS:
         QCOMPARE(f().workspace->cards().size(), 0);
         QCOMPARE(f().text(QStringLiteral("report-no-students")), QStringLiteral("No students match this search."));
         QVERIFY(!f().shownChild(QStringLiteral("report-paging")));
+    }
+
+    // Under an Afrikaans page every text of the workspace is Afrikaans, the selection's and the
+    // paging's too; a change of the page's language reads them all again.
+    void theWorkspaceSpeaksItsPagesLanguage()
+    {
+        QTemporaryDir folder;
+        Preferences preferences(folder.filePath(QStringLiteral("language.ini")));
+        ErrorZone::launch(f().screen.navigator->push(new QWidget));
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        auto *scope = new KestrovaLanguageScope(page, nullptr, &preferences);
+        KestrovaLanguageScope::select(page, QStringLiteral("af"));
+        f().workspace = new ReportManagementWorkspace(workspaceLearners(26), nullptr, nullptr, page,
+                                                      [] { return new QLabel; }, [] { return new QLabel; });
+        column->addWidget(f().workspace);
+        ErrorZone::launch(f().screen.navigator->push(scope));
+        QTRY_VERIFY(f().loaded() && f().workspace->isVisible());
+        QTest::mouseClick(f().button(QStringLiteral("report-select-all")), Qt::LeftButton);
+        QCOMPARE(f().text(QStringLiteral("report-workspace-title")), QStringLiteral("Rapportkaarte en assesserings"));
+        QCOMPARE(f().text(QStringLiteral("report-selected-count")), QStringLiteral("26 gekies"));
+        QCOMPARE(f().text(QStringLiteral("report-page")), QStringLiteral("Bladsy 1 van 2"));
+        QCOMPARE(englishCopyTexts(everyText(f().workspace)), QStringList());
+
+        KestrovaLanguageScope::select(page, QStringLiteral("en"));
+        QCOMPARE(f().text(QStringLiteral("report-workspace-title")), QStringLiteral("Report Cards & Assessments"));
+        QCOMPARE(f().text(QStringLiteral("report-page")), QStringLiteral("Page 1 of 2"));
+        QCOMPARE(f().button(QStringLiteral("report-select-all"))->text(), QStringLiteral("Select All"));
+        QCOMPARE(f().shownChild<QComboBox>(QStringLiteral("report-type"))->itemText(0), QStringLiteral("Evaluation Report"));
+        QCOMPARE(f().shownChild<QLineEdit>(QStringLiteral("report-find"))->placeholderText(), QStringLiteral("Find student"));
     }
 
     void twentyFiveLearnersNeedNoPaging()

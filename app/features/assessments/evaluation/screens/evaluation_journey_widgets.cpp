@@ -49,6 +49,7 @@ QPixmap bookSymbol(const QColor &colour)
     return pixmap;
 }
 
+// The text table's keys of one help entry.
 struct JourneyTip
 {
     const char *title;
@@ -57,18 +58,10 @@ struct JourneyTip
 };
 
 const JourneyTip kJourneyTips[] = {
-    {"Evaluation Journey", "Learn how this screen moves section by section through the assessment.",
-     "This screen guides the therapist through each evaluation section in order. Work through the sections "
-     "carefully so the final results and reports stay accurate."},
-    {"Section Navigation", "Understand how to move through the sections and use the progress bar.",
-     "Use Back and Next to move through the evaluation. The progress bar at the top shows where you are in the "
-     "full assessment journey."},
-    {"Student Header", "See why the student profile at the top matters before scoring.",
-     "The student header keeps the therapist anchored to the correct student, grade, and evaluation path while "
-     "entering the assessment data."},
-    {"What Happens Next", "Understand how this journey leads into results and reporting.",
-     "After the sections are completed, the results screen is used to review the outcome, sync the evaluation, "
-     "and continue into report-card and reading-report workflows."},
+    {"evaluation.tipJourney", "evaluation.tipJourneyDetail", "evaluation.tipJourneyText"},
+    {"evaluation.tipSections", "evaluation.tipSectionsDetail", "evaluation.tipSectionsText"},
+    {"evaluation.tipHeader", "evaluation.tipHeaderDetail", "evaluation.tipHeaderText"},
+    {"evaluation.tipNext", "evaluation.tipNextDetail", "evaluation.tipNextText"},
 };
 
 } // namespace
@@ -304,7 +297,7 @@ QCoro::Task<int> runEvaluationDialog(QDialog *dialog)
     co_return co_await result;
 }
 
-QCoro::Task<> showEvaluationJourneyTip(QWidget *parent, QString title, QString text)
+QCoro::Task<> showEvaluationJourneyTip(QWidget *parent, QString title, QString text, QString close)
 {
     auto *dialog = new QDialog(parent ? parent->window() : nullptr);
     dialog->setObjectName(QStringLiteral("evaluationJourneyTip"));
@@ -322,8 +315,8 @@ QCoro::Task<> showEvaluationJourneyTip(QWidget *parent, QString title, QString t
     body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);
     auto *buttons = new QDialogButtonBox(dialog);
-    QPushButton *close = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::AcceptRole);
-    close->setObjectName(QStringLiteral("tipClose"));
+    QPushButton *closing = buttons->addButton(close, QDialogButtonBox::AcceptRole);
+    closing->setObjectName(QStringLiteral("tipClose"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     column->addWidget(heading);
     column->addWidget(body);
@@ -331,19 +324,20 @@ QCoro::Task<> showEvaluationJourneyTip(QWidget *parent, QString title, QString t
     co_await runEvaluationDialog(dialog);
 }
 
-QList<YarlaScreenHelpAction> evaluationJourneyHelpActions(QWidget *context)
+QList<YarlaScreenHelpAction> evaluationJourneyHelpActions(QWidget *context, const KestrovaCopy &copy)
 {
     const QPointer<QWidget> fallback(context);
     QList<YarlaScreenHelpAction> actions;
+    const QString close = copy.text(QStringLiteral("evaluation.tipClose"));
     for (const JourneyTip &tip : kJourneyTips) {
-        const QString title = QString::fromUtf8(tip.title);
-        const QString text = QString::fromUtf8(tip.tip);
+        const QString title = copy.text(QString::fromLatin1(tip.title));
+        const QString text = copy.text(QString::fromLatin1(tip.tip));
         actions.append(YarlaScreenHelpAction{
             title,
-            QString::fromUtf8(tip.description),
+            copy.text(QString::fromLatin1(tip.description)),
             QIcon(),
-            [fallback, title, text](QWidget *viewContext) {
-                return showEvaluationJourneyTip(viewContext ? viewContext : fallback.data(), title, text);
+            [fallback, title, text, close](QWidget *viewContext) {
+                return showEvaluationJourneyTip(viewContext ? viewContext : fallback.data(), title, text, close);
             },
             {},
         });
@@ -352,7 +346,7 @@ QList<YarlaScreenHelpAction> evaluationJourneyHelpActions(QWidget *context)
 }
 
 YarlaAssistantOverlay *evaluationJourneyAssistant(QWidget *journeyView, QList<YarlaScreenHelpAction> actions,
-                                                  QWidget *parent, QWidget *slot)
+                                                  QWidget *parent, QWidget *slot, const KestrovaCopy &copy)
 {
     YarlaButtonOffsets offsets;
     offsets.slot = slot;
@@ -360,10 +354,8 @@ YarlaAssistantOverlay *evaluationJourneyAssistant(QWidget *journeyView, QList<Ya
     offsets.bottom = 96 + int(std::lround(40 * textScaleFactor(parent ? parent : journeyView)));
     return new YarlaAssistantOverlay(
         journeyView,
-        YarlaAreaSummary{QStringLiteral("Evaluation Journey"),
-                         QStringLiteral("This screen guides therapists through the full student evaluation step by step."),
-                         QIcon(),
-                         std::nullopt},
-        QStringLiteral("Helpful guidance for completing the evaluation clearly and in the right order."),
+        YarlaAreaSummary{copy.text(QStringLiteral("evaluation.helpTitle")), copy.text(QStringLiteral("evaluation.helpSummary")),
+                         QIcon(), std::nullopt},
+        copy.text(QStringLiteral("evaluation.helpIntro")),
         std::move(actions), offsets, parent);
 }

@@ -2,6 +2,7 @@
 
 #include "features/assessments/evaluation/models/evaluation_session.h"
 #include "features/help/support/yarla_help_actions.h"
+#include "kit/ui/kestrova_copy.h"
 
 #include <QColor>
 #include <QDialog>
@@ -104,13 +105,15 @@ private:
 // destroyed unanswered counts as rejected.
 QCoro::Task<int> runEvaluationDialog(QDialog *dialog);
 
-// A dialog with the title, the tip and one "Close" button; completes when it closes.
-QCoro::Task<> showEvaluationJourneyTip(QWidget *parent, QString title, QString text);
+// A dialog with the title, the tip and one button that closes it; completes when it closes.
+QCoro::Task<> showEvaluationJourneyTip(QWidget *parent, QString title, QString text,
+                                       QString close = QStringLiteral("Close"));
 
-// The journey's four help entries, in English.
-QList<YarlaScreenHelpAction> evaluationJourneyHelpActions(QWidget *context);
+// The journey's four help entries, in the language of `copy`.
+QList<YarlaScreenHelpAction> evaluationJourneyHelpActions(QWidget *context, const KestrovaCopy &copy = KestrovaCopy());
 
 // Lays the staff help assistant over the journey view: its button on `slot` (a place the view keeps
 // free in its title bar) when given, else clear of the navigation buttons.
 YarlaAssistantWidget *evaluationJourneyAssistant(QWidget *journeyView, QList<YarlaScreenHelpAction> actions,
-                                                  QWidget *parent = nullptr, QWidget *slot = nullptr);
+                                                  QWidget *parent = nullptr, QWidget *slot = nullptr,
+                                                  const KestrovaCopy &copy = KestrovaCopy());

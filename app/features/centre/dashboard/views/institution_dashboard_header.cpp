@@ -3,6 +3,8 @@
 #include "features/centre/dashboard/views/dashboard_action_icon.h"
 #include "kit/shared/lesson/lesson_fonts.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/text_colour.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
@@ -19,14 +21,16 @@ struct HeaderTab
 {
     DashboardIcon icon;
     const char *label;
+    // The label's key in the text table.
+    const char *key;
 };
 
 constexpr HeaderTab kHeaderTabs[InstitutionDashboardHeader::kTabCount] = {
-    {DashboardIcon::schedule, "Roster"},
-    {DashboardIcon::people, "Students"},
-    {DashboardIcon::assignmentTurnedIn, "Catch up"},
-    {DashboardIcon::assessment, "Report Card"},
-    {DashboardIcon::assignment, "Upload Stories"},
+    {DashboardIcon::schedule, "Roster", "centre.roster"},
+    {DashboardIcon::people, "Students", "centre.students"},
+    {DashboardIcon::assignmentTurnedIn, "Catch up", "centre.catchUp"},
+    {DashboardIcon::assessment, "Report Card", "centre.reportCard"},
+    {DashboardIcon::assignment, "Upload Stories", "centre.uploadStories"},
 };
 
 // A tonal button of the header: its icon and label on a 20 % wash of its tint.
@@ -117,6 +121,14 @@ InstitutionDashboardHeader::InstitutionDashboardHeader(Fields fields, QWidget *p
                     onTabSelected(index);
             },
             index == fields.selectedTab, anchor, this);
+        const char *key = kHeaderTabs[index].key;
+        const auto readLabel = [button, key] {
+            const QString label = KestrovaCopy::of(button).text(QString::fromLatin1(key));
+            button->setText(label);
+            button->labelWidget()->setText(label);
+        };
+        readLabel();
+        LanguageReread::watch(button, readLabel);
         m_tabButtons.append(button);
         tabs->addWidget(button);
         tabs->addStretch(1);

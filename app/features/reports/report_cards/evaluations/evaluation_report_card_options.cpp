@@ -10,6 +10,7 @@
 #include "features/assessments/evaluation/services/evaluation_remote_api.h"
 #include "features/reports/report_cards/evaluations/evaluation_report_list.h"
 #include "platform/desktop_files.h"
+#include "kit/ui/kestrova_copy.h"
 #include "kit/ui/overlay_sheet.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 #include "kit/ui/look_sheet.h"
@@ -115,7 +116,7 @@ QCoro::Task<std::optional<ReportCardDownloadOption>> chooseReportCardDownloadOpt
     column->addWidget(intro);
 
     SharedResult<std::optional<ReportCardDownloadOption>> chosen;
-    OverlaySheet *sheet = OverlaySheet::showBottomSheet(from, content, QStringLiteral("Report Card"));
+    OverlaySheet *sheet = OverlaySheet::showBottomSheet(from, content, KestrovaCopy::of(from).text(QStringLiteral("centre.reportCard")));
     sheet->panel()->setStyleSheet(QStringLiteral("QFrame { background: white; border-top-left-radius: 20px;"
                                                  " border-top-right-radius: 20px; }"));
     for (const ReportCardDownloadOption &option : reportCardDownloadOptions()) {

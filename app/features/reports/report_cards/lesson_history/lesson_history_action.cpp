@@ -4,6 +4,9 @@
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "features/reports/report_cards/lesson_history/lesson_history_screen.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
+#include "kit/ui/literal_ampersands.h"
 #include "kit/ui/sheet_colour.h"
 #include "kit/ui/tinted_icon.h"
 
@@ -12,12 +15,13 @@
 
 LessonHistoryAction::LessonHistoryAction(QString slug, QString name, bool enabled, std::function<void()> action,
                                          QWidget *parent)
-    : QPushButton(QStringLiteral("Lesson history && results"), parent),
+    : QPushButton(parent),
       m_slug(std::move(slug)),
       m_name(std::move(name)),
       m_action(std::move(action))
 {
     setObjectName(QStringLiteral("lessonHistoryAction"));
+    LanguageReread::text(this, [this] { return literalAmpersands(KestrovaCopy::of(this).text(QStringLiteral("reportCards.lessonHistory"))); });
     setFlat(false);
     restyle();
     setTextTintedIcon(this, programIcon(QStringLiteral("document-open-recent")));

@@ -2,6 +2,8 @@
 
 #include "features/reports/report_cards/report_card_panels.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -43,7 +45,9 @@ ReportBatchResults::ReportBatchResults(ReportBatchResult result, QWidget *parent
     auto *column = new QVBoxLayout(this);
     m_header = new QToolButton(this);
     m_header->setObjectName(QStringLiteral("report-batch-results-header"));
-    m_header->setText(QStringLiteral("Results for each report"));
+    LanguageReread::text(m_header, [header = m_header] {
+        return KestrovaCopy::of(header).text(QStringLiteral("reportCards.results"));
+    });
     m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_header->setCheckable(true);
     m_header->setChecked(true);

@@ -12,6 +12,8 @@
 #include "features/reports/report_cards/management/report_management_workspace_state.h"
 #include "features/reports/report_cards/management/report_status_button.h"
 #include "features/reports/report_cards/models/report_generation.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/look_sheet.h"
 
@@ -30,6 +32,12 @@
 #include <QToolButton>
 
 namespace {
+
+// A text of the workspace in the language `widget` reads.
+QString rmwText(const QWidget *widget, const char *key, const KestrovaCopy::Values &values = {})
+{
+    return KestrovaCopy::of(widget).text(QString::fromLatin1(key), values);
+}
 
 QLabel *rmwInitial(const QString &name, QWidget *parent)
 {
@@ -70,16 +78,16 @@ ReportManagementWorkspace::ReportManagementWorkspace(QList<ReportStudent> studen
     setObjectName(QStringLiteral("report-management-workspace"));
     auto *column = new QVBoxLayout(this);
     column->setSpacing(12);
-    auto *heading = new QLabel(QStringLiteral("Report Cards & Assessments"), this);
+    auto *heading = new QLabel(this);
+    LanguageReread::text(heading, [heading] { return rmwText(heading, "reportCards.title"); });
     heading->setObjectName(QStringLiteral("report-workspace-title"));
     QFont headingFont = heading->font();
     headingFont.setBold(true);
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.2);
     heading->setFont(headingFont);
     column->addWidget(heading);
-    auto *intro = new QLabel(QStringLiteral("Choose one synced evaluation per student. Reading Report and Reading Skills "
-                                            "Test use that evaluation. Submit reviewed reports to print or share."),
-                             this);
+    auto *intro = new QLabel(this);
+    LanguageReread::text(intro, [intro] { return rmwText(intro, "reportCards.intro"); });
     intro->setWordWrap(true);
     column->addWidget(intro);
     column->addWidget(buildFilters());
@@ -91,18 +99,20 @@ ReportManagementWorkspace::ReportManagementWorkspace(QList<ReportStudent> studen
     m_dynamicColumn->setSpacing(12);
     column->addWidget(m_dynamic);
     if (m_libraryFactory) {
-        column->addWidget(buildSection(QStringLiteral("Saved report library & uploaded PDFs"), "report-library-section",
+        column->addWidget(buildSection("reportCards.library", "report-library-section",
                                        m_libraryToggle, m_libraryBody));
         connect(m_libraryToggle, &QToolButton::toggled, this, &ReportManagementWorkspace::setLibraryOpen);
     }
     if (m_assessmentsFactory) {
-        column->addWidget(buildSection(QStringLiteral("Saved assessment history"), "report-history-section",
+        column->addWidget(buildSection("reportCards.history", "report-history-section",
                                        m_assessmentsToggle, m_assessmentsBody));
         connect(m_assessmentsToggle, &QToolButton::toggled, this, &ReportManagementWorkspace::setAssessmentsOpen);
     }
     column->addStretch(1);
     connect(m_state, &ReportManagementWorkspaceState::changed, this, &ReportManagementWorkspace::rebuild);
     rebuild();
+    // The parts built on each change read their language as they are built.
+    LanguageReread::watch(this, [this] { rebuild(); });
 }
 
 ReportManagementWorkspace::~ReportManagementWorkspace()
@@ -143,29 +153,41 @@ QWidget *ReportManagementWorkspace::buildFilters()
     layout->setContentsMargins(0, 0, 0, 0);
     m_typeBox = new QComboBox(row);
     m_typeBox->setObjectName(QStringLiteral("report-type"));
-    m_typeBox->setToolTip(QStringLiteral("Report type"));
     for (ManagedReportType type : kManagedReportTypes)
-        m_typeBox->addItem(reportTypeLabel(type), static_cast<int>(type));
+        m_typeBox->addItem(QString(), static_cast<int>(type));
+    const auto readType = [box = m_typeBox] {
+        box->setToolTip(rmwText(box, "reportCards.type"));
+        for (int at = 0; at < box->count(); ++at)
+            box->setItemText(at, ReportStatusButton::typeLabel(static_cast<ManagedReportType>(box->itemData(at).toInt()), box));
+    };
+    readType();
+    LanguageReread::watch(m_typeBox, readType);
     layout->addWidget(m_typeBox);
-    const auto field = [row, layout](const char *name, const QString &label, const QString &hint) {
+    const auto field = [row, layout](const char *name, const char *label, const char *hint) {
         auto *edit = new QLineEdit(row);
         edit->setObjectName(QLatin1String(name));
-        edit->setAccessibleName(label);
-        edit->setToolTip(label);
-        edit->setPlaceholderText(hint);
+        const auto read = [edit, label, hint] {
+            edit->setAccessibleName(rmwText(edit, label));
+            edit->setToolTip(edit->accessibleName());
+            edit->setPlaceholderText(rmwText(edit, hint));
+        };
+        read();
+        LanguageReread::watch(edit, read);
         layout->addWidget(edit);
         return edit;
     };
-    m_termEdit = field("report-term", QStringLiteral("Term"), QStringLiteral("All terms"));
-    m_yearEdit = field("report-year", QStringLiteral("Year"), QStringLiteral("All years"));
+    m_termEdit = field("report-term", "reportCards.term", "reportCards.allTerms");
+    m_yearEdit = field("report-year", "reportCards.year", "reportCards.allYears");
     m_yearEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_yearEdit));
     m_yearEdit->setInputMethodHints(Qt::ImhDigitsOnly);
-    m_findEdit = field("report-find", QStringLiteral("Find student"), QStringLiteral("Find student"));
+    m_findEdit = field("report-find", "reportCards.find", "reportCards.find");
     m_findEdit->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
     layout->addWidget(m_findEdit, 1);
     m_refresh = new QToolButton(row);
     m_refresh->setObjectName(QStringLiteral("report-refresh"));
-    m_refresh->setToolTip(QStringLiteral("Refresh report statuses"));
+    const auto readRefresh = [refresh = m_refresh] { refresh->setToolTip(rmwText(refresh, "reportCards.refresh")); };
+    readRefresh();
+    LanguageReread::watch(m_refresh, readRefresh);
     m_refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     layout->addWidget(m_refresh);
 
@@ -179,7 +201,7 @@ QWidget *ReportManagementWorkspace::buildFilters()
     return row;
 }
 
-QWidget *ReportManagementWorkspace::buildSection(const QString &title, const char *name, QToolButton *&toggle,
+QWidget *ReportManagementWorkspace::buildSection(const char *titleKey, const char *name, QToolButton *&toggle,
                                                  QWidget *&body)
 {
     auto *section = new QFrame(this);
@@ -188,9 +210,14 @@ QWidget *ReportManagementWorkspace::buildSection(const QString &title, const cha
     auto *column = new QVBoxLayout(section);
     toggle = new QToolButton(section);
     toggle->setObjectName(QLatin1String(name) + QStringLiteral("-toggle"));
-    // "&" stands for itself, not for a shortcut mark.
-    toggle->setText(QString(title).replace(QLatin1Char('&'), QStringLiteral("&&")));
-    toggle->setAccessibleName(title);
+    const auto read = [toggle, titleKey] {
+        const QString title = rmwText(toggle, titleKey);
+        // "&" stands for itself, not for a shortcut mark.
+        toggle->setText(literalAmpersands(title));
+        toggle->setAccessibleName(title);
+    };
+    read();
+    LanguageReread::watch(toggle, read);
     toggle->setCheckable(true);
     toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle->setArrowType(Qt::RightArrow);
@@ -286,7 +313,7 @@ void ReportManagementWorkspace::rebuild()
         m_dynamicColumn->addWidget(message);
     }
     if (!m_state->loading() && !m_state->canManage()) {
-        auto *access = new QLabel(QStringLiteral("Centre staff access is required. No report changes are enabled."), m_dynamic);
+        auto *access = new QLabel(rmwText(this, "reportCards.staffOnly"), m_dynamic);
         access->setObjectName(QStringLiteral("report-access"));
         access->setWordWrap(true);
         m_dynamicColumn->addWidget(access);
@@ -304,7 +331,7 @@ void ReportManagementWorkspace::rebuild()
         m_dynamicColumn->addWidget(rmwThinBar("report-busy", m_dynamic));
     }
     if (!m_state->loading() && m_state->shown().isEmpty()) {
-        auto *none = new QLabel(QStringLiteral("No students match this search."), m_dynamic);
+        auto *none = new QLabel(rmwText(this, "reportCards.noMatch"), m_dynamic);
         none->setObjectName(QStringLiteral("report-no-students"));
         m_dynamicColumn->addWidget(none);
     }
@@ -328,7 +355,7 @@ void ReportManagementWorkspace::buildActionRow()
     layout->setContentsMargins(0, 0, 0, 0);
     ReportManagementWorkspaceState *state = m_state;
     if (m_state->savedFolder()) {
-        auto *open = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("Take me there"), row);
+        auto *open = new QPushButton(style()->standardIcon(QStyle::SP_DirOpenIcon), rmwText(this, "reportCards.takeMeThere"), row);
         open->setObjectName(QStringLiteral("report-take-me-there"));
         connect(open, &QPushButton::clicked, state, [state] { ErrorZone::launch(state->openSavedFolder()); });
         layout->addWidget(open);
@@ -336,7 +363,7 @@ void ReportManagementWorkspace::buildActionRow()
     if (stoppable) {
         const bool stopping = m_state->stopRequested();
         auto *stop = new QPushButton(style()->standardIcon(QStyle::SP_MediaStop),
-                                     stopping ? QStringLiteral("Stopping\u2026") : QStringLiteral("Stop generating"), row);
+                                     rmwText(this, stopping ? "reportCards.stopping" : "reportCards.stop"), row);
         stop->setObjectName(QStringLiteral("report-stop"));
         stop->setEnabled(!stopping);
         connect(stop, &QPushButton::clicked, state, &ReportManagementWorkspaceState::requestStop);
@@ -355,44 +382,47 @@ void ReportManagementWorkspace::buildSelectionRow()
     row->setObjectName(QStringLiteral("report-selection-row"));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    const auto button = [row, layout](const QString &text, const char *name, bool enabled) {
-        auto *pressable = new QPushButton(literalAmpersands(text), row);
+    const auto button = [this, row, layout](const char *key, const char *name, bool enabled) {
+        auto *pressable = new QPushButton(literalAmpersands(rmwText(this, key)), row);
         pressable->setObjectName(QLatin1String(name));
         pressable->setEnabled(enabled);
         layout->addWidget(pressable);
         return pressable;
     };
     ReportManagementWorkspaceState *state = m_state;
-    connect(button(QStringLiteral("Select All"), "report-select-all", !busy), &QPushButton::clicked, state,
+    connect(button("reportCards.selectAll", "report-select-all", !busy), &QPushButton::clicked, state,
             &ReportManagementWorkspaceState::selectAll);
-    connect(button(QStringLiteral("Select Ready"), "report-select-ready", !busy), &QPushButton::clicked, state,
+    connect(button("reportCards.selectReady", "report-select-ready", !busy), &QPushButton::clicked, state,
             [state] { ErrorZone::launch(state->selectReady()); });
     const qsizetype count = m_state->selected().size();
     if (count > 0) {
-        auto *counter = new QLabel(QString::number(count) + QStringLiteral(" selected"), row);
+        auto *counter = new QLabel(rmwText(this, "reportCards.selected", {{QStringLiteral("count"), QString::number(count)}}), row);
         counter->setObjectName(QStringLiteral("report-selected-count"));
         layout->addWidget(counter);
-        QPushButton *review = button(QStringLiteral("View & Edit"), "report-view-edit", !busy && !m_state->reviewing());
+        QPushButton *review = button("reportCards.viewEdit", "report-view-edit", !busy && !m_state->reviewing());
         review->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
         connect(review, &QPushButton::clicked, state, [state] { ErrorZone::launch(state->reviewSelected()); });
         const bool batchable = !busy && !m_state->anyPending();
-        const std::pair<const char *, QString> batches[] = {{"report-generate", ReportManagementWorkspaceState::kGenerate},
-                                                            {"report-print", ReportManagementWorkspaceState::kPrint},
-                                                            {"report-share", ReportManagementWorkspaceState::kShare}};
-        for (const auto &[name, action] : batches) {
+        const struct
+        {
+            const char *name;
+            const char *label;
+            QString action;
+        } batches[] = {{"report-generate", "reportCards.generate", ReportManagementWorkspaceState::kGenerate},
+                       {"report-print", "reportCards.print", ReportManagementWorkspaceState::kPrint},
+                       {"report-share", "reportCards.share", ReportManagementWorkspaceState::kShare}};
+        for (const auto &[name, label, action] : batches) {
             const QString run = action;
-            connect(button(action, name, batchable), &QPushButton::clicked, state,
+            connect(button(label, name, batchable), &QPushButton::clicked, state,
                     [state, run] { ErrorZone::launch(state->batch(run)); });
         }
-        connect(button(QStringLiteral("Clear"), "report-clear", !busy), &QPushButton::clicked, state,
+        connect(button("reportCards.clear", "report-clear", !busy), &QPushButton::clicked, state,
                 &ReportManagementWorkspaceState::clearSelection);
     }
     layout->addStretch(1);
     m_dynamicColumn->addWidget(row);
     if (count > 0) {
-        auto *sentence = new QLabel(QStringLiteral("Generate saves the selected evaluation\u2019s PDFs by year and term on "
-                                                   "this computer. Share sends reviewed PDFs to linked parents in Kestrova."),
-                                    m_dynamic);
+        auto *sentence = new QLabel(rmwText(this, "reportCards.selectionNote"), m_dynamic);
         sentence->setObjectName(QStringLiteral("report-selection-note"));
         sentence->setWordWrap(true);
         m_dynamicColumn->addWidget(sentence);
@@ -439,8 +469,8 @@ void ReportManagementWorkspace::buildCards()
         evaluationRow->addWidget(icon);
         const QString evaluationText =
             !m_state->selection(student)
-                ? QStringLiteral("Choose a synced evaluation first")
-                : (evaluationReady ? QStringLiteral("Evaluation Ready") : QStringLiteral("Evaluation needs refresh"))
+                ? rmwText(this, "reportCards.chooseEvaluation")
+                : rmwText(this, evaluationReady ? "reportCards.evaluationReady" : "reportCards.evaluationStale")
                       + QStringLiteral(" \u00b7 ") + m_state->evaluationName(student);
         auto *evaluationLabel = new QLabel(evaluationText, evaluation);
         evaluationLabel->setObjectName(QStringLiteral("selected-evaluation-text"));
@@ -463,11 +493,11 @@ void ReportManagementWorkspace::buildCards()
         column->addLayout(statusRow);
 
         auto *actions = new QHBoxLayout();
-        auto *assessments = new QPushButton(QStringLiteral("Assessments"), card);
+        auto *assessments = new QPushButton(rmwText(this, "reportCards.assessments"), card);
         assessments->setObjectName(QStringLiteral("report-student-assessments"));
         assessments->setEnabled(!busy);
         actions->addWidget(assessments);
-        auto *schoolReports = new QPushButton(QStringLiteral("School reports"), card);
+        auto *schoolReports = new QPushButton(rmwText(this, "reportCards.schoolReports"), card);
         schoolReports->setObjectName(QStringLiteral("report-student-school-reports"));
         schoolReports->setEnabled(!busy);
         actions->addWidget(schoolReports);
@@ -505,17 +535,18 @@ void ReportManagementWorkspace::buildPaging()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     ReportManagementWorkspaceState *state = m_state;
-    auto *previous = new QPushButton(QStringLiteral("Previous"), row);
+    auto *previous = new QPushButton(rmwText(this, "reportCards.previous"), row);
     previous->setObjectName(QStringLiteral("report-previous"));
     previous->setEnabled(page > 0);
     connect(previous, &QPushButton::clicked, state, [state, page] { state->setPage(page - 1); });
     layout->addWidget(previous);
-    auto *label = new QLabel(QStringLiteral("Page ") + QString::number(page + 1) + QStringLiteral(" of ")
-                                 + QString::number(m_state->pageCount()),
+    auto *label = new QLabel(rmwText(this, "reportCards.page",
+                                     {{QStringLiteral("page"), QString::number(page + 1)},
+                                      {QStringLiteral("count"), QString::number(m_state->pageCount())}}),
                              row);
     label->setObjectName(QStringLiteral("report-page"));
     layout->addWidget(label);
-    auto *next = new QPushButton(QStringLiteral("Next"), row);
+    auto *next = new QPushButton(rmwText(this, "reportCards.next"), row);
     next->setObjectName(QStringLiteral("report-next"));
     next->setEnabled(qsizetype(page + 1) * ReportManagementWorkspaceState::kPageSize < count);
     connect(next, &QPushButton::clicked, state, [state, page] { state->setPage(page + 1); });
@@ -555,13 +586,16 @@ QWidget *studentReportsPage(const ReportStudent &student, ReportManagementWorksp
     auto *back = new QToolButton(page);
     back->setObjectName(QStringLiteral("pageBack"));
     back->setArrowType(Qt::LeftArrow);
-    back->setToolTip(QStringLiteral("Back"));
+    const auto readBack = [back] { back->setToolTip(rmwText(back, "reportCards.back")); };
+    readBack();
+    LanguageReread::watch(back, readBack);
     QObject::connect(back, &QToolButton::clicked, page, [page] {
         if (Navigator *navigator = Navigator::of(page))
             navigator->maybePop();
     });
     bar->addWidget(back);
-    auto *title = new QLabel(QStringLiteral("Student reports & assessments"), page);
+    auto *title = new QLabel(page);
+    LanguageReread::text(title, [title] { return rmwText(title, "reportCards.studentTitle"); });
     title->setObjectName(QStringLiteral("pageTitle"));
     QFont titleFont = title->font();
     titleFont.setBold(true);

@@ -65,7 +65,7 @@ protected:
 
 private:
     QWidget *buildFilters();
-    QWidget *buildSection(const QString &title, const char *name, QToolButton *&toggle, QWidget *&body);
+    QWidget *buildSection(const char *titleKey, const char *name, QToolButton *&toggle, QWidget *&body);
     void rebuild();
     void buildActionRow();
     void buildSelectionRow();

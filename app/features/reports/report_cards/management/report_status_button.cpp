@@ -1,6 +1,8 @@
 #include "features/reports/report_cards/management/report_status_button.h"
 
 #include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -18,8 +20,12 @@ ReportStatusButton::ReportStatusButton(ManagedReportType type, bool ready, bool 
     , m_preparing(preparing)
 {
     setObjectName(QStringLiteral("report-status-") + reportTypeText(type));
-    setText(reportTypeLabel(type));
-    setAccessibleName(reportTypeLabel(type) + QStringLiteral(", ") + stateText());
+    const auto read = [this] {
+        setText(typeLabel(m_type, this));
+        setAccessibleName(text() + QStringLiteral(", ") + stateText());
+    };
+    read();
+    LanguageReread::watch(this, read);
     setEnabled(enabled);
     setCursor(Qt::PointingHandCursor);
     if (onPressed)
@@ -28,9 +34,24 @@ ReportStatusButton::ReportStatusButton(ManagedReportType type, bool ready, bool 
 
 QString ReportStatusButton::stateText() const
 {
+    const KestrovaCopy copy = KestrovaCopy::of(this);
     if (m_preparing)
-        return QStringLiteral("Preparing…");
-    return m_ready ? QStringLiteral("Ready") : QStringLiteral("View & edit");
+        return copy.text(QStringLiteral("reportCards.preparing"));
+    return copy.text(m_ready ? QStringLiteral("reportCards.ready") : QStringLiteral("reportCards.viewEditOne"));
+}
+
+QString ReportStatusButton::typeLabel(ManagedReportType type, const QWidget *widget)
+{
+    const KestrovaCopy copy = KestrovaCopy::of(widget);
+    switch (type) {
+    case ManagedReportType::evaluation:
+        return copy.text(QStringLiteral("reportCards.evaluationReport"));
+    case ManagedReportType::reading:
+        return copy.text(QStringLiteral("reportCards.readingReport"));
+    case ManagedReportType::skills:
+        break;
+    }
+    return copy.text(QStringLiteral("reportCards.skillsTest"));
 }
 
 ReportStatusButton::Glyph ReportStatusButton::glyph() const

@@ -33,6 +33,8 @@ public:
     QColor border() const;
 
     static QColor typeColour(ManagedReportType type);
+    // The type's label in the language `widget` reads.
+    static QString typeLabel(ManagedReportType type, const QWidget *widget);
 
     QSize sizeHint() const override;
 

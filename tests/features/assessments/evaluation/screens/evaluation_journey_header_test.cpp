@@ -83,31 +83,56 @@ private Q_SLOTS:
         QCOMPARE(calls, 1);
     }
 
+    void helpEntriesOpenTips_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QString>("close");
+        QTest::newRow("English") << "en"
+                                 << QStringList{"Evaluation Journey", "Section Navigation", "Student Header", "What Happens Next"}
+                                 << "Understand how to move through the sections and use the progress bar."
+                                 << "The student header keeps the therapist anchored to the correct student, grade, and "
+                                    "evaluation path while entering the assessment data."
+                                 << "Close";
+        QTest::newRow("Afrikaans") << "af"
+                                   << QStringList{"Evaluasie Reis", "Navigasie deur afdelings", "Leerderopskrif", "Wat gebeur volgende"}
+                                   << "Verstaan hoe om deur die afdelings te beweeg en die vorderingsbalk te gebruik."
+                                   << "Die leerderopskrif hou die terapeut by die regte leerder, graad en evaluasieroete terwyl "
+                                      "die assesseringsdata ingevoer word."
+                                   << "Maak toe";
+    }
+
     void helpEntriesOpenTips()
     {
+        QFETCH(QString, language);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, description);
+        QFETCH(QString, tip);
+        QFETCH(QString, close);
         QWidget host;
         host.resize(600, 600);
         host.show();
-        const QList<YarlaScreenHelpAction> actions = evaluationJourneyHelpActions(&host);
-        QStringList titles;
+        const QList<YarlaScreenHelpAction> actions = evaluationJourneyHelpActions(&host, KestrovaCopy(language));
+        QStringList shownTitles;
         for (const YarlaScreenHelpAction &action : actions) {
-            titles.append(action.title);
+            shownTitles.append(action.title);
             QVERIFY(action.keywords.isEmpty());
         }
-        QCOMPARE(titles, (QStringList{"Evaluation Journey", "Section Navigation", "Student Header", "What Happens Next"}));
-        QCOMPARE(actions.at(1).description,
-                 QStringLiteral("Understand how to move through the sections and use the progress bar."));
+        QCOMPARE(shownTitles, titles);
+        QCOMPARE(actions.at(1).description, description);
 
         SharedResult<> done;
         feedSharedResult<void>(actions.at(2).onSelected(&host), done);
         auto *dialog = host.findChild<QDialog *>(QStringLiteral("evaluationJourneyTip"));
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(dialog->windowModality(), Qt::WindowModal);
-        QCOMPARE(headerLabel(*dialog, "tipText"),
-                 QStringLiteral("The student header keeps the therapist anchored to the correct student, grade, and "
-                                "evaluation path while entering the assessment data."));
+        QCOMPARE(headerLabel(*dialog, "tipText"), tip);
         QVERIFY(!done.isDone());
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("tipClose")), Qt::LeftButton);
+        auto *closing = dialog->findChild<QPushButton *>(QStringLiteral("tipClose"));
+        QCOMPARE(closing->text(), close);
+        QTest::mouseClick(closing, Qt::LeftButton);
         QVERIFY(detail::spinUntil([&] { return done.isDone(); }, 5000));
     }
 
@@ -129,6 +154,14 @@ private Q_SLOTS:
                      QStringLiteral("This screen guides therapists through the full student evaluation step by step."));
             QCOMPARE(overlay->actions().size(), 4);
         }
+        // In the evaluation's language.
+        auto *view = new QWidget;
+        QWidget root;
+        view->setParent(&root);
+        YarlaAssistantOverlay *overlay = evaluationJourneyAssistant(view, {}, &root, nullptr, KestrovaCopy(QStringLiteral("af")));
+        QCOMPARE(overlay->summary().title, QStringLiteral("Evaluasie Reis"));
+        QCOMPARE(overlay->summary().description,
+                 QStringLiteral("Hierdie skerm lei terapeute stap vir stap deur die volledige evaluasie van die leerder."));
     }
 };
 

@@ -100,7 +100,7 @@ private Q_SLOTS:
     void tableHoldsEveryKeyInBothLanguages()
     {
         const QList<ArcadeV3Copy::Row> &table = ArcadeV3Copy::table();
-        QCOMPARE(table.size(), 166);
+        QCOMPARE(table.size(), 206);
 
         // Which placeholders each text carries; every other text carries none.
         const QHash<QString, QSet<QString>> placeholders = {
@@ -117,6 +117,15 @@ private Q_SLOTS:
             {"setSchedule", {"sessions", "weeks"}},
             {"minutes", {"minutes"}},
             {"setAccuracy", {"before", "after"}},
+            {"mystery.letters", {"count"}},
+            {"mystery.found", {"found", "count"}},
+            {"mystery.hidden", {"number"}},
+            {"mystery.chancesOf", {"left"}},
+            {"mystery.chances", {"left"}},
+            {"mystery.xpFact", {"xp"}},
+            {"mystery.guessesFact", {"count"}},
+            {"mystery.wordSaved", {"number"}},
+            {"mystery.xpResult", {"xp"}},
         };
         QSet<QString> keys;
         QHash<QString, int> families;
