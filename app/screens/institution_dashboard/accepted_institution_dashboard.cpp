@@ -230,7 +230,7 @@ AcceptedInstitutionDashboard::AcceptedInstitutionDashboard(QString franchiseId, 
         {QStringLiteral("xp"), QStringLiteral("revez"), QStringLiteral("rewards"), QStringLiteral("unlock"),
          QStringLiteral("glow"), QStringLiteral("characters"), QStringLiteral("worlds")}};
     m_assistant = new YarlaAssistantWidget(m_scope, YarlaAreaSummary{}, QString(), {rewards}, offsets, this);
-    m_assistant->setTourController(m_state->tourController(), m_state->selectedTab());
+    m_assistant->setTourController(m_state->tours().controller(), m_state->selectedTab());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_assistant);

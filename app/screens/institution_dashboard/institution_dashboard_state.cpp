@@ -56,6 +56,7 @@ InstitutionDashboardState::InstitutionDashboardState(QString franchiseId, QStrin
         m_tabBodyTargets.append(CoachmarkTargetKey::create(QString::fromLatin1(name) + QStringLiteral("Body")));
     }
     m_studentsProviders = new InstitutionStudentsProviders(this);
+    m_tours = std::make_unique<DashboardTours>(*this);
     initState();
 }
 
@@ -98,8 +99,8 @@ void InstitutionDashboardState::initState()
     connect(m_activityTimer, &QTimer::timeout, this, &InstitutionDashboardState::activityTick);
     m_activityTimer->start();
 
-    initTourControllerIfNeeded();
-    afterFrame([this] { startOnboardingIfNeeded(); });
+    m_tours->initControllerIfNeeded();
+    afterFrame([this] { m_tours->startOnboardingIfNeeded(); });
 
     // A plain QCoreApplication (logic tests) has no lifecycle to follow.
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))

@@ -18,6 +18,7 @@
 #include "features/records/schedule/attendance_response.h"
 #include "features/help/onboarding/dashboard_tour_controller.h"
 #include "features/help/onboarding/dashboard_tour_targets.h"
+#include "screens/institution_dashboard/dashboard_tours.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
 #include "screens/institution_dashboard/institution_dashboard_state_types.h"
 #include "screens/institution_dashboard/institution_dashboard_students_providers.h"
@@ -96,9 +97,8 @@ public:
     SerialWork &rosterSaveQueue() { return m_rosterSaveQueue; }
     ReferenceRefreshPolicy &timetableRefreshPolicy() { return m_timetableRefreshPolicy; }
 
+    // The anchors the tours point at; every tab attaches its own.
     const DashboardTourTargets &tourTargets() const { return m_tourTargets; }
-    // Made once when the state starts, kept for its life.
-    DashboardTourController *tourController() const { return m_tourController.get(); }
     // One per tab, in tab order.
     const QList<CoachmarkTarget> &tabButtonTargets() const { return m_tabButtonTargets; }
     const QList<CoachmarkTarget> &tabBodyTargets() const { return m_tabBodyTargets; }
@@ -112,6 +112,16 @@ public:
     bool isViewingToday() const;
     static bool isSameCalendarDay(const QDateTime &a, const QDateTime &b);
     bool isDisposed() const { return m_disposed; }
+
+    // The tabs' controllers, made with the state and released with it.
+    DashboardTours &tours() { return *m_tours; }
+
+    // Shared by the tabs' controllers.
+    QWidget *pageWidget() const;
+    // The page as its navigator holds it.
+    QWidget *routePage() const;
+    // Runs `callback` after the current frame, in registration order, while the state lives.
+    void afterFrame(std::function<void()> callback);
 
     // Starts the dashboard: its bindings, the first data load after the first frame, and the
     // three timers. Run once, by the constructor.
@@ -592,11 +602,6 @@ Q_SIGNALS:
     friend struct CentreChangeFlows;
 
 private:
-    QWidget *pageWidget() const;
-    // The page as its navigator holds it.
-    QWidget *routePage() const;
-    // Runs `callback` after the current frame, in registration order, while the state lives.
-    void afterFrame(std::function<void()> callback);
     QCoro::Task<> lookUpCentre(QString id);
 
     void clockTick();
@@ -727,9 +732,6 @@ private:
     static QCoro::Task<> completeClassCatchup(QPointer<InstitutionDashboardState> self, QString franchiseId,
                                               QString slug, QVariantMap row, QVariantMap learner,
                                               QString fallbackDay);
-    // Tours and first-use onboarding.
-    void initTourControllerIfNeeded();
-    void startOnboardingIfNeeded();
 
     QPointer<QObject> m_page;
     InstitutionDashboardOptions m_options;
@@ -783,7 +785,6 @@ private:
     QJsonArray m_presenceItems;
 
     DashboardTourTargets m_tourTargets;
-    std::unique_ptr<DashboardTourController> m_tourController;
     QList<CoachmarkTarget> m_tabButtonTargets;
     QList<CoachmarkTarget> m_tabBodyTargets;
 
@@ -884,6 +885,9 @@ private:
     QString m_reportWorkspaceFranchiseId;
     // The learners the workspace was last given.
     StudentRows m_reportWorkspaceRows;
+
+    // Last, so that they go first: their work may still read the fields above.
+    std::unique_ptr<DashboardTours> m_tours;
 };
 
 #include "screens/institution_dashboard/institution_dashboard_state_roster_save.h"

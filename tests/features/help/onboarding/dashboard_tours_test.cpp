@@ -84,7 +84,7 @@ class DashboardToursTest : public QObject
     void runTour(AcceptedInstitutionDashboard *dashboard, YarlaMenuAction action)
     {
         m_run.emplace();
-        feedSharedResult<bool>(dashboard->state()->tourController()->run(dashboard, action), *m_run);
+        feedSharedResult<bool>(dashboard->state()->tours().controller()->run(dashboard, action), *m_run);
     }
 
     // The card whose counter reads `counter`.

@@ -1,3 +1,5 @@
+#include "screens/institution_dashboard/dashboard_tours.h"
+
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/error_zone.h"
@@ -120,21 +122,28 @@ QCoro::Task<> revealTourTarget(QPointer<InstitutionDashboardState> state, QPoint
 
 } // namespace
 
-void InstitutionDashboardState::initTourControllerIfNeeded()
+DashboardTours::DashboardTours(InstitutionDashboardState &state)
+    : m_state(state)
 {
-    if (m_tourController)
+}
+
+DashboardTours::~DashboardTours() = default;
+
+void DashboardTours::initControllerIfNeeded()
+{
+    if (m_controller)
         return;
-    QPointer<InstitutionDashboardState> self(this);
-    QPointer<QObject> page = m_page;
-    m_tourController = std::make_unique<DashboardTourController>(
-        m_tourTargets, [self](int tab) { return switchTourTab(self, tab); },
+    QPointer<InstitutionDashboardState> self(&m_state);
+    QPointer<QObject> page = m_state.pageWidget();
+    m_controller = std::make_unique<DashboardTourController>(
+        m_state.tourTargets(), [self](int tab) { return switchTourTab(self, tab); },
         [self, page](CoachmarkTarget key) { return revealTourTarget(self, page, std::move(key)); });
 }
 
-void InstitutionDashboardState::startOnboardingIfNeeded()
+void DashboardTours::startOnboardingIfNeeded()
 {
-    if (!m_tourController || !m_options.offerOnboarding)
+    if (!m_controller || !m_state.options().offerOnboarding)
         return;
-    QWidget *page = pageWidget();
-    ErrorZone::launch(OnboardingLauncher::maybeStart(page, m_franchiseId, m_tourController.get()), page);
+    QWidget *page = m_state.pageWidget();
+    ErrorZone::launch(OnboardingLauncher::maybeStart(page, m_state.franchiseId(), m_controller.get()), page);
 }
