@@ -57,6 +57,7 @@ InstitutionDashboardState::InstitutionDashboardState(QString franchiseId, QStrin
     }
     m_studentsProviders = new InstitutionStudentsProviders(this);
     m_tours = std::make_unique<DashboardTours>(*this);
+    m_catchups = std::make_unique<DashboardCatchups>(*this);
     initState();
 }
 
@@ -299,7 +300,7 @@ QCoro::Task<> InstitutionDashboardState::ensureInitialDashboardDataLoaded(bool f
         co_await loadRoster(false, true);
         if (!self)
             co_return;
-        co_await loadCatchups();
+        co_await m_catchups->load();
         if (!self)
             co_return;
         loaded = true;

@@ -2,8 +2,6 @@
 
 #include "core/network/reference_refresh_policy.h"
 #include "data/database/sqlite_database.h"
-#include "features/centre/dashboard/services/catchup_sync_service.h"
-#include "features/centre/dashboard/services/centre_assignment_reader.h"
 #include "backend/session/session_data.h"
 #include "features/centre/dashboard/roster/domain/roster_day_timing.h"
 #include "features/centre/dashboard/roster/domain/roster_view_cache.h"
@@ -18,6 +16,7 @@
 #include "features/records/schedule/attendance_response.h"
 #include "features/help/onboarding/dashboard_tour_controller.h"
 #include "features/help/onboarding/dashboard_tour_targets.h"
+#include "screens/institution_dashboard/dashboard_catchups.h"
 #include "screens/institution_dashboard/dashboard_tours.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
 #include "screens/institution_dashboard/institution_dashboard_state_types.h"
@@ -115,6 +114,7 @@ public:
 
     // The tabs' controllers, made with the state and released with it.
     DashboardTours &tours() { return *m_tours; }
+    DashboardCatchups &catchups() { return *m_catchups; }
 
     // Shared by the tabs' controllers.
     QWidget *pageWidget() const;
@@ -153,6 +153,8 @@ public:
     void setNewCentreNotificationCount(int count);
     bool signingOut() const { return m_signingOut; }
     InstitutionDashboardDialogs &dialogs();
+    // The same dialogs, for work that waits on them after the dashboard may have gone.
+    std::shared_ptr<InstitutionDashboardDialogs> sharedDialogs();
     void openRewardsGuide();
     void openCentreLeaderboard();
     void openEditFranchiseDialog();
@@ -166,7 +168,6 @@ public:
     InstitutionStudentsProviders &studentsProviders() { return *m_studentsProviders; }
     // The learners as last applied; the published list holds the same rows.
     const StudentRows &students() const { return m_students; }
-    const CatchupTargets &catchupTargets() const { return m_catchupTargets; }
     bool rosterRefreshQueued() const { return m_rosterRefreshQueued; }
     // Change the Students tab's search text or filter mode now, or with `defer` after the current
     // frame; nothing once the dashboard is gone or when the value is unchanged.
@@ -270,26 +271,8 @@ public:
     // Sends every selected roster learner, reloads the catch-ups once and clears the selection.
     QCoro::Task<> assignSelectedRosterCatchup(QString label, QString target);
 
-    // ---- The Catch up tab ----
-    // Loads the selected day's catch-up targets; one load at a time.
-    QCoro::Task<> loadCatchups(bool force = true);
-    // Makes the Catch up body re-read its rows: forced raises its own counter, otherwise the
-    // background counter.
-    void invalidateCatchupTabProviders(bool force = true);
-    // Asks, then removes the lessons from the centre's workflow: open ones at the node API (or
-    // queued when it does not know them yet), every one on the device and in the saved list.
-    QCoro::Task<> removeWorkflowLessons(QList<QVariantMap> rows);
-    // The assignment reader of the centre, kept while this dashboard shows it.
-    std::shared_ptr<CentreAssignmentReader> catchupReader(const QString &centreId);
-    bool catchupLoading() const { return m_catchupLoading; }
-    CatchupSyncService &catchupSync() { return *m_catchupSync; }
-    // Tests: where catch-up loads read their targets from (empty: the dashboard's service).
-    using CatchupLoader = std::function<QCoro::Task<CatchupSyncResult>(QString day, QString centreId)>;
-    void setCatchupLoaderForTesting(CatchupLoader loader) { m_catchupLoader = std::move(loader); }
-    // The centre's shown and quiet merge requests of the Catch up tab so far.
-    int catchupRefreshCounter() const;
-    int catchupBackgroundRefreshCounter() const;
-    const QDateTime &catchupTabInvalidatedAt() const { return m_catchupTabInvalidatedAt; }
+    // The Catch up tab's reload, as the roster and the learner loads ask for it.
+    QCoro::Task<> loadCatchups() { return m_catchups->load(); }
 
     // ---- Loading a roster day and changing days ----
     bool rosterLoading() const { return m_rosterLoading; }
@@ -780,7 +763,6 @@ private:
     int m_studentsLoadGeneration = 0;
     bool m_rosterRefreshQueued = false;
     std::unique_ptr<RosterWatch> m_rosterStudentsSubscription;
-    CatchupTargets m_catchupTargets;
     std::optional<QString> m_firstRosterSlug;
     QJsonArray m_presenceItems;
 
@@ -869,15 +851,6 @@ private:
     ScheduleDaySync m_scheduleDaySync;
     RosterSaveRunner m_rosterSaveRunner;
     QPointer<QWidget> m_weeklyRosterSheet;
-    // The Catch up tab.
-    std::unique_ptr<CatchupSyncService> m_catchupSync = std::make_unique<CatchupSyncService>();
-    // The node API's assignments of the centre the catch-ups were last loaded for.
-    std::shared_ptr<CentreAssignmentReader> m_catchupReader;
-    QString m_catchupReaderCentre;
-    CatchupLoader m_catchupLoader;
-    bool m_catchupLoading = false;
-    bool m_catchupLoadQueued = false;
-    QDateTime m_catchupTabInvalidatedAt;
     // The Report Card tab.
     void refreshEvaluateTab();
     QPointer<QWidget> m_evaluateTabHost;
@@ -888,6 +861,7 @@ private:
 
     // Last, so that they go first: their work may still read the fields above.
     std::unique_ptr<DashboardTours> m_tours;
+    std::unique_ptr<DashboardCatchups> m_catchups;
 };
 
 #include "screens/institution_dashboard/institution_dashboard_state_roster_save.h"

@@ -1,3 +1,5 @@
+#include "screens/institution_dashboard/dashboard_catchups.h"
+
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/app_exception.h"
@@ -22,40 +24,47 @@
 
 // The selected day's catch-up lessons and the Catch up tab's refreshes.
 
-QCoro::Task<> InstitutionDashboardState::loadCatchups(bool)
+DashboardCatchups::DashboardCatchups(InstitutionDashboardState &state)
+    : m_state(state)
 {
-    if (m_catchupLoading) {
-        m_catchupLoadQueued = true;
+}
+
+DashboardCatchups::~DashboardCatchups() = default;
+
+QCoro::Task<> DashboardCatchups::load(bool)
+{
+    if (m_loading) {
+        m_loadQueued = true;
         co_return;
     }
-    m_catchupLoading = true;
-    QPointer<InstitutionDashboardState> self(this);
+    m_loading = true;
+    QPointer<DashboardCatchups> self(this);
     do {
-        m_catchupLoadQueued = false;
+        m_loadQueued = false;
         // The guardians' replies of the day load beside it; that load never fails.
-        ErrorZone::launch(refreshAttendanceResponses(), this);
-        const QString day = isoDate(m_selectedDay);
+        ErrorZone::launch(m_state.refreshAttendanceResponses(), this);
+        const QString day = InstitutionDashboardState::isoDate(m_state.selectedDay());
         const std::optional<QString> scope = currentSyncScope();
         const int revision = SessionScopeChanges::revision();
-        const QString centreId = m_franchiseId;
+        const QString centreId = m_state.franchiseId();
         QList<QVariantMap> students;
-        for (const StudentRow &row : m_students)
+        for (const StudentRow &row : m_state.students())
             students.append(*row);
-        const std::shared_ptr<CentreAssignmentReader> reader = catchupReader(centreId);
+        const std::shared_ptr<CentreAssignmentReader> assignments = reader(centreId);
         try {
-            const CatchupSyncResult result = m_catchupLoader
-                ? co_await m_catchupLoader(day, centreId)
-                : co_await m_catchupSync->loadCatchups(students, day, centreId, [reader] { return reader->active(); });
+            const CatchupSyncResult result = m_loader
+                ? co_await m_loader(day, centreId)
+                : co_await m_sync->loadCatchups(students, day, centreId, [assignments] { return assignments->active(); });
             if (!self)
                 co_return;
-            const bool current = !m_disposed && isoDate(m_selectedDay) == day && currentSyncScope() == scope
+            const bool current = !m_state.isDisposed() && InstitutionDashboardState::isoDate(m_state.selectedDay()) == day && currentSyncScope() == scope
                 && SessionScopeChanges::revision() == revision && SessionScopeChanges::steady();
             if (current) {
-                m_catchupTargets = result.targets;
-                Q_EMIT changed();
-                m_studentsProviders->institutionCatchupTargetsProvider().setValue(m_catchupTargets);
+                m_targets = result.targets;
+                Q_EMIT m_state.changed();
+                m_state.studentsProviders().institutionCatchupTargetsProvider().setValue(m_targets);
                 // The search is left as it is: a person may have typed it while the catch-ups loaded.
-                invalidateCatchupTabProviders(false);
+                invalidateTab(false);
             }
         } catch (...) {
             if (!self)
@@ -63,39 +72,39 @@ QCoro::Task<> InstitutionDashboardState::loadCatchups(bool)
             qCWarning(lcInstitution).noquote()
                 << QStringLiteral("[institution] _loadCatchups failed: ") + describeError(std::current_exception());
         }
-    } while (m_catchupLoadQueued && !m_disposed);
-    m_catchupLoading = false;
+    } while (m_loadQueued && !m_state.isDisposed());
+    m_loading = false;
 }
 
-int InstitutionDashboardState::catchupRefreshCounter() const
+int DashboardCatchups::refreshCounter() const
 {
-    return institutionCatchupRefreshProvider().value(m_franchiseId);
+    return institutionCatchupRefreshProvider().value(m_state.franchiseId());
 }
 
-int InstitutionDashboardState::catchupBackgroundRefreshCounter() const
+int DashboardCatchups::backgroundRefreshCounter() const
 {
-    return institutionCatchupBackgroundRefreshProvider().value(m_franchiseId);
+    return institutionCatchupBackgroundRefreshProvider().value(m_state.franchiseId());
 }
 
-std::shared_ptr<CentreAssignmentReader> InstitutionDashboardState::catchupReader(const QString &centreId)
+std::shared_ptr<CentreAssignmentReader> DashboardCatchups::reader(const QString &centreId)
 {
-    if (!m_catchupReader || m_catchupReaderCentre != centreId) {
-        m_catchupReader = centreAssignmentReaderProvider().watch(centreId);
-        m_catchupReaderCentre = centreId;
+    if (!m_reader || m_readerCentre != centreId) {
+        m_reader = centreAssignmentReaderProvider().watch(centreId);
+        m_readerCentre = centreId;
     }
-    return m_catchupReader;
+    return m_reader;
 }
 
-void InstitutionDashboardState::invalidateCatchupTabProviders(bool force)
+void DashboardCatchups::invalidateTab(bool force)
 {
     if (force) {
-        catchupReader(m_franchiseId)->invalidate();
-        institutionCatchupRefreshProvider().bump(m_franchiseId);
+        reader(m_state.franchiseId())->invalidate();
+        institutionCatchupRefreshProvider().bump(m_state.franchiseId());
     } else {
-        institutionCatchupBackgroundRefreshProvider().bump(m_franchiseId);
+        institutionCatchupBackgroundRefreshProvider().bump(m_state.franchiseId());
     }
-    m_catchupTabInvalidatedAt = Clock::now();
-    Q_EMIT catchupTabInvalidated();
+    m_tabInvalidatedAt = Clock::now();
+    Q_EMIT m_state.catchupTabInvalidated();
 }
 
 namespace {
@@ -110,15 +119,14 @@ std::optional<qint64> workflowLocalIdOf(const QVariant &value)
 }
 } // namespace
 
-QCoro::Task<> InstitutionDashboardState::removeWorkflowLessons(QList<QVariantMap> rows)
+QCoro::Task<> DashboardCatchups::removeWorkflowLessons(QList<QVariantMap> rows)
 {
     if (rows.isEmpty())
         co_return;
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardCatchups> self(this);
     const bool allDone = std::all_of(rows.cbegin(), rows.cend(), [](const QVariantMap &row) { return catchupIsDone(row); });
     const QString count = QString::number(rows.size());
-    dialogs();
-    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
+    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_state.sharedDialogs();
     const bool confirmed = allDone
         ? co_await shown->confirm(QStringLiteral("Clear completed lessons?"),
                                   QStringLiteral("Clear %1 lesson(s) from this list? Student reports and results are kept.").arg(count),
@@ -128,7 +136,7 @@ QCoro::Task<> InstitutionDashboardState::removeWorkflowLessons(QList<QVariantMap
                                   QStringLiteral("Cancel"), QStringLiteral("Remove"));
     if (!confirmed || !self)
         co_return;
-    const QString centreId = m_franchiseId;
+    const QString centreId = m_state.franchiseId();
     try {
         const ReportCardCache cache = co_await ReportCardCache::forStudent(QStringLiteral("institution:") + centreId);
         for (const QVariantMap &row : std::as_const(rows)) {
@@ -138,13 +146,13 @@ QCoro::Task<> InstitutionDashboardState::removeWorkflowLessons(QList<QVariantMap
             const QString remoteId = textOf(row.value(QStringLiteral("remote_id")));
             const QString workflowKey = textOf(row.value(QStringLiteral("workflow_key")));
             if (!finished && !remoteId.isEmpty()) {
-                co_await m_facade->removeCatchupAssignment(remoteId);
+                co_await m_state.facade().removeCatchupAssignment(remoteId);
             } else if (!finished) {
                 const QJsonObject payload{{QStringLiteral("studentSlug"), textOf(row.value(QStringLiteral("student_slug")))},
                                           {QStringLiteral("day"), textOf(row.value(QStringLiteral("day")))},
                                           {QStringLiteral("slot"), textOf(row.value(QStringLiteral("slot")))},
                                           {QStringLiteral("target"), textOf(row.value(QStringLiteral("target")))}};
-                co_await m_facade->sendOrQueue(workflowKey, QStringLiteral("catchup_assignment"), QStringLiteral("CATCHUP_REMOVE_LOCAL"),
+                co_await m_state.facade().sendOrQueue(workflowKey, QStringLiteral("catchup_assignment"), QStringLiteral("CATCHUP_REMOVE_LOCAL"),
                                                payload);
             }
             if (const std::optional<qint64> localId = workflowLocalIdOf(row.value(QStringLiteral("local_id"))))
@@ -160,9 +168,9 @@ QCoro::Task<> InstitutionDashboardState::removeWorkflowLessons(QList<QVariantMap
     } catch (...) {
         qCWarning(lcInstitution).noquote() << QStringLiteral("[institution] catch-up removal failed: ")
                 + describeError(std::current_exception());
-        if (self && !m_disposed)
-            showDashboardSnackBar(QStringLiteral("Could not remove this lesson. Connect and try again."));
+        if (self && !m_state.isDisposed())
+            m_state.showDashboardSnackBar(QStringLiteral("Could not remove this lesson. Connect and try again."));
     }
-    if (self && !m_disposed)
-        invalidateCatchupTabProviders(true);
+    if (self && !m_state.isDisposed())
+        invalidateTab(true);
 }
