@@ -200,7 +200,7 @@ AcceptedInstitutionDashboard::AcceptedInstitutionDashboard(QString franchiseId, 
         QWidget *body = index == InstitutionDashboardState::studentsTab     ? buildStudentsTab()
                         : index == InstitutionDashboardState::rosterTab     ? buildRosterTab()
                         : index == InstitutionDashboardState::catchupTab    ? buildCatchupTab()
-                        : index == InstitutionDashboardState::reportCardTab ? m_state->buildEvaluateTab()
+                        : index == InstitutionDashboardState::reportCardTab ? m_state->reportCards().buildTab()
                                                                             : new QWidget();
         body->setObjectName(QString::fromLatin1(kEmptyBodyNames[index]));
         m_bodies->addWidget(body);

@@ -64,7 +64,7 @@ QCoro::Task<> awaitSectionLoaded(QPointer<View> view, Signal changed, std::funct
 // a frame to be laid out. The runner then scrolls it into view itself.
 QCoro::Task<> openReportCardSection(QPointer<InstitutionDashboardState> state, CoachmarkTarget key)
 {
-    ReportManagementWorkspace *workspace = state->reportWorkspace();
+    ReportManagementWorkspace *workspace = state->reportCards().workspace();
     if (!workspace)
         co_return;
     const DashboardTourTargets &targets = state->tourTargets();

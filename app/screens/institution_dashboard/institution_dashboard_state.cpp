@@ -58,6 +58,7 @@ InstitutionDashboardState::InstitutionDashboardState(QString franchiseId, QStrin
     m_studentsProviders = new InstitutionStudentsProviders(this);
     m_tours = std::make_unique<DashboardTours>(*this);
     m_catchups = std::make_unique<DashboardCatchups>(*this);
+    m_reportCards = std::make_unique<DashboardReportCards>(*this);
     initState();
 }
 

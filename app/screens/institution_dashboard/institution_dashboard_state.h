@@ -12,11 +12,11 @@
 #include "features/centre/dashboard/timetable/timetable_session_sheets.h"
 #include "features/notifications/inbox/activity_inbox_repository.h"
 #include "features/notifications/inbox/push_inbox_binding.h"
-#include "features/reports/report_cards/management/report_management_workspace.h"
 #include "features/records/schedule/attendance_response.h"
 #include "features/help/onboarding/dashboard_tour_controller.h"
 #include "features/help/onboarding/dashboard_tour_targets.h"
 #include "screens/institution_dashboard/dashboard_catchups.h"
+#include "screens/institution_dashboard/dashboard_report_cards.h"
 #include "screens/institution_dashboard/dashboard_tours.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
 #include "screens/institution_dashboard/institution_dashboard_state_types.h"
@@ -115,6 +115,7 @@ public:
     // The tabs' controllers, made with the state and released with it.
     DashboardTours &tours() { return *m_tours; }
     DashboardCatchups &catchups() { return *m_catchups; }
+    DashboardReportCards &reportCards() { return *m_reportCards; }
 
     // Shared by the tabs' controllers.
     QWidget *pageWidget() const;
@@ -245,6 +246,10 @@ public:
     // deletes nothing. A failed deletion reaches the caller and reloads nothing.
     QCoro::Task<> confirmAndDeleteStudent(QVariantMap row);
     QCoro::Task<> startEvaluationForStudent(QVariantMap row);
+    // The school grade an assessment of `row` starts at, 0 (Grade R, pre-school) to 12.
+    static int evaluationGradeForStudent(const QVariantMap &row);
+    // Pushes the learner's reports page for a loaded learner's slug; nothing otherwise.
+    void openReportCardBySlug(const QString &slug);
 
     // ---- Starting a learner's lesson and completing class catch-ups ----
     // Opens the lesson player with the learner's freshest lesson programme and records what it
@@ -540,15 +545,7 @@ public:
     // A refresh of the notifications and presence is under way (at most one at a time).
     bool centreActivityRefreshing() const { return m_centreActivityRefreshing; }
 
-    // ---- The Report Card tab and the learner shortcuts ----
-    // The Report Card tab's body: one report workspace for every learner of the centre, made
-    // afresh for another centre and given the new learners as they arrive.
-    QWidget *buildEvaluateTab();
-    ReportManagementWorkspace *reportWorkspace() const { return m_reportWorkspace; }
-    // The school grade an assessment of `row` starts at, 0 (Grade R, pre-school) to 12.
-    static int evaluationGradeForStudent(const QVariantMap &row);
-    // Pushes the learner's reports page for a loaded learner's slug; nothing otherwise.
-    void openReportCardBySlug(const QString &slug);
+    // ---- The guardians' attendance answers and the badges learner rows show ----
     // Where a learner's attendance answer is looked for: the day, the active space, the class
     // session (empty for none) and the slot of the booking, and the booking itself (the learner
     // row when the slot books no entry sharing one of its ids). `aliases` gives a record's ids;
@@ -851,17 +848,11 @@ private:
     ScheduleDaySync m_scheduleDaySync;
     RosterSaveRunner m_rosterSaveRunner;
     QPointer<QWidget> m_weeklyRosterSheet;
-    // The Report Card tab.
-    void refreshEvaluateTab();
-    QPointer<QWidget> m_evaluateTabHost;
-    QPointer<ReportManagementWorkspace> m_reportWorkspace;
-    QString m_reportWorkspaceFranchiseId;
-    // The learners the workspace was last given.
-    StudentRows m_reportWorkspaceRows;
 
     // Last, so that they go first: their work may still read the fields above.
     std::unique_ptr<DashboardTours> m_tours;
     std::unique_ptr<DashboardCatchups> m_catchups;
+    std::unique_ptr<DashboardReportCards> m_reportCards;
 };
 
 #include "screens/institution_dashboard/institution_dashboard_state_roster_save.h"

@@ -303,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(state->selectedTab(), 3);
 
         // The section the tour opened stays open; nothing in it was chosen or filtered.
-        ReportManagementWorkspace *workspace = state->reportWorkspace();
+        ReportManagementWorkspace *workspace = state->reportCards().workspace();
         QVERIFY(workspace);
         if (reading) {
             auto *library = qobject_cast<InstitutionReportCardsPanel *>(workspace->library());
