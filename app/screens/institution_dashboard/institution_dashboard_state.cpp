@@ -59,6 +59,7 @@ InstitutionDashboardState::InstitutionDashboardState(QString franchiseId, QStrin
     m_tours = std::make_unique<DashboardTours>(*this);
     m_catchups = std::make_unique<DashboardCatchups>(*this);
     m_reportCards = std::make_unique<DashboardReportCards>(*this);
+    m_timetableSetup = std::make_unique<DashboardTimetableSetup>(*this);
     initState();
 }
 

@@ -17,6 +17,7 @@
 #include "features/help/onboarding/dashboard_tour_targets.h"
 #include "screens/institution_dashboard/dashboard_catchups.h"
 #include "screens/institution_dashboard/dashboard_report_cards.h"
+#include "screens/institution_dashboard/dashboard_timetable_setup.h"
 #include "screens/institution_dashboard/dashboard_tours.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
 #include "screens/institution_dashboard/institution_dashboard_state_types.h"
@@ -116,6 +117,7 @@ public:
     DashboardTours &tours() { return *m_tours; }
     DashboardCatchups &catchups() { return *m_catchups; }
     DashboardReportCards &reportCards() { return *m_reportCards; }
+    DashboardTimetableSetup &timetableSetup() { return *m_timetableSetup; }
 
     // Shared by the tabs' controllers.
     QWidget *pageWidget() const;
@@ -123,6 +125,10 @@ public:
     QWidget *routePage() const;
     // Runs `callback` after the current frame, in registration order, while the state lives.
     void afterFrame(std::function<void()> callback);
+    // The centre ids the roster is stored under, and the schedule tables' write schema.
+    QStringList scheduleFranchiseIdFallbacks() const;
+    static QCoro::Task<QStringList> resolveScheduleFranchiseIds(SqliteDatabase database, QStringList fallbacks);
+    static QCoro::Task<> ensureScheduleWriteSchema(SqliteDatabase database);
 
     // Starts the dashboard: its bindings, the first data load after the first frame, and the
     // three timers. Run once, by the constructor.
@@ -409,54 +415,6 @@ public:
     // latest special session, at the first slot that does not start before it ends plus one slot.
     QString suggestNextSpecialSessionStart(const TimetableProfile &profile) const;
 
-    // ---- Class-session and teaching-space sheets ----
-    using SessionSheetOptions = DashboardSessionSheetOptions;
-    using TeachingSpaceSheetOptions = DashboardTeachingSpaceSheetOptions;
-    // The form the session sheet opens with.
-    static ClassSessionForm sessionSheetForm(const InstitutionTimetableState &state, const SessionSheetOptions &options);
-    static TeachingSpaceForm teachingSpaceSheetForm(const InstitutionTimetableState &state,
-                                                    const TeachingSpaceSheetOptions &options);
-    // Creates or edits a class session; a failed save shows "Failed to save session: <error>".
-    QCoro::Task<> openSessionSheet(SessionSheetOptions options = {});
-    // Creates or edits a teaching space; completes once the sheet has closed and the save ended.
-    QCoro::Task<> openTeachingSpaceSheet(TeachingSpaceSheetOptions options = {});
-    static QColor parseHexColor(const QString &text);
-
-    // ---- The timetable setup sheet, the roster's default session and session usage ----
-    // The setup sheet now open over the dashboard, or null.
-    QWidget *timetablePopupSheet() const { return m_timetablePopupSheet.data(); }
-    // Makes the session the roster's default: the roster profile saved with the session's values
-    // and the linked space's, its timing applied without a roster reload.
-    QCoro::Task<> setRosterDefaultSession(ClassSessionSummary session);
-    // Where the session is used: the profiles' slot assignments and the device's roster rows.
-    // A failing device lookup is logged and leaves the assignments.
-    QCoro::Task<QList<SessionUsageEntry>> collectSessionUsage(ClassSessionSummary session);
-    // Collects the session's usage and shows it in the usage sheet.
-    QCoro::Task<> openSessionUsageSheet(ClassSessionSummary session);
-
-    // ---- Deleting class sessions and teaching spaces ----
-    // Asks, naming what still refers to the record, deletes it on the node API and clears it from
-    // the timetable profiles and this device's roster. Failures after the question are shown, not
-    // passed on.
-    QCoro::Task<> deleteSession(ClassSessionSummary session);
-    QCoro::Task<> deleteTeachingSpace(TeachingSpaceSummary space);
-    // The questions' texts for the counts of what refers to the record.
-    static QString sessionDeleteMessage(qint64 profiles, qint64 rows);
-    static QString teachingSpaceDeleteMessage(qint64 rows);
-    // "Cancel" or a dark-red "Delete"; no once the dashboard is gone.
-    QCoro::Task<bool> confirmTimetableDelete(QString message, QString title);
-    // Rows of this device's roster with that session or space; 0 for a blank slug or a failed read.
-    QCoro::Task<qint64> countLocalScheduleRowsForSession(QString slug);
-    QCoro::Task<qint64> countLocalScheduleRowsForTeachingSpace(QString slug);
-    // The referring profiles, saved one after another: the deleted session's assignments dropped,
-    // and a profile of that session moved to another session of its space (else a blank one).
-    QCoro::Task<> clearDeletedSessionFromProfiles(ClassSessionSummary session);
-    // The session taken off this device's roster rows; the learners stay booked.
-    QCoro::Task<> clearDeletedSessionFromLocalSchedule(ClassSessionSummary session);
-    // The space's profiles saved without the space, its session and its assignments.
-    QCoro::Task<> clearDeletedTeachingSpaceFromProfiles(TeachingSpaceSummary space);
-    // The space's day markers and roster rows removed together, in one transaction.
-    QCoro::Task<> clearDeletedTeachingSpaceFromLocalSchedule(TeachingSpaceSummary space);
     // ---- Slot class sessions and the guardians' attendance replies ----
     // "roster_time" for a blank slug, else "roster_space_" and the slug with every run of other
     // characters than A-Z, a-z, 0-9 made one "_".
@@ -657,9 +615,6 @@ private:
     QCoro::Task<> seedScheduleFromContractRosterDay(RosterDay rosterDay);
     QString scheduleKey() const;
     QString scheduleStorageFranchiseId() const;
-    QStringList scheduleFranchiseIdFallbacks() const;
-    static QCoro::Task<QStringList> resolveScheduleFranchiseIds(SqliteDatabase database, QStringList fallbacks);
-    static QCoro::Task<> ensureScheduleWriteSchema(SqliteDatabase database);
     QCoro::Task<QList<QVariantMap>> fetchScheduleFromAws(QDateTime date, QStringList ids, QString space,
                                                          QString weekdayKey, QString weekdayLabel);
     QCoro::Task<> migrateLegacyScheduleFranchiseIds(SqliteDatabase database, QStringList ids);
@@ -806,19 +761,6 @@ private:
     QWidget *buildRosterCard(const InstitutionTimetableState &state);
     QWidget *buildTimetableHeaderControls(const InstitutionTimetableState &state);
     QWidget *buildTimetableHeaderCaption(const InstitutionTimetableState &state);
-    void openTimetablePopupSheet();
-    QPointer<QWidget> m_timetablePopupSheet;
-    QCoro::Task<qint64> countLocalScheduleRows(QString column, QString slug, QString failure);
-    // The centre's stored ids and `slug`, bound in that order after "franchise_id IN (`in`)"; none
-    // when no id is known. The schedule's write schema is made sure of first.
-    using ScheduleSlugFilter = DashboardScheduleSlugFilter;
-    static QCoro::Task<std::optional<ScheduleSlugFilter>> scheduleSlugFilter(SqliteDatabase database,
-                                                                             QStringList fallbacks, QString slug);
-    // Deletes through the controller, then runs the clean-up; while the dashboard is shown says
-    // `doneText`, else "Deleted <name>" + `partialText` + the error once deleted, or "Failed to
-    // delete <name>: <error>".
-    QCoro::Task<> runTimetableDelete(QString name, std::function<QCoro::Task<>(InstitutionTimetableController &)> remove,
-                                     std::function<QCoro::Task<>()> cleanUp, QString doneText, QString partialText);
     bool m_rosterRefreshing = false;
     std::optional<QString> m_rosterStatusText;
     // Set when a cloud read of the roster day arrived unreadable, cleared when one was read.
@@ -853,6 +795,7 @@ private:
     std::unique_ptr<DashboardTours> m_tours;
     std::unique_ptr<DashboardCatchups> m_catchups;
     std::unique_ptr<DashboardReportCards> m_reportCards;
+    std::unique_ptr<DashboardTimetableSetup> m_timetableSetup;
 };
 
 #include "screens/institution_dashboard/institution_dashboard_state_roster_save.h"

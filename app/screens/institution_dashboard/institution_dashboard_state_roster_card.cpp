@@ -151,7 +151,10 @@ QWidget *InstitutionDashboardState::buildTimetableHeaderControls(const Instituti
                                         launchOnState(&InstitutionDashboardState::openRosterTimeSheet)));
     wrap->addWidget(timetableHeaderChip(QStringLiteral("Spaces"), QStringLiteral("rosterSpacesChip"),
                                         DashboardIcon::dashboard, palette.accentSecondary,
-                                        onState(&InstitutionDashboardState::openTimetablePopupSheet)));
+                                        [self] {
+                                            if (self)
+                                                self->timetableSetup().openPopupSheet();
+                                        }));
     wrap->addWidget(timetableHeaderChip(QStringLiteral("Refresh roster"), QStringLiteral("rosterRefreshChip"),
                                         DashboardIcon::refresh, palette.accentTertiary,
                                         launchOnState(&InstitutionDashboardState::refreshKestrovaRoster)));
