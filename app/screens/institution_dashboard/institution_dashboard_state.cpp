@@ -60,6 +60,7 @@ InstitutionDashboardState::InstitutionDashboardState(QString franchiseId, QStrin
     m_catchups = std::make_unique<DashboardCatchups>(*this);
     m_reportCards = std::make_unique<DashboardReportCards>(*this);
     m_timetableSetup = std::make_unique<DashboardTimetableSetup>(*this);
+    m_weeklyRoster = std::make_unique<DashboardWeeklyRoster>(*this);
     initState();
 }
 

@@ -18,6 +18,7 @@
 #include "screens/institution_dashboard/dashboard_catchups.h"
 #include "screens/institution_dashboard/dashboard_report_cards.h"
 #include "screens/institution_dashboard/dashboard_timetable_setup.h"
+#include "screens/institution_dashboard/dashboard_weekly_roster.h"
 #include "screens/institution_dashboard/dashboard_tours.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
 #include "screens/institution_dashboard/institution_dashboard_state_types.h"
@@ -118,6 +119,7 @@ public:
     DashboardCatchups &catchups() { return *m_catchups; }
     DashboardReportCards &reportCards() { return *m_reportCards; }
     DashboardTimetableSetup &timetableSetup() { return *m_timetableSetup; }
+    DashboardWeeklyRoster &weeklyRoster() { return *m_weeklyRoster; }
 
     // Shared by the tabs' controllers.
     QWidget *pageWidget() const;
@@ -129,6 +131,12 @@ public:
     QStringList scheduleFranchiseIdFallbacks() const;
     static QCoro::Task<QStringList> resolveScheduleFranchiseIds(SqliteDatabase database, QStringList fallbacks);
     static QCoro::Task<> ensureScheduleWriteSchema(SqliteDatabase database);
+    // The stored rows of a day and space.
+    QCoro::Task<QList<QVariantMap>> fetchScheduleFromAws(QDateTime date, QStringList ids, QString space,
+                                                         QString weekdayKey, QString weekdayLabel);
+    QString activeRosterTeachingSpaceSlug(const std::optional<InstitutionTimetableState> &state = std::nullopt) const;
+    QList<RosterSpecialSessionAt> specialSessionsForDay(const QDateTime &day,
+                                                        const std::optional<TimetableProfile> &profile) const;
 
     // Starts the dashboard: its bindings, the first data load after the first frame, and the
     // three timers. Run once, by the constructor.
@@ -460,43 +468,6 @@ public:
     // One learner row per distinct learner of a contract roster day, the first row of a learner
     // winning, named after its slug when it has no display name.
     static QList<QVariantMap> placeholderStudentsFromRosterDay(const RosterDay &rosterDay);
-    // ---- The weekly roster generator and its PDF ----
-    // "Generate Week": the Monday-to-Friday preview of the linked space in a full-height sheet;
-    // completes when the sheet has closed.
-    QCoro::Task<> openWeeklyRosterGenerator(InstitutionTimetableState state);
-    QCoro::Task<QList<WeeklyRosterDayPreview>> buildWeeklyRosterPreview(InstitutionTimetableState state);
-    // The open generator sheet, or null.
-    WeeklyRosterSheet *weeklyRosterSheet() const;
-    // Monday to Friday of the date's week (a weekend gives the week before), at midnight.
-    static QList<QDateTime> workWeekDays(const QDateTime &date);
-    static QDateTime startOfWorkWeek(const QDateTime &date);
-    std::optional<ClassSessionSummary> rosterSessionForSlotOnDay(const InstitutionTimetableState &state,
-                                                                 const QDateTime &day, const QString &slot) const;
-    // The id a learner row is stored under in the schedule; placeholder ids lose to real ones.
-    static QString scheduleStudentSlug(const QVariantMap &row);
-    // "Save Week": saves, then closes the sheet; a failure re-enables it and reaches the caller.
-    QCoro::Task<> saveWeeklyRosterFromSheet(QPointer<WeeklyRosterSheetModel> sheet, InstitutionTimetableState state);
-    // The week as one job of the roster save queue.
-    QCoro::Task<> saveGeneratedWeek(InstitutionTimetableState state, QList<WeeklyRosterDayPreview> previews);
-    // Sends one stored day's queued outbox row to the node API (true when it went online at once);
-    // the facade's send unless a test gives its own.
-    using ScheduleDaySync = std::function<QCoro::Task<bool>(QString rowId, std::optional<QString> scope, QString day,
-                                                            QString centreId, QList<QVariantMap> rows,
-                                                            QString teachingSpaceSlug, QString weekDay)>;
-    void setScheduleDaySync(ScheduleDaySync sync) { m_scheduleDaySync = std::move(sync); }
-    // Runs a roster save job in turn with the slot saves; `saveRoster` unless a test gives its own.
-    using RosterSaveRunner = std::function<QCoro::Task<>(std::function<QCoro::Task<>()> job)>;
-    void setRosterSaveRunner(RosterSaveRunner runner) { m_rosterSaveRunner = std::move(runner); }
-    // "Download PDF" of the sheet: the busy message, the file, then the saved-file dialog or the
-    // failure; the sheet's exporting flag is set meanwhile.
-    QCoro::Task<> downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel> sheet);
-    // Writes the week's PDF to Downloads, else Documents, and returns its path.
-    QCoro::Task<QString> exportGeneratedWeekPdf(QList<WeeklyRosterDayPreview> previews, QColor accent,
-                                                QString spaceName);
-    // The centre badge; none (logged) when it cannot be loaded.
-    std::optional<QImage> loadWeeklyRosterPdfLogo() const;
-    void setWeeklyRosterLogoAssetForTesting(const QString &assetPath) { m_weeklyRosterLogoAsset = assetPath; }
-
     QTimer *clockTimer() const { return m_clockTimer; }
     QTimer *outboxTimer() const { return m_outboxTimer; }
     QTimer *activityTimer() const { return m_activityTimer; }
@@ -596,8 +567,6 @@ private:
                                              QString space, QString weekdayLabel);
     void queueLegacyRosterSessionAssignmentMigration(const TimetableProfile &profile);
     QCoro::Task<> migrateLegacyRosterSessionAssignments(TimetableProfile profile);
-    QList<RosterSpecialSessionAt> specialSessionsForDay(const QDateTime &day,
-                                                        const std::optional<TimetableProfile> &profile) const;
     QString normalizeRosterStartTime(const QString &text) const;
     QString effectiveRosterStartTime(const std::optional<TimetableProfile> &profile) const;
     qint64 effectiveRosterSlotLength(const std::optional<TimetableProfile> &profile) const;
@@ -606,7 +575,6 @@ private:
     QString slotTimeString(int index) const;
     static QString rosterSlotSessionAssignmentKey(const QDateTime &day, const QString &slot);
     QString selectedDayIso() const;
-    QString activeRosterTeachingSpaceSlug(const std::optional<InstitutionTimetableState> &state = std::nullopt) const;
     QString activeScheduleTeachingSpaceSlug(const std::optional<InstitutionTimetableState> &state = std::nullopt) const;
     QString rosterCacheKeyFor(const QDateTime &day) const;
     void cacheCurrentRosterAssignments();
@@ -615,8 +583,6 @@ private:
     QCoro::Task<> seedScheduleFromContractRosterDay(RosterDay rosterDay);
     QString scheduleKey() const;
     QString scheduleStorageFranchiseId() const;
-    QCoro::Task<QList<QVariantMap>> fetchScheduleFromAws(QDateTime date, QStringList ids, QString space,
-                                                         QString weekdayKey, QString weekdayLabel);
     QCoro::Task<> migrateLegacyScheduleFranchiseIds(SqliteDatabase database, QStringList ids);
     void queueRosterCloudSeed(QString dayIso, SqliteDatabase database, QStringList ids, QString space,
                               QString weekdayLabel);
@@ -647,21 +613,6 @@ private:
     static QCoro::Task<bool> sendStoredScheduleDay(std::shared_ptr<InstitutionDashboardFacade> facade,
                                                    QStringList fallbacks, QString centreId, QString day, QString space,
                                                    QString weekDay);
-    QCoro::Task<> saveGeneratedWeekImpl(InstitutionTimetableState state, QList<WeeklyRosterDayPreview> previews);
-    // Writes the week's days with their outbox rows in one transaction, then sends the rows one by
-    // one through `sync` (the facade's send when none); true when every day went online. Needs no
-    // dashboard.
-    static QCoro::Task<bool> storeGeneratedWeek(std::shared_ptr<InstitutionDashboardFacade> facade, ScheduleDaySync sync,
-                                                QString centreId, QString canonicalId, QStringList fallbacks,
-                                                QString space, std::optional<QString> stamp,
-                                                QList<WeeklyRosterDayPreview> previews);
-    static QCoro::Task<> savePatternForDay(QMap<QString, QList<QVariantMap>> pattern, QDateTime day,
-                                           SqliteTransaction transaction, QStringList ids, QString canonicalId,
-                                           QMap<QString, QString> sessions, QString space);
-    // The weekly roster PDF's messages.
-    void showDownloadProgressSnackBar();
-    QCoro::Task<> showSavedFileDialog(QString path);
-    QCoro::Task<> revealExportedFile(QString path);
     // Marks the class catch-up of `row` completed on the device, in the cached workflow and
     // for the node API. Runs to its end even when the dashboard closes meanwhile.
     static QCoro::Task<> completeClassCatchup(QPointer<InstitutionDashboardState> self, QString franchiseId,
@@ -785,17 +736,13 @@ private:
     std::optional<QDateTime> m_lastAuthoritativeRosterRefreshAt;
     bool m_liveRosterSignalsRefreshing = false;
     std::optional<QDateTime> m_lastLiveRosterSignalsAt;
-    // The weekly roster generator.
-    QString m_weeklyRosterLogoAsset;
-    ScheduleDaySync m_scheduleDaySync;
-    RosterSaveRunner m_rosterSaveRunner;
-    QPointer<QWidget> m_weeklyRosterSheet;
 
     // Last, so that they go first: their work may still read the fields above.
     std::unique_ptr<DashboardTours> m_tours;
     std::unique_ptr<DashboardCatchups> m_catchups;
     std::unique_ptr<DashboardReportCards> m_reportCards;
     std::unique_ptr<DashboardTimetableSetup> m_timetableSetup;
+    std::unique_ptr<DashboardWeeklyRoster> m_weeklyRoster;
 };
 
 #include "screens/institution_dashboard/institution_dashboard_state_roster_save.h"

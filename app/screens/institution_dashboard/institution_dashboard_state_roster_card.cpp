@@ -161,7 +161,7 @@ QWidget *InstitutionDashboardState::buildTimetableHeaderControls(const Instituti
     wrap->addWidget(timetableHeaderChip(QStringLiteral("Generate Week"), QStringLiteral("rosterGenerateWeekChip"),
                                         DashboardIcon::autoAwesome, palette.accent, [self, state] {
                                             if (self)
-                                                ErrorZone::launch(self->openWeeklyRosterGenerator(state), self);
+                                                ErrorZone::launch(self->weeklyRoster().openWeeklyRosterGenerator(state), self);
                                         }));
     const QStringList labels = timetableHeaderChipLabels();
     // The selection chips follow the four fixed ones.
