@@ -24,10 +24,7 @@
 
 // The selected day's catch-up lessons and the Catch up tab's refreshes.
 
-DashboardCatchups::DashboardCatchups(InstitutionDashboardState &state)
-    : m_state(state)
-{
-}
+DashboardCatchups::DashboardCatchups(InstitutionDashboardState &state) : m_state(state) {}
 
 DashboardCatchups::~DashboardCatchups() = default;
 
@@ -54,10 +51,12 @@ QCoro::Task<> DashboardCatchups::load(bool)
         try {
             const CatchupSyncResult result = m_loader
                 ? co_await m_loader(day, centreId)
-                : co_await m_sync->loadCatchups(students, day, centreId, [assignments] { return assignments->active(); });
+                : co_await m_sync->loadCatchups(students, day, centreId,
+                                                [assignments] { return assignments->active(); });
             if (!self)
                 co_return;
-            const bool current = !m_state.isDisposed() && InstitutionDashboardState::isoDate(m_state.selectedDay()) == day && currentSyncScope() == scope
+            const bool current = !m_state.isDisposed()
+                && InstitutionDashboardState::isoDate(m_state.selectedDay()) == day && currentSyncScope() == scope
                 && SessionScopeChanges::revision() == revision && SessionScopeChanges::steady();
             if (current) {
                 m_targets = result.targets;
@@ -124,16 +123,19 @@ QCoro::Task<> DashboardCatchups::removeWorkflowLessons(QList<QVariantMap> rows)
     if (rows.isEmpty())
         co_return;
     QPointer<DashboardCatchups> self(this);
-    const bool allDone = std::all_of(rows.cbegin(), rows.cend(), [](const QVariantMap &row) { return catchupIsDone(row); });
+    const bool allDone =
+        std::all_of(rows.cbegin(), rows.cend(), [](const QVariantMap &row) { return catchupIsDone(row); });
     const QString count = QString::number(rows.size());
     const std::shared_ptr<InstitutionDashboardDialogs> shown = m_state.sharedDialogs();
     const bool confirmed = allDone
-        ? co_await shown->confirm(QStringLiteral("Clear completed lessons?"),
-                                  QStringLiteral("Clear %1 lesson(s) from this list? Student reports and results are kept.").arg(count),
-                                  QStringLiteral("Cancel"), QStringLiteral("Clear from list"))
-        : co_await shown->confirm(QStringLiteral("Remove assigned lessons?"),
-                                  QStringLiteral("Remove %1 selected lesson(s)? Other lessons for these students are kept.").arg(count),
-                                  QStringLiteral("Cancel"), QStringLiteral("Remove"));
+        ? co_await shown->confirm(
+            QStringLiteral("Clear completed lessons?"),
+            QStringLiteral("Clear %1 lesson(s) from this list? Student reports and results are kept.").arg(count),
+            QStringLiteral("Cancel"), QStringLiteral("Clear from list"))
+        : co_await shown->confirm(
+            QStringLiteral("Remove assigned lessons?"),
+            QStringLiteral("Remove %1 selected lesson(s)? Other lessons for these students are kept.").arg(count),
+            QStringLiteral("Cancel"), QStringLiteral("Remove"));
     if (!confirmed || !self)
         co_return;
     const QString centreId = m_state.franchiseId();
@@ -148,12 +150,13 @@ QCoro::Task<> DashboardCatchups::removeWorkflowLessons(QList<QVariantMap> rows)
             if (!finished && !remoteId.isEmpty()) {
                 co_await m_state.facade().removeCatchupAssignment(remoteId);
             } else if (!finished) {
-                const QJsonObject payload{{QStringLiteral("studentSlug"), textOf(row.value(QStringLiteral("student_slug")))},
-                                          {QStringLiteral("day"), textOf(row.value(QStringLiteral("day")))},
-                                          {QStringLiteral("slot"), textOf(row.value(QStringLiteral("slot")))},
-                                          {QStringLiteral("target"), textOf(row.value(QStringLiteral("target")))}};
-                co_await m_state.facade().sendOrQueue(workflowKey, QStringLiteral("catchup_assignment"), QStringLiteral("CATCHUP_REMOVE_LOCAL"),
-                                               payload);
+                const QJsonObject payload{
+                    {QStringLiteral("studentSlug"), textOf(row.value(QStringLiteral("student_slug")))},
+                    {QStringLiteral("day"), textOf(row.value(QStringLiteral("day")))},
+                    {QStringLiteral("slot"), textOf(row.value(QStringLiteral("slot")))},
+                    {QStringLiteral("target"), textOf(row.value(QStringLiteral("target")))}};
+                co_await m_state.facade().sendOrQueue(workflowKey, QStringLiteral("catchup_assignment"),
+                                                      QStringLiteral("CATCHUP_REMOVE_LOCAL"), payload);
             }
             if (const std::optional<qint64> localId = workflowLocalIdOf(row.value(QStringLiteral("local_id"))))
                 co_await CatchupRows::setInstitutionCatchupStatus(centreId, *localId, QStringLiteral("removed"));
@@ -166,8 +169,8 @@ QCoro::Task<> DashboardCatchups::removeWorkflowLessons(QList<QVariantMap> rows)
             cache.write(CatchupWorkflow::kCacheSection, cached);
         }
     } catch (...) {
-        qCWarning(lcInstitution).noquote() << QStringLiteral("[institution] catch-up removal failed: ")
-                + describeError(std::current_exception());
+        qCWarning(lcInstitution).noquote()
+            << QStringLiteral("[institution] catch-up removal failed: ") + describeError(std::current_exception());
         if (self && !m_state.isDisposed())
             m_state.showDashboardSnackBar(QStringLiteral("Could not remove this lesson. Connect and try again."));
     }

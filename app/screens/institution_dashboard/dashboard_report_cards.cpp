@@ -113,10 +113,7 @@ void idrcStyleCard(ReportCardTabCard *card, const DashboardPalette &look)
 
 } // namespace
 
-DashboardReportCards::DashboardReportCards(InstitutionDashboardState &state)
-    : m_state(state)
-{
-}
+DashboardReportCards::DashboardReportCards(InstitutionDashboardState &state) : m_state(state) {}
 
 DashboardReportCards::~DashboardReportCards() = default;
 
@@ -194,4 +191,3 @@ void DashboardReportCards::refreshTab()
     setSeeThroughPage(scroll, card);
     m_tabHost->layout()->addWidget(scroll);
 }
-

@@ -62,7 +62,8 @@ QCoro::Task<> DashboardTimetableSetup::runTimetableDelete(
         const QString error = describeError(std::current_exception());
         if (self && m_state.isMounted()) {
             m_state.showDashboardSnackBar(deleted ? QStringLiteral("Deleted ") + name + partialText + error
-                                          : QStringLiteral("Failed to delete ") + name + QStringLiteral(": ") + error);
+                                                  : QStringLiteral("Failed to delete ") + name + QStringLiteral(": ")
+                                                  + error);
         }
     }
 }
@@ -73,8 +74,8 @@ QString DashboardTimetableSetup::sessionDeleteMessage(qint64 profiles, qint64 ro
     if (profiles == 0 && rows == 0)
         return message + QStringLiteral("This cannot be undone.");
     return message + QStringLiteral("It will also clear ") + counted(profiles, QStringLiteral("timetable profile"))
-           + QStringLiteral(" and ") + counted(rows, QStringLiteral("local roster row"))
-           + QStringLiteral(" that still reference it.");
+        + QStringLiteral(" and ") + counted(rows, QStringLiteral("local roster row"))
+        + QStringLiteral(" that still reference it.");
 }
 
 QString DashboardTimetableSetup::teachingSpaceDeleteMessage(qint64 rows)
@@ -83,13 +84,13 @@ QString DashboardTimetableSetup::teachingSpaceDeleteMessage(qint64 rows)
                                      "timing profiles linked to it will be cleared.");
     if (rows != 0) {
         message += QStringLiteral(" It will also remove ") + counted(rows, QStringLiteral("local roster placement"))
-                   + QStringLiteral(" still assigned to this space.");
+            + QStringLiteral(" still assigned to this space.");
     }
     return message;
 }
 
-QCoro::Task<std::optional<DashboardTimetableSetup::ScheduleSlugFilter>>
-DashboardTimetableSetup::scheduleSlugFilter(SqliteDatabase database, QStringList fallbacks, QString slug)
+QCoro::Task<std::optional<DashboardTimetableSetup::ScheduleSlugFilter>> DashboardTimetableSetup::scheduleSlugFilter(
+    SqliteDatabase database, QStringList fallbacks, QString slug)
 {
     co_await InstitutionDashboardState::ensureScheduleWriteSchema(database);
     const QStringList ids = co_await InstitutionDashboardState::resolveScheduleFranchiseIds(database, fallbacks);
@@ -163,7 +164,8 @@ QCoro::Task<> DashboardTimetableSetup::deleteSession(ClassSessionSummary session
     if (!self || !confirmed)
         co_return;
     co_await runTimetableDelete(
-        session.name, [slug](InstitutionTimetableController &controller) { return controller.deleteClassSession(slug); },
+        session.name,
+        [slug](InstitutionTimetableController &controller) { return controller.deleteClassSession(slug); },
         [self, session]() -> QCoro::Task<> {
             co_await self->clearDeletedSessionFromProfiles(session);
             if (self)
@@ -235,7 +237,7 @@ QCoro::Task<> DashboardTimetableSetup::clearDeletedSessionFromLocalSchedule(Clas
         });
     } catch (...) {
         qCWarning(lcInstitution).noquote() << QStringLiteral("⚠️ class session schedule cleanup failed: ")
-                                                  + describeError(std::current_exception());
+                + describeError(std::current_exception());
         throw;
     }
 }
@@ -248,7 +250,7 @@ QCoro::Task<> DashboardTimetableSetup::deleteTeachingSpace(TeachingSpaceSummary 
     for (const ClassSessionSummary &session : m_state.timetableState().classSessions) {
         if (session.teachingSpaceSlug.trimmed() == slug) {
             m_state.showDashboardSnackBar(QStringLiteral("Delete the linked sessions in ") + space.name
-                                  + QStringLiteral(" before deleting the teaching space."));
+                                          + QStringLiteral(" before deleting the teaching space."));
             co_return;
         }
     }
@@ -317,7 +319,8 @@ QCoro::Task<> DashboardTimetableSetup::clearDeletedTeachingSpaceFromLocalSchedul
         co_await withDbWriteLock([database = filter->database, in, args](DbWriteScope) -> QCoro::Task<> {
             co_await database.transaction([in, args](SqliteTransaction transaction) -> QCoro::Task<> {
                 co_await transaction.execute(
-                    QStringLiteral("DELETE FROM schedule_weekly_days WHERE franchise_id IN (%1) AND teaching_space_slug = ?")
+                    QStringLiteral(
+                        "DELETE FROM schedule_weekly_days WHERE franchise_id IN (%1) AND teaching_space_slug = ?")
                         .arg(in),
                     args);
                 co_await transaction.execute(QStringLiteral("DELETE FROM schedule WHERE franchise_id IN (%1) "
@@ -328,7 +331,7 @@ QCoro::Task<> DashboardTimetableSetup::clearDeletedTeachingSpaceFromLocalSchedul
         });
     } catch (...) {
         qCWarning(lcInstitution).noquote() << QStringLiteral("⚠️ teaching space schedule cleanup failed: ")
-                                                  + describeError(std::current_exception());
+                + describeError(std::current_exception());
         throw;
     }
 }

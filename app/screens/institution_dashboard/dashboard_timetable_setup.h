@@ -35,7 +35,8 @@ public:
     using SessionSheetOptions = DashboardSessionSheetOptions;
     using TeachingSpaceSheetOptions = DashboardTeachingSpaceSheetOptions;
     // The form the session sheet opens with.
-    static ClassSessionForm sessionSheetForm(const InstitutionTimetableState &state, const SessionSheetOptions &options);
+    static ClassSessionForm sessionSheetForm(const InstitutionTimetableState &state,
+                                             const SessionSheetOptions &options);
     static TeachingSpaceForm teachingSpaceSheetForm(const InstitutionTimetableState &state,
                                                     const TeachingSpaceSheetOptions &options);
     // Creates or edits a class session; a failed save shows "Failed to save session: <error>".
@@ -92,7 +93,8 @@ private:
     // Deletes through the controller, then runs the clean-up; while the dashboard is shown says
     // `doneText`, else "Deleted <name>" + `partialText` + the error once deleted, or "Failed to
     // delete <name>: <error>".
-    QCoro::Task<> runTimetableDelete(QString name, std::function<QCoro::Task<>(InstitutionTimetableController &)> remove,
+    QCoro::Task<> runTimetableDelete(QString name,
+                                     std::function<QCoro::Task<>(InstitutionTimetableController &)> remove,
                                      std::function<QCoro::Task<>()> cleanUp, QString doneText, QString partialText);
 
     InstitutionDashboardState &m_state;

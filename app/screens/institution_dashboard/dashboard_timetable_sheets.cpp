@@ -43,10 +43,7 @@ std::optional<Field> fieldOf(const std::optional<Record> &record, Field Record::
 }
 } // namespace
 
-DashboardTimetableSetup::DashboardTimetableSetup(InstitutionDashboardState &state)
-    : m_state(state)
-{
-}
+DashboardTimetableSetup::DashboardTimetableSetup(InstitutionDashboardState &state) : m_state(state) {}
 
 DashboardTimetableSetup::~DashboardTimetableSetup() = default;
 
@@ -56,7 +53,7 @@ QColor DashboardTimetableSetup::parseHexColor(const QString &text)
 }
 
 ClassSessionForm DashboardTimetableSetup::sessionSheetForm(const InstitutionTimetableState &state,
-                                                             const SessionSheetOptions &options)
+                                                           const SessionSheetOptions &options)
 {
     const std::optional<TimetableProfile> profile = sheetProfile(state);
     const std::optional<ClassSessionSummary> &session = options.initialSession;
@@ -66,8 +63,9 @@ ClassSessionForm DashboardTimetableSetup::sessionSheetForm(const InstitutionTime
                         fieldOf(profile, &TimetableProfile::classSessionName), QStringLiteral("Kestrova"));
     form.code = firstOf(options.initialCode, fieldOf(session, &ClassSessionSummary::code),
                         fieldOf(profile, &TimetableProfile::classSessionCode), QStringLiteral("011"));
-    form.duration = QString::number(firstOf(options.initialDurationMinutes, fieldOf(session, &ClassSessionSummary::duration),
-                                            fieldOf(profile, &TimetableProfile::durationMinutes), qint64(45)));
+    form.duration =
+        QString::number(firstOf(options.initialDurationMinutes, fieldOf(session, &ClassSessionSummary::duration),
+                                fieldOf(profile, &TimetableProfile::durationMinutes), qint64(45)));
     form.colour = firstOf(options.initialColour, fieldOf(session, &ClassSessionSummary::colour),
                           fieldOf(profile, &TimetableProfile::classSessionColour), QStringLiteral("#5FBF3F"));
     form.languageKey = firstOf(options.initialLanguageKey, fieldOf(session, &ClassSessionSummary::language),
@@ -92,7 +90,7 @@ ClassSessionForm DashboardTimetableSetup::sessionSheetForm(const InstitutionTime
 }
 
 TeachingSpaceForm DashboardTimetableSetup::teachingSpaceSheetForm(const InstitutionTimetableState &state,
-                                                                    const TeachingSpaceSheetOptions &options)
+                                                                  const TeachingSpaceSheetOptions &options)
 {
     const std::optional<TimetableProfile> profile = sheetProfile(state);
     const std::optional<TeachingSpaceSummary> &space = options.initialSpace;
@@ -128,15 +126,16 @@ QCoro::Task<> DashboardTimetableSetup::openSessionSheet(SessionSheetOptions opti
         fields.name = form->name.trimmed();
         fields.teachingSpaceSlug = form->teachingSpaceSlug;
         const ClassSessionSummary saved = options.initialSession
-                                              ? co_await controller->updateClassSession(options.initialSession->slug, fields)
-                                              : co_await controller->createClassSession(fields);
+            ? co_await controller->updateClassSession(options.initialSession->slug, fields)
+            : co_await controller->createClassSession(fields);
         if (options.onSaved)
             options.onSaved(saved);
         if (options.onCreated)
             options.onCreated(saved);
     } catch (...) {
         if (self && m_state.isMounted())
-            m_state.showDashboardSnackBar(QStringLiteral("Failed to save session: ") + describeError(std::current_exception()));
+            m_state.showDashboardSnackBar(QStringLiteral("Failed to save session: ")
+                                          + describeError(std::current_exception()));
     }
 }
 
@@ -158,15 +157,16 @@ QCoro::Task<> DashboardTimetableSetup::openTeachingSpaceSheet(TeachingSpaceSheet
         fields.name = form->name.trimmed();
         fields.therapistSlug = m_state.currentUserSlug();
         const TeachingSpaceSummary saved = options.initialSpace
-                                               ? co_await controller->updateTeachingSpace(options.initialSpace->slug, fields)
-                                               : co_await controller->createTeachingSpace(fields);
+            ? co_await controller->updateTeachingSpace(options.initialSpace->slug, fields)
+            : co_await controller->createTeachingSpace(fields);
         if (options.onSaved)
             options.onSaved(saved);
         if (options.onCreated)
             options.onCreated(saved);
     } catch (...) {
         if (self && m_state.isMounted())
-            m_state.showDashboardSnackBar(QStringLiteral("Failed to save teaching space: ") + describeError(std::current_exception()));
+            m_state.showDashboardSnackBar(QStringLiteral("Failed to save teaching space: ")
+                                          + describeError(std::current_exception()));
     }
 }
 
@@ -209,7 +209,8 @@ void DashboardTimetableSetup::openPopupSheet()
     actions.openSessionUsage = onState(&DashboardTimetableSetup::openSessionUsageSheet);
     actions.setDefaultSession = onState(&DashboardTimetableSetup::setRosterDefaultSession);
 
-    auto *content = new InstitutionTimetablePopupSheet(m_state.franchiseId(), m_state.timetableController(), std::move(actions));
+    auto *content =
+        new InstitutionTimetablePopupSheet(m_state.franchiseId(), m_state.timetableController(), std::move(actions));
     OverlaySheet *sheet = OverlaySheet::showBottomSheet(m_state.pageWidget(), content, QString());
     if (!sheet)
         return;
@@ -248,8 +249,8 @@ QCoro::Task<> DashboardTimetableSetup::setRosterDefaultSession(ClassSessionSumma
     changes.languageKey = session.language;
     changes.levelCode = session.levelCode;
     QPointer<DashboardTimetableSetup> self(this);
-    const TimetableProfile saved =
-        co_await m_state.saveTimetableProfile(m_state.profileForSaving(state, m_state.activeRosterProfileId(state), std::move(changes)));
+    const TimetableProfile saved = co_await m_state.saveTimetableProfile(
+        m_state.profileForSaving(state, m_state.activeRosterProfileId(state), std::move(changes)));
     if (!self)
         co_return;
     co_await m_state.applyRosterTimingFromProfile(saved, false);
@@ -292,8 +293,8 @@ QCoro::Task<QList<SessionUsageEntry>> DashboardTimetableSetup::collectSessionUsa
             }
         }
     } catch (...) {
-        qCWarning(lcInstitution).noquote() << QStringLiteral("⚠️ session usage lookup failed: ")
-                                                  + describeError(std::current_exception());
+        qCWarning(lcInstitution).noquote()
+            << QStringLiteral("⚠️ session usage lookup failed: ") + describeError(std::current_exception());
     }
     co_return usage.entries();
 }
@@ -305,6 +306,7 @@ QCoro::Task<> DashboardTimetableSetup::openSessionUsageSheet(ClassSessionSummary
     if (!self || !m_state.isMounted())
         co_return;
     auto *content = new SessionUsageSheet(session, entries);
-    if (OverlaySheet *sheet = OverlaySheet::showBottomSheet(m_state.pageWidget(), content, QStringLiteral("Session usage")))
+    if (OverlaySheet *sheet =
+            OverlaySheet::showBottomSheet(m_state.pageWidget(), content, QStringLiteral("Session usage")))
         sheet->setHeightFraction(0.7, 0.4, 1.0);
 }

@@ -54,7 +54,8 @@ QCoro::Task<> awaitSectionLoaded(QPointer<View> view, Signal changed, std::funct
         const auto round = std::make_unique<QObject>();
         QObject::connect(view.data(), changed, round.get(), [next]() mutable { next.complete(); });
         QObject::connect(view.data(), &QObject::destroyed, round.get(), [next]() mutable { next.complete(); });
-        QTimer::singleShot(std::max<qint64>(1, deadline.remainingTime()), round.get(), [next]() mutable { next.complete(); });
+        QTimer::singleShot(std::max<qint64>(1, deadline.remainingTime()), round.get(),
+                           [next]() mutable { next.complete(); });
         co_await next;
     }
 }
@@ -69,13 +70,14 @@ QCoro::Task<> openReportCardSection(QPointer<InstitutionDashboardState> state, C
         co_return;
     const DashboardTourTargets &targets = state->tourTargets();
     const bool inLibrary = key == targets.reportSharing || key == targets.reportSearch || key == targets.reportFilters
-                           || key == targets.reportSelectMode;
+        || key == targets.reportSelectMode;
     const bool inAssessments = key == targets.evaluationActions || key == targets.evaluationSearch
-                               || key == targets.evaluationFilters || key == targets.evaluationSelectMode;
+        || key == targets.evaluationFilters || key == targets.evaluationSelectMode;
     if (inLibrary && !workspace->library()) {
         workspace->setLibraryOpen(true);
         co_await awaitSectionLoaded<InstitutionReportCardsPanel>(
-            qobject_cast<InstitutionReportCardsPanel *>(workspace->library()), &InstitutionReportCardsPanel::reportsChanged,
+            qobject_cast<InstitutionReportCardsPanel *>(workspace->library()),
+            &InstitutionReportCardsPanel::reportsChanged,
             [](const InstitutionReportCardsPanel &library) { return library.isBusy(); });
     } else if (inAssessments && !workspace->assessmentList()) {
         workspace->setAssessmentsOpen(true);
@@ -122,10 +124,7 @@ QCoro::Task<> revealTourTarget(QPointer<InstitutionDashboardState> state, QPoint
 
 } // namespace
 
-DashboardTours::DashboardTours(InstitutionDashboardState &state)
-    : m_state(state)
-{
-}
+DashboardTours::DashboardTours(InstitutionDashboardState &state) : m_state(state) {}
 
 DashboardTours::~DashboardTours() = default;
 

@@ -40,7 +40,7 @@ QString trimmedTextOf(const QVariantMap &row, const char *key, const char *other
 bool isPlaceholderStudentId(const QString &id)
 {
     return id.startsWith(QLatin1String("student-")) || id.startsWith(QLatin1String("new_student_"))
-           || id == QLatin1String("-1");
+        || id == QLatin1String("-1");
 }
 
 // One map per placed learner with a schedule id, as the day sync sends it.
@@ -76,10 +76,7 @@ QCoro::Task<> nothingToSave()
 
 } // namespace
 
-DashboardWeeklyRoster::DashboardWeeklyRoster(InstitutionDashboardState &state)
-    : m_state(state)
-{
-}
+DashboardWeeklyRoster::DashboardWeeklyRoster(InstitutionDashboardState &state) : m_state(state) {}
 
 DashboardWeeklyRoster::~DashboardWeeklyRoster() = default;
 
@@ -134,18 +131,21 @@ QCoro::Task<QList<WeeklyRosterDayPreview>> DashboardWeeklyRoster::buildWeeklyRos
     const SqliteDatabase database = co_await m_state.facade().database();
     if (!self)
         co_return QList<WeeklyRosterDayPreview>();
-    const QStringList ids = co_await InstitutionDashboardState::resolveScheduleFranchiseIds(database, m_state.scheduleFranchiseIdFallbacks());
+    const QStringList ids = co_await InstitutionDashboardState::resolveScheduleFranchiseIds(
+        database, m_state.scheduleFranchiseIdFallbacks());
     if (!self)
         co_return QList<WeeklyRosterDayPreview>();
 
     QList<WeeklyRosterDayPreview> previews;
     for (const QDateTime &date : workWeekDays(m_state.selectedDay())) {
         const QList<QVariantMap> rows = co_await self->m_state.fetchScheduleFromAws(
-            date, ids, space, InstitutionDashboardState::weekdayKey(date.date().dayOfWeek()), InstitutionDashboardState::actualWeekDayLabelForDay(date));
+            date, ids, space, InstitutionDashboardState::weekdayKey(date.date().dayOfWeek()),
+            InstitutionDashboardState::actualWeekDayLabelForDay(date));
         if (!self)
             co_return QList<WeeklyRosterDayPreview>();
         const QList<QDateTime> starts = m_state.buildDaySlots(date, profile);
-        const qint64 slotLength = profile ? clampRosterSlotLength(profile->durationMinutes) : m_state.rosterSlotLengthMinutes();
+        const qint64 slotLength =
+            profile ? clampRosterSlotLength(profile->durationMinutes) : m_state.rosterSlotLengthMinutes();
         const ExactRosterLayout layout = ExactRosterLayout::build(starts, date.date(), slotLength, rows);
 
         WeeklyRosterDayPreview day;
@@ -156,9 +156,9 @@ QCoro::Task<QList<WeeklyRosterDayPreview>> DashboardWeeklyRoster::buildWeeklyRos
             for (const QVariantMap &row : exact->rows) {
                 const QString id = textOf(row.value(QStringLiteral("studentNumber")));
                 QVariantMap entry;
-                const auto loaded = std::find_if(m_state.students().cbegin(), m_state.students().cend(), [&](const StudentRow &student) {
-                    return student && scheduleStudentSlug(*student) == id;
-                });
+                const auto loaded = std::find_if(
+                    m_state.students().cbegin(), m_state.students().cend(),
+                    [&](const StudentRow &student) { return student && scheduleStudentSlug(*student) == id; });
                 if (loaded != m_state.students().cend())
                     entry = **loaded;
                 else
@@ -195,8 +195,9 @@ QCoro::Task<> DashboardWeeklyRoster::openWeeklyRosterGenerator(InstitutionTimeta
     const QList<WeeklyRosterDayPreview> previews = co_await buildWeeklyRosterPreview(state);
     if (!self || !self->m_state.isMounted())
         co_return;
-    const QString weekLabel =
-        QStringLiteral("Week ") + QString::number(InstitutionDashboardState::weekOfYear(previews.isEmpty() ? m_state.selectedDay() : previews.first().day));
+    const QString weekLabel = QStringLiteral("Week ")
+        + QString::number(InstitutionDashboardState::weekOfYear(previews.isEmpty() ? m_state.selectedDay()
+                                                                                   : previews.first().day));
 
     auto *model = new WeeklyRosterSheetModel(previews, *space, weekLabel, &m_state);
     auto *content = new WeeklyRosterSheet(model, m_state.centreName());
@@ -248,7 +249,7 @@ WeeklyRosterSheet *DashboardWeeklyRoster::sheet() const
 }
 
 QCoro::Task<> DashboardWeeklyRoster::saveWeeklyRosterFromSheet(QPointer<WeeklyRosterSheetModel> sheet,
-                                                                   InstitutionTimetableState state)
+                                                               InstitutionTimetableState state)
 {
     if (!sheet || sheet->busy())
         co_return;
@@ -267,7 +268,7 @@ QCoro::Task<> DashboardWeeklyRoster::saveWeeklyRosterFromSheet(QPointer<WeeklyRo
 }
 
 QCoro::Task<> DashboardWeeklyRoster::saveGeneratedWeek(InstitutionTimetableState state,
-                                                           QList<WeeklyRosterDayPreview> previews)
+                                                       QList<WeeklyRosterDayPreview> previews)
 {
     QPointer<DashboardWeeklyRoster> self(this);
     // Not a coroutine itself: the queue may drop its copy of the job while the save runs.
@@ -284,7 +285,7 @@ QCoro::Task<> DashboardWeeklyRoster::saveGeneratedWeek(InstitutionTimetableState
 }
 
 QCoro::Task<> DashboardWeeklyRoster::saveGeneratedWeekImpl(InstitutionTimetableState state,
-                                                               QList<WeeklyRosterDayPreview> previews)
+                                                           QList<WeeklyRosterDayPreview> previews)
 {
     QPointer<DashboardWeeklyRoster> self(this);
     const QString space = m_state.activeRosterTeachingSpaceSlug(state);
@@ -309,15 +310,16 @@ QCoro::Task<> DashboardWeeklyRoster::saveGeneratedWeekImpl(InstitutionTimetableS
     co_await self->m_state.loadRoster(false);
     if (!self)
         co_return;
-    self->m_state.showDashboardSnackBar(online ? QStringLiteral("Weekly roster saved online for Mon-Fri")
-                                       : QStringLiteral("Weekly roster saved on this device. Waiting to sync online."));
+    self->m_state.showDashboardSnackBar(
+        online ? QStringLiteral("Weekly roster saved online for Mon-Fri")
+               : QStringLiteral("Weekly roster saved on this device. Waiting to sync online."));
 }
 
 QCoro::Task<bool> DashboardWeeklyRoster::storeGeneratedWeek(std::shared_ptr<InstitutionDashboardFacade> facade,
-                                                                ScheduleDaySync sync, QString centreId,
-                                                                QString canonicalId, QStringList fallbacks, QString space,
-                                                                std::optional<QString> stamp,
-                                                                QList<WeeklyRosterDayPreview> previews)
+                                                            ScheduleDaySync sync, QString centreId, QString canonicalId,
+                                                            QStringList fallbacks, QString space,
+                                                            std::optional<QString> stamp,
+                                                            QList<WeeklyRosterDayPreview> previews)
 {
     if (!sync) {
         sync = [facade](QString rowId, std::optional<QString> scope, QString day, QString centre,
@@ -332,35 +334,37 @@ QCoro::Task<bool> DashboardWeeklyRoster::storeGeneratedWeek(std::shared_ptr<Inst
 
     // Every day's outbox row commits with the days: none waits for an earlier day's send.
     auto queued = std::make_shared<QStringList>();
-    co_await withDbWriteLock([database, previews, ids, canonicalId, space, centreId, stamp,
-                              queued](DbWriteScope) -> QCoro::Task<> {
-        co_await database.transaction([previews, ids, canonicalId, space, centreId, stamp,
-                                       queued](SqliteTransaction transaction) -> QCoro::Task<> {
-            queued->clear();
-            for (const WeeklyRosterDayPreview &day : previews) {
-                QMap<QString, QList<QVariantMap>> pattern;
-                QMap<QString, QString> sessions;
-                for (const WeeklyRosterSlotPreview &slot : day.slotPreviews) {
-                    pattern.insert(slot.slot, slot.students);
-                    const QString sessionSlug = slot.session ? slot.session->slug.trimmed() : QString();
-                    if (!sessionSlug.isEmpty())
-                        sessions.insert(slot.slot, sessionSlug);
+    co_await withDbWriteLock(
+        [database, previews, ids, canonicalId, space, centreId, stamp, queued](DbWriteScope) -> QCoro::Task<> {
+            co_await database.transaction([previews, ids, canonicalId, space, centreId, stamp,
+                                           queued](SqliteTransaction transaction) -> QCoro::Task<> {
+                queued->clear();
+                for (const WeeklyRosterDayPreview &day : previews) {
+                    QMap<QString, QList<QVariantMap>> pattern;
+                    QMap<QString, QString> sessions;
+                    for (const WeeklyRosterSlotPreview &slot : day.slotPreviews) {
+                        pattern.insert(slot.slot, slot.students);
+                        const QString sessionSlug = slot.session ? slot.session->slug.trimmed() : QString();
+                        if (!sessionSlug.isEmpty())
+                            sessions.insert(slot.slot, sessionSlug);
+                    }
+                    co_await savePatternForDay(pattern, day.day, transaction, ids, canonicalId, sessions, space);
+                    queued->append(co_await NodeSyncService::instance().queueInTransaction(
+                        transaction,
+                        InstitutionDashboardFacade::scheduleDayRow(
+                            InstitutionDashboardState::isoDate(day.day), centreId, weeklySyncRows(day, space), space,
+                            InstitutionDashboardState::actualWeekDayLabelForDay(day.day), stamp)));
                 }
-                co_await savePatternForDay(pattern, day.day, transaction, ids, canonicalId, sessions, space);
-                queued->append(co_await NodeSyncService::instance().queueInTransaction(
-                    transaction, InstitutionDashboardFacade::scheduleDayRow(InstitutionDashboardState::isoDate(day.day), centreId,
-                                                                            weeklySyncRows(day, space), space,
-                                                                            InstitutionDashboardState::actualWeekDayLabelForDay(day.day), stamp)));
-            }
+            });
         });
-    });
 
     bool online = true;
     for (qsizetype i = 0; i < previews.size() && i < queued->size(); ++i) {
         const WeeklyRosterDayPreview &day = previews.at(i);
         bool sent = false;
         try {
-            sent = co_await sync(queued->at(i), stamp, InstitutionDashboardState::isoDate(day.day), centreId, weeklySyncRows(day, space), space,
+            sent = co_await sync(queued->at(i), stamp, InstitutionDashboardState::isoDate(day.day), centreId,
+                                 weeklySyncRows(day, space), space,
                                  InstitutionDashboardState::actualWeekDayLabelForDay(day.day));
         } catch (...) {
             // The day and its row are stored; the outbox sends it later.
@@ -371,9 +375,9 @@ QCoro::Task<bool> DashboardWeeklyRoster::storeGeneratedWeek(std::shared_ptr<Inst
 }
 
 QCoro::Task<> DashboardWeeklyRoster::savePatternForDay(QMap<QString, QList<QVariantMap>> pattern, QDateTime day,
-                                                           SqliteTransaction transaction, QStringList ids,
-                                                           QString canonicalId, QMap<QString, QString> sessions,
-                                                           QString space)
+                                                       SqliteTransaction transaction, QStringList ids,
+                                                       QString canonicalId, QMap<QString, QString> sessions,
+                                                       QString space)
 {
     const QString dayIso = InstitutionDashboardState::isoDate(day);
     const QString weekDay = InstitutionDashboardState::actualWeekDayLabelForDay(day);
@@ -395,16 +399,16 @@ QCoro::Task<> DashboardWeeklyRoster::savePatternForDay(QMap<QString, QList<QVari
             if (id.isEmpty())
                 continue;
             const QVariant booking = entry.value(QStringLiteral("_zentaroBooking"));
-            const bool hasBooking = booking.isValid() && !booking.isNull()
-                                    && booking.typeId() == QMetaType::QVariantMap;
+            const bool hasBooking =
+                booking.isValid() && !booking.isNull() && booking.typeId() == QMetaType::QVariantMap;
             rows.append(QVariantMap{
                 {QStringLiteral("franchise_id"), canonicalId},
                 {QStringLiteral("week_day"), weekDay},
                 {QStringLiteral("day"), dayIso},
                 {QStringLiteral("slot"), slot},
                 {QStringLiteral("zentaro_booking"),
-                 hasBooking ? QVariant(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(booking.toMap()))
-                                                             .toJson(QJsonDocument::Compact)))
+                 hasBooking ? QVariant(QString::fromUtf8(
+                     QJsonDocument(QJsonObject::fromVariantMap(booking.toMap())).toJson(QJsonDocument::Compact)))
                             : QVariant(QMetaType::fromType<QString>())},
                 {QStringLiteral("student_slug"), id},
                 {QStringLiteral("teaching_space_slug"), space},

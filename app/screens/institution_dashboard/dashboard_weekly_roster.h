@@ -54,9 +54,9 @@ public:
     QCoro::Task<> saveGeneratedWeek(InstitutionTimetableState state, QList<WeeklyRosterDayPreview> previews);
     // Sends one stored day's queued outbox row to the node API (true when it went online at once);
     // the facade's send unless a test gives its own.
-    using ScheduleDaySync = std::function<QCoro::Task<bool>(QString rowId, std::optional<QString> scope, QString day,
-                                                            QString centreId, QList<QVariantMap> rows,
-                                                            QString teachingSpaceSlug, QString weekDay)>;
+    using ScheduleDaySync =
+        std::function<QCoro::Task<bool>(QString rowId, std::optional<QString> scope, QString day, QString centreId,
+                                        QList<QVariantMap> rows, QString teachingSpaceSlug, QString weekDay)>;
     void setScheduleDaySync(ScheduleDaySync sync) { m_scheduleDaySync = std::move(sync); }
     // Runs a roster save job in turn with the slot saves; `saveRoster` unless a test gives its own.
     using RosterSaveRunner = std::function<QCoro::Task<>(std::function<QCoro::Task<>()> job)>;
@@ -79,9 +79,9 @@ private:
     // Writes the week's days with their outbox rows in one transaction, then sends the rows one by
     // one through `sync` (the facade's send when none); true when every day went online. Needs no
     // dashboard.
-    static QCoro::Task<bool> storeGeneratedWeek(std::shared_ptr<InstitutionDashboardFacade> facade, ScheduleDaySync sync,
-                                                QString centreId, QString canonicalId, QStringList fallbacks,
-                                                QString space, std::optional<QString> stamp,
+    static QCoro::Task<bool> storeGeneratedWeek(std::shared_ptr<InstitutionDashboardFacade> facade,
+                                                ScheduleDaySync sync, QString centreId, QString canonicalId,
+                                                QStringList fallbacks, QString space, std::optional<QString> stamp,
                                                 QList<WeeklyRosterDayPreview> previews);
     static QCoro::Task<> savePatternForDay(QMap<QString, QList<QVariantMap>> pattern, QDateTime day,
                                            SqliteTransaction transaction, QStringList ids, QString canonicalId,

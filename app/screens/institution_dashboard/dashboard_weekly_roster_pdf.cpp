@@ -58,7 +58,7 @@ QCoro::Task<> DashboardWeeklyRoster::downloadWeeklyRosterPdf(QPointer<WeeklyRost
 }
 
 QCoro::Task<QString> DashboardWeeklyRoster::exportGeneratedWeekPdf(QList<WeeklyRosterDayPreview> previews,
-                                                                       QColor accent, QString spaceName)
+                                                                   QColor accent, QString spaceName)
 {
     WeeklyRosterPdf::Input input;
     input.days = previews;
@@ -82,11 +82,10 @@ QCoro::Task<QString> DashboardWeeklyRoster::exportGeneratedWeekPdf(QList<WeeklyR
 std::optional<QImage> DashboardWeeklyRoster::loadWeeklyRosterPdfLogo() const
 {
     try {
-        return WeeklyRosterPdf::loadLogo(m_logoAsset.isEmpty() ? WeeklyRosterPdf::kLogoAsset
-                                                                           : m_logoAsset);
+        return WeeklyRosterPdf::loadLogo(m_logoAsset.isEmpty() ? WeeklyRosterPdf::kLogoAsset : m_logoAsset);
     } catch (...) {
         qCWarning(lcRoster).noquote() << QStringLiteral("Weekly roster logo load failed: ")
-                                             + describeError(std::current_exception());
+                + describeError(std::current_exception());
         return std::nullopt;
     }
 }
@@ -109,8 +108,8 @@ QCoro::Task<> DashboardWeeklyRoster::showSavedFileDialog(QString path)
         navigator->clearSnackBars();
     QPointer<DashboardWeeklyRoster> self(this);
     const bool reveal = co_await m_state.dialogs().confirm(QStringLiteral("Download Complete"),
-                                                   QStringLiteral("Weekly roster PDF downloaded"),
-                                                   QStringLiteral("Cancel"), QStringLiteral("Take Me There"));
+                                                           QStringLiteral("Weekly roster PDF downloaded"),
+                                                           QStringLiteral("Cancel"), QStringLiteral("Take Me There"));
     if (reveal && self)
         co_await self->revealExportedFile(path);
 }
@@ -122,7 +121,7 @@ QCoro::Task<> DashboardWeeklyRoster::revealExportedFile(QString path)
         co_await DesktopFiles::revealFile(path);
     } catch (...) {
         qCWarning(lcRoster).noquote() << QStringLiteral("Reveal exported file failed: ")
-                                             + describeError(std::current_exception());
+                + describeError(std::current_exception());
         if (self)
             self->m_state.showDashboardSnackBar(QStringLiteral("Could not reveal exported file"));
     }
