@@ -77,8 +77,8 @@ COLOUR_EXCEPTIONS = {
     'screens/institution_dashboard/institution_dashboard_state_roster_board.cpp': 'a roster slot\'s stored colour default',
     'screens/institution_dashboard/institution_dashboard_state_roster_slots.cpp': 'a class session\'s stored colour default',
     'screens/institution_dashboard/institution_dashboard_state_roster_tab.cpp': 'a teaching space\'s stored colour default',
-    'screens/institution_dashboard/institution_dashboard_state_timetable_delete.cpp': 'the timetable\'s stored colour defaults',
-    'screens/institution_dashboard/institution_dashboard_state_timetable_sheets.cpp': 'the timetable forms\' colour defaults',
+    'screens/institution_dashboard/dashboard_timetable_deletions.cpp': 'the timetable\'s stored colour defaults',
+    'screens/institution_dashboard/dashboard_timetable_sheets.cpp': 'the timetable forms\' colour defaults',
 }
 SCREEN_LAYERS = ('kit/', 'features/', 'screens/', 'startup/')
 TABLE_ROLE = re.compile(r'\bX\((\w+),\s*0x[0-9a-fA-F]{8}\)')

@@ -200,7 +200,7 @@ AcceptedInstitutionDashboard::AcceptedInstitutionDashboard(QString franchiseId, 
         QWidget *body = index == InstitutionDashboardState::studentsTab     ? buildStudentsTab()
                         : index == InstitutionDashboardState::rosterTab     ? buildRosterTab()
                         : index == InstitutionDashboardState::catchupTab    ? buildCatchupTab()
-                        : index == InstitutionDashboardState::reportCardTab ? m_state->buildEvaluateTab()
+                        : index == InstitutionDashboardState::reportCardTab ? m_state->reportCards().buildTab()
                                                                             : new QWidget();
         body->setObjectName(QString::fromLatin1(kEmptyBodyNames[index]));
         m_bodies->addWidget(body);
@@ -230,7 +230,7 @@ AcceptedInstitutionDashboard::AcceptedInstitutionDashboard(QString franchiseId, 
         {QStringLiteral("xp"), QStringLiteral("revez"), QStringLiteral("rewards"), QStringLiteral("unlock"),
          QStringLiteral("glow"), QStringLiteral("characters"), QStringLiteral("worlds")}};
     m_assistant = new YarlaAssistantWidget(m_scope, YarlaAreaSummary{}, QString(), {rewards}, offsets, this);
-    m_assistant->setTourController(m_state->tourController(), m_state->selectedTab());
+    m_assistant->setTourController(m_state->tours().controller(), m_state->selectedTab());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_assistant);

@@ -16,7 +16,7 @@ namespace {
 QCoro::Task<> removeCatchupLessons(QPointer<InstitutionDashboardState> state, QList<QVariantMap> rows)
 {
     if (state)
-        co_await state->removeWorkflowLessons(std::move(rows));
+        co_await state->catchups().removeWorkflowLessons(std::move(rows));
 }
 } // namespace
 
@@ -103,7 +103,7 @@ void CentreCatchupSection::showSection(const CatchupSection &section)
         QPointer<InstitutionDashboardState> state(m_state);
         actions.refresh = [state] {
             if (state)
-                state->invalidateCatchupTabProviders(true);
+                state->catchups().invalidateTab(true);
         };
         actions.startClassLesson = [this](const QVariantMap &row) { startClassLesson(row); };
         actions.openReportCard = [state](const QString &slug) {

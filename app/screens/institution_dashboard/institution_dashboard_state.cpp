@@ -56,6 +56,11 @@ InstitutionDashboardState::InstitutionDashboardState(QString franchiseId, QStrin
         m_tabBodyTargets.append(CoachmarkTargetKey::create(QString::fromLatin1(name) + QStringLiteral("Body")));
     }
     m_studentsProviders = new InstitutionStudentsProviders(this);
+    m_tours = std::make_unique<DashboardTours>(*this);
+    m_catchups = std::make_unique<DashboardCatchups>(*this);
+    m_reportCards = std::make_unique<DashboardReportCards>(*this);
+    m_timetableSetup = std::make_unique<DashboardTimetableSetup>(*this);
+    m_weeklyRoster = std::make_unique<DashboardWeeklyRoster>(*this);
     initState();
 }
 
@@ -98,8 +103,8 @@ void InstitutionDashboardState::initState()
     connect(m_activityTimer, &QTimer::timeout, this, &InstitutionDashboardState::activityTick);
     m_activityTimer->start();
 
-    initTourControllerIfNeeded();
-    afterFrame([this] { startOnboardingIfNeeded(); });
+    m_tours->initControllerIfNeeded();
+    afterFrame([this] { m_tours->startOnboardingIfNeeded(); });
 
     // A plain QCoreApplication (logic tests) has no lifecycle to follow.
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
@@ -298,7 +303,7 @@ QCoro::Task<> InstitutionDashboardState::ensureInitialDashboardDataLoaded(bool f
         co_await loadRoster(false, true);
         if (!self)
             co_return;
-        co_await loadCatchups();
+        co_await m_catchups->load();
         if (!self)
             co_return;
         loaded = true;

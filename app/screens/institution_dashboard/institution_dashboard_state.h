@@ -2,8 +2,6 @@
 
 #include "core/network/reference_refresh_policy.h"
 #include "data/database/sqlite_database.h"
-#include "features/centre/dashboard/services/catchup_sync_service.h"
-#include "features/centre/dashboard/services/centre_assignment_reader.h"
 #include "backend/session/session_data.h"
 #include "features/centre/dashboard/roster/domain/roster_day_timing.h"
 #include "features/centre/dashboard/roster/domain/roster_view_cache.h"
@@ -14,10 +12,14 @@
 #include "features/centre/dashboard/timetable/timetable_session_sheets.h"
 #include "features/notifications/inbox/activity_inbox_repository.h"
 #include "features/notifications/inbox/push_inbox_binding.h"
-#include "features/reports/report_cards/management/report_management_workspace.h"
 #include "features/records/schedule/attendance_response.h"
 #include "features/help/onboarding/dashboard_tour_controller.h"
 #include "features/help/onboarding/dashboard_tour_targets.h"
+#include "screens/institution_dashboard/dashboard_catchups.h"
+#include "screens/institution_dashboard/dashboard_report_cards.h"
+#include "screens/institution_dashboard/dashboard_timetable_setup.h"
+#include "screens/institution_dashboard/dashboard_weekly_roster.h"
+#include "screens/institution_dashboard/dashboard_tours.h"
 #include "screens/institution_dashboard/institution_dashboard_options.h"
 #include "screens/institution_dashboard/institution_dashboard_state_types.h"
 #include "screens/institution_dashboard/institution_dashboard_students_providers.h"
@@ -55,9 +57,12 @@ struct RosterSlotSave;
 class WeeklyRosterSheet;
 class WeeklyRosterSheetModel;
 
-// Everything the centre dashboard knows and does: every part of the dashboard keeps its fields
-// and operations here, and the page only draws it and forwards input. It lives as a child of the
-// page and is released with it, together with the services it made.
+// What the centre dashboard knows and does; the page only draws it and forwards input. The state
+// holds what the tabs share (the centre and session, the selected tab and day, the learners, the
+// roster day and the timetable it is timed by, the header's notifications) and the signals the tabs
+// follow; the Catch up tab, the Report Card tab, the timetable setup, the weekly roster and the
+// tours each have a controller of their own under it. It lives as a child of the page and is
+// released with it, together with the services and controllers it made.
 class InstitutionDashboardState : public QObject
 {
     Q_OBJECT
@@ -96,9 +101,8 @@ public:
     SerialWork &rosterSaveQueue() { return m_rosterSaveQueue; }
     ReferenceRefreshPolicy &timetableRefreshPolicy() { return m_timetableRefreshPolicy; }
 
+    // The anchors the tours point at; every tab attaches its own.
     const DashboardTourTargets &tourTargets() const { return m_tourTargets; }
-    // Made once when the state starts, kept for its life.
-    DashboardTourController *tourController() const { return m_tourController.get(); }
     // One per tab, in tab order.
     const QList<CoachmarkTarget> &tabButtonTargets() const { return m_tabButtonTargets; }
     const QList<CoachmarkTarget> &tabBodyTargets() const { return m_tabBodyTargets; }
@@ -112,6 +116,30 @@ public:
     bool isViewingToday() const;
     static bool isSameCalendarDay(const QDateTime &a, const QDateTime &b);
     bool isDisposed() const { return m_disposed; }
+
+    // The tabs' controllers, made with the state and released with it.
+    DashboardTours &tours() { return *m_tours; }
+    DashboardCatchups &catchups() { return *m_catchups; }
+    DashboardReportCards &reportCards() { return *m_reportCards; }
+    DashboardTimetableSetup &timetableSetup() { return *m_timetableSetup; }
+    DashboardWeeklyRoster &weeklyRoster() { return *m_weeklyRoster; }
+
+    // Shared by the tabs' controllers.
+    QWidget *pageWidget() const;
+    // The page as its navigator holds it.
+    QWidget *routePage() const;
+    // Runs `callback` after the current frame, in registration order, while the state lives.
+    void afterFrame(std::function<void()> callback);
+    // The centre ids the roster is stored under, and the schedule tables' write schema.
+    QStringList scheduleFranchiseIdFallbacks() const;
+    static QCoro::Task<QStringList> resolveScheduleFranchiseIds(SqliteDatabase database, QStringList fallbacks);
+    static QCoro::Task<> ensureScheduleWriteSchema(SqliteDatabase database);
+    // The stored rows of a day and space.
+    QCoro::Task<QList<QVariantMap>> fetchScheduleFromAws(QDateTime date, QStringList ids, QString space,
+                                                         QString weekdayKey, QString weekdayLabel);
+    QString activeRosterTeachingSpaceSlug(const std::optional<InstitutionTimetableState> &state = std::nullopt) const;
+    QList<RosterSpecialSessionAt> specialSessionsForDay(const QDateTime &day,
+                                                        const std::optional<TimetableProfile> &profile) const;
 
     // Starts the dashboard: its bindings, the first data load after the first frame, and the
     // three timers. Run once, by the constructor.
@@ -143,6 +171,8 @@ public:
     void setNewCentreNotificationCount(int count);
     bool signingOut() const { return m_signingOut; }
     InstitutionDashboardDialogs &dialogs();
+    // The same dialogs, for work that waits on them after the dashboard may have gone.
+    std::shared_ptr<InstitutionDashboardDialogs> sharedDialogs();
     void openRewardsGuide();
     void openCentreLeaderboard();
     void openEditFranchiseDialog();
@@ -156,7 +186,6 @@ public:
     InstitutionStudentsProviders &studentsProviders() { return *m_studentsProviders; }
     // The learners as last applied; the published list holds the same rows.
     const StudentRows &students() const { return m_students; }
-    const CatchupTargets &catchupTargets() const { return m_catchupTargets; }
     bool rosterRefreshQueued() const { return m_rosterRefreshQueued; }
     // Change the Students tab's search text or filter mode now, or with `defer` after the current
     // frame; nothing once the dashboard is gone or when the value is unchanged.
@@ -234,6 +263,10 @@ public:
     // deletes nothing. A failed deletion reaches the caller and reloads nothing.
     QCoro::Task<> confirmAndDeleteStudent(QVariantMap row);
     QCoro::Task<> startEvaluationForStudent(QVariantMap row);
+    // The school grade an assessment of `row` starts at, 0 (Grade R, pre-school) to 12.
+    static int evaluationGradeForStudent(const QVariantMap &row);
+    // Pushes the learner's reports page for a loaded learner's slug; nothing otherwise.
+    void openReportCardBySlug(const QString &slug);
 
     // ---- Starting a learner's lesson and completing class catch-ups ----
     // Opens the lesson player with the learner's freshest lesson programme and records what it
@@ -260,26 +293,8 @@ public:
     // Sends every selected roster learner, reloads the catch-ups once and clears the selection.
     QCoro::Task<> assignSelectedRosterCatchup(QString label, QString target);
 
-    // ---- The Catch up tab ----
-    // Loads the selected day's catch-up targets; one load at a time.
-    QCoro::Task<> loadCatchups(bool force = true);
-    // Makes the Catch up body re-read its rows: forced raises its own counter, otherwise the
-    // background counter.
-    void invalidateCatchupTabProviders(bool force = true);
-    // Asks, then removes the lessons from the centre's workflow: open ones at the node API (or
-    // queued when it does not know them yet), every one on the device and in the saved list.
-    QCoro::Task<> removeWorkflowLessons(QList<QVariantMap> rows);
-    // The assignment reader of the centre, kept while this dashboard shows it.
-    std::shared_ptr<CentreAssignmentReader> catchupReader(const QString &centreId);
-    bool catchupLoading() const { return m_catchupLoading; }
-    CatchupSyncService &catchupSync() { return *m_catchupSync; }
-    // Tests: where catch-up loads read their targets from (empty: the dashboard's service).
-    using CatchupLoader = std::function<QCoro::Task<CatchupSyncResult>(QString day, QString centreId)>;
-    void setCatchupLoaderForTesting(CatchupLoader loader) { m_catchupLoader = std::move(loader); }
-    // The centre's shown and quiet merge requests of the Catch up tab so far.
-    int catchupRefreshCounter() const;
-    int catchupBackgroundRefreshCounter() const;
-    const QDateTime &catchupTabInvalidatedAt() const { return m_catchupTabInvalidatedAt; }
+    // The Catch up tab's reload, as the roster and the learner loads ask for it.
+    QCoro::Task<> loadCatchups() { return m_catchups->load(); }
 
     // ---- Loading a roster day and changing days ----
     bool rosterLoading() const { return m_rosterLoading; }
@@ -411,54 +426,6 @@ public:
     // latest special session, at the first slot that does not start before it ends plus one slot.
     QString suggestNextSpecialSessionStart(const TimetableProfile &profile) const;
 
-    // ---- Class-session and teaching-space sheets ----
-    using SessionSheetOptions = DashboardSessionSheetOptions;
-    using TeachingSpaceSheetOptions = DashboardTeachingSpaceSheetOptions;
-    // The form the session sheet opens with.
-    static ClassSessionForm sessionSheetForm(const InstitutionTimetableState &state, const SessionSheetOptions &options);
-    static TeachingSpaceForm teachingSpaceSheetForm(const InstitutionTimetableState &state,
-                                                    const TeachingSpaceSheetOptions &options);
-    // Creates or edits a class session; a failed save shows "Failed to save session: <error>".
-    QCoro::Task<> openSessionSheet(SessionSheetOptions options = {});
-    // Creates or edits a teaching space; completes once the sheet has closed and the save ended.
-    QCoro::Task<> openTeachingSpaceSheet(TeachingSpaceSheetOptions options = {});
-    static QColor parseHexColor(const QString &text);
-
-    // ---- The timetable setup sheet, the roster's default session and session usage ----
-    // The setup sheet now open over the dashboard, or null.
-    QWidget *timetablePopupSheet() const { return m_timetablePopupSheet.data(); }
-    // Makes the session the roster's default: the roster profile saved with the session's values
-    // and the linked space's, its timing applied without a roster reload.
-    QCoro::Task<> setRosterDefaultSession(ClassSessionSummary session);
-    // Where the session is used: the profiles' slot assignments and the device's roster rows.
-    // A failing device lookup is logged and leaves the assignments.
-    QCoro::Task<QList<SessionUsageEntry>> collectSessionUsage(ClassSessionSummary session);
-    // Collects the session's usage and shows it in the usage sheet.
-    QCoro::Task<> openSessionUsageSheet(ClassSessionSummary session);
-
-    // ---- Deleting class sessions and teaching spaces ----
-    // Asks, naming what still refers to the record, deletes it on the node API and clears it from
-    // the timetable profiles and this device's roster. Failures after the question are shown, not
-    // passed on.
-    QCoro::Task<> deleteSession(ClassSessionSummary session);
-    QCoro::Task<> deleteTeachingSpace(TeachingSpaceSummary space);
-    // The questions' texts for the counts of what refers to the record.
-    static QString sessionDeleteMessage(qint64 profiles, qint64 rows);
-    static QString teachingSpaceDeleteMessage(qint64 rows);
-    // "Cancel" or a dark-red "Delete"; no once the dashboard is gone.
-    QCoro::Task<bool> confirmTimetableDelete(QString message, QString title);
-    // Rows of this device's roster with that session or space; 0 for a blank slug or a failed read.
-    QCoro::Task<qint64> countLocalScheduleRowsForSession(QString slug);
-    QCoro::Task<qint64> countLocalScheduleRowsForTeachingSpace(QString slug);
-    // The referring profiles, saved one after another: the deleted session's assignments dropped,
-    // and a profile of that session moved to another session of its space (else a blank one).
-    QCoro::Task<> clearDeletedSessionFromProfiles(ClassSessionSummary session);
-    // The session taken off this device's roster rows; the learners stay booked.
-    QCoro::Task<> clearDeletedSessionFromLocalSchedule(ClassSessionSummary session);
-    // The space's profiles saved without the space, its session and its assignments.
-    QCoro::Task<> clearDeletedTeachingSpaceFromProfiles(TeachingSpaceSummary space);
-    // The space's day markers and roster rows removed together, in one transaction.
-    QCoro::Task<> clearDeletedTeachingSpaceFromLocalSchedule(TeachingSpaceSummary space);
     // ---- Slot class sessions and the guardians' attendance replies ----
     // "roster_time" for a blank slug, else "roster_space_" and the slug with every run of other
     // characters than A-Z, a-z, 0-9 made one "_".
@@ -504,58 +471,13 @@ public:
     // One learner row per distinct learner of a contract roster day, the first row of a learner
     // winning, named after its slug when it has no display name.
     static QList<QVariantMap> placeholderStudentsFromRosterDay(const RosterDay &rosterDay);
-    // ---- The weekly roster generator and its PDF ----
-    // "Generate Week": the Monday-to-Friday preview of the linked space in a full-height sheet;
-    // completes when the sheet has closed.
-    QCoro::Task<> openWeeklyRosterGenerator(InstitutionTimetableState state);
-    QCoro::Task<QList<WeeklyRosterDayPreview>> buildWeeklyRosterPreview(InstitutionTimetableState state);
-    // The open generator sheet, or null.
-    WeeklyRosterSheet *weeklyRosterSheet() const;
-    // Monday to Friday of the date's week (a weekend gives the week before), at midnight.
-    static QList<QDateTime> workWeekDays(const QDateTime &date);
-    static QDateTime startOfWorkWeek(const QDateTime &date);
-    std::optional<ClassSessionSummary> rosterSessionForSlotOnDay(const InstitutionTimetableState &state,
-                                                                 const QDateTime &day, const QString &slot) const;
-    // The id a learner row is stored under in the schedule; placeholder ids lose to real ones.
-    static QString scheduleStudentSlug(const QVariantMap &row);
-    // "Save Week": saves, then closes the sheet; a failure re-enables it and reaches the caller.
-    QCoro::Task<> saveWeeklyRosterFromSheet(QPointer<WeeklyRosterSheetModel> sheet, InstitutionTimetableState state);
-    // The week as one job of the roster save queue.
-    QCoro::Task<> saveGeneratedWeek(InstitutionTimetableState state, QList<WeeklyRosterDayPreview> previews);
-    // Sends one stored day's queued outbox row to the node API (true when it went online at once);
-    // the facade's send unless a test gives its own.
-    using ScheduleDaySync = std::function<QCoro::Task<bool>(QString rowId, std::optional<QString> scope, QString day,
-                                                            QString centreId, QList<QVariantMap> rows,
-                                                            QString teachingSpaceSlug, QString weekDay)>;
-    void setScheduleDaySync(ScheduleDaySync sync) { m_scheduleDaySync = std::move(sync); }
-    // Runs a roster save job in turn with the slot saves; `saveRoster` unless a test gives its own.
-    using RosterSaveRunner = std::function<QCoro::Task<>(std::function<QCoro::Task<>()> job)>;
-    void setRosterSaveRunner(RosterSaveRunner runner) { m_rosterSaveRunner = std::move(runner); }
-    // "Download PDF" of the sheet: the busy message, the file, then the saved-file dialog or the
-    // failure; the sheet's exporting flag is set meanwhile.
-    QCoro::Task<> downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel> sheet);
-    // Writes the week's PDF to Downloads, else Documents, and returns its path.
-    QCoro::Task<QString> exportGeneratedWeekPdf(QList<WeeklyRosterDayPreview> previews, QColor accent,
-                                                QString spaceName);
-    // The centre badge; none (logged) when it cannot be loaded.
-    std::optional<QImage> loadWeeklyRosterPdfLogo() const;
-    void setWeeklyRosterLogoAssetForTesting(const QString &assetPath) { m_weeklyRosterLogoAsset = assetPath; }
-
     QTimer *clockTimer() const { return m_clockTimer; }
     QTimer *outboxTimer() const { return m_outboxTimer; }
     QTimer *activityTimer() const { return m_activityTimer; }
     // A refresh of the notifications and presence is under way (at most one at a time).
     bool centreActivityRefreshing() const { return m_centreActivityRefreshing; }
 
-    // ---- The Report Card tab and the learner shortcuts ----
-    // The Report Card tab's body: one report workspace for every learner of the centre, made
-    // afresh for another centre and given the new learners as they arrive.
-    QWidget *buildEvaluateTab();
-    ReportManagementWorkspace *reportWorkspace() const { return m_reportWorkspace; }
-    // The school grade an assessment of `row` starts at, 0 (Grade R, pre-school) to 12.
-    static int evaluationGradeForStudent(const QVariantMap &row);
-    // Pushes the learner's reports page for a loaded learner's slug; nothing otherwise.
-    void openReportCardBySlug(const QString &slug);
+    // ---- The guardians' attendance answers and the badges learner rows show ----
     // Where a learner's attendance answer is looked for: the day, the active space, the class
     // session (empty for none) and the slot of the booking, and the booking itself (the learner
     // row when the slot books no entry sharing one of its ids). `aliases` gives a record's ids;
@@ -592,11 +514,6 @@ Q_SIGNALS:
     friend struct CentreChangeFlows;
 
 private:
-    QWidget *pageWidget() const;
-    // The page as its navigator holds it.
-    QWidget *routePage() const;
-    // Runs `callback` after the current frame, in registration order, while the state lives.
-    void afterFrame(std::function<void()> callback);
     QCoro::Task<> lookUpCentre(QString id);
 
     void clockTick();
@@ -653,8 +570,6 @@ private:
                                              QString space, QString weekdayLabel);
     void queueLegacyRosterSessionAssignmentMigration(const TimetableProfile &profile);
     QCoro::Task<> migrateLegacyRosterSessionAssignments(TimetableProfile profile);
-    QList<RosterSpecialSessionAt> specialSessionsForDay(const QDateTime &day,
-                                                        const std::optional<TimetableProfile> &profile) const;
     QString normalizeRosterStartTime(const QString &text) const;
     QString effectiveRosterStartTime(const std::optional<TimetableProfile> &profile) const;
     qint64 effectiveRosterSlotLength(const std::optional<TimetableProfile> &profile) const;
@@ -663,7 +578,6 @@ private:
     QString slotTimeString(int index) const;
     static QString rosterSlotSessionAssignmentKey(const QDateTime &day, const QString &slot);
     QString selectedDayIso() const;
-    QString activeRosterTeachingSpaceSlug(const std::optional<InstitutionTimetableState> &state = std::nullopt) const;
     QString activeScheduleTeachingSpaceSlug(const std::optional<InstitutionTimetableState> &state = std::nullopt) const;
     QString rosterCacheKeyFor(const QDateTime &day) const;
     void cacheCurrentRosterAssignments();
@@ -672,11 +586,6 @@ private:
     QCoro::Task<> seedScheduleFromContractRosterDay(RosterDay rosterDay);
     QString scheduleKey() const;
     QString scheduleStorageFranchiseId() const;
-    QStringList scheduleFranchiseIdFallbacks() const;
-    static QCoro::Task<QStringList> resolveScheduleFranchiseIds(SqliteDatabase database, QStringList fallbacks);
-    static QCoro::Task<> ensureScheduleWriteSchema(SqliteDatabase database);
-    QCoro::Task<QList<QVariantMap>> fetchScheduleFromAws(QDateTime date, QStringList ids, QString space,
-                                                         QString weekdayKey, QString weekdayLabel);
     QCoro::Task<> migrateLegacyScheduleFranchiseIds(SqliteDatabase database, QStringList ids);
     void queueRosterCloudSeed(QString dayIso, SqliteDatabase database, QStringList ids, QString space,
                               QString weekdayLabel);
@@ -707,29 +616,11 @@ private:
     static QCoro::Task<bool> sendStoredScheduleDay(std::shared_ptr<InstitutionDashboardFacade> facade,
                                                    QStringList fallbacks, QString centreId, QString day, QString space,
                                                    QString weekDay);
-    QCoro::Task<> saveGeneratedWeekImpl(InstitutionTimetableState state, QList<WeeklyRosterDayPreview> previews);
-    // Writes the week's days with their outbox rows in one transaction, then sends the rows one by
-    // one through `sync` (the facade's send when none); true when every day went online. Needs no
-    // dashboard.
-    static QCoro::Task<bool> storeGeneratedWeek(std::shared_ptr<InstitutionDashboardFacade> facade, ScheduleDaySync sync,
-                                                QString centreId, QString canonicalId, QStringList fallbacks,
-                                                QString space, std::optional<QString> stamp,
-                                                QList<WeeklyRosterDayPreview> previews);
-    static QCoro::Task<> savePatternForDay(QMap<QString, QList<QVariantMap>> pattern, QDateTime day,
-                                           SqliteTransaction transaction, QStringList ids, QString canonicalId,
-                                           QMap<QString, QString> sessions, QString space);
-    // The weekly roster PDF's messages.
-    void showDownloadProgressSnackBar();
-    QCoro::Task<> showSavedFileDialog(QString path);
-    QCoro::Task<> revealExportedFile(QString path);
     // Marks the class catch-up of `row` completed on the device, in the cached workflow and
     // for the node API. Runs to its end even when the dashboard closes meanwhile.
     static QCoro::Task<> completeClassCatchup(QPointer<InstitutionDashboardState> self, QString franchiseId,
                                               QString slug, QVariantMap row, QVariantMap learner,
                                               QString fallbackDay);
-    // Tours and first-use onboarding.
-    void initTourControllerIfNeeded();
-    void startOnboardingIfNeeded();
 
     QPointer<QObject> m_page;
     InstitutionDashboardOptions m_options;
@@ -778,12 +669,10 @@ private:
     int m_studentsLoadGeneration = 0;
     bool m_rosterRefreshQueued = false;
     std::unique_ptr<RosterWatch> m_rosterStudentsSubscription;
-    CatchupTargets m_catchupTargets;
     std::optional<QString> m_firstRosterSlug;
     QJsonArray m_presenceItems;
 
     DashboardTourTargets m_tourTargets;
-    std::unique_ptr<DashboardTourController> m_tourController;
     QList<CoachmarkTarget> m_tabButtonTargets;
     QList<CoachmarkTarget> m_tabBodyTargets;
 
@@ -826,19 +715,6 @@ private:
     QWidget *buildRosterCard(const InstitutionTimetableState &state);
     QWidget *buildTimetableHeaderControls(const InstitutionTimetableState &state);
     QWidget *buildTimetableHeaderCaption(const InstitutionTimetableState &state);
-    void openTimetablePopupSheet();
-    QPointer<QWidget> m_timetablePopupSheet;
-    QCoro::Task<qint64> countLocalScheduleRows(QString column, QString slug, QString failure);
-    // The centre's stored ids and `slug`, bound in that order after "franchise_id IN (`in`)"; none
-    // when no id is known. The schedule's write schema is made sure of first.
-    using ScheduleSlugFilter = DashboardScheduleSlugFilter;
-    static QCoro::Task<std::optional<ScheduleSlugFilter>> scheduleSlugFilter(SqliteDatabase database,
-                                                                             QStringList fallbacks, QString slug);
-    // Deletes through the controller, then runs the clean-up; while the dashboard is shown says
-    // `doneText`, else "Deleted <name>" + `partialText` + the error once deleted, or "Failed to
-    // delete <name>: <error>".
-    QCoro::Task<> runTimetableDelete(QString name, std::function<QCoro::Task<>(InstitutionTimetableController &)> remove,
-                                     std::function<QCoro::Task<>()> cleanUp, QString doneText, QString partialText);
     bool m_rosterRefreshing = false;
     std::optional<QString> m_rosterStatusText;
     // Set when a cloud read of the roster day arrived unreadable, cleared when one was read.
@@ -863,27 +739,13 @@ private:
     std::optional<QDateTime> m_lastAuthoritativeRosterRefreshAt;
     bool m_liveRosterSignalsRefreshing = false;
     std::optional<QDateTime> m_lastLiveRosterSignalsAt;
-    // The weekly roster generator.
-    QString m_weeklyRosterLogoAsset;
-    ScheduleDaySync m_scheduleDaySync;
-    RosterSaveRunner m_rosterSaveRunner;
-    QPointer<QWidget> m_weeklyRosterSheet;
-    // The Catch up tab.
-    std::unique_ptr<CatchupSyncService> m_catchupSync = std::make_unique<CatchupSyncService>();
-    // The node API's assignments of the centre the catch-ups were last loaded for.
-    std::shared_ptr<CentreAssignmentReader> m_catchupReader;
-    QString m_catchupReaderCentre;
-    CatchupLoader m_catchupLoader;
-    bool m_catchupLoading = false;
-    bool m_catchupLoadQueued = false;
-    QDateTime m_catchupTabInvalidatedAt;
-    // The Report Card tab.
-    void refreshEvaluateTab();
-    QPointer<QWidget> m_evaluateTabHost;
-    QPointer<ReportManagementWorkspace> m_reportWorkspace;
-    QString m_reportWorkspaceFranchiseId;
-    // The learners the workspace was last given.
-    StudentRows m_reportWorkspaceRows;
+
+    // Last, so that they go first: their work may still read the fields above.
+    std::unique_ptr<DashboardTours> m_tours;
+    std::unique_ptr<DashboardCatchups> m_catchups;
+    std::unique_ptr<DashboardReportCards> m_reportCards;
+    std::unique_ptr<DashboardTimetableSetup> m_timetableSetup;
+    std::unique_ptr<DashboardWeeklyRoster> m_weeklyRoster;
 };
 
 #include "screens/institution_dashboard/institution_dashboard_state_roster_save.h"

@@ -216,7 +216,7 @@ QCoro::Task<> InstitutionDashboardState::openActivity(QVariantMap item)
     }
     if (destination == QLatin1String("lesson_result")) {
         selectTab(catchupTab);
-        invalidateCatchupTabProviders(true);
+        m_catchups->invalidateTab(true);
         afterFrame([self] {
             if (!self)
                 return;

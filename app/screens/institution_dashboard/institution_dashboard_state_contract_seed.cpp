@@ -74,7 +74,7 @@ QCoro::Task<> InstitutionDashboardState::seedFromKestrovaContract()
                 targets.insert(slug, target);
         }
         if (!targets.isEmpty()) {
-            m_catchupTargets = targets;
+            m_catchups->setTargets(targets);
             m_studentsProviders->institutionCatchupTargetsProvider().setValue(CatchupTargets(targets));
         }
         Q_EMIT changed();

@@ -44,6 +44,12 @@ InstitutionDashboardDialogs &InstitutionDashboardState::dialogs()
     return *m_dialogs;
 }
 
+std::shared_ptr<InstitutionDashboardDialogs> InstitutionDashboardState::sharedDialogs()
+{
+    dialogs();
+    return m_dialogs;
+}
+
 void InstitutionDashboardState::openRewardsGuide()
 {
     if (!isMounted())

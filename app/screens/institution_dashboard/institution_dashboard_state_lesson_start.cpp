@@ -231,7 +231,7 @@ QCoro::Task<> InstitutionDashboardState::startLessonForStudent(QString id, QVari
     const QString storyLabel = textOf(config.value(QStringLiteral("storyLabel")));
     const QString franchiseId = m_franchiseId;
     const QString fallbackDay = isoDate(m_selectedDay);
-    const QString knownTarget = m_catchupTargets.value(id);
+    const QString knownTarget = m_catchups->targets().value(id);
     const QVariant answer = co_await navigator->push(
         new VaduZizovu(id, sessionId, franchiseId, false, std::nullopt, std::nullopt,
                        storyLabel.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(storyLabel),
@@ -279,7 +279,7 @@ QCoro::Task<> InstitutionDashboardState::startLessonForStudent(QString id, QVari
         co_return;
     co_await loadStudentsByFranchise();
     if (self && fromCatchup)
-        co_await loadCatchups();
+        co_await m_catchups->load();
 }
 
 QCoro::Task<> InstitutionDashboardState::completeClassCatchup(QPointer<InstitutionDashboardState> self,
@@ -362,7 +362,7 @@ QCoro::Task<> InstitutionDashboardState::completeClassCatchup(QPointer<Instituti
     cache.write(kCatchupWorkflowSection, workflow);
 
     if (self && self->isMounted())
-        self->invalidateCatchupTabProviders();
+        self->catchups().invalidateTab();
 
     if (!queued.isEmpty()) {
         try {
@@ -383,7 +383,7 @@ QCoro::Task<> InstitutionDashboardState::completeClassCatchup(QPointer<Instituti
 
     if (!self)
         co_return;
-    co_await self->loadCatchups();
+    co_await self->catchups().load();
     if (!self)
         co_return;
     co_await self->loadStudentsByFranchise();

@@ -151,14 +151,17 @@ QWidget *InstitutionDashboardState::buildTimetableHeaderControls(const Instituti
                                         launchOnState(&InstitutionDashboardState::openRosterTimeSheet)));
     wrap->addWidget(timetableHeaderChip(QStringLiteral("Spaces"), QStringLiteral("rosterSpacesChip"),
                                         DashboardIcon::dashboard, palette.accentSecondary,
-                                        onState(&InstitutionDashboardState::openTimetablePopupSheet)));
+                                        [self] {
+                                            if (self)
+                                                self->timetableSetup().openPopupSheet();
+                                        }));
     wrap->addWidget(timetableHeaderChip(QStringLiteral("Refresh roster"), QStringLiteral("rosterRefreshChip"),
                                         DashboardIcon::refresh, palette.accentTertiary,
                                         launchOnState(&InstitutionDashboardState::refreshKestrovaRoster)));
     wrap->addWidget(timetableHeaderChip(QStringLiteral("Generate Week"), QStringLiteral("rosterGenerateWeekChip"),
                                         DashboardIcon::autoAwesome, palette.accent, [self, state] {
                                             if (self)
-                                                ErrorZone::launch(self->openWeeklyRosterGenerator(state), self);
+                                                ErrorZone::launch(self->weeklyRoster().openWeeklyRosterGenerator(state), self);
                                         }));
     const QStringList labels = timetableHeaderChipLabels();
     // The selection chips follow the four fixed ones.

@@ -74,7 +74,7 @@ QCoro::Task<> InstitutionDashboardState::markCatchUpForStudent(int slotIndex, QS
                 co_await CatchupRows::bindInstitutionCatchup(day, franchiseId, result.value.value_or(QString()),
                                                                      slot, slug, QStringLiteral("home"));
                 if (self)
-                    invalidateCatchupTabProviders();
+                    m_catchups->invalidateTab();
             } catch (...) {
                 qCWarning(lcInstitution).noquote()
                     << QStringLiteral("[institution] addCatchupRequest failed (home): ") + rosterCatchupError();
@@ -83,7 +83,7 @@ QCoro::Task<> InstitutionDashboardState::markCatchUpForStudent(int slotIndex, QS
                 co_return;
             if (reloadCatchups) {
                 try {
-                    co_await loadCatchups();
+                    co_await m_catchups->load();
                 } catch (...) {
                     qCWarning(lcInstitution).noquote()
                         << QStringLiteral("[institution] _loadCatchups failed (home): ") + rosterCatchupError();
@@ -98,7 +98,7 @@ QCoro::Task<> InstitutionDashboardState::markCatchUpForStudent(int slotIndex, QS
         deviceRowWritten = true;
         if (!self)
             co_return;
-        invalidateCatchupTabProviders();
+        m_catchups->invalidateTab();
         try {
             co_await m_facade->sendOrQueue(slug, QStringLiteral("student"), QStringLiteral("ROSTER_CATCHUP"),
                                            QJsonObject{{QStringLiteral("studentSlug"), slug},
@@ -115,7 +115,7 @@ QCoro::Task<> InstitutionDashboardState::markCatchUpForStudent(int slotIndex, QS
         if (!self)
             co_return;
         if (reloadCatchups)
-            co_await loadCatchups();
+            co_await m_catchups->load();
         if (self && showFeedback)
             showDashboardSnackBar(QStringLiteral("Catch-up (%1) assigned for %2 (%3)").arg(target, slug, slot));
     } catch (...) {
@@ -144,7 +144,7 @@ QCoro::Task<> InstitutionDashboardState::assignSelectedRosterCatchup(QString lab
             co_return;
     }
     try {
-        co_await loadCatchups(true);
+        co_await m_catchups->load(true);
     } catch (...) {
         qCWarning(lcInstitution).noquote()
             << QStringLiteral("[institution] _loadCatchups failed (batch %1): ").arg(target) + rosterCatchupError();

@@ -257,7 +257,7 @@ QCoro::Task<> InstitutionDashboardState::refreshLiveRosterSignals()
     m_lastLiveRosterSignalsAt = now;
     m_liveRosterSignalsRefreshing = true;
     try {
-        co_await loadCatchups();
+        co_await m_catchups->load();
     } catch (...) {
         qCWarning(lcRoster).noquote() << QStringLiteral("⚠️ live roster refresh failed: ")
                 + describeError(std::current_exception());

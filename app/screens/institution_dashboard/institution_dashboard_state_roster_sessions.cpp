@@ -4,13 +4,16 @@
 #include "core/async.h"
 #include "core/logging.h"
 #include "backend/session/sync_scope.h"
+#include "features/centre/dashboard/roster/domain/exact_roster_layout.h"
 #include "features/centre/dashboard/services/institution_dashboard_facade.h"
+#include "features/centre/dashboard/views/attendance_badges.h"
+#include "core/utils/json_read.h"
 
 #include <QPointer>
 #include <QRegularExpression>
 
-// The class session of a saved slot (made for its space when it has none) and the guardians'
-// attendance replies of the selected day.
+// The class session of a saved slot (made for its space when it has none), the guardians'
+// attendance replies of the selected day and the badges learner rows show for them.
 
 namespace {
 bool isAsciiLetterOrDigit(QChar c)
@@ -204,4 +207,64 @@ QCoro::Task<> InstitutionDashboardState::refreshAttendanceResponses()
     }
     if (self)
         m_attendanceLoading = false;
+}
+
+InstitutionDashboardState::ScheduleRequestQuery
+InstitutionDashboardState::scheduleRequestQuery(const QString &day, const QString &slot, const QVariantMap &row,
+                                                const std::function<QSet<QString>(const QVariantMap &)> &aliases,
+                                                const std::optional<InstitutionTimetableState> &given) const
+{
+    const QSet<QString> ids = aliases(row);
+    int slotIndex = -1;
+    for (int index = 0; index < m_slots.size(); ++index) {
+        if (rosterClockLabel(m_slots.at(index)) == slot) {
+            slotIndex = index;
+            break;
+        }
+    }
+    QVariantMap booking = row;
+    if (slotIndex >= 0) {
+        for (const QVariantMap &entry : m_slotAssignments.value(slotIndex)) {
+            if (aliases(entry).intersects(ids)) {
+                booking = entry;
+                break;
+            }
+        }
+    }
+    const InstitutionTimetableState timetable = given ? *given : timetableState();
+    QString session;
+    const QString sessionKey = QStringLiteral("_rosterSessionSlug");
+    // A booking that names its session, even as empty, is not matched against the timetable's.
+    if (booking.contains(sessionKey))
+        session = textOf(booking.value(sessionKey));
+    else if (slotIndex >= 0) {
+        if (const std::optional<ClassSessionSummary> summary = rosterSessionForSlot(timetable, slotIndex))
+            session = summary->slug;
+    }
+    return {day, activeRosterTeachingSpaceSlug(timetable), session, slot, booking};
+}
+
+std::optional<AttendanceResponse> InstitutionDashboardState::scheduleRequestFor(const QString &day, const QString &slot,
+                                                                                const QVariantMap &row) const
+{
+    const ScheduleRequestQuery query = scheduleRequestQuery(day, slot, row, &AttendanceResponse::aliases);
+    return AttendanceResponse::forBooking(m_attendanceResponses, query.day, query.room, query.session, query.slot,
+                                          AttendanceResponse::aliases(row) | AttendanceResponse::aliases(query.booking));
+}
+
+QWidget *InstitutionDashboardState::guardianScheduleRequestBadge(const AttendanceResponse &answer)
+{
+    return new GuardianScheduleRequestBadge(answer.rosterLabel(), guardianRequestKind(answer.requestType));
+}
+
+QWidget *InstitutionDashboardState::guardianScheduleRequestBadgeFor(const QString &day, const QString &slot,
+                                                                    const QVariantMap &row) const
+{
+    const std::optional<AttendanceResponse> answer = scheduleRequestFor(day, slot, row);
+    return answer ? guardianScheduleRequestBadge(*answer) : nullptr;
+}
+
+QWidget *InstitutionDashboardState::homeLessonEligibilityBadge(int fontSize)
+{
+    return new HomeLessonEligibilityBadge(fontSize);
 }

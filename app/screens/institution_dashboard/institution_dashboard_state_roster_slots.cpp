@@ -171,14 +171,14 @@ QCoro::Task<> InstitutionDashboardState::openSlotSessionSheet(int slotIndex)
     }
     // A new session for the slot, named and coded after its clock text; once made it is the slot's.
     auto created = std::make_shared<std::optional<QString>>();
-    SessionSheetOptions options;
+    DashboardTimetableSetup::SessionSheetOptions options;
     options.initialTeachingSpaceSlug = space->slug;
     options.initialDurationMinutes = m_rosterSlotLength;
     options.initialName = QStringLiteral("Session ") + request.slotLabel;
     options.initialCode = QString(request.slotLabel).remove(QLatin1Char(':'));
     options.initialColour = space->colour;
     options.onCreated = [created](const ClassSessionSummary &session) { *created = session.slug; };
-    co_await openSessionSheet(std::move(options));
+    co_await m_timetableSetup->openSessionSheet(std::move(options));
     if (!self || !*created || !isMounted())
         co_return;
     co_await saveRosterSlotSessionAssignment(timetableState(), slotIndex, **created);
@@ -279,9 +279,9 @@ QCoro::Task<> InstitutionDashboardState::openRosterTeachingSpaceLinkSheet()
         co_return;
     if (chosen->createSpace) {
         auto created = std::make_shared<std::optional<TeachingSpaceSummary>>();
-        TeachingSpaceSheetOptions options;
+        DashboardTimetableSetup::TeachingSpaceSheetOptions options;
         options.onCreated = [created](const TeachingSpaceSummary &space) { *created = space; };
-        co_await openTeachingSpaceSheet(std::move(options));
+        co_await m_timetableSetup->openTeachingSpaceSheet(std::move(options));
         if (!self || !*created || !isMounted())
             co_return;
         // Linked with the timetable as it is once the space exists.

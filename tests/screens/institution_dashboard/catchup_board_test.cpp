@@ -64,7 +64,7 @@ class CatchupBoardTest : public QObject
     {
         fixture().backend().overrideRoute("GET", kBoardAssignments, FakeReply::json(assignments));
         if (m_state)
-            m_state->catchupReader(m_state->franchiseId())->invalidate();
+            m_state->catchups().reader(m_state->franchiseId())->invalidate();
     }
 
     // Shows the Catch up tab and answers its section once the first merge is on the board.
@@ -81,7 +81,7 @@ class CatchupBoardTest : public QObject
     void mergeAgain(CentreCatchupSection *section)
     {
         const int merges = section->readCount();
-        m_state->invalidateCatchupTabProviders(true);
+        m_state->catchups().invalidateTab(true);
         QTRY_VERIFY_WITH_TIMEOUT(section->readCount() > merges && section->settled(), 15000);
     }
 

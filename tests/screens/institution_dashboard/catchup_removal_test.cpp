@@ -117,7 +117,7 @@ private Q_SLOTS:
         if (withOpen)
             rows.append(openRow("kid-b", {{"remote_id", "6"}}));
         m_dialogs->confirmAnswers = {false};
-        awaitTask(m_state->removeWorkflowLessons(rows));
+        awaitTask(m_state->catchups().removeWorkflowLessons(rows));
         QCOMPARE(m_dialogs->confirmationsShown.size(), 1);
         QCOMPARE(m_dialogs->confirmationsShown.first().title, title);
         QCOMPARE(m_dialogs->confirmationsShown.first().text, text);
@@ -134,7 +134,7 @@ private Q_SLOTS:
         const QVariantMap known = openRow("kid-a", {{"remote_id", "7"}, {"workflow_key", "remote:7"}});
         const QVariantMap unknown = openRow("kid-b");
         m_dialogs->confirmAnswers = {true};
-        awaitTask(m_state->removeWorkflowLessons({known, unknown}));
+        awaitTask(m_state->catchups().removeWorkflowLessons({known, unknown}));
         QCOMPARE(removalPosts("7"), 1);
         const QList<QVariantMap> local = queued("CATCHUP_REMOVE_LOCAL");
         QCOMPARE(local.size(), 1);
@@ -150,7 +150,7 @@ private Q_SLOTS:
     {
         fixture().backend().overrideRoute("POST", kRemovalAssignments + QStringLiteral("/*"), FakeReply::json(QJsonObject{{"ok", true}}));
         m_dialogs->confirmAnswers = {true};
-        awaitTask(m_state->removeWorkflowLessons({openRow("kid-a", {{"remote_id", "a/b"}})}));
+        awaitTask(m_state->catchups().removeWorkflowLessons({openRow("kid-a", {{"remote_id", "a/b"}})}));
         // The dashboard's own reads may come after it: the removal is the one request to its path.
         QList<QByteArray> removals;
         for (const FakeRequest &request : fixture().backend().requests()) {
@@ -162,7 +162,7 @@ private Q_SLOTS:
         // ".." never becomes a path: nothing is sent and the removal says it failed.
         const int requests = int(fixture().backend().requests().size());
         m_dialogs->confirmAnswers = {true};
-        awaitTask(m_state->removeWorkflowLessons({openRow("kid-b", {{"remote_id", ".."}})}));
+        awaitTask(m_state->catchups().removeWorkflowLessons({openRow("kid-b", {{"remote_id", ".."}})}));
         QTRY_COMPARE(fixture().navigator().snackBarMessage(), QStringLiteral("Could not remove this lesson. Connect and try again."));
         for (qsizetype i = requests; i < fixture().backend().requests().size(); ++i)
             QVERIFY(!fixture().backend().requests().at(i).path.contains(QStringLiteral("/removed")));
@@ -175,7 +175,7 @@ private Q_SLOTS:
                                           FakeReply::json(QJsonArray{QJsonObject{{"id", 9}, {"studentSlug", "kid-a"}, {"day", kRemovalDay},
                                                                                  {"slot", "08:00"}, {"target", "center"},
                                                                                  {"status", "completed"}}}));
-        m_state->catchupReader(QStringLiteral("C1"))->invalidate();
+        m_state->catchups().reader(QStringLiteral("C1"))->invalidate();
         CentreCatchupSection *section = showCatchupTab();
         QTRY_COMPARE(section->board()->cardRows(InstitutionCatchupBoard::classDone).size(), 1);
         m_dialogs->confirmAnswers = {true};
@@ -197,7 +197,7 @@ private Q_SLOTS:
         const qint64 localId = fixture().side().value("SELECT id FROM catchup_requests").toLongLong();
         fixture().backend().overrideRoute("POST", kRemovalAssignments + QStringLiteral("/8/removed"), FakeReply::dropped());
         m_dialogs->confirmAnswers = {true};
-        awaitTask(m_state->removeWorkflowLessons({openRow("kid-a", {{"local_id", localId}}),
+        awaitTask(m_state->catchups().removeWorkflowLessons({openRow("kid-a", {{"local_id", localId}}),
                                                   openRow("kid-b", {{"remote_id", "8"}, {"workflow_key", "remote:8"}}),
                                                   openRow("kid-c", {{"remote_id", "9"}})}));
         QTRY_COMPARE(fixture().navigator().snackBarMessage(), QStringLiteral("Could not remove this lesson. Connect and try again."));
@@ -215,7 +215,7 @@ private Q_SLOTS:
                                           FakeReply::json(QJsonArray{QJsonObject{{"id", "r9"}, {"studentSlug", "kid-a"}, {"day", kRemovalDay},
                                                                                  {"slot", "08:00"}, {"target", "center"},
                                                                                  {"status", "assigned"}}}));
-        m_state->catchupReader(QStringLiteral("C1"))->invalidate();
+        m_state->catchups().reader(QStringLiteral("C1"))->invalidate();
         CentreCatchupSection *section = showCatchupTab();
         QTRY_COMPARE(section->board()->cardRows(InstitutionCatchupBoard::classTodo).size(), 1);
         QWidget *row = section->board()->cardRows(InstitutionCatchupBoard::classTodo).first();

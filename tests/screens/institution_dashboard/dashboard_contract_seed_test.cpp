@@ -182,7 +182,7 @@ private Q_SLOTS:
         QVERIFY(!seen.isEmpty());
         QCOMPARE(seen.first().value("kid-a"), QStringLiteral("home"));
         QVERIFY(!seen.first().contains("kid-b"));
-        QTRY_VERIFY(!state->catchupTargets().contains("kid-a"));
+        QTRY_VERIFY(!state->catchups().targets().contains("kid-a"));
     }
 
     void aFailedContractOnlyLogs()

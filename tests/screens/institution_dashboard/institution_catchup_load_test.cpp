@@ -55,7 +55,7 @@ private Q_SLOTS:
         fixture().backend().overrideRoute("GET", QStringLiteral("/v1/app/students"), FakeReply::json(QJsonArray{}));
         m_state = fixture().open(QVariantMap{{"franchiseId", "C1"}})->state();
         QTRY_VERIFY_WITH_TIMEOUT(m_state->initialDataLoaded(), 10000);
-        QTRY_VERIFY(!m_state->catchupLoading());
+        QTRY_VERIFY(!m_state->catchups().loading());
     }
 
     void cleanup()
@@ -74,15 +74,15 @@ private Q_SLOTS:
         fixture().side().exec("UPDATE catchup_requests SET status = 'completed' WHERE student_slug = 'kid-b'");
         QSignalSpy published(&m_state->studentsProviders().institutionCatchupTargetsProvider(),
                              &InstitutionStudentsHolder::changed);
-        const int background = m_state->catchupBackgroundRefreshCounter();
+        const int background = m_state->catchups().backgroundRefreshCounter();
         m_state->setInstitutionStudentsSearchQuery(QStringLiteral("ali"));
 
-        awaitTask(m_state->loadCatchups());
+        awaitTask(m_state->catchups().load());
         const CatchupTargets expected{{"kid-a", "home"}, {"kid-c", "center"}};
-        QCOMPARE(m_state->catchupTargets(), expected);
+        QCOMPARE(m_state->catchups().targets(), expected);
         QCOMPARE(m_state->studentsProviders().institutionCatchupTargetsProvider().value(), expected);
         QCOMPARE(published.size(), 1);
-        QCOMPARE(m_state->catchupBackgroundRefreshCounter(), background + 1);
+        QCOMPARE(m_state->catchups().backgroundRefreshCounter(), background + 1);
         // What was typed in the Students tab meanwhile stays.
         QCOMPARE(m_state->studentsProviders().institutionStudentsSearchQueryProvider().value(), QStringLiteral("ali"));
     }
@@ -91,43 +91,43 @@ private Q_SLOTS:
     {
         QStringList days;
         QList<SharedResult<>> gates;
-        m_state->setCatchupLoaderForTesting([&days, &gates](QString day, QString) -> QCoro::Task<CatchupSyncResult> {
+        m_state->catchups().setLoaderForTesting([&days, &gates](QString day, QString) -> QCoro::Task<CatchupSyncResult> {
             days.append(day);
             SharedResult<> gate;
             gates.append(gate);
             co_await gate;
             co_return CatchupSyncResult{{{QStringLiteral("kid-") + day, QStringLiteral("center")}}};
         });
-        ErrorZone::launch(m_state->loadCatchups(), m_state);
+        ErrorZone::launch(m_state->catchups().load(), m_state);
         QTRY_COMPARE(days.size(), 1);
-        ErrorZone::launch(m_state->loadCatchups(), m_state);
-        ErrorZone::launch(m_state->loadCatchups(), m_state);
+        ErrorZone::launch(m_state->catchups().load(), m_state);
+        ErrorZone::launch(m_state->catchups().load(), m_state);
         // The day changes while the first load is held; the day change asks for a load as well.
         m_state->changeRosterDay(kCatchupMoment.addDays(1));
         gates[0].complete();
         QTRY_COMPARE(days.size(), 2);
         QCOMPARE(days.at(1), QStringLiteral("2026-03-05"));
-        QVERIFY(m_state->catchupTargets().isEmpty());
+        QVERIFY(m_state->catchups().targets().isEmpty());
         gates[1].complete();
-        QTRY_VERIFY(!m_state->catchupLoading());
+        QTRY_VERIFY(!m_state->catchups().loading());
         QCOMPARE(days.size(), 2);
-        QCOMPARE(m_state->catchupTargets(), (CatchupTargets{{"kid-2026-03-05", "center"}}));
-        m_state->setCatchupLoaderForTesting({});
+        QCOMPARE(m_state->catchups().targets(), (CatchupTargets{{"kid-2026-03-05", "center"}}));
+        m_state->catchups().setLoaderForTesting({});
     }
 
     void failedLoadKeepsTheTargets()
     {
         addCatchup(kCatchupDay, "08:00", "kid-a", "center");
-        awaitTask(m_state->loadCatchups());
-        m_state->setCatchupLoaderForTesting([](QString, QString) -> QCoro::Task<CatchupSyncResult> {
+        awaitTask(m_state->catchups().load());
+        m_state->catchups().setLoaderForTesting([](QString, QString) -> QCoro::Task<CatchupSyncResult> {
             throw StateError(QStringLiteral("disk gone"));
             co_return CatchupSyncResult{};
         });
         LogCapture log;
-        awaitTask(m_state->loadCatchups());
-        QCOMPARE(m_state->catchupTargets(), (CatchupTargets{{"kid-a", "center"}}));
+        awaitTask(m_state->catchups().load());
+        QCOMPARE(m_state->catchups().targets(), (CatchupTargets{{"kid-a", "center"}}));
         QVERIFY(log.contains(QStringLiteral("[institution] _loadCatchups failed: ")));
-        QVERIFY(!m_state->catchupLoading());
+        QVERIFY(!m_state->catchups().loading());
     }
 
     void boardShowsRowsOnTheirCards()
@@ -147,7 +147,7 @@ private Q_SLOTS:
         AcceptedInstitutionDashboard *dashboard = fixture().dashboard();
         CentreCatchupSection *section = dashboard->catchupSection();
         QCOMPARE(section->readCount(), 0);
-        m_state->invalidateCatchupTabProviders();
+        m_state->catchups().invalidateTab();
         QCOMPARE(section->readCount(), 0);
         QTest::mouseClick(dashboard->header()->tabButtons().at(InstitutionDashboardState::catchupTab), Qt::LeftButton);
         QTRY_VERIFY(section->board() && !section->board()->cardRows(InstitutionCatchupBoard::classDone).isEmpty());
@@ -197,7 +197,7 @@ private Q_SLOTS:
 
         // Every counter change reads again while the tab is shown.
         const int reads = section->readCount();
-        m_state->invalidateCatchupTabProviders(false);
+        m_state->catchups().invalidateTab(false);
         QTRY_COMPARE(section->readCount(), reads + 1);
         QTRY_VERIFY(section->settled());
 

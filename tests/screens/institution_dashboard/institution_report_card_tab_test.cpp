@@ -154,7 +154,7 @@ private Q_SLOTS:
         QTRY_COMPARE(state->studentsProviders().institutionFilteredStudentsProvider().value().size(), 1);
 
         state->selectTab(InstitutionDashboardState::reportCardTab);
-        ReportManagementWorkspace *workspace = state->reportWorkspace();
+        ReportManagementWorkspace *workspace = state->reportCards().workspace();
         QVERIFY(workspace);
         QVERIFY(workspace->isVisible());
         QCOMPARE(workspace->cards().size(), 3);
@@ -183,7 +183,7 @@ private Q_SLOTS:
                                           FakeReply::json(QJsonArray{QJsonObject{{"slug", "kid-d"}, {"name", "Dan"}}}));
         awaitTask(state->loadStudentsByFranchise());
         QTRY_COMPARE(workspace->cards().size(), 1);
-        QCOMPARE(state->reportWorkspace(), workspace);
+        QCOMPARE(state->reportCards().workspace(), workspace);
 
         // "School reports" opens the school's records of the learner.
         QTest::mouseClick(workspace->schoolReportsAction(0), Qt::LeftButton);
@@ -223,7 +223,7 @@ private Q_SLOTS:
         InstitutionDashboardState *state = dashboard->state();
         fixture().backend().overrideRoute("GET", kRcEvaluationsPath, rcOneEvaluation());
         state->selectTab(InstitutionDashboardState::reportCardTab);
-        ReportManagementWorkspace *workspace = state->reportWorkspace();
+        ReportManagementWorkspace *workspace = state->reportCards().workspace();
         QVERIFY(workspace);
 
         // Closing the evaluations opens nothing.

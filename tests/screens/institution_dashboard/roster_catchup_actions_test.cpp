@@ -90,7 +90,7 @@ class RosterCatchupActionsTest : public QObject
         // The first catch-up load redraws the roster; drops go to the card drawn after it.
         return QTest::qWaitFor(
             [this] {
-                return !m_state->catchupLoading() && !m_dashboard->rosterRebuildPending() && m_dashboard->rosterCard();
+                return !m_state->catchups().loading() && !m_dashboard->rosterRebuildPending() && m_dashboard->rosterCard();
             },
             5000);
     }
@@ -147,7 +147,7 @@ private Q_SLOTS:
         const QJsonObject payload = QJsonDocument::fromJson(queued.first().value("payload_json").toByteArray()).object();
         QCOMPARE(payload.value("franchiseId").toString(), QStringLiteral("c1"));
         QCOMPARE(payload.value("target").toString(), QStringLiteral("center"));
-        QCOMPARE(m_state->catchupTargets().value("kid-a"), QStringLiteral("center"));
+        QCOMPARE(m_state->catchups().targets().value("kid-a"), QStringLiteral("center"));
     }
 
     void homeLessonWithItsGuardian()
@@ -227,7 +227,7 @@ private Q_SLOTS:
         QVERIFY(!m_state->rosterSelectionMode());
 
         int loads = 0;
-        m_state->setCatchupLoaderForTesting([&loads](QString, QString) -> QCoro::Task<CatchupSyncResult> {
+        m_state->catchups().setLoaderForTesting([&loads](QString, QString) -> QCoro::Task<CatchupSyncResult> {
             ++loads;
             co_return CatchupSyncResult{};
         });
@@ -238,7 +238,7 @@ private Q_SLOTS:
         QCOMPARE(fixture().navigator().snackBarMessage(), QStringLiteral("2 students sent to Catch-Up"));
         QCOMPARE(loads, 1);
         QVERIFY(m_state->rosterSelection().isEmpty());
-        m_state->setCatchupLoaderForTesting({});
+        m_state->catchups().setLoaderForTesting({});
     }
 };
 

@@ -222,7 +222,7 @@ private Q_SLOTS:
         QFETCH(int, profiles);
         QFETCH(int, rows);
         QFETCH(QString, tail);
-        QCOMPARE(InstitutionDashboardState::sessionDeleteMessage(profiles, rows),
+        QCOMPARE(DashboardTimetableSetup::sessionDeleteMessage(profiles, rows),
                  QStringLiteral("This removes the session from the shared Kestrova roster. ") + tail);
     }
 
@@ -230,10 +230,10 @@ private Q_SLOTS:
     {
         const QString head = QStringLiteral("This removes the teaching space from the shared Kestrova roster. Saved "
                                             "roster timing profiles linked to it will be cleared.");
-        QCOMPARE(InstitutionDashboardState::teachingSpaceDeleteMessage(0), head);
-        QCOMPARE(InstitutionDashboardState::teachingSpaceDeleteMessage(1),
+        QCOMPARE(DashboardTimetableSetup::teachingSpaceDeleteMessage(0), head);
+        QCOMPARE(DashboardTimetableSetup::teachingSpaceDeleteMessage(1),
                  head + " It will also remove 1 local roster placement still assigned to this space.");
-        QCOMPARE(InstitutionDashboardState::teachingSpaceDeleteMessage(4),
+        QCOMPARE(DashboardTimetableSetup::teachingSpaceDeleteMessage(4),
                  head + " It will also remove 4 local roster placements still assigned to this space.");
     }
 
@@ -247,10 +247,10 @@ private Q_SLOTS:
         QVERIFY(book("2025-03-10", "08:45", "kid-c", "room-2", "reading"));
         QVERIFY(fixture().side().exec("INSERT INTO schedule (franchise_id, day, slot, student_slug) "
                                       "VALUES ('elsewhere', '2025-03-10', '08:00', 'kid-z')"));
-        QCOMPARE(awaitTask(state->countLocalScheduleRowsForSession(" reading ")), qint64(2));
-        QCOMPARE(awaitTask(state->countLocalScheduleRowsForTeachingSpace("room-2")), qint64(1));
-        QCOMPARE(awaitTask(state->countLocalScheduleRowsForTeachingSpace("room-1")), qint64(2));
-        QCOMPARE(awaitTask(state->countLocalScheduleRowsForSession("  ")), qint64(0));
+        QCOMPARE(awaitTask(state->timetableSetup().countLocalScheduleRowsForSession(" reading ")), qint64(2));
+        QCOMPARE(awaitTask(state->timetableSetup().countLocalScheduleRowsForTeachingSpace("room-2")), qint64(1));
+        QCOMPARE(awaitTask(state->timetableSetup().countLocalScheduleRowsForTeachingSpace("room-1")), qint64(2));
+        QCOMPARE(awaitTask(state->timetableSetup().countLocalScheduleRowsForSession("  ")), qint64(0));
     }
 
     void aCancelledSessionDeleteSendsNothing()
@@ -264,11 +264,11 @@ private Q_SLOTS:
         QVERIFY(book("2025-03-10", "08:00", "kid-a", "room-1", "maths"));
         const QString before = snack();
         plain->confirmAnswers = {false};
-        awaitTask(state->deleteSession(deletedSessionOf("maths", "Maths")));
+        awaitTask(state->timetableSetup().deleteSession(deletedSessionOf("maths", "Maths")));
         QCOMPARE(plain->confirmationsShown.size(), 1);
         QCOMPARE(plain->confirmationsShown.first().title, QStringLiteral("Delete Maths?"));
         QCOMPARE(plain->confirmationsShown.first().text,
-                 InstitutionDashboardState::sessionDeleteMessage(1, 1));
+                 DashboardTimetableSetup::sessionDeleteMessage(1, 1));
         QCOMPARE(plain->confirmationsShown.first().cancelLabel, QStringLiteral("Cancel"));
         QCOMPARE(plain->confirmationsShown.first().okLabel, QStringLiteral("Delete"));
         QVERIFY(deletes().isEmpty());
@@ -276,7 +276,7 @@ private Q_SLOTS:
         QCOMPARE(snack(), before);
 
         // A blank slug asks nothing.
-        awaitTask(state->deleteSession(deletedSessionOf("  ", "Blank")));
+        awaitTask(state->timetableSetup().deleteSession(deletedSessionOf("  ", "Blank")));
         QCOMPARE(plain->confirmationsShown.size(), 1);
     }
 
@@ -294,8 +294,8 @@ private Q_SLOTS:
         QVERIFY(book("2025-03-10", "08:45", "kid-b", "room-1", "maths"));
         const int putsBefore = requestsTo("PUT", kDeleteProfiles + "/roster_space_room_1").size();
 
-        awaitTask(state->deleteSession(deletedSessionOf("reading", "Reading")));
-        QCOMPARE(m_dialogs->confirmationsShown.last().text, InstitutionDashboardState::sessionDeleteMessage(2, 1));
+        awaitTask(state->timetableSetup().deleteSession(deletedSessionOf("reading", "Reading")));
+        QCOMPARE(m_dialogs->confirmationsShown.last().text, DashboardTimetableSetup::sessionDeleteMessage(2, 1));
         QCOMPARE(snack(), QStringLiteral("Deleted session Reading"));
         QCOMPARE(requestsTo("DELETE", "/v1/app/class-session/reading").size(), 1);
 
@@ -326,7 +326,7 @@ private Q_SLOTS:
         InstitutionDashboardState *state = openWith(profiles, {deleteSessionJson("art", "Art", "room-2")});
         QVERIFY(state);
         fixture().backend().route("DELETE", "/v1/app/class-session/art", FakeReply::json(QJsonObject()));
-        awaitTask(state->deleteSession(deletedSessionOf("art", "Art", "room-2")));
+        awaitTask(state->timetableSetup().deleteSession(deletedSessionOf("art", "Art", "room-2")));
         const QJsonObject blank = lastPut("roster_space_room_2");
         QCOMPARE(blank.value("classSessionSlug").toString(), QString());
         QCOMPARE(blank.value("classSessionName").toString(), QString());
@@ -355,7 +355,7 @@ private Q_SLOTS:
         fixture().backend().route("DELETE", "/v1/app/class-session/a/b?x", FakeReply::empty(500));
         QVERIFY(book("2025-03-10", "08:00", "kid-a", "room-1", slug));
         const int puts = requestsTo("PUT", kDeleteProfiles + "/roster_space_room_1").size();
-        awaitTask(state->deleteSession(deletedSessionOf(slug, "Odd")));
+        awaitTask(state->timetableSetup().deleteSession(deletedSessionOf(slug, "Odd")));
         QVERIFY2(snack().startsWith(QStringLiteral("Failed to delete Odd: ")), qPrintable(snack()));
         const QList<FakeRequest> sent = deletes();
         if (path.isEmpty()) {
@@ -373,7 +373,7 @@ private Q_SLOTS:
     {
         InstitutionDashboardState *state = openWith({}, {deleteSessionJson("reading", "Reading", "room-1")});
         QVERIFY(state);
-        awaitTask(state->deleteTeachingSpace(deletedSpaceOf(" room-1 ", "Room 1")));
+        awaitTask(state->timetableSetup().deleteTeachingSpace(deletedSpaceOf(" room-1 ", "Room 1")));
         QCOMPARE(snack(), QStringLiteral("Delete the linked sessions in Room 1 before deleting the teaching space."));
         QVERIFY(m_dialogs->confirmationsShown.isEmpty());
         QVERIFY(deletes().isEmpty());
@@ -392,8 +392,8 @@ private Q_SLOTS:
         QVERIFY(mark("2025-03-10", "room-1"));
         const int loads = state->rosterLoadGeneration();
 
-        awaitTask(state->deleteTeachingSpace(deletedSpaceOf("room-2", "Room 2")));
-        QCOMPARE(m_dialogs->confirmationsShown.last().text, InstitutionDashboardState::teachingSpaceDeleteMessage(1));
+        awaitTask(state->timetableSetup().deleteTeachingSpace(deletedSpaceOf("room-2", "Room 2")));
+        QCOMPARE(m_dialogs->confirmationsShown.last().text, DashboardTimetableSetup::teachingSpaceDeleteMessage(1));
         QCOMPARE(m_dialogs->confirmationsShown.last().title, QStringLiteral("Delete Room 2?"));
         QCOMPARE(snack(), QStringLiteral("Deleted teaching space Room 2"));
         QVERIFY(rowsOf("room-2").isEmpty());
@@ -422,7 +422,7 @@ private Q_SLOTS:
         QVERIFY(mark("2025-03-10", "room-2"));
         // The first statement (the markers) runs, the second (the rows) fails: both stay.
         m_dialogs->failWrite = 2;
-        awaitTask(state->deleteTeachingSpace(deletedSpaceOf("room-2", "Room 2")));
+        awaitTask(state->timetableSetup().deleteTeachingSpace(deletedSpaceOf("room-2", "Room 2")));
         SqliteWorker::failWriteForTesting(0);
         QVERIFY2(snack().startsWith(QStringLiteral("Deleted Room 2, but profile cleanup failed: ")), qPrintable(snack()));
         QCOMPARE(markersOf("room-2"), 1);
@@ -437,8 +437,8 @@ private Q_SLOTS:
         QVERIFY(state);
         fixture().backend().route("DELETE", "/v1/app/class-session/maths", FakeReply::json(QJsonObject()));
         QTest::mouseClick(fixture().dashboard()->findChild<QPushButton *>("rosterSpacesChip"), Qt::LeftButton);
-        QTRY_VERIFY(state->timetablePopupSheet());
-        auto *sheet = qobject_cast<InstitutionTimetablePopupSheet *>(state->timetablePopupSheet());
+        QTRY_VERIFY(state->timetableSetup().popupSheet());
+        auto *sheet = qobject_cast<InstitutionTimetablePopupSheet *>(state->timetableSetup().popupSheet());
         QTRY_COMPARE(sheet->sessionTiles().size(), 2);
         BubbleTile *maths = sheet->sessionTiles().at(1);
         MiniActionChip *remove = nullptr;

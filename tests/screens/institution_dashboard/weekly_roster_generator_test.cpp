@@ -113,7 +113,7 @@ class WeeklyRosterGeneratorTest : public QObject
         if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 60000))
             return nullptr;
         state->changeRosterDay(kWeekSaturday);
-        state->setScheduleDaySync([this](QString, std::optional<QString>, QString day, QString centreId,
+        state->weeklyRoster().setScheduleDaySync([this](QString, std::optional<QString>, QString day, QString centreId,
                                          QList<QVariantMap> rows, QString space, QString weekDay) -> QCoro::Task<bool> {
             m_syncs.append({day, centreId, rows, space, weekDay});
             co_return m_online;
@@ -155,13 +155,13 @@ private Q_SLOTS:
 
     void theWorkWeekOfADay()
     {
-        const QList<QDateTime> week = InstitutionDashboardState::workWeekDays(kWeekSaturday);
+        const QList<QDateTime> week = DashboardWeeklyRoster::workWeekDays(kWeekSaturday);
         QCOMPARE(week.size(), 5);
         QCOMPARE(week.first(), QDateTime(kWeekMonday, QTime(0, 0)));
         QCOMPARE(week.last(), QDateTime(QDate(2025, 3, 7), QTime(0, 0)));
-        QCOMPARE(InstitutionDashboardState::startOfWorkWeek(QDateTime(QDate(2025, 3, 9), QTime(23, 0))),
+        QCOMPARE(DashboardWeeklyRoster::startOfWorkWeek(QDateTime(QDate(2025, 3, 9), QTime(23, 0))),
                  QDateTime(kWeekMonday, QTime(0, 0)));
-        QCOMPARE(InstitutionDashboardState::startOfWorkWeek(QDateTime(kWeekMonday, QTime(8, 0))),
+        QCOMPARE(DashboardWeeklyRoster::startOfWorkWeek(QDateTime(kWeekMonday, QTime(8, 0))),
                  QDateTime(kWeekMonday, QTime(0, 0)));
         QCOMPARE(InstitutionDashboardState::weekOfYear(week.first()), 10);
     }
@@ -184,7 +184,7 @@ private Q_SLOTS:
     {
         QFETCH(QVariantMap, row);
         QFETCH(QString, id);
-        QCOMPARE(InstitutionDashboardState::scheduleStudentSlug(row), id);
+        QCOMPARE(DashboardWeeklyRoster::scheduleStudentSlug(row), id);
     }
 
     void thePreviewShowsTheStoredWeek()
@@ -193,7 +193,7 @@ private Q_SLOTS:
         InstitutionDashboardState *state = openDashboard();
         QVERIFY(state);
 
-        const QList<WeeklyRosterDayPreview> week = awaitTask(state->buildWeeklyRosterPreview(weekRoomTimetable(45)));
+        const QList<WeeklyRosterDayPreview> week = awaitTask(state->weeklyRoster().buildWeeklyRosterPreview(weekRoomTimetable(45)));
         QCOMPARE(week.size(), 5);
         QCOMPARE(week.first().day, QDateTime(kWeekMonday, QTime(0, 0)));
         const WeeklyRosterSlotPreview *monday = slotOf(week.first(), "08:00");
@@ -208,17 +208,17 @@ private Q_SLOTS:
         QVERIFY(slotOf(week.at(1), "08:00")->students.isEmpty());
 
         // Slot length from the profile, clamped to 5..240 minutes.
-        const QList<WeeklyRosterDayPreview> fine = awaitTask(state->buildWeeklyRosterPreview(weekRoomTimetable(2)));
+        const QList<WeeklyRosterDayPreview> fine = awaitTask(state->weeklyRoster().buildWeeklyRosterPreview(weekRoomTimetable(2)));
         QVERIFY(slotOf(fine.first(), "08:05"));
         QVERIFY(!slotOf(fine.first(), "08:02"));
-        const QList<WeeklyRosterDayPreview> long_ = awaitTask(state->buildWeeklyRosterPreview(weekRoomTimetable(300)));
+        const QList<WeeklyRosterDayPreview> long_ = awaitTask(state->weeklyRoster().buildWeeklyRosterPreview(weekRoomTimetable(300)));
         QVERIFY(slotOf(long_.first(), "12:00"));
         QVERIFY(!slotOf(long_.first(), "13:00"));
 
         // The profile's slot session recurs on every day.
         InstitutionTimetableState assigned = weekRoomTimetable(45);
         assigned.profiles[0].slotSessionAssignments.insert("08:45", "phonics");
-        const QList<WeeklyRosterDayPreview> withSession = awaitTask(state->buildWeeklyRosterPreview(assigned));
+        const QList<WeeklyRosterDayPreview> withSession = awaitTask(state->weeklyRoster().buildWeeklyRosterPreview(assigned));
         for (const WeeklyRosterDayPreview &day : withSession) {
             QVERIFY(slotOf(day, "08:45")->session);
             QCOMPARE(slotOf(day, "08:45")->session->name, QStringLiteral("Phonics"));
@@ -238,7 +238,7 @@ private Q_SLOTS:
         QVERIFY(state);
         InstitutionTimetableState timetable = weekRoomTimetable(45);
         timetable.profiles[0].slotSessionAssignments.insert("10:00", "phonics");
-        const QList<WeeklyRosterDayPreview> week = awaitTask(state->buildWeeklyRosterPreview(timetable));
+        const QList<WeeklyRosterDayPreview> week = awaitTask(state->weeklyRoster().buildWeeklyRosterPreview(timetable));
         const auto booked = std::find_if(week.first().slotPreviews.cbegin(), week.first().slotPreviews.cend(),
                                          [](const WeeklyRosterSlotPreview &slot) { return !slot.students.isEmpty(); });
         QVERIFY(booked != week.first().slotPreviews.cend());
@@ -257,14 +257,14 @@ private Q_SLOTS:
         QVERIFY(state);
         InstitutionTimetableState timetable = weekRoomTimetable(45);
         timetable.profiles[0].slotSessionAssignments.insert("08:00", "phonics");
-        QList<WeeklyRosterDayPreview> week = awaitTask(state->buildWeeklyRosterPreview(timetable));
+        QList<WeeklyRosterDayPreview> week = awaitTask(state->weeklyRoster().buildWeeklyRosterPreview(timetable));
         // The pattern staff save: Monday 08:00 with two learners, one without any id; Wednesday empty.
         WeeklyRosterSlotPreview &monday = week[0].slotPreviews[0];
         QCOMPARE(monday.slot, QStringLiteral("08:00"));
         monday.students = {QVariantMap{{"slug", "anna"}, {"name", " Anna "}}, QVariantMap{{"name", "Nobody"}}};
         week[2].slotPreviews.clear();
 
-        awaitTask(state->saveGeneratedWeek(timetable, week));
+        awaitTask(state->weeklyRoster().saveGeneratedWeek(timetable, week));
 
         QCOMPARE(storedDay(kWeekMonday), QStringList{"08:00|anna|phonics|c1|Mon"});
         QVERIFY(storedDay(QDate(2025, 3, 5)).isEmpty());
@@ -295,7 +295,7 @@ private Q_SLOTS:
 
         // Saving again replaces the days instead of adding to them.
         m_online = false;
-        awaitTask(state->saveGeneratedWeek(timetable, week));
+        awaitTask(state->weeklyRoster().saveGeneratedWeek(timetable, week));
         QCOMPARE(storedDay(kWeekMonday), QStringList{"08:00|anna|phonics|c1|Mon"});
         QCOMPARE(m_syncs.size(), 10);
         QTRY_COMPARE(fixture().navigator().snackBarMessage(),
@@ -308,7 +308,7 @@ private Q_SLOTS:
         InstitutionDashboardState *state = openDashboard();
         QVERIFY(state);
         const InstitutionTimetableState timetable = weekRoomTimetable(45);
-        QList<WeeklyRosterDayPreview> week = awaitTask(state->buildWeeklyRosterPreview(timetable));
+        QList<WeeklyRosterDayPreview> week = awaitTask(state->weeklyRoster().buildWeeklyRosterPreview(timetable));
         for (WeeklyRosterDayPreview &day : week)
             day.slotPreviews[0].students = {QVariantMap{{"slug", "anna"}}};
         const QStringList before = storedDay(kWeekMonday);
@@ -317,7 +317,7 @@ private Q_SLOTS:
         SqliteWorker::failWriteForTesting(9);
         bool failed = false;
         try {
-            awaitTask(state->saveGeneratedWeek(timetable, week));
+            awaitTask(state->weeklyRoster().saveGeneratedWeek(timetable, week));
         } catch (const std::exception &) {
             failed = true;
         }
@@ -334,13 +334,13 @@ private Q_SLOTS:
         QVERIFY(state);
 
         // Without a linked space nothing opens.
-        awaitTask(state->openWeeklyRosterGenerator(InstitutionTimetableState()));
+        awaitTask(state->weeklyRoster().openWeeklyRosterGenerator(InstitutionTimetableState()));
         QCOMPARE(fixture().navigator().snackBarMessage(), QStringLiteral("Link a teaching space first"));
-        QVERIFY(!state->weeklyRosterSheet());
+        QVERIFY(!state->weeklyRoster().sheet());
 
-        QCoro::Task<> open = state->openWeeklyRosterGenerator(weekRoomTimetable(45));
-        QTRY_VERIFY(state->weeklyRosterSheet());
-        WeeklyRosterSheet *sheet = state->weeklyRosterSheet();
+        QCoro::Task<> open = state->weeklyRoster().openWeeklyRosterGenerator(weekRoomTimetable(45));
+        QTRY_VERIFY(state->weeklyRoster().sheet());
+        WeeklyRosterSheet *sheet = state->weeklyRoster().sheet();
         QVERIFY(sheet->isVisible());
         QStringList texts;
         for (const QLabel *label : sheet->findChildren<QLabel *>())
@@ -365,7 +365,7 @@ private Q_SLOTS:
         QVERIFY(!sheet->closeButton()->isEnabled());
         awaitTask(std::move(open));
         QCOMPARE(m_syncs.size(), 5);
-        QTRY_VERIFY(!state->weeklyRosterSheet());
+        QTRY_VERIFY(!state->weeklyRoster().sheet());
     }
 
     void aFailedSaveLeavesTheSheetOpen()
@@ -374,13 +374,13 @@ private Q_SLOTS:
         QVERIFY(state);
         QStringList errors;
         ErrorZone::setHandler([&errors](std::exception_ptr error) { errors << describeError(error); });
-        QCoro::Task<> open = state->openWeeklyRosterGenerator(weekRoomTimetable(45));
-        QTRY_VERIFY(state->weeklyRosterSheet());
-        WeeklyRosterSheet *sheet = state->weeklyRosterSheet();
+        QCoro::Task<> open = state->weeklyRoster().openWeeklyRosterGenerator(weekRoomTimetable(45));
+        QTRY_VERIFY(state->weeklyRoster().sheet());
+        WeeklyRosterSheet *sheet = state->weeklyRoster().sheet();
         SqliteWorker::failWriteForTesting(1);
         QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(errors.size(), 1);
-        QVERIFY(state->weeklyRosterSheet());
+        QVERIFY(state->weeklyRoster().sheet());
         QVERIFY(sheet->saveButton()->isEnabled());
         QVERIFY(m_syncs.isEmpty());
         QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);

@@ -84,7 +84,7 @@ class DashboardToursTest : public QObject
     void runTour(AcceptedInstitutionDashboard *dashboard, YarlaMenuAction action)
     {
         m_run.emplace();
-        feedSharedResult<bool>(dashboard->state()->tourController()->run(dashboard, action), *m_run);
+        feedSharedResult<bool>(dashboard->state()->tours().controller()->run(dashboard, action), *m_run);
     }
 
     // The card whose counter reads `counter`.
@@ -303,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(state->selectedTab(), 3);
 
         // The section the tour opened stays open; nothing in it was chosen or filtered.
-        ReportManagementWorkspace *workspace = state->reportWorkspace();
+        ReportManagementWorkspace *workspace = state->reportCards().workspace();
         QVERIFY(workspace);
         if (reading) {
             auto *library = qobject_cast<InstitutionReportCardsPanel *>(workspace->library());

@@ -55,7 +55,7 @@ struct CentreChangeFlows
             previews.append(day);
         }
         const std::optional<QString> stamp = co_await resolveCurrentSyncScope();
-        co_await InstitutionDashboardState::storeGeneratedWeek(std::make_shared<InstitutionDashboardFacade>(), {}, centre,
+        co_await DashboardWeeklyRoster::storeGeneratedWeek(std::make_shared<InstitutionDashboardFacade>(), {}, centre,
                                                                centre, {centre}, QString(), stamp, previews);
     }
 

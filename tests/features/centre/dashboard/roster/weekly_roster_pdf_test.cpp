@@ -288,7 +288,7 @@ private Q_SLOTS:
         std::unique_ptr<WeeklyRosterSheetModel> sheet = sheetFor(plainWeek());
         m_dialogs->confirmAnswers = {true};
 
-        QCoro::Task<> running = state->downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel>(sheet.get()));
+        QCoro::Task<> running = state->weeklyRoster().downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel>(sheet.get()));
         QVERIFY(sheet->exporting());
         QVERIFY(sheet->busy());
         QCOMPARE(m_fixture->navigator().snackBarMessage(), QStringLiteral("Downloading weekly roster PDF..."));
@@ -323,7 +323,7 @@ private Q_SLOTS:
         std::unique_ptr<WeeklyRosterSheetModel> sheet = sheetFor(plainWeek());
         QVERIFY(blockFolder(downloads()));
         m_dialogs->confirmAnswers = {true};
-        awaitTask(state->downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel>(sheet.get())));
+        awaitTask(state->weeklyRoster().downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel>(sheet.get())));
         const QString path = QDir(documents()).filePath("weekly_roster_room_1_2025-03-03.pdf");
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(m_dialogs->confirmationsShown.size(), 1);
@@ -332,7 +332,7 @@ private Q_SLOTS:
         // Neither folder takes it.
         QVERIFY(blockFolder(documents()));
         LogCapture log;
-        awaitTask(state->downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel>(sheet.get())));
+        awaitTask(state->weeklyRoster().downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel>(sheet.get())));
         QCOMPARE(m_dialogs->confirmationsShown.size(), 1);
         const QString message = m_fixture->navigator().snackBarMessage();
         QVERIFY2(message.startsWith("Failed to export weekly roster PDF: Unable to save PDF: "), qPrintable(message));
@@ -348,14 +348,14 @@ private Q_SLOTS:
         m_revealWorks = false;
         m_dialogs->confirmAnswers = {true};
         LogCapture log;
-        awaitTask(state->downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel>(sheet.get())));
+        awaitTask(state->weeklyRoster().downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel>(sheet.get())));
         QCOMPARE(m_revealed.size(), 1);
         QCOMPARE(m_fixture->navigator().snackBarMessage(), QStringLiteral("Could not reveal exported file"));
         QVERIFY(log.contains("Reveal exported file failed: "));
 
         // "Cancel" reveals nothing.
         m_dialogs->confirmAnswers = {false};
-        awaitTask(state->downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel>(sheet.get())));
+        awaitTask(state->weeklyRoster().downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel>(sheet.get())));
         QCOMPARE(m_revealed.size(), 1);
     }
 
@@ -363,10 +363,10 @@ private Q_SLOTS:
     {
         InstitutionDashboardState *state = openDashboard();
         QVERIFY(state);
-        state->setWeeklyRosterLogoAssetForTesting(QStringLiteral("assets/images/no_such_badge.png"));
+        state->weeklyRoster().setWeeklyRosterLogoAssetForTesting(QStringLiteral("assets/images/no_such_badge.png"));
         std::unique_ptr<WeeklyRosterSheetModel> sheet = sheetFor(plainWeek());
         LogCapture log;
-        awaitTask(state->downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel>(sheet.get())));
+        awaitTask(state->weeklyRoster().downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel>(sheet.get())));
         QVERIFY(log.contains("Weekly roster logo load failed: "));
         QVERIFY(QFileInfo::exists(QDir(downloads()).filePath("weekly_roster_room_1_2025-03-03.pdf")));
         QCOMPARE(m_dialogs->confirmationsShown.size(), 1);
@@ -377,7 +377,7 @@ private Q_SLOTS:
         InstitutionDashboardState *state = openDashboard();
         QVERIFY(state);
         std::unique_ptr<WeeklyRosterSheetModel> sheet = sheetFor(plainWeek());
-        QCoro::Task<> running = state->downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel>(sheet.get()));
+        QCoro::Task<> running = state->weeklyRoster().downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel>(sheet.get()));
         sheet->setShown(false);
         awaitTask(std::move(running));
         QVERIFY(sheet->exporting());

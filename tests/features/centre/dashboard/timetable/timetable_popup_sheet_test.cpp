@@ -144,9 +144,9 @@ class TimetablePopupSheetTest : public QObject
         if (!chip)
             return nullptr;
         QTest::mouseClick(chip, Qt::LeftButton);
-        if (!QTest::qWaitFor([state] { return state->timetablePopupSheet() != nullptr; }, 5000))
+        if (!QTest::qWaitFor([state] { return state->timetableSetup().popupSheet() != nullptr; }, 5000))
             return nullptr;
-        return qobject_cast<InstitutionTimetablePopupSheet *>(state->timetablePopupSheet());
+        return qobject_cast<InstitutionTimetablePopupSheet *>(state->timetableSetup().popupSheet());
     }
 
     QJsonObject lastSavedRoomProfile()
@@ -234,7 +234,7 @@ private Q_SLOTS:
 
         // The close button returns to the roster.
         QTest::mouseClick(sheet->control("timetablePopupClose"), Qt::LeftButton);
-        QTRY_VERIFY(!state->timetablePopupSheet());
+        QTRY_VERIFY(!state->timetableSetup().popupSheet());
     }
 
     void loadingAndEmptyStates()
@@ -458,9 +458,9 @@ private Q_SLOTS:
         // Closing it leaves the setup sheet.
         qobject_cast<OverlaySheet *>(usage->parentWidget()->parentWidget())->dismiss();
         QTRY_VERIFY(!fixture().dashboard()->window()->findChild<SessionUsageSheet *>());
-        QVERIFY(state->timetablePopupSheet());
+        QVERIFY(state->timetableSetup().popupSheet());
 
-        const QList<SessionUsageEntry> none = awaitTask(state->collectSessionUsage(
+        const QList<SessionUsageEntry> none = awaitTask(state->timetableSetup().collectSessionUsage(
             state->timetableState().classSessions.at(1)));
         QVERIFY(none.isEmpty());
     }
@@ -477,7 +477,7 @@ private Q_SLOTS:
         QVERIFY(fixture().side().exec("DROP TABLE gone"));
         LogCapture log;
         const QList<SessionUsageEntry> entries =
-            awaitTask(state->collectSessionUsage(state->timetableState().classSessions.first()));
+            awaitTask(state->timetableSetup().collectSessionUsage(state->timetableState().classSessions.first()));
         QVERIFY(log.contains(QStringLiteral("⚠️ session usage lookup failed: ")));
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries.first().day, QStringLiteral("2025-03-10"));

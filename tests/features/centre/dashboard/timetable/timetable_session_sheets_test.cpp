@@ -151,13 +151,13 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(uint, argb);
-        QCOMPARE(InstitutionDashboardState::parseHexColor(text).rgba(), argb);
+        QCOMPARE(DashboardTimetableSetup::parseHexColor(text).rgba(), argb);
     }
 
     void theFormsOpenWith()
     {
         // Nothing anywhere: the defaults, and no space.
-        ClassSessionForm bare = InstitutionDashboardState::sessionSheetForm(InstitutionTimetableState(), {});
+        ClassSessionForm bare = DashboardTimetableSetup::sessionSheetForm(InstitutionTimetableState(), {});
         QCOMPARE(QStringList({bare.name, bare.code, bare.duration, bare.colour, bare.languageKey, bare.levelCode}),
                  QStringList({"Kestrova", "011", "45", "#5FBF3F", "english", "grade 2"}));
         QVERIFY(bare.teachingSpaceSlug.isEmpty());
@@ -181,10 +181,10 @@ private Q_SLOTS:
         session.slug = QStringLiteral("s1");
         session.name = QStringLiteral("From session");
         session.teachingSpaceSlug = QStringLiteral("gone");
-        InstitutionDashboardState::SessionSheetOptions options;
+        DashboardTimetableSetup::SessionSheetOptions options;
         options.initialSession = session;
         options.initialName = QStringLiteral("From option");
-        ClassSessionForm editing = InstitutionDashboardState::sessionSheetForm(state, options);
+        ClassSessionForm editing = DashboardTimetableSetup::sessionSheetForm(state, options);
         QCOMPARE(editing.name, QStringLiteral("From option"));
         QCOMPARE(editing.code, QStringLiteral("011"));
         QVERIFY(editing.editing);
@@ -195,14 +195,14 @@ private Q_SLOTS:
         QCOMPARE(editSheet.choice("teachingSpace")->currentIndex(), -1);
         QCOMPARE(editSheet.submitButton()->text(), QStringLiteral("Save Session"));
         options.initialName.reset();
-        QCOMPARE(InstitutionDashboardState::sessionSheetForm(state, options).name, QStringLiteral("From session"));
+        QCOMPARE(DashboardTimetableSetup::sessionSheetForm(state, options).name, QStringLiteral("From session"));
         options.initialSession.reset();
-        const ClassSessionForm fromProfile = InstitutionDashboardState::sessionSheetForm(state, options);
+        const ClassSessionForm fromProfile = DashboardTimetableSetup::sessionSheetForm(state, options);
         QCOMPARE(fromProfile.name, QStringLiteral("From profile"));
         QCOMPARE(fromProfile.duration, QStringLiteral("30"));
         QCOMPARE(fromProfile.teachingSpaceSlug, QStringLiteral("room-2"));
 
-        const TeachingSpaceForm space = InstitutionDashboardState::teachingSpaceSheetForm(InstitutionTimetableState(), {});
+        const TeachingSpaceForm space = DashboardTimetableSetup::teachingSpaceSheetForm(InstitutionTimetableState(), {});
         QCOMPARE(QStringList({space.name, space.capacity, space.colour}), QStringList({"Kestrova", "10", "#673AB7"}));
     }
 
@@ -234,10 +234,10 @@ private Q_SLOTS:
             return form;
         }};
         QStringList calls;
-        InstitutionDashboardState::SessionSheetOptions options;
+        DashboardTimetableSetup::SessionSheetOptions options;
         options.onSaved = [&calls](const ClassSessionSummary &saved) { calls.append("saved " + saved.slug); };
         options.onCreated = [&calls](const ClassSessionSummary &saved) { calls.append("created " + saved.slug); };
-        awaitTask(state->openSessionSheet(options));
+        awaitTask(state->timetableSetup().openSessionSheet(options));
         QCOMPARE(calls, (QStringList{"saved s9", "created s9"}));
         const QJsonObject body = QJsonDocument::fromJson(lastBody("POST", "/v1/app/class-session/create")).object();
         QCOMPARE(body.value("name").toString(), QStringLiteral("Reading"));
@@ -253,7 +253,7 @@ private Q_SLOTS:
             return form;
         }};
         calls.clear();
-        awaitTask(state->openSessionSheet(options));
+        awaitTask(state->timetableSetup().openSessionSheet(options));
         QVERIFY(calls.isEmpty());
         QVERIFY(m_fixture->navigator().snackBarMessage().startsWith(QStringLiteral("Failed to save session: ")));
     }
@@ -289,9 +289,9 @@ private Q_SLOTS:
             form.capacity = QStringLiteral("12");
             return form;
         }};
-        InstitutionDashboardState::TeachingSpaceSheetOptions options;
+        DashboardTimetableSetup::TeachingSpaceSheetOptions options;
         options.initialSpace = sheetSpace("room 1", "Room 1");
-        awaitTask(state->openTeachingSpaceSheet(options));
+        awaitTask(state->timetableSetup().openTeachingSpaceSheet(options));
         QCOMPARE(m_dialogs->spaceForms.first().name, QStringLiteral("Room 1"));
         QVERIFY(m_dialogs->spaceForms.first().editing);
         const QJsonObject body = QJsonDocument::fromJson(lastBody("PATCH", "/v1/app/teaching-space/room 1")).object();
@@ -299,7 +299,7 @@ private Q_SLOTS:
         QCOMPARE(body.value("capacity").toInt(), 12);
         QCOMPARE(body.value("therapist_slug").toString(), state->currentUserSlug());
 
-        TeachingSpaceSheet sheet(InstitutionDashboardState::teachingSpaceSheetForm(InstitutionTimetableState(), {}));
+        TeachingSpaceSheet sheet(DashboardTimetableSetup::teachingSpaceSheetForm(InstitutionTimetableState(), {}));
         QSignalSpy submitted(&sheet, &TeachingSpaceSheet::submitted);
         sheet.field("capacity")->setText(QStringLiteral("0"));
         QTest::mouseClick(sheet.submitButton(), Qt::LeftButton);

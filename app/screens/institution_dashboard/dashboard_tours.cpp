@@ -1,3 +1,5 @@
+#include "screens/institution_dashboard/dashboard_tours.h"
+
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/error_zone.h"
@@ -52,7 +54,8 @@ QCoro::Task<> awaitSectionLoaded(QPointer<View> view, Signal changed, std::funct
         const auto round = std::make_unique<QObject>();
         QObject::connect(view.data(), changed, round.get(), [next]() mutable { next.complete(); });
         QObject::connect(view.data(), &QObject::destroyed, round.get(), [next]() mutable { next.complete(); });
-        QTimer::singleShot(std::max<qint64>(1, deadline.remainingTime()), round.get(), [next]() mutable { next.complete(); });
+        QTimer::singleShot(std::max<qint64>(1, deadline.remainingTime()), round.get(),
+                           [next]() mutable { next.complete(); });
         co_await next;
     }
 }
@@ -62,18 +65,19 @@ QCoro::Task<> awaitSectionLoaded(QPointer<View> view, Signal changed, std::funct
 // a frame to be laid out. The runner then scrolls it into view itself.
 QCoro::Task<> openReportCardSection(QPointer<InstitutionDashboardState> state, CoachmarkTarget key)
 {
-    ReportManagementWorkspace *workspace = state->reportWorkspace();
+    ReportManagementWorkspace *workspace = state->reportCards().workspace();
     if (!workspace)
         co_return;
     const DashboardTourTargets &targets = state->tourTargets();
     const bool inLibrary = key == targets.reportSharing || key == targets.reportSearch || key == targets.reportFilters
-                           || key == targets.reportSelectMode;
+        || key == targets.reportSelectMode;
     const bool inAssessments = key == targets.evaluationActions || key == targets.evaluationSearch
-                               || key == targets.evaluationFilters || key == targets.evaluationSelectMode;
+        || key == targets.evaluationFilters || key == targets.evaluationSelectMode;
     if (inLibrary && !workspace->library()) {
         workspace->setLibraryOpen(true);
         co_await awaitSectionLoaded<InstitutionReportCardsPanel>(
-            qobject_cast<InstitutionReportCardsPanel *>(workspace->library()), &InstitutionReportCardsPanel::reportsChanged,
+            qobject_cast<InstitutionReportCardsPanel *>(workspace->library()),
+            &InstitutionReportCardsPanel::reportsChanged,
             [](const InstitutionReportCardsPanel &library) { return library.isBusy(); });
     } else if (inAssessments && !workspace->assessmentList()) {
         workspace->setAssessmentsOpen(true);
@@ -120,21 +124,25 @@ QCoro::Task<> revealTourTarget(QPointer<InstitutionDashboardState> state, QPoint
 
 } // namespace
 
-void InstitutionDashboardState::initTourControllerIfNeeded()
+DashboardTours::DashboardTours(InstitutionDashboardState &state) : m_state(state) {}
+
+DashboardTours::~DashboardTours() = default;
+
+void DashboardTours::initControllerIfNeeded()
 {
-    if (m_tourController)
+    if (m_controller)
         return;
-    QPointer<InstitutionDashboardState> self(this);
-    QPointer<QObject> page = m_page;
-    m_tourController = std::make_unique<DashboardTourController>(
-        m_tourTargets, [self](int tab) { return switchTourTab(self, tab); },
+    QPointer<InstitutionDashboardState> self(&m_state);
+    QPointer<QObject> page = m_state.pageWidget();
+    m_controller = std::make_unique<DashboardTourController>(
+        m_state.tourTargets(), [self](int tab) { return switchTourTab(self, tab); },
         [self, page](CoachmarkTarget key) { return revealTourTarget(self, page, std::move(key)); });
 }
 
-void InstitutionDashboardState::startOnboardingIfNeeded()
+void DashboardTours::startOnboardingIfNeeded()
 {
-    if (!m_tourController || !m_options.offerOnboarding)
+    if (!m_controller || !m_state.options().offerOnboarding)
         return;
-    QWidget *page = pageWidget();
-    ErrorZone::launch(OnboardingLauncher::maybeStart(page, m_franchiseId, m_tourController.get()), page);
+    QWidget *page = m_state.pageWidget();
+    ErrorZone::launch(OnboardingLauncher::maybeStart(page, m_state.franchiseId(), m_controller.get()), page);
 }

@@ -1,3 +1,5 @@
+#include "screens/institution_dashboard/dashboard_timetable_setup.h"
+
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/app_exception.h"
@@ -41,13 +43,17 @@ std::optional<Field> fieldOf(const std::optional<Record> &record, Field Record::
 }
 } // namespace
 
-QColor InstitutionDashboardState::parseHexColor(const QString &text)
+DashboardTimetableSetup::DashboardTimetableSetup(InstitutionDashboardState &state) : m_state(state) {}
+
+DashboardTimetableSetup::~DashboardTimetableSetup() = default;
+
+QColor DashboardTimetableSetup::parseHexColor(const QString &text)
 {
     return ::parseHexColor(text);
 }
 
-ClassSessionForm InstitutionDashboardState::sessionSheetForm(const InstitutionTimetableState &state,
-                                                             const SessionSheetOptions &options)
+ClassSessionForm DashboardTimetableSetup::sessionSheetForm(const InstitutionTimetableState &state,
+                                                           const SessionSheetOptions &options)
 {
     const std::optional<TimetableProfile> profile = sheetProfile(state);
     const std::optional<ClassSessionSummary> &session = options.initialSession;
@@ -57,8 +63,9 @@ ClassSessionForm InstitutionDashboardState::sessionSheetForm(const InstitutionTi
                         fieldOf(profile, &TimetableProfile::classSessionName), QStringLiteral("Kestrova"));
     form.code = firstOf(options.initialCode, fieldOf(session, &ClassSessionSummary::code),
                         fieldOf(profile, &TimetableProfile::classSessionCode), QStringLiteral("011"));
-    form.duration = QString::number(firstOf(options.initialDurationMinutes, fieldOf(session, &ClassSessionSummary::duration),
-                                            fieldOf(profile, &TimetableProfile::durationMinutes), qint64(45)));
+    form.duration =
+        QString::number(firstOf(options.initialDurationMinutes, fieldOf(session, &ClassSessionSummary::duration),
+                                fieldOf(profile, &TimetableProfile::durationMinutes), qint64(45)));
     form.colour = firstOf(options.initialColour, fieldOf(session, &ClassSessionSummary::colour),
                           fieldOf(profile, &TimetableProfile::classSessionColour), QStringLiteral("#5FBF3F"));
     form.languageKey = firstOf(options.initialLanguageKey, fieldOf(session, &ClassSessionSummary::language),
@@ -82,8 +89,8 @@ ClassSessionForm InstitutionDashboardState::sessionSheetForm(const InstitutionTi
     return form;
 }
 
-TeachingSpaceForm InstitutionDashboardState::teachingSpaceSheetForm(const InstitutionTimetableState &state,
-                                                                    const TeachingSpaceSheetOptions &options)
+TeachingSpaceForm DashboardTimetableSetup::teachingSpaceSheetForm(const InstitutionTimetableState &state,
+                                                                  const TeachingSpaceSheetOptions &options)
 {
     const std::optional<TimetableProfile> profile = sheetProfile(state);
     const std::optional<TeachingSpaceSummary> &space = options.initialSpace;
@@ -98,17 +105,16 @@ TeachingSpaceForm InstitutionDashboardState::teachingSpaceSheetForm(const Instit
     return form;
 }
 
-QCoro::Task<> InstitutionDashboardState::openSessionSheet(SessionSheetOptions options)
+QCoro::Task<> DashboardTimetableSetup::openSessionSheet(SessionSheetOptions options)
 {
-    const ClassSessionForm initial = sessionSheetForm(timetableState(), options);
-    QPointer<InstitutionDashboardState> self(this);
-    dialogs();
-    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
+    const ClassSessionForm initial = sessionSheetForm(m_state.timetableState(), options);
+    QPointer<DashboardTimetableSetup> self(this);
+    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_state.sharedDialogs();
     const std::optional<ClassSessionForm> form = co_await shown->editClassSession(initial);
     if (!self || !form)
         co_return;
     try {
-        InstitutionTimetableController *controller = timetableController();
+        InstitutionTimetableController *controller = m_state.timetableController();
         if (!controller)
             throw StateError(QStringLiteral("The timetable is not ready yet."));
         ClassSessionFields fields;
@@ -120,54 +126,55 @@ QCoro::Task<> InstitutionDashboardState::openSessionSheet(SessionSheetOptions op
         fields.name = form->name.trimmed();
         fields.teachingSpaceSlug = form->teachingSpaceSlug;
         const ClassSessionSummary saved = options.initialSession
-                                              ? co_await controller->updateClassSession(options.initialSession->slug, fields)
-                                              : co_await controller->createClassSession(fields);
+            ? co_await controller->updateClassSession(options.initialSession->slug, fields)
+            : co_await controller->createClassSession(fields);
         if (options.onSaved)
             options.onSaved(saved);
         if (options.onCreated)
             options.onCreated(saved);
     } catch (...) {
-        if (self && isMounted())
-            showDashboardSnackBar(QStringLiteral("Failed to save session: ") + describeError(std::current_exception()));
+        if (self && m_state.isMounted())
+            m_state.showDashboardSnackBar(QStringLiteral("Failed to save session: ")
+                                          + describeError(std::current_exception()));
     }
 }
 
-QCoro::Task<> InstitutionDashboardState::openTeachingSpaceSheet(TeachingSpaceSheetOptions options)
+QCoro::Task<> DashboardTimetableSetup::openTeachingSpaceSheet(TeachingSpaceSheetOptions options)
 {
-    const TeachingSpaceForm initial = teachingSpaceSheetForm(timetableState(), options);
-    QPointer<InstitutionDashboardState> self(this);
-    dialogs();
-    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
+    const TeachingSpaceForm initial = teachingSpaceSheetForm(m_state.timetableState(), options);
+    QPointer<DashboardTimetableSetup> self(this);
+    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_state.sharedDialogs();
     const std::optional<TeachingSpaceForm> form = co_await shown->editTeachingSpace(initial);
     if (!self || !form)
         co_return;
     try {
-        InstitutionTimetableController *controller = timetableController();
+        InstitutionTimetableController *controller = m_state.timetableController();
         if (!controller)
             throw StateError(QStringLiteral("The timetable is not ready yet."));
         TeachingSpaceFields fields;
         fields.capacity = form->capacity.trimmed().toInt();
         fields.colour = form->colour.trimmed();
         fields.name = form->name.trimmed();
-        fields.therapistSlug = currentUserSlug();
+        fields.therapistSlug = m_state.currentUserSlug();
         const TeachingSpaceSummary saved = options.initialSpace
-                                               ? co_await controller->updateTeachingSpace(options.initialSpace->slug, fields)
-                                               : co_await controller->createTeachingSpace(fields);
+            ? co_await controller->updateTeachingSpace(options.initialSpace->slug, fields)
+            : co_await controller->createTeachingSpace(fields);
         if (options.onSaved)
             options.onSaved(saved);
         if (options.onCreated)
             options.onCreated(saved);
     } catch (...) {
-        if (self && isMounted())
-            showDashboardSnackBar(QStringLiteral("Failed to save teaching space: ") + describeError(std::current_exception()));
+        if (self && m_state.isMounted())
+            m_state.showDashboardSnackBar(QStringLiteral("Failed to save teaching space: ")
+                                          + describeError(std::current_exception()));
     }
 }
 
-void InstitutionDashboardState::openTimetablePopupSheet()
+void DashboardTimetableSetup::openPopupSheet()
 {
-    if (m_timetablePopupSheet)
+    if (m_popupSheet)
         return;
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardTimetableSetup> self(this);
     const auto onState = [self](auto operation) {
         return [self, operation](auto... args) -> QCoro::Task<> {
             if (self)
@@ -186,7 +193,7 @@ void InstitutionDashboardState::openTimetablePopupSheet()
     actions.refresh = [self]() -> QCoro::Task<> {
         if (!self)
             co_return;
-        if (InstitutionTimetableController *controller = self->timetableController())
+        if (InstitutionTimetableController *controller = self->m_state.timetableController())
             co_await controller->refreshTeachingSpacesAndSessionsFromCloud();
     };
     actions.editTeachingSpace = [self](TeachingSpaceSummary space) -> QCoro::Task<> {
@@ -197,13 +204,14 @@ void InstitutionDashboardState::openTimetablePopupSheet()
         if (self)
             co_await self->openSessionSheet({.initialSession = session});
     };
-    actions.deleteTeachingSpace = onState(&InstitutionDashboardState::deleteTeachingSpace);
-    actions.deleteSession = onState(&InstitutionDashboardState::deleteSession);
-    actions.openSessionUsage = onState(&InstitutionDashboardState::openSessionUsageSheet);
-    actions.setDefaultSession = onState(&InstitutionDashboardState::setRosterDefaultSession);
+    actions.deleteTeachingSpace = onState(&DashboardTimetableSetup::deleteTeachingSpace);
+    actions.deleteSession = onState(&DashboardTimetableSetup::deleteSession);
+    actions.openSessionUsage = onState(&DashboardTimetableSetup::openSessionUsageSheet);
+    actions.setDefaultSession = onState(&DashboardTimetableSetup::setRosterDefaultSession);
 
-    auto *content = new InstitutionTimetablePopupSheet(m_franchiseId, timetableController(), std::move(actions));
-    OverlaySheet *sheet = OverlaySheet::showBottomSheet(pageWidget(), content, QString());
+    auto *content =
+        new InstitutionTimetablePopupSheet(m_state.franchiseId(), m_state.timetableController(), std::move(actions));
+    OverlaySheet *sheet = OverlaySheet::showBottomSheet(m_state.pageWidget(), content, QString());
     if (!sheet)
         return;
     // The setup sheet draws its own header.
@@ -214,22 +222,22 @@ void InstitutionDashboardState::openTimetablePopupSheet()
     sheet->setHeightFraction(InstitutionTimetablePopupSheet::kHeightShare, InstitutionTimetablePopupSheet::kHeightShare,
                              InstitutionTimetablePopupSheet::kHeightShare);
     QObject::connect(content, &InstitutionTimetablePopupSheet::closeRequested, sheet, &OverlaySheet::dismiss);
-    m_timetablePopupSheet = content;
+    m_popupSheet = content;
 }
 
-QCoro::Task<> InstitutionDashboardState::setRosterDefaultSession(ClassSessionSummary session)
+QCoro::Task<> DashboardTimetableSetup::setRosterDefaultSession(ClassSessionSummary session)
 {
-    const InstitutionTimetableState state = timetableState();
+    const InstitutionTimetableState state = m_state.timetableState();
     const std::optional<TimetableProfile> profile = rosterTimingProfile(state);
     TimetableProfileChanges changes;
-    changes.startTime = profile ? profile->startTime : m_rosterStartTime;
-    changes.durationMinutes = profile ? profile->durationMinutes : m_rosterSlotLength;
+    changes.startTime = profile ? profile->startTime : m_state.rosterStartTime();
+    changes.durationMinutes = profile ? profile->durationMinutes : m_state.rosterSlotLengthMinutes();
     changes.specialSessions = profile ? profile->specialSessions : QList<TimetableSpecialSession>();
     changes.slotSessionAssignments = profile ? profile->slotSessionAssignments : QMap<QString, QString>();
     if (profile)
         changes.therapistSlug = profile->therapistSlug;
     changes.teachingSpaceSlug = session.teachingSpaceSlug;
-    if (const std::optional<TeachingSpaceSummary> space = rosterLinkedTeachingSpace(state)) {
+    if (const std::optional<TeachingSpaceSummary> space = m_state.rosterLinkedTeachingSpace(state)) {
         changes.teachingSpaceName = space->name;
         changes.teachingSpaceCapacity = space->capacity;
         changes.teachingSpaceColour = space->colour;
@@ -240,27 +248,27 @@ QCoro::Task<> InstitutionDashboardState::setRosterDefaultSession(ClassSessionSum
     changes.classSessionColour = session.colour;
     changes.languageKey = session.language;
     changes.levelCode = session.levelCode;
-    QPointer<InstitutionDashboardState> self(this);
-    const TimetableProfile saved =
-        co_await saveTimetableProfile(profileForSaving(state, activeRosterProfileId(state), std::move(changes)));
+    QPointer<DashboardTimetableSetup> self(this);
+    const TimetableProfile saved = co_await m_state.saveTimetableProfile(
+        m_state.profileForSaving(state, m_state.activeRosterProfileId(state), std::move(changes)));
     if (!self)
         co_return;
-    co_await applyRosterTimingFromProfile(saved, false);
-    if (self && isMounted())
-        showDashboardSnackBar(QStringLiteral("Default session set to ") + session.name);
+    co_await m_state.applyRosterTimingFromProfile(saved, false);
+    if (self && m_state.isMounted())
+        m_state.showDashboardSnackBar(QStringLiteral("Default session set to ") + session.name);
 }
 
-QCoro::Task<QList<SessionUsageEntry>> InstitutionDashboardState::collectSessionUsage(ClassSessionSummary session)
+QCoro::Task<QList<SessionUsageEntry>> DashboardTimetableSetup::collectSessionUsage(ClassSessionSummary session)
 {
-    const InstitutionTimetableState state = timetableState();
+    const InstitutionTimetableState state = m_state.timetableState();
     SessionUsageCollector usage(state.dedupedTeachingSpaces());
     usage.addProfileAssignments(state.profiles, session);
-    const QStringList fallbacks = scheduleFranchiseIdFallbacks();
+    const QStringList fallbacks = m_state.scheduleFranchiseIdFallbacks();
     const QString slug = session.slug.trimmed();
     try {
-        const SqliteDatabase database = co_await m_facade->database();
-        co_await ensureScheduleWriteSchema(database);
-        const QStringList ids = co_await resolveScheduleFranchiseIds(database, fallbacks);
+        const SqliteDatabase database = co_await m_state.facade().database();
+        co_await InstitutionDashboardState::ensureScheduleWriteSchema(database);
+        const QStringList ids = co_await InstitutionDashboardState::resolveScheduleFranchiseIds(database, fallbacks);
         if (!ids.isEmpty()) {
             QVariantList args;
             for (const QString &id : ids)
@@ -285,19 +293,20 @@ QCoro::Task<QList<SessionUsageEntry>> InstitutionDashboardState::collectSessionU
             }
         }
     } catch (...) {
-        qCWarning(lcInstitution).noquote() << QStringLiteral("⚠️ session usage lookup failed: ")
-                                                  + describeError(std::current_exception());
+        qCWarning(lcInstitution).noquote()
+            << QStringLiteral("⚠️ session usage lookup failed: ") + describeError(std::current_exception());
     }
     co_return usage.entries();
 }
 
-QCoro::Task<> InstitutionDashboardState::openSessionUsageSheet(ClassSessionSummary session)
+QCoro::Task<> DashboardTimetableSetup::openSessionUsageSheet(ClassSessionSummary session)
 {
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardTimetableSetup> self(this);
     const QList<SessionUsageEntry> entries = co_await collectSessionUsage(session);
-    if (!self || !isMounted())
+    if (!self || !m_state.isMounted())
         co_return;
     auto *content = new SessionUsageSheet(session, entries);
-    if (OverlaySheet *sheet = OverlaySheet::showBottomSheet(pageWidget(), content, QStringLiteral("Session usage")))
+    if (OverlaySheet *sheet =
+            OverlaySheet::showBottomSheet(m_state.pageWidget(), content, QStringLiteral("Session usage")))
         sheet->setHeightFraction(0.7, 0.4, 1.0);
 }

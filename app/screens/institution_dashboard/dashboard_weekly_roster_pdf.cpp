@@ -1,3 +1,5 @@
+#include "screens/institution_dashboard/dashboard_weekly_roster.h"
+
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/app_exception.h"
@@ -27,11 +29,11 @@ bool sheetShown(const QPointer<WeeklyRosterSheetModel> &sheet)
 
 } // namespace
 
-QCoro::Task<> InstitutionDashboardState::downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel> sheet)
+QCoro::Task<> DashboardWeeklyRoster::downloadWeeklyRosterPdf(QPointer<WeeklyRosterSheetModel> sheet)
 {
     if (!sheet || sheet->busy())
         co_return;
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardWeeklyRoster> self(this);
     sheet->setExporting(true);
     showDownloadProgressSnackBar();
     const QList<WeeklyRosterDayPreview> previews = sheet->previews();
@@ -39,13 +41,13 @@ QCoro::Task<> InstitutionDashboardState::downloadWeeklyRosterPdf(QPointer<Weekly
     const QString spaceName = sheet->space().name;
     try {
         const QString path = co_await exportGeneratedWeekPdf(previews, accent, spaceName);
-        if (self && self->isMounted())
+        if (self && self->m_state.isMounted())
             co_await self->showSavedFileDialog(path);
     } catch (...) {
         const QString error = describeError(std::current_exception());
         qCWarning(lcRoster).noquote() << QStringLiteral("Weekly roster PDF export failed: ") + error;
-        if (self && self->isMounted()) {
-            if (Navigator *navigator = Navigator::of(self->routePage())) {
+        if (self && self->m_state.isMounted()) {
+            if (Navigator *navigator = Navigator::of(self->m_state.routePage())) {
                 navigator->clearSnackBars();
                 navigator->showSnackBar(QStringLiteral("Failed to export weekly roster PDF: ") + error);
             }
@@ -55,14 +57,14 @@ QCoro::Task<> InstitutionDashboardState::downloadWeeklyRosterPdf(QPointer<Weekly
         sheet->setExporting(false);
 }
 
-QCoro::Task<QString> InstitutionDashboardState::exportGeneratedWeekPdf(QList<WeeklyRosterDayPreview> previews,
-                                                                       QColor accent, QString spaceName)
+QCoro::Task<QString> DashboardWeeklyRoster::exportGeneratedWeekPdf(QList<WeeklyRosterDayPreview> previews,
+                                                                   QColor accent, QString spaceName)
 {
     WeeklyRosterPdf::Input input;
     input.days = previews;
     input.accent = accent;
     input.spaceName = spaceName;
-    input.centreName = m_centreName;
+    input.centreName = m_state.centreName();
     input.exportedAt = Clock::now();
     input.badge = loadWeeklyRosterPdfLogo();
     // Lets the progress message paint before the document is drawn; nothing of the state is read
@@ -77,51 +79,50 @@ QCoro::Task<QString> InstitutionDashboardState::exportGeneratedWeekPdf(QList<Wee
     co_return path;
 }
 
-std::optional<QImage> InstitutionDashboardState::loadWeeklyRosterPdfLogo() const
+std::optional<QImage> DashboardWeeklyRoster::loadWeeklyRosterPdfLogo() const
 {
     try {
-        return WeeklyRosterPdf::loadLogo(m_weeklyRosterLogoAsset.isEmpty() ? WeeklyRosterPdf::kLogoAsset
-                                                                           : m_weeklyRosterLogoAsset);
+        return WeeklyRosterPdf::loadLogo(m_logoAsset.isEmpty() ? WeeklyRosterPdf::kLogoAsset : m_logoAsset);
     } catch (...) {
         qCWarning(lcRoster).noquote() << QStringLiteral("Weekly roster logo load failed: ")
-                                             + describeError(std::current_exception());
+                + describeError(std::current_exception());
         return std::nullopt;
     }
 }
 
-void InstitutionDashboardState::showDownloadProgressSnackBar()
+void DashboardWeeklyRoster::showDownloadProgressSnackBar()
 {
-    if (!isMounted())
+    if (!m_state.isMounted())
         return;
-    if (Navigator *navigator = Navigator::of(routePage())) {
+    if (Navigator *navigator = Navigator::of(m_state.routePage())) {
         navigator->clearSnackBars();
         navigator->showBusySnackBar(QStringLiteral("Downloading weekly roster PDF..."), kWeeklyPdfProgressTime);
     }
 }
 
-QCoro::Task<> InstitutionDashboardState::showSavedFileDialog(QString path)
+QCoro::Task<> DashboardWeeklyRoster::showSavedFileDialog(QString path)
 {
-    if (!isMounted())
+    if (!m_state.isMounted())
         co_return;
-    if (Navigator *navigator = Navigator::of(routePage()))
+    if (Navigator *navigator = Navigator::of(m_state.routePage()))
         navigator->clearSnackBars();
-    QPointer<InstitutionDashboardState> self(this);
-    const bool reveal = co_await dialogs().confirm(QStringLiteral("Download Complete"),
-                                                   QStringLiteral("Weekly roster PDF downloaded"),
-                                                   QStringLiteral("Cancel"), QStringLiteral("Take Me There"));
+    QPointer<DashboardWeeklyRoster> self(this);
+    const bool reveal = co_await m_state.dialogs().confirm(QStringLiteral("Download Complete"),
+                                                           QStringLiteral("Weekly roster PDF downloaded"),
+                                                           QStringLiteral("Cancel"), QStringLiteral("Take Me There"));
     if (reveal && self)
         co_await self->revealExportedFile(path);
 }
 
-QCoro::Task<> InstitutionDashboardState::revealExportedFile(QString path)
+QCoro::Task<> DashboardWeeklyRoster::revealExportedFile(QString path)
 {
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardWeeklyRoster> self(this);
     try {
         co_await DesktopFiles::revealFile(path);
     } catch (...) {
         qCWarning(lcRoster).noquote() << QStringLiteral("Reveal exported file failed: ")
-                                             + describeError(std::current_exception());
+                + describeError(std::current_exception());
         if (self)
-            self->showDashboardSnackBar(QStringLiteral("Could not reveal exported file"));
+            self->m_state.showDashboardSnackBar(QStringLiteral("Could not reveal exported file"));
     }
 }

@@ -1,3 +1,5 @@
+#include "screens/institution_dashboard/dashboard_timetable_setup.h"
+
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/app_exception.h"
@@ -39,14 +41,14 @@ QString counted(qint64 count, const QString &noun)
 }
 } // namespace
 
-QCoro::Task<> InstitutionDashboardState::runTimetableDelete(
+QCoro::Task<> DashboardTimetableSetup::runTimetableDelete(
     QString name, std::function<QCoro::Task<>(InstitutionTimetableController &)> remove,
     std::function<QCoro::Task<>()> cleanUp, QString doneText, QString partialText)
 {
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardTimetableSetup> self(this);
     bool deleted = false;
     try {
-        InstitutionTimetableController *controller = timetableController();
+        InstitutionTimetableController *controller = m_state.timetableController();
         if (!controller)
             throw StateError(QStringLiteral("The timetable is not ready yet."));
         co_await remove(*controller);
@@ -54,43 +56,44 @@ QCoro::Task<> InstitutionDashboardState::runTimetableDelete(
         if (!self)
             co_return;
         co_await cleanUp();
-        if (self && isMounted())
-            showDashboardSnackBar(doneText);
+        if (self && m_state.isMounted())
+            m_state.showDashboardSnackBar(doneText);
     } catch (...) {
         const QString error = describeError(std::current_exception());
-        if (self && isMounted()) {
-            showDashboardSnackBar(deleted ? QStringLiteral("Deleted ") + name + partialText + error
-                                          : QStringLiteral("Failed to delete ") + name + QStringLiteral(": ") + error);
+        if (self && m_state.isMounted()) {
+            m_state.showDashboardSnackBar(deleted ? QStringLiteral("Deleted ") + name + partialText + error
+                                                  : QStringLiteral("Failed to delete ") + name + QStringLiteral(": ")
+                                                  + error);
         }
     }
 }
 
-QString InstitutionDashboardState::sessionDeleteMessage(qint64 profiles, qint64 rows)
+QString DashboardTimetableSetup::sessionDeleteMessage(qint64 profiles, qint64 rows)
 {
     QString message = QStringLiteral("This removes the session from the shared Kestrova roster. ");
     if (profiles == 0 && rows == 0)
         return message + QStringLiteral("This cannot be undone.");
     return message + QStringLiteral("It will also clear ") + counted(profiles, QStringLiteral("timetable profile"))
-           + QStringLiteral(" and ") + counted(rows, QStringLiteral("local roster row"))
-           + QStringLiteral(" that still reference it.");
+        + QStringLiteral(" and ") + counted(rows, QStringLiteral("local roster row"))
+        + QStringLiteral(" that still reference it.");
 }
 
-QString InstitutionDashboardState::teachingSpaceDeleteMessage(qint64 rows)
+QString DashboardTimetableSetup::teachingSpaceDeleteMessage(qint64 rows)
 {
     QString message = QStringLiteral("This removes the teaching space from the shared Kestrova roster. Saved roster "
                                      "timing profiles linked to it will be cleared.");
     if (rows != 0) {
         message += QStringLiteral(" It will also remove ") + counted(rows, QStringLiteral("local roster placement"))
-                   + QStringLiteral(" still assigned to this space.");
+            + QStringLiteral(" still assigned to this space.");
     }
     return message;
 }
 
-QCoro::Task<std::optional<InstitutionDashboardState::ScheduleSlugFilter>>
-InstitutionDashboardState::scheduleSlugFilter(SqliteDatabase database, QStringList fallbacks, QString slug)
+QCoro::Task<std::optional<DashboardTimetableSetup::ScheduleSlugFilter>> DashboardTimetableSetup::scheduleSlugFilter(
+    SqliteDatabase database, QStringList fallbacks, QString slug)
 {
-    co_await ensureScheduleWriteSchema(database);
-    const QStringList ids = co_await resolveScheduleFranchiseIds(database, fallbacks);
+    co_await InstitutionDashboardState::ensureScheduleWriteSchema(database);
+    const QStringList ids = co_await InstitutionDashboardState::resolveScheduleFranchiseIds(database, fallbacks);
     if (ids.isEmpty())
         co_return std::nullopt;
     ScheduleSlugFilter filter{database, sqlPlaceholders(ids.size()), {}};
@@ -100,24 +103,23 @@ InstitutionDashboardState::scheduleSlugFilter(SqliteDatabase database, QStringLi
     co_return filter;
 }
 
-QCoro::Task<bool> InstitutionDashboardState::confirmTimetableDelete(QString message, QString title)
+QCoro::Task<bool> DashboardTimetableSetup::confirmTimetableDelete(QString message, QString title)
 {
-    if (!isMounted())
+    if (!m_state.isMounted())
         co_return false;
-    dialogs();
-    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
+    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_state.sharedDialogs();
     co_return co_await shown->confirmDestructive(title, message, QStringLiteral("Cancel"), QStringLiteral("Delete"));
 }
 
-QCoro::Task<qint64> InstitutionDashboardState::countLocalScheduleRows(QString column, QString slug, QString failure)
+QCoro::Task<qint64> DashboardTimetableSetup::countLocalScheduleRows(QString column, QString slug, QString failure)
 {
     const QString trimmed = slug.trimmed();
     if (trimmed.isEmpty())
         co_return 0;
-    const QStringList fallbacks = scheduleFranchiseIdFallbacks();
+    const QStringList fallbacks = m_state.scheduleFranchiseIdFallbacks();
     try {
         const std::optional<ScheduleSlugFilter> filter =
-            co_await scheduleSlugFilter(co_await m_facade->database(), fallbacks, trimmed);
+            co_await scheduleSlugFilter(co_await m_state.facade().database(), fallbacks, trimmed);
         if (!filter)
             co_return 0;
         const QList<QVariantMap> rows = co_await filter->database.rawQuery(
@@ -135,25 +137,25 @@ QCoro::Task<qint64> InstitutionDashboardState::countLocalScheduleRows(QString co
     co_return 0;
 }
 
-QCoro::Task<qint64> InstitutionDashboardState::countLocalScheduleRowsForSession(QString slug)
+QCoro::Task<qint64> DashboardTimetableSetup::countLocalScheduleRowsForSession(QString slug)
 {
     return countLocalScheduleRows(QStringLiteral("class_session_slug"), std::move(slug),
                                   QStringLiteral("⚠️ class session usage lookup failed: "));
 }
 
-QCoro::Task<qint64> InstitutionDashboardState::countLocalScheduleRowsForTeachingSpace(QString slug)
+QCoro::Task<qint64> DashboardTimetableSetup::countLocalScheduleRowsForTeachingSpace(QString slug)
 {
     return countLocalScheduleRows(QStringLiteral("teaching_space_slug"), std::move(slug),
                                   QStringLiteral("⚠️ teaching space usage lookup failed: "));
 }
 
-QCoro::Task<> InstitutionDashboardState::deleteSession(ClassSessionSummary session)
+QCoro::Task<> DashboardTimetableSetup::deleteSession(ClassSessionSummary session)
 {
     const QString slug = session.slug.trimmed();
     if (slug.isEmpty())
         co_return;
-    QPointer<InstitutionDashboardState> self(this);
-    const qint64 profiles = profilesReferringToSession(timetableState(), slug).size();
+    QPointer<DashboardTimetableSetup> self(this);
+    const qint64 profiles = profilesReferringToSession(m_state.timetableState(), slug).size();
     const qint64 rows = co_await countLocalScheduleRowsForSession(slug);
     if (!self)
         co_return;
@@ -162,7 +164,8 @@ QCoro::Task<> InstitutionDashboardState::deleteSession(ClassSessionSummary sessi
     if (!self || !confirmed)
         co_return;
     co_await runTimetableDelete(
-        session.name, [slug](InstitutionTimetableController &controller) { return controller.deleteClassSession(slug); },
+        session.name,
+        [slug](InstitutionTimetableController &controller) { return controller.deleteClassSession(slug); },
         [self, session]() -> QCoro::Task<> {
             co_await self->clearDeletedSessionFromProfiles(session);
             if (self)
@@ -171,20 +174,20 @@ QCoro::Task<> InstitutionDashboardState::deleteSession(ClassSessionSummary sessi
         QStringLiteral("Deleted session ") + session.name, QStringLiteral(", but cleanup failed: "));
 }
 
-QCoro::Task<> InstitutionDashboardState::clearDeletedSessionFromProfiles(ClassSessionSummary session)
+QCoro::Task<> DashboardTimetableSetup::clearDeletedSessionFromProfiles(ClassSessionSummary session)
 {
     const QString slug = session.slug.trimmed();
     if (slug.isEmpty())
         co_return;
-    QPointer<InstitutionDashboardState> self(this);
-    const QList<TimetableProfile> affected = profilesReferringToSession(timetableState(), slug);
+    QPointer<DashboardTimetableSetup> self(this);
+    const QList<TimetableProfile> affected = profilesReferringToSession(m_state.timetableState(), slug);
     for (TimetableProfile profile : affected) {
         if (!self)
             co_return;
         // The replacement is looked up as the controller stands now: an earlier save may have moved it.
         const QString space = profile.teachingSpaceSlug.trimmed();
         std::optional<ClassSessionSummary> replacement;
-        for (const ClassSessionSummary &candidate : timetableState().classSessions) {
+        for (const ClassSessionSummary &candidate : m_state.timetableState().classSessions) {
             if (candidate.slug.trimmed() != slug && candidate.teachingSpaceSlug.trimmed() == space) {
                 replacement = candidate;
                 break;
@@ -211,19 +214,19 @@ QCoro::Task<> InstitutionDashboardState::clearDeletedSessionFromProfiles(ClassSe
             profile.languageKey = replacement->language;
             profile.levelCode = replacement->levelCode;
         }
-        co_await saveTimetableProfile(profile);
+        co_await m_state.saveTimetableProfile(profile);
     }
 }
 
-QCoro::Task<> InstitutionDashboardState::clearDeletedSessionFromLocalSchedule(ClassSessionSummary session)
+QCoro::Task<> DashboardTimetableSetup::clearDeletedSessionFromLocalSchedule(ClassSessionSummary session)
 {
     const QString slug = session.slug.trimmed();
     if (slug.isEmpty())
         co_return;
-    const QStringList fallbacks = scheduleFranchiseIdFallbacks();
+    const QStringList fallbacks = m_state.scheduleFranchiseIdFallbacks();
     try {
         const std::optional<ScheduleSlugFilter> filter =
-            co_await scheduleSlugFilter(co_await m_facade->database(), fallbacks, slug);
+            co_await scheduleSlugFilter(co_await m_state.facade().database(), fallbacks, slug);
         if (!filter)
             co_return;
         const QString sql = QStringLiteral("UPDATE schedule SET class_session_slug = '' WHERE franchise_id IN (%1) "
@@ -234,24 +237,24 @@ QCoro::Task<> InstitutionDashboardState::clearDeletedSessionFromLocalSchedule(Cl
         });
     } catch (...) {
         qCWarning(lcInstitution).noquote() << QStringLiteral("⚠️ class session schedule cleanup failed: ")
-                                                  + describeError(std::current_exception());
+                + describeError(std::current_exception());
         throw;
     }
 }
 
-QCoro::Task<> InstitutionDashboardState::deleteTeachingSpace(TeachingSpaceSummary space)
+QCoro::Task<> DashboardTimetableSetup::deleteTeachingSpace(TeachingSpaceSummary space)
 {
     const QString slug = space.slug.trimmed();
     if (slug.isEmpty())
         co_return;
-    for (const ClassSessionSummary &session : timetableState().classSessions) {
+    for (const ClassSessionSummary &session : m_state.timetableState().classSessions) {
         if (session.teachingSpaceSlug.trimmed() == slug) {
-            showDashboardSnackBar(QStringLiteral("Delete the linked sessions in ") + space.name
-                                  + QStringLiteral(" before deleting the teaching space."));
+            m_state.showDashboardSnackBar(QStringLiteral("Delete the linked sessions in ") + space.name
+                                          + QStringLiteral(" before deleting the teaching space."));
             co_return;
         }
     }
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardTimetableSetup> self(this);
     const qint64 rows = co_await countLocalScheduleRowsForTeachingSpace(slug);
     if (!self)
         co_return;
@@ -266,19 +269,19 @@ QCoro::Task<> InstitutionDashboardState::deleteTeachingSpace(TeachingSpaceSummar
             if (self)
                 co_await self->clearDeletedTeachingSpaceFromProfiles(space);
             if (self)
-                co_await self->loadRoster(false);
+                co_await self->m_state.loadRoster(false);
         },
         QStringLiteral("Deleted teaching space ") + space.name, QStringLiteral(", but profile cleanup failed: "));
 }
 
-QCoro::Task<> InstitutionDashboardState::clearDeletedTeachingSpaceFromProfiles(TeachingSpaceSummary space)
+QCoro::Task<> DashboardTimetableSetup::clearDeletedTeachingSpaceFromProfiles(TeachingSpaceSummary space)
 {
     const QString slug = space.slug.trimmed();
     if (slug.isEmpty())
         co_return;
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardTimetableSetup> self(this);
     QList<TimetableProfile> affected;
-    for (const TimetableProfile &profile : timetableState().profiles) {
+    for (const TimetableProfile &profile : m_state.timetableState().profiles) {
         if (profile.teachingSpaceSlug.trimmed() == slug)
             affected.append(profile);
     }
@@ -294,19 +297,19 @@ QCoro::Task<> InstitutionDashboardState::clearDeletedTeachingSpaceFromProfiles(T
         profile.classSessionCode = QString();
         profile.classSessionColour = QStringLiteral("#5FBF3F");
         profile.slotSessionAssignments.clear();
-        co_await saveTimetableProfile(profile);
+        co_await m_state.saveTimetableProfile(profile);
     }
 }
 
-QCoro::Task<> InstitutionDashboardState::clearDeletedTeachingSpaceFromLocalSchedule(TeachingSpaceSummary space)
+QCoro::Task<> DashboardTimetableSetup::clearDeletedTeachingSpaceFromLocalSchedule(TeachingSpaceSummary space)
 {
     const QString slug = space.slug.trimmed();
     if (slug.isEmpty())
         co_return;
-    const QStringList fallbacks = scheduleFranchiseIdFallbacks();
+    const QStringList fallbacks = m_state.scheduleFranchiseIdFallbacks();
     try {
         const std::optional<ScheduleSlugFilter> filter =
-            co_await scheduleSlugFilter(co_await m_facade->database(), fallbacks, slug);
+            co_await scheduleSlugFilter(co_await m_state.facade().database(), fallbacks, slug);
         if (!filter)
             co_return;
         const QString in = filter->in;
@@ -316,7 +319,8 @@ QCoro::Task<> InstitutionDashboardState::clearDeletedTeachingSpaceFromLocalSched
         co_await withDbWriteLock([database = filter->database, in, args](DbWriteScope) -> QCoro::Task<> {
             co_await database.transaction([in, args](SqliteTransaction transaction) -> QCoro::Task<> {
                 co_await transaction.execute(
-                    QStringLiteral("DELETE FROM schedule_weekly_days WHERE franchise_id IN (%1) AND teaching_space_slug = ?")
+                    QStringLiteral(
+                        "DELETE FROM schedule_weekly_days WHERE franchise_id IN (%1) AND teaching_space_slug = ?")
                         .arg(in),
                     args);
                 co_await transaction.execute(QStringLiteral("DELETE FROM schedule WHERE franchise_id IN (%1) "
@@ -327,7 +331,7 @@ QCoro::Task<> InstitutionDashboardState::clearDeletedTeachingSpaceFromLocalSched
         });
     } catch (...) {
         qCWarning(lcInstitution).noquote() << QStringLiteral("⚠️ teaching space schedule cleanup failed: ")
-                                                  + describeError(std::current_exception());
+                + describeError(std::current_exception());
         throw;
     }
 }

@@ -1,3 +1,5 @@
+#include "screens/institution_dashboard/dashboard_weekly_roster.h"
+
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/app_exception.h"
@@ -38,7 +40,7 @@ QString trimmedTextOf(const QVariantMap &row, const char *key, const char *other
 bool isPlaceholderStudentId(const QString &id)
 {
     return id.startsWith(QLatin1String("student-")) || id.startsWith(QLatin1String("new_student_"))
-           || id == QLatin1String("-1");
+        || id == QLatin1String("-1");
 }
 
 // One map per placed learner with a schedule id, as the day sync sends it.
@@ -48,7 +50,7 @@ QList<QVariantMap> weeklySyncRows(const WeeklyRosterDayPreview &day, const QStri
     for (const WeeklyRosterSlotPreview &slot : day.slotPreviews) {
         const QString sessionSlug = slot.session ? slot.session->slug.trimmed() : QString();
         for (const QVariantMap &entry : slot.students) {
-            const QString id = InstitutionDashboardState::scheduleStudentSlug(entry);
+            const QString id = DashboardWeeklyRoster::scheduleStudentSlug(entry);
             if (id.isEmpty())
                 continue;
             QVariantMap row{{QStringLiteral("slot"), slot.slot},
@@ -74,13 +76,17 @@ QCoro::Task<> nothingToSave()
 
 } // namespace
 
-QDateTime InstitutionDashboardState::startOfWorkWeek(const QDateTime &date)
+DashboardWeeklyRoster::DashboardWeeklyRoster(InstitutionDashboardState &state) : m_state(state) {}
+
+DashboardWeeklyRoster::~DashboardWeeklyRoster() = default;
+
+QDateTime DashboardWeeklyRoster::startOfWorkWeek(const QDateTime &date)
 {
     const QDate day = date.date();
     return QDateTime(day.addDays(-(day.dayOfWeek() - 1)), QTime(0, 0));
 }
 
-QList<QDateTime> InstitutionDashboardState::workWeekDays(const QDateTime &date)
+QList<QDateTime> DashboardWeeklyRoster::workWeekDays(const QDateTime &date)
 {
     const QDateTime monday = startOfWorkWeek(date);
     QList<QDateTime> days;
@@ -89,7 +95,7 @@ QList<QDateTime> InstitutionDashboardState::workWeekDays(const QDateTime &date)
     return days;
 }
 
-QString InstitutionDashboardState::scheduleStudentSlug(const QVariantMap &row)
+QString DashboardWeeklyRoster::scheduleStudentSlug(const QVariantMap &row)
 {
     const QString slug = trimmedTextOf(row, "slug", "student_slug");
     const QString number = trimmedTextOf(row, "studentNumber", "student_number");
@@ -101,7 +107,7 @@ QString InstitutionDashboardState::scheduleStudentSlug(const QVariantMap &row)
     return slug.isEmpty() ? number : slug;
 }
 
-std::optional<ClassSessionSummary> InstitutionDashboardState::rosterSessionForSlotOnDay(
+std::optional<ClassSessionSummary> DashboardWeeklyRoster::rosterSessionForSlotOnDay(
     const InstitutionTimetableState &state, const QDateTime &day, const QString &slot) const
 {
     const std::optional<TimetableProfile> profile = rosterTimingProfile(state);
@@ -116,27 +122,30 @@ std::optional<ClassSessionSummary> InstitutionDashboardState::rosterSessionForSl
     return std::nullopt;
 }
 
-QCoro::Task<QList<WeeklyRosterDayPreview>> InstitutionDashboardState::buildWeeklyRosterPreview(
+QCoro::Task<QList<WeeklyRosterDayPreview>> DashboardWeeklyRoster::buildWeeklyRosterPreview(
     InstitutionTimetableState state)
 {
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardWeeklyRoster> self(this);
     const std::optional<TimetableProfile> profile = rosterTimingProfile(state);
-    const QString space = activeRosterTeachingSpaceSlug(state);
-    const SqliteDatabase database = co_await m_facade->database();
+    const QString space = m_state.activeRosterTeachingSpaceSlug(state);
+    const SqliteDatabase database = co_await m_state.facade().database();
     if (!self)
         co_return QList<WeeklyRosterDayPreview>();
-    const QStringList ids = co_await resolveScheduleFranchiseIds(database, scheduleFranchiseIdFallbacks());
+    const QStringList ids = co_await InstitutionDashboardState::resolveScheduleFranchiseIds(
+        database, m_state.scheduleFranchiseIdFallbacks());
     if (!self)
         co_return QList<WeeklyRosterDayPreview>();
 
     QList<WeeklyRosterDayPreview> previews;
-    for (const QDateTime &date : workWeekDays(m_selectedDay)) {
-        const QList<QVariantMap> rows = co_await self->fetchScheduleFromAws(
-            date, ids, space, weekdayKey(date.date().dayOfWeek()), actualWeekDayLabelForDay(date));
+    for (const QDateTime &date : workWeekDays(m_state.selectedDay())) {
+        const QList<QVariantMap> rows = co_await self->m_state.fetchScheduleFromAws(
+            date, ids, space, InstitutionDashboardState::weekdayKey(date.date().dayOfWeek()),
+            InstitutionDashboardState::actualWeekDayLabelForDay(date));
         if (!self)
             co_return QList<WeeklyRosterDayPreview>();
-        const QList<QDateTime> starts = buildDaySlots(date, profile);
-        const qint64 slotLength = profile ? clampRosterSlotLength(profile->durationMinutes) : m_rosterSlotLength;
+        const QList<QDateTime> starts = m_state.buildDaySlots(date, profile);
+        const qint64 slotLength =
+            profile ? clampRosterSlotLength(profile->durationMinutes) : m_state.rosterSlotLengthMinutes();
         const ExactRosterLayout layout = ExactRosterLayout::build(starts, date.date(), slotLength, rows);
 
         WeeklyRosterDayPreview day;
@@ -147,10 +156,10 @@ QCoro::Task<QList<WeeklyRosterDayPreview>> InstitutionDashboardState::buildWeekl
             for (const QVariantMap &row : exact->rows) {
                 const QString id = textOf(row.value(QStringLiteral("studentNumber")));
                 QVariantMap entry;
-                const auto loaded = std::find_if(m_students.cbegin(), m_students.cend(), [&](const StudentRow &student) {
-                    return student && scheduleStudentSlug(*student) == id;
-                });
-                if (loaded != m_students.cend())
+                const auto loaded = std::find_if(
+                    m_state.students().cbegin(), m_state.students().cend(),
+                    [&](const StudentRow &student) { return student && scheduleStudentSlug(*student) == id; });
+                if (loaded != m_state.students().cend())
                     entry = **loaded;
                 else
                     entry = QVariantMap{{QStringLiteral("slug"), id}, {QStringLiteral("name"), id}};
@@ -169,36 +178,37 @@ QCoro::Task<QList<WeeklyRosterDayPreview>> InstitutionDashboardState::buildWeekl
                 slot.session = rosterSessionForSlotOnDay(state, date, exact->label);
             day.slotPreviews.append(slot);
         }
-        day.specials = specialSessionsForDay(date, profile);
+        day.specials = m_state.specialSessionsForDay(date, profile);
         previews.append(day);
     }
     co_return previews;
 }
 
-QCoro::Task<> InstitutionDashboardState::openWeeklyRosterGenerator(InstitutionTimetableState state)
+QCoro::Task<> DashboardWeeklyRoster::openWeeklyRosterGenerator(InstitutionTimetableState state)
 {
-    const std::optional<TeachingSpaceSummary> space = rosterLinkedTeachingSpace(state);
+    const std::optional<TeachingSpaceSummary> space = m_state.rosterLinkedTeachingSpace(state);
     if (!space) {
-        showDashboardSnackBar(QStringLiteral("Link a teaching space first"));
+        m_state.showDashboardSnackBar(QStringLiteral("Link a teaching space first"));
         co_return;
     }
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardWeeklyRoster> self(this);
     const QList<WeeklyRosterDayPreview> previews = co_await buildWeeklyRosterPreview(state);
-    if (!self || !self->isMounted())
+    if (!self || !self->m_state.isMounted())
         co_return;
-    const QString weekLabel =
-        QStringLiteral("Week ") + QString::number(weekOfYear(previews.isEmpty() ? m_selectedDay : previews.first().day));
+    const QString weekLabel = QStringLiteral("Week ")
+        + QString::number(InstitutionDashboardState::weekOfYear(previews.isEmpty() ? m_state.selectedDay()
+                                                                                   : previews.first().day));
 
-    auto *model = new WeeklyRosterSheetModel(previews, *space, weekLabel, this);
-    auto *content = new WeeklyRosterSheet(model, m_centreName);
-    OverlaySheet *sheet = OverlaySheet::showBottomSheet(routePage(), content, QStringLiteral("Weekly roster"));
+    auto *model = new WeeklyRosterSheetModel(previews, *space, weekLabel, &m_state);
+    auto *content = new WeeklyRosterSheet(model, m_state.centreName());
+    OverlaySheet *sheet = OverlaySheet::showBottomSheet(m_state.routePage(), content, QStringLiteral("Weekly roster"));
     if (!sheet) {
         delete content;
         model->deleteLater();
         co_return;
     }
     sheet->setHeightFraction(1.0, 1.0, 1.0);
-    m_weeklyRosterSheet = content;
+    m_sheet = content;
     model->setShown(true);
     // Ends the wait however the sheet goes: dismissed, deleted, or taken down with the dashboard.
     SharedResult<> closed;
@@ -233,13 +243,13 @@ QCoro::Task<> InstitutionDashboardState::openWeeklyRosterGenerator(InstitutionTi
         heldModel->deleteLater();
 }
 
-WeeklyRosterSheet *InstitutionDashboardState::weeklyRosterSheet() const
+WeeklyRosterSheet *DashboardWeeklyRoster::sheet() const
 {
-    return qobject_cast<WeeklyRosterSheet *>(m_weeklyRosterSheet.data());
+    return qobject_cast<WeeklyRosterSheet *>(m_sheet.data());
 }
 
-QCoro::Task<> InstitutionDashboardState::saveWeeklyRosterFromSheet(QPointer<WeeklyRosterSheetModel> sheet,
-                                                                   InstitutionTimetableState state)
+QCoro::Task<> DashboardWeeklyRoster::saveWeeklyRosterFromSheet(QPointer<WeeklyRosterSheetModel> sheet,
+                                                               InstitutionTimetableState state)
 {
     if (!sheet || sheet->busy())
         co_return;
@@ -257,10 +267,10 @@ QCoro::Task<> InstitutionDashboardState::saveWeeklyRosterFromSheet(QPointer<Week
         sheet->setSaving(false);
 }
 
-QCoro::Task<> InstitutionDashboardState::saveGeneratedWeek(InstitutionTimetableState state,
-                                                           QList<WeeklyRosterDayPreview> previews)
+QCoro::Task<> DashboardWeeklyRoster::saveGeneratedWeek(InstitutionTimetableState state,
+                                                       QList<WeeklyRosterDayPreview> previews)
 {
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardWeeklyRoster> self(this);
     // Not a coroutine itself: the queue may drop its copy of the job while the save runs.
     auto job = [self, state, previews]() -> QCoro::Task<> {
         if (!self)
@@ -271,23 +281,23 @@ QCoro::Task<> InstitutionDashboardState::saveGeneratedWeek(InstitutionTimetableS
         co_await m_rosterSaveRunner(std::function<QCoro::Task<>()>(job));
         co_return;
     }
-    co_await saveRoster(job);
+    co_await m_state.saveRoster(job);
 }
 
-QCoro::Task<> InstitutionDashboardState::saveGeneratedWeekImpl(InstitutionTimetableState state,
-                                                               QList<WeeklyRosterDayPreview> previews)
+QCoro::Task<> DashboardWeeklyRoster::saveGeneratedWeekImpl(InstitutionTimetableState state,
+                                                           QList<WeeklyRosterDayPreview> previews)
 {
-    QPointer<InstitutionDashboardState> self(this);
-    const QString space = activeRosterTeachingSpaceSlug(state);
+    QPointer<DashboardWeeklyRoster> self(this);
+    const QString space = m_state.activeRosterTeachingSpaceSlug(state);
     if (space.isEmpty()) {
-        showDashboardSnackBar(QStringLiteral("Link a teaching space first"));
+        m_state.showDashboardSnackBar(QStringLiteral("Link a teaching space first"));
         co_return;
     }
     // The days are sent after the dashboard may have closed: the save holds its own facade.
-    const auto facade = std::make_shared<InstitutionDashboardFacade>(*m_facade);
-    const QString centreId = m_franchiseId;
-    const QString canonicalId = resolveCanonicalFranchiseId(m_franchiseId);
-    const QStringList fallbacks = scheduleFranchiseIdFallbacks();
+    const auto facade = std::make_shared<InstitutionDashboardFacade>(m_state.facade());
+    const QString centreId = m_state.franchiseId();
+    const QString canonicalId = resolveCanonicalFranchiseId(m_state.franchiseId());
+    const QStringList fallbacks = m_state.scheduleFranchiseIdFallbacks();
     const std::optional<QString> askedScope = currentSyncScope();
     const std::optional<QString> stamp = co_await resolveCurrentSyncScope();
     if (currentSyncScope() != askedScope)
@@ -295,20 +305,21 @@ QCoro::Task<> InstitutionDashboardState::saveGeneratedWeekImpl(InstitutionTimeta
 
     const bool online = co_await storeGeneratedWeek(facade, m_scheduleDaySync, centreId, canonicalId, fallbacks, space,
                                                     stamp, previews);
-    if (!self || !self->isMounted())
+    if (!self || !self->m_state.isMounted())
         co_return;
-    co_await self->loadRoster(false);
+    co_await self->m_state.loadRoster(false);
     if (!self)
         co_return;
-    self->showDashboardSnackBar(online ? QStringLiteral("Weekly roster saved online for Mon-Fri")
-                                       : QStringLiteral("Weekly roster saved on this device. Waiting to sync online."));
+    self->m_state.showDashboardSnackBar(
+        online ? QStringLiteral("Weekly roster saved online for Mon-Fri")
+               : QStringLiteral("Weekly roster saved on this device. Waiting to sync online."));
 }
 
-QCoro::Task<bool> InstitutionDashboardState::storeGeneratedWeek(std::shared_ptr<InstitutionDashboardFacade> facade,
-                                                                ScheduleDaySync sync, QString centreId,
-                                                                QString canonicalId, QStringList fallbacks, QString space,
-                                                                std::optional<QString> stamp,
-                                                                QList<WeeklyRosterDayPreview> previews)
+QCoro::Task<bool> DashboardWeeklyRoster::storeGeneratedWeek(std::shared_ptr<InstitutionDashboardFacade> facade,
+                                                            ScheduleDaySync sync, QString centreId, QString canonicalId,
+                                                            QStringList fallbacks, QString space,
+                                                            std::optional<QString> stamp,
+                                                            QList<WeeklyRosterDayPreview> previews)
 {
     if (!sync) {
         sync = [facade](QString rowId, std::optional<QString> scope, QString day, QString centre,
@@ -318,41 +329,43 @@ QCoro::Task<bool> InstitutionDashboardState::storeGeneratedWeek(std::shared_ptr<
         };
     }
     const SqliteDatabase database = co_await facade->database();
-    co_await ensureScheduleWriteSchema(database);
-    const QStringList ids = co_await resolveScheduleFranchiseIds(database, fallbacks);
+    co_await InstitutionDashboardState::ensureScheduleWriteSchema(database);
+    const QStringList ids = co_await InstitutionDashboardState::resolveScheduleFranchiseIds(database, fallbacks);
 
     // Every day's outbox row commits with the days: none waits for an earlier day's send.
     auto queued = std::make_shared<QStringList>();
-    co_await withDbWriteLock([database, previews, ids, canonicalId, space, centreId, stamp,
-                              queued](DbWriteScope) -> QCoro::Task<> {
-        co_await database.transaction([previews, ids, canonicalId, space, centreId, stamp,
-                                       queued](SqliteTransaction transaction) -> QCoro::Task<> {
-            queued->clear();
-            for (const WeeklyRosterDayPreview &day : previews) {
-                QMap<QString, QList<QVariantMap>> pattern;
-                QMap<QString, QString> sessions;
-                for (const WeeklyRosterSlotPreview &slot : day.slotPreviews) {
-                    pattern.insert(slot.slot, slot.students);
-                    const QString sessionSlug = slot.session ? slot.session->slug.trimmed() : QString();
-                    if (!sessionSlug.isEmpty())
-                        sessions.insert(slot.slot, sessionSlug);
+    co_await withDbWriteLock(
+        [database, previews, ids, canonicalId, space, centreId, stamp, queued](DbWriteScope) -> QCoro::Task<> {
+            co_await database.transaction([previews, ids, canonicalId, space, centreId, stamp,
+                                           queued](SqliteTransaction transaction) -> QCoro::Task<> {
+                queued->clear();
+                for (const WeeklyRosterDayPreview &day : previews) {
+                    QMap<QString, QList<QVariantMap>> pattern;
+                    QMap<QString, QString> sessions;
+                    for (const WeeklyRosterSlotPreview &slot : day.slotPreviews) {
+                        pattern.insert(slot.slot, slot.students);
+                        const QString sessionSlug = slot.session ? slot.session->slug.trimmed() : QString();
+                        if (!sessionSlug.isEmpty())
+                            sessions.insert(slot.slot, sessionSlug);
+                    }
+                    co_await savePatternForDay(pattern, day.day, transaction, ids, canonicalId, sessions, space);
+                    queued->append(co_await NodeSyncService::instance().queueInTransaction(
+                        transaction,
+                        InstitutionDashboardFacade::scheduleDayRow(
+                            InstitutionDashboardState::isoDate(day.day), centreId, weeklySyncRows(day, space), space,
+                            InstitutionDashboardState::actualWeekDayLabelForDay(day.day), stamp)));
                 }
-                co_await savePatternForDay(pattern, day.day, transaction, ids, canonicalId, sessions, space);
-                queued->append(co_await NodeSyncService::instance().queueInTransaction(
-                    transaction, InstitutionDashboardFacade::scheduleDayRow(isoDate(day.day), centreId,
-                                                                            weeklySyncRows(day, space), space,
-                                                                            actualWeekDayLabelForDay(day.day), stamp)));
-            }
+            });
         });
-    });
 
     bool online = true;
     for (qsizetype i = 0; i < previews.size() && i < queued->size(); ++i) {
         const WeeklyRosterDayPreview &day = previews.at(i);
         bool sent = false;
         try {
-            sent = co_await sync(queued->at(i), stamp, isoDate(day.day), centreId, weeklySyncRows(day, space), space,
-                                 actualWeekDayLabelForDay(day.day));
+            sent = co_await sync(queued->at(i), stamp, InstitutionDashboardState::isoDate(day.day), centreId,
+                                 weeklySyncRows(day, space), space,
+                                 InstitutionDashboardState::actualWeekDayLabelForDay(day.day));
         } catch (...) {
             // The day and its row are stored; the outbox sends it later.
         }
@@ -361,13 +374,13 @@ QCoro::Task<bool> InstitutionDashboardState::storeGeneratedWeek(std::shared_ptr<
     co_return online;
 }
 
-QCoro::Task<> InstitutionDashboardState::savePatternForDay(QMap<QString, QList<QVariantMap>> pattern, QDateTime day,
-                                                           SqliteTransaction transaction, QStringList ids,
-                                                           QString canonicalId, QMap<QString, QString> sessions,
-                                                           QString space)
+QCoro::Task<> DashboardWeeklyRoster::savePatternForDay(QMap<QString, QList<QVariantMap>> pattern, QDateTime day,
+                                                       SqliteTransaction transaction, QStringList ids,
+                                                       QString canonicalId, QMap<QString, QString> sessions,
+                                                       QString space)
 {
-    const QString dayIso = isoDate(day);
-    const QString weekDay = actualWeekDayLabelForDay(day);
+    const QString dayIso = InstitutionDashboardState::isoDate(day);
+    const QString weekDay = InstitutionDashboardState::actualWeekDayLabelForDay(day);
     QVariantList args;
     for (const QString &id : ids)
         args.append(id);
@@ -386,16 +399,16 @@ QCoro::Task<> InstitutionDashboardState::savePatternForDay(QMap<QString, QList<Q
             if (id.isEmpty())
                 continue;
             const QVariant booking = entry.value(QStringLiteral("_zentaroBooking"));
-            const bool hasBooking = booking.isValid() && !booking.isNull()
-                                    && booking.typeId() == QMetaType::QVariantMap;
+            const bool hasBooking =
+                booking.isValid() && !booking.isNull() && booking.typeId() == QMetaType::QVariantMap;
             rows.append(QVariantMap{
                 {QStringLiteral("franchise_id"), canonicalId},
                 {QStringLiteral("week_day"), weekDay},
                 {QStringLiteral("day"), dayIso},
                 {QStringLiteral("slot"), slot},
                 {QStringLiteral("zentaro_booking"),
-                 hasBooking ? QVariant(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(booking.toMap()))
-                                                             .toJson(QJsonDocument::Compact)))
+                 hasBooking ? QVariant(QString::fromUtf8(
+                     QJsonDocument(QJsonObject::fromVariantMap(booking.toMap())).toJson(QJsonDocument::Compact)))
                             : QVariant(QMetaType::fromType<QString>())},
                 {QStringLiteral("student_slug"), id},
                 {QStringLiteral("teaching_space_slug"), space},
