@@ -44,13 +44,13 @@ StudentTileFace tabBenchFace(const QVariantMap &row)
     return face;
 }
 
-QWidget *tabBenchTile(const QVariantMap &row)
+QWidget *tabBenchTile(const std::shared_ptr<QVariantMap> &row)
 {
     const QIcon icon = dashboardIcon(DashboardIcon::dashboard, Qt::white);
     QList<QWidget *> actions;
     for (const char *tip : {"Dashboard", "Evaluate", "Delete", "Play"})
         actions.append(studentListActionButton(QColor(0x3F, 0x51, 0xB5), icon, [] {}, QString::fromLatin1(tip)));
-    auto *tile = new InstitutionStudentListTile(tabBenchFace(row), row, studentTileActionRow(actions));
+    auto *tile = new InstitutionStudentListTile(tabBenchFace(*row), row, studentTileActionRow(actions));
     tile->avatarView()->setLoaderForTesting(tabBenchNoLook);
     tile->identityView()->setLoaderForTesting(tabBenchNoHonours);
     return new InstitutionStudentTileCard(tile);
@@ -72,7 +72,7 @@ void runStudentsSearch(benchmark::State &state, const QStringList &queries)
 
     InstitutionStudentsPanel *panel = nullptr;
     InstitutionStudentsPanel::Options options;
-    options.itemBuilder = [&panel](int index) { return tabBenchTile(*panel->students().at(index)); };
+    options.itemBuilder = [&panel](int index) { return tabBenchTile(panel->students().at(index)); };
     options.itemSignature = [&panel](int index) {
         return tabBenchFace(*panel->students().at(index)).signature() + (index == 0 ? "|first" : "|");
     };
@@ -80,8 +80,8 @@ void runStudentsSearch(benchmark::State &state, const QStringList &queries)
         auto *card = qobject_cast<InstitutionStudentTileCard *>(widget);
         if (!card)
             return false;
-        const QVariantMap &row = *panel->students().at(index);
-        card->tile()->setStudent(tabBenchFace(row), row);
+        const std::shared_ptr<QVariantMap> &row = panel->students().at(index);
+        card->tile()->setStudent(tabBenchFace(*row), row);
         return true;
     };
     options.itemIdentity = [&panel](int index) { return studentTileId(*panel->students().at(index)).toUtf8(); };

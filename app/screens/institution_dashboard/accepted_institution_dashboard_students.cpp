@@ -188,7 +188,7 @@ QWidget *AcceptedInstitutionDashboard::buildStudentTile(int index)
                                   ErrorZone::launch(state->startLessonForStudent(studentTileId(student), student), state);
                           }),
     });
-    auto *tile = new InstitutionStudentListTile(studentTileFace(row), row, actions);
+    auto *tile = new InstitutionStudentListTile(studentTileFace(row), rows.at(index), actions);
     markFirstStudentTile(tile, index == 0);
     return new InstitutionStudentTileCard(tile);
 }
@@ -199,8 +199,7 @@ bool AcceptedInstitutionDashboard::refillStudentTile(QWidget *widget, int index)
     auto *card = qobject_cast<InstitutionStudentTileCard *>(widget);
     if (!card || index < 0 || index >= rows.size() || !rows.at(index))
         return false;
-    const QVariantMap &row = *rows.at(index);
-    card->tile()->setStudent(studentTileFace(row), row);
+    card->tile()->setStudent(studentTileFace(*rows.at(index)), rows.at(index));
     markFirstStudentTile(card->tile(), index == 0);
     return true;
 }

@@ -137,9 +137,10 @@ InstitutionStudentListTile::InstitutionStudentListTile(const QString &studentId,
     setOnline(online);
 }
 
-InstitutionStudentListTile::InstitutionStudentListTile(const StudentTileFace &face, const QVariantMap &student,
-                                                       QWidget *actions, QWidget *parent)
-    : QWidget(parent), m_student(student)
+InstitutionStudentListTile::InstitutionStudentListTile(const StudentTileFace &face,
+                                                       std::shared_ptr<const QVariantMap> student, QWidget *actions,
+                                                       QWidget *parent)
+    : QWidget(parent), m_student(std::move(student))
 {
     m_face.id = face.id;
     m_face.name = face.name;
@@ -177,11 +178,9 @@ void InstitutionStudentListTile::build(const QString &studentId, const QString &
     layout->addWidget(m_actions);
 }
 
-void InstitutionStudentListTile::setStudent(const StudentTileFace &face, const QVariantMap &student)
+void InstitutionStudentListTile::setStudent(const StudentTileFace &face, std::shared_ptr<const QVariantMap> student)
 {
-    m_student = student;
-    if (m_ticket)
-        m_ticket->setStudent(student);
+    m_student = std::move(student);
     if (face == m_face)
         return;
     if (face.id != m_face.id || face.avatar != m_face.avatar || face.name != m_face.name) {
@@ -287,7 +286,7 @@ void InstitutionStudentListTile::setTicket(bool shown)
     m_face.ticket = shown;
     if (shown) {
         if (!m_ticket)
-            m_ticket = new StudentTicketAction(m_student, m_actions);
+            m_ticket = new StudentTicketAction(student(), m_actions);
         // Last in the row; a hidden button would still take a gap in it.
         row->addWidget(m_ticket);
         m_ticket->show();
@@ -364,7 +363,8 @@ void StudentTicketAction::open()
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         return;
-    ErrorZone::launch(navigator->pushNamed(QStringLiteral("/ticket"), studentTicketArguments(m_student)));
+    const InstitutionStudentListTile *tile = InstitutionStudentListTile::around(this);
+    ErrorZone::launch(navigator->pushNamed(QStringLiteral("/ticket"), studentTicketArguments(tile ? tile->student() : m_student)));
 }
 
 DashboardActionOrb *studentListActionButton(const QColor &color, const QIcon &icon, std::function<void()> onPressed,

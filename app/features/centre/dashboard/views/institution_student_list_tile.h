@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DashboardActionOrb;
@@ -55,14 +56,14 @@ public:
                                bool online, QWidget *details, QWidget *actions, QWidget *parent = nullptr);
     // The tile of `student` showing `face`, its actions a row made by studentTileActionRow() (taken
     // over); the Ticket button joins them when the face has one.
-    InstitutionStudentListTile(const StudentTileFace &face, const QVariantMap &student, QWidget *actions,
-                               QWidget *parent = nullptr);
+    InstitutionStudentListTile(const StudentTileFace &face, std::shared_ptr<const QVariantMap> student,
+                               QWidget *actions, QWidget *parent = nullptr);
 
     // Shows another learner, or the same one changed: only the parts whose face changed are touched.
-    void setStudent(const StudentTileFace &face, const QVariantMap &student);
+    void setStudent(const StudentTileFace &face, std::shared_ptr<const QVariantMap> student);
     const StudentTileFace &face() const { return m_face; }
-    // The row the tile shows now; the actions read it when pressed.
-    const QVariantMap &student() const { return m_student; }
+    // The row the tile shows now, as it is now; the actions read it when pressed.
+    QVariantMap student() const { return m_student ? *m_student : QVariantMap(); }
     // The tile `widget` is part of, or null.
     static InstitutionStudentListTile *around(QWidget *widget);
 
@@ -88,7 +89,7 @@ private:
     void refit(QWidget *changed);
 
     StudentTileFace m_face;
-    QVariantMap m_student;
+    std::shared_ptr<const QVariantMap> m_student;
     PlayerAvatar *m_avatar = nullptr;
     PlayerIdentity *m_identity = nullptr;
     QWidget *m_info = nullptr;
@@ -122,7 +123,7 @@ private:
 };
 
 // The "Ticket" button of a learner row: opens the flashed letter-group exercise for the learner
-// without waiting for it.
+// (inside a tile, the one the tile shows when pressed) without waiting for it.
 class StudentTicketAction : public QPushButton
 {
     Q_OBJECT
@@ -130,7 +131,6 @@ public:
     explicit StudentTicketAction(QVariantMap student, QWidget *parent = nullptr);
 
     const QVariantMap &student() const { return m_student; }
-    void setStudent(const QVariantMap &student) { m_student = student; }
 
 private:
     void open();

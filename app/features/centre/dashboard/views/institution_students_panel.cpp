@@ -296,9 +296,8 @@ void LazyStudentColumn::provide(int index, Built &built)
         // does not see it change under it.
         stale = own.widget;
     }
-    // A spare first; then, unless the row's own widget is about to become one, the widget of the
-    // row parked longest.
-    while (!built.widget && m_callbacks.refill && (!m_spares.isEmpty() || (!stale && !m_parkOrder.isEmpty()))) {
+    // A spare first, then the widget of the row parked longest.
+    while (!built.widget && m_callbacks.refill && (!m_spares.isEmpty() || !m_parkOrder.isEmpty())) {
         QPointer<QWidget> spare = !m_spares.isEmpty() ? m_spares.takeFirst() : takeParked(m_parkOrder.first()).widget;
         if (!spare)
             continue;
