@@ -419,6 +419,22 @@ private Q_SLOTS:
         const DashboardTourTargets &targets = dashboard->state()->tourTargets();
         QCOMPARE(targets.studentDashboardButton->widget(), actionOf(panel->tileAt(0), QStringLiteral("Dashboard")));
         QCOMPARE(targets.studentPlayButton->widget(), actionOf(panel->tileAt(0), QStringLiteral("Play")));
+        // Tab goes through the tiles top to bottom, whichever learner a tile was built for.
+        QList<QWidget *> stops;
+        for (QWidget *tile : shown) {
+            for (const char *action : {"Dashboard", "Evaluate", "Delete", "Play", "Ticket"}) {
+                if (QWidget *button = actionOf(tile, QLatin1String(action)))
+                    stops.append(button);
+            }
+        }
+        QList<QWidget *> tabbed;
+        QWidget *at = stops.first();
+        do {
+            if (stops.contains(at))
+                tabbed.append(at);
+            at = at->nextInFocusChain();
+        } while (at && at != stops.first());
+        QCOMPARE(tabbed, stops);
 
         // A refilled tile's actions act on the learner it shows now.
         QTest::mouseClick(actionOf(panel->tileAt(1), QStringLiteral("Delete")), Qt::LeftButton);

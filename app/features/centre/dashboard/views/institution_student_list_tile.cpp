@@ -112,7 +112,7 @@ protected:
 
 QByteArray StudentTileFace::signature() const
 {
-    // Unit separators between the fields: no text a field holds ends another.
+    // The fields apart by a unit separator, which no text of a row holds.
     QByteArray bytes = id.toUtf8();
     for (const QString *text : {&name, &details})
         bytes += '\x1f' + text->toUtf8();
@@ -214,11 +214,6 @@ InstitutionStudentListTile *InstitutionStudentListTile::around(QWidget *widget)
             return tile;
     }
     return nullptr;
-}
-
-StudentTicketAction *InstitutionStudentListTile::ticketAction() const
-{
-    return m_face.ticket ? m_ticket : nullptr;
 }
 
 void InstitutionStudentListTile::setOnline(bool online)

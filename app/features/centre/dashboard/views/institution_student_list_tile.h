@@ -76,8 +76,6 @@ public:
     QWidget *onlineMark() const { return m_face.online ? m_onlineMark : nullptr; }
     QWidget *details() const { return m_details; }
     QWidget *actions() const { return m_actions; }
-    // Null while the face has no Ticket.
-    StudentTicketAction *ticketAction() const;
 
 private:
     void build(const QString &studentId, const QString &name, const std::optional<QString> &avatar, QWidget *details,

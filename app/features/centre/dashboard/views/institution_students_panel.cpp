@@ -84,6 +84,7 @@ void LazyStudentColumn::setRows(QList<Row> rows)
         leaving.erase(found);
         // Still the old row object: the refill below hands the widget its new row.
         m_built.insert(key, std::move(moved));
+        m_focusOrderStale = true;
     }
     for (const void *key : m_built.keys()) {
         if (!kept.contains(key))
@@ -272,6 +273,7 @@ LazyStudentColumn::Built LazyStudentColumn::takeParked(const void *key)
 
 void LazyStudentColumn::provide(int index, Built &built)
 {
+    m_focusOrderStale = true;
     const QByteArray signature = m_callbacks.signature ? m_callbacks.signature(index) : QByteArray();
     const QByteArray identity = m_callbacks.identity ? m_callbacks.identity(index) : QByteArray();
     built.row = m_rows.at(index);
@@ -404,7 +406,29 @@ void LazyStudentColumn::relayout()
             found->widget->show();
         }
     }
+    if (shown && m_focusOrderStale) {
+        orderFocus(keepFrom, keepTo);
+        m_focusOrderStale = false;
+    }
     m_inRelayout = false;
+}
+
+void LazyStudentColumn::orderFocus(int from, int to)
+{
+    // Tab follows the rows as shown, whichever rows their widgets were first built for.
+    QWidget *previous = nullptr;
+    for (int index = from; index < to; ++index) {
+        const auto found = m_built.constFind(m_keys.at(index));
+        if (found == m_built.constEnd() || !found->widget)
+            continue;
+        for (QWidget *stop : found->widget->findChildren<QWidget *>()) {
+            if (!(stop->focusPolicy() & Qt::TabFocus))
+                continue;
+            if (previous)
+                QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+    }
 }
 
 const QString InstitutionStudentsPanel::kIntroText = QStringLiteral(

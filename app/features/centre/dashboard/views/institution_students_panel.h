@@ -89,6 +89,8 @@ private:
     Built takeParked(const void *key);
     // The widget for the row at `index`, which has none: its own kept one, another refilled, or a new one.
     void provide(int index, Built &built);
+    // Puts the focus stops of the widgets of rows `from` to `to` in the rows' order.
+    void orderFocus(int from, int to);
     int heightOf(const void *key) const;
 
     QPointer<QScrollArea> m_area;
@@ -107,6 +109,7 @@ private:
     int m_total = 0;
     bool m_inRelayout = false;
     bool m_relayoutQueued = false;
+    bool m_focusOrderStale = false;
 };
 
 // The Students tab's body: what the list is, the search row, a notice when there is one, and the
