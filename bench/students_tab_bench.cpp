@@ -1,5 +1,6 @@
 // One keystroke in the Students tab's search box with 2,000 learners: the filter runs, the list
-// takes the new rows and the tiles in view are shown (kept ones again, others built) and laid out.
+// takes the new rows and the tiles in view are shown (kept ones again, others refilled or built)
+// and laid out.
 #include "features/centre/dashboard/institution_student_texts.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
 #include "features/arcade/hub/players/institution_student_action_pill.h"
@@ -33,15 +34,23 @@ QCoro::Task<PlayerHonours> tabBenchNoHonours(QString)
     co_return PlayerHonours();
 }
 
-QWidget *tabBenchTile(const QVariantMap &row)
+StudentTileFace tabBenchFace(const QVariantMap &row)
+{
+    StudentTileFace face;
+    face.id = studentTileId(row);
+    face.name = row.value(QStringLiteral("name")).toString();
+    face.details = studentTileDetailsLine(row);
+    face.ticket = studentHasTicket(row);
+    return face;
+}
+
+QWidget *tabBenchTile(const std::shared_ptr<QVariantMap> &row)
 {
     const QIcon icon = dashboardIcon(DashboardIcon::dashboard, Qt::white);
     QList<QWidget *> actions;
     for (const char *tip : {"Dashboard", "Evaluate", "Delete", "Play"})
         actions.append(studentListActionButton(QColor(0x3F, 0x51, 0xB5), icon, [] {}, QString::fromLatin1(tip)));
-    auto *tile = new InstitutionStudentListTile(studentTileId(row), row.value(QStringLiteral("name")).toString(), std::nullopt,
-                                                false, studentTileDetails(studentTileDetailsLine(row)),
-                                                studentTileActionRow(actions));
+    auto *tile = new InstitutionStudentListTile(tabBenchFace(*row), row, studentTileActionRow(actions));
     tile->avatarView()->setLoaderForTesting(tabBenchNoLook);
     tile->identityView()->setLoaderForTesting(tabBenchNoHonours);
     return new InstitutionStudentTileCard(tile);
@@ -63,10 +72,19 @@ void runStudentsSearch(benchmark::State &state, const QStringList &queries)
 
     InstitutionStudentsPanel *panel = nullptr;
     InstitutionStudentsPanel::Options options;
-    options.itemBuilder = [&panel](int index) { return tabBenchTile(*panel->students().at(index)); };
+    options.itemBuilder = [&panel](int index) { return tabBenchTile(panel->students().at(index)); };
     options.itemSignature = [&panel](int index) {
-        return QByteArray::number(quintptr(panel->students().at(index).get())) + (index == 0 ? "|first" : "");
+        return tabBenchFace(*panel->students().at(index)).signature() + (index == 0 ? "|first" : "|");
     };
+    options.itemRefill = [&panel](QWidget *widget, int index) {
+        auto *card = qobject_cast<InstitutionStudentTileCard *>(widget);
+        if (!card)
+            return false;
+        const std::shared_ptr<QVariantMap> &row = panel->students().at(index);
+        card->tile()->setStudent(tabBenchFace(*row), row);
+        return true;
+    };
+    options.itemIdentity = [&panel](int index) { return studentTileId(*panel->students().at(index)).toUtf8(); };
     options.onSearchChanged = [&providers](const QString &text) {
         providers.institutionStudentsSearchQueryProvider().setValue(text);
     };
@@ -100,7 +118,7 @@ void BM_StudentsSearchKeystroke(benchmark::State &state)
 BENCHMARK(BM_StudentsSearchKeystroke)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // Each keystroke shows matches none of the last keystrokes showed (twenty queries, each matching a
-// hundred learners of its own), so every tile in view is built.
+// hundred learners of its own), so every tile in view is filled with a learner it did not show.
 void BM_StudentsSearchNewTiles(benchmark::State &state)
 {
     QStringList queries;

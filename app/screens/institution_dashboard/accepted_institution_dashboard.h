@@ -14,7 +14,9 @@ class YarlaAssistantWidget;
 class InstitutionDashboardHeader;
 class CentreCatchupSection;
 class InstitutionDashboardState;
+class InstitutionStudentListTile;
 class InstitutionStudentsPanel;
+struct StudentTileFace;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -55,6 +57,8 @@ public:
     QLineEdit *studentsSearchField() const;
     // The tile of the row at `index` of the list the Students tab shows.
     QWidget *buildStudentTile(int index);
+    // Shows the row at `index` in a tile built for another row; false for a widget that is no tile.
+    bool refillStudentTile(QWidget *widget, int index);
 
     // The Roster tab: its column as last built, and the roster card in it (null while the column
     // shows its failure text).
@@ -87,8 +91,11 @@ private:
     void redrawRosterClock();
     // Shows the learners, the loading state, the notice and the search text the state holds now.
     void refreshStudentsTab();
-    // Everything a tile shows that may change while its row stays in the list.
+    // Everything a tile shows, its place included.
     QByteArray studentTileSignature(int index) const;
+    StudentTileFace studentTileFace(const QVariantMap &row) const;
+    // The first tile carries the tour's anchors.
+    void markFirstStudentTile(InstitutionStudentListTile *tile, bool first);
 
     QString m_franchiseId;
     QString m_franchiseName;

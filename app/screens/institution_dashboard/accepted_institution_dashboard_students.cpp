@@ -11,8 +11,6 @@
 #include "features/services/app_services/student_presence.h"
 #include "core/utils/json_read.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -37,6 +35,22 @@ QString studentRowTextOr(const QVariantMap &row, const QString &key, const QStri
     const QVariant value = row.value(key);
     return value.isValid() && !value.isNull() ? textOf(value) : fallback;
 }
+
+// An action of a learner tile; it acts on the learner the tile shows when pressed, as a tile is
+// refilled with other learners.
+QWidget *studentTileAction(const QColor &colour, DashboardIcon icon, const QString &tooltip, const char *name,
+                           std::function<void(const QVariantMap &student)> run)
+{
+    DashboardActionOrb *orb = studentListActionButton(colour, dashboardIcon(icon, Qt::white), {}, tooltip);
+    orb->setObjectName(QLatin1String(name));
+    QObject::connect(orb, &QAbstractButton::clicked, orb, [orb, run = std::move(run)] {
+        if (const InstitutionStudentListTile *tile = InstitutionStudentListTile::around(orb)) {
+            const QVariantMap student = tile->student();
+            run(student);
+        }
+    });
+    return orb;
+}
 } // namespace
 
 QWidget *AcceptedInstitutionDashboard::buildStudentsTab()
@@ -56,6 +70,11 @@ QWidget *AcceptedInstitutionDashboard::buildStudentsTab()
     options.searchKey = m_state->tourTargets().studentsSearch;
     options.itemBuilder = [this](int index) { return buildStudentTile(index); };
     options.itemSignature = [this](int index) { return studentTileSignature(index); };
+    options.itemRefill = [this](QWidget *tile, int index) { return refillStudentTile(tile, index); };
+    options.itemIdentity = [this](int index) {
+        const InstitutionStudentsPanel::Rows &rows = m_studentsPanel->students();
+        return index >= 0 && index < rows.size() && rows.at(index) ? studentTileId(*rows.at(index)).toUtf8() : QByteArray();
+    };
     m_studentsPanel = new InstitutionStudentsPanel(std::move(options), body);
     layout->addWidget(m_studentsPanel);
 
@@ -101,22 +120,37 @@ void AcceptedInstitutionDashboard::refreshStudentsTab()
     m_studentsPanel->setStudents(shown, providers.institutionStudentsLoadingProvider().value(), m_state->studentsNotice());
 }
 
+StudentTileFace AcceptedInstitutionDashboard::studentTileFace(const QVariantMap &row) const
+{
+    StudentTileFace face;
+    face.id = studentTileId(row);
+    face.name = studentRowTextOr(row, QStringLiteral("name"), QStringLiteral("Student"));
+    const QVariant avatar = row.value(QStringLiteral("avatar"));
+    if (avatar.isValid() && !avatar.isNull())
+        face.avatar = textOf(avatar);
+    face.online = studentIsOnline(m_state->presenceItems(),
+                                  {face.id, studentTileNumber(row), textOf(row.value(QStringLiteral("externalSlug"))),
+                                   textOf(row.value(QStringLiteral("student_slug")))});
+    face.details = studentTileDetailsLine(row);
+    face.homeLessons = m_state->homeLessonEligibleSlugs().contains(face.id.trimmed().toLower());
+    const QString slot = textOf(row.value(QStringLiteral("scheduledSlot"))).trimmed();
+    if (!face.id.isEmpty() && !slot.isEmpty()) {
+        if (const std::optional<AttendanceResponse> answer =
+                m_state->scheduleRequestFor(InstitutionDashboardState::isoDate(m_state->selectedDay()), slot, row)) {
+            face.requestLabel = answer->rosterLabel();
+            face.requestKind = guardianRequestKind(answer->requestType);
+        }
+    }
+    face.ticket = studentHasTicket(row);
+    return face;
+}
+
 QByteArray AcceptedInstitutionDashboard::studentTileSignature(int index) const
 {
     const InstitutionStudentsPanel::Rows &rows = m_studentsPanel->students();
     if (index < 0 || index >= rows.size() || !rows.at(index))
         return {};
-    const QVariantMap &row = *rows.at(index);
-    const QString id = studentTileId(row);
-    const bool online = studentIsOnline(m_state->presenceItems(),
-                                        {id, studentTileNumber(row), textOf(row.value(QStringLiteral("externalSlug"))),
-                                         textOf(row.value(QStringLiteral("student_slug")))});
-    const bool eligible = m_state->homeLessonEligibleSlugs().contains(id.trimmed().toLower());
-    QByteArray signature = QJsonDocument(QJsonObject::fromVariantMap(row)).toJson(QJsonDocument::Compact);
-    signature += index == 0 ? "|first" : "|";
-    signature += online ? "|online" : "|";
-    signature += eligible ? "|eligible" : "|";
-    return signature;
+    return studentTileFace(*rows.at(index)).signature() + (index == 0 ? "|first" : "|");
 }
 
 QWidget *AcceptedInstitutionDashboard::buildStudentTile(int index)
@@ -124,77 +158,68 @@ QWidget *AcceptedInstitutionDashboard::buildStudentTile(int index)
     const InstitutionStudentsPanel::Rows &rows = m_studentsPanel->students();
     if (index < 0 || index >= rows.size() || !rows.at(index))
         return nullptr;
-    const QVariantMap row = *rows.at(index);
-    const QString id = studentTileId(row);
-    const QString number = studentTileNumber(row);
-    const QString name = studentRowTextOr(row, QStringLiteral("name"), QStringLiteral("Student"));
-    const QVariant avatarValue = row.value(QStringLiteral("avatar"));
-    const std::optional<QString> avatar =
-        avatarValue.isValid() && !avatarValue.isNull() ? std::optional<QString>(textOf(avatarValue)) : std::nullopt;
-    const bool online = studentIsOnline(m_state->presenceItems(),
-                                        {id, number, textOf(row.value(QStringLiteral("externalSlug"))),
-                                         textOf(row.value(QStringLiteral("student_slug")))});
-    QList<QWidget *> badges;
-    if (m_state->homeLessonEligibleSlugs().contains(id.trimmed().toLower()))
-        badges.append(InstitutionDashboardState::homeLessonEligibilityBadge(10));
-    const QString slot = textOf(row.value(QStringLiteral("scheduledSlot"))).trimmed();
-    if (!id.isEmpty() && !slot.isEmpty()) {
-        if (QWidget *request = m_state->guardianScheduleRequestBadgeFor(
-                InstitutionDashboardState::isoDate(m_state->selectedDay()), slot, row))
-            badges.append(request);
-    }
-    QWidget *details = studentTileDetails(studentTileDetailsLine(row), badges);
+    const QVariantMap &row = *rows.at(index);
 
     QPointer<InstitutionDashboardState> state(m_state);
-    // The page, not the tile, is the Dashboard action's context: a refresh that rebuilds the tile
+    // The page, not the tile, is the Dashboard action's context: a refresh that refills the tile
     // while the learner is read must not drop the request.
-    DashboardActionOrb *dashboardButton = studentListActionButton(
-        kStudentDashboardBlue, dashboardIcon(DashboardIcon::dashboard, Qt::white),
-        [state, row] {
-            const QString slug = textOf(row.value(QStringLiteral("slug")));
-            if (state && !slug.isEmpty())
-                ErrorZone::launch(state->openStudentDashboardBySlug(slug), state);
-        },
-        QStringLiteral("Dashboard"));
-    dashboardButton->setObjectName(QStringLiteral("studentDashboardAction"));
-    DashboardActionOrb *evaluateButton = studentListActionButton(
-        kStudentEvaluateViolet, dashboardIcon(DashboardIcon::factCheck, Qt::white),
-        [state, row] {
-            if (state)
-                ErrorZone::launch(state->startEvaluationForStudent(row), state);
-        },
-        QStringLiteral("Evaluate"));
-    evaluateButton->setObjectName(QStringLiteral("studentEvaluateAction"));
-    DashboardActionOrb *deleteButton = studentListActionButton(
-        kStudentDeleteRed, dashboardIcon(DashboardIcon::deleteBin, Qt::white),
-        [state, row] {
-            if (state)
-                ErrorZone::launch(state->confirmAndDeleteStudent(row), state);
-        },
-        QStringLiteral("Delete"));
-    deleteButton->setObjectName(QStringLiteral("studentDeleteAction"));
-    DashboardActionOrb *playButton = studentListActionButton(
-        kStudentPlayIndigo, dashboardIcon(DashboardIcon::playCircle, Qt::white),
-        [state, id, row] {
-            if (state)
-                ErrorZone::launch(state->startLessonForStudent(id, row), state);
-        },
-        QStringLiteral("Play"));
-    playButton->setObjectName(QStringLiteral("studentPlayAction"));
-    QList<QWidget *> actionList{dashboardButton, evaluateButton, deleteButton, playButton};
-    if (studentHasTicket(row))
-        actionList.append(new StudentTicketAction(row));
-    QWidget *actions = studentTileActionRow(actionList);
-    if (index == 0) {
-        const DashboardTourTargets &targets = m_state->tourTargets();
-        targets.studentDashboardButton->attach(dashboardButton);
-        targets.studentEvaluateButton->attach(evaluateButton);
-        targets.studentDeleteButton->attach(deleteButton);
-        targets.studentPlayButton->attach(playButton);
-        actions->setObjectName(QStringLiteral("firstStudentActions"));
-    }
+    QWidget *actions = studentTileActionRow({
+        studentTileAction(kStudentDashboardBlue, DashboardIcon::dashboard, QStringLiteral("Dashboard"),
+                          "studentDashboardAction",
+                          [state](const QVariantMap &student) {
+                              const QString slug = textOf(student.value(QStringLiteral("slug")));
+                              if (state && !slug.isEmpty())
+                                  ErrorZone::launch(state->openStudentDashboardBySlug(slug), state);
+                          }),
+        studentTileAction(kStudentEvaluateViolet, DashboardIcon::factCheck, QStringLiteral("Evaluate"),
+                          "studentEvaluateAction",
+                          [state](const QVariantMap &student) {
+                              if (state)
+                                  ErrorZone::launch(state->startEvaluationForStudent(student), state);
+                          }),
+        studentTileAction(kStudentDeleteRed, DashboardIcon::deleteBin, QStringLiteral("Delete"), "studentDeleteAction",
+                          [state](const QVariantMap &student) {
+                              if (state)
+                                  ErrorZone::launch(state->confirmAndDeleteStudent(student), state);
+                          }),
+        studentTileAction(kStudentPlayIndigo, DashboardIcon::playCircle, QStringLiteral("Play"), "studentPlayAction",
+                          [state](const QVariantMap &student) {
+                              if (state)
+                                  ErrorZone::launch(state->startLessonForStudent(studentTileId(student), student), state);
+                          }),
+    });
+    auto *tile = new InstitutionStudentListTile(studentTileFace(row), rows.at(index), actions);
+    markFirstStudentTile(tile, index == 0);
+    return new InstitutionStudentTileCard(tile);
+}
 
-    auto *tile = new InstitutionStudentListTile(id, name, avatar, online, details, actions);
-    auto *card = new InstitutionStudentTileCard(tile);
-    return card;
+bool AcceptedInstitutionDashboard::refillStudentTile(QWidget *widget, int index)
+{
+    const InstitutionStudentsPanel::Rows &rows = m_studentsPanel->students();
+    auto *card = qobject_cast<InstitutionStudentTileCard *>(widget);
+    if (!card || index < 0 || index >= rows.size() || !rows.at(index))
+        return false;
+    card->tile()->setStudent(studentTileFace(*rows.at(index)), rows.at(index));
+    markFirstStudentTile(card->tile(), index == 0);
+    return true;
+}
+
+void AcceptedInstitutionDashboard::markFirstStudentTile(InstitutionStudentListTile *tile, bool first)
+{
+    QWidget *actions = tile->actions();
+    const DashboardTourTargets &targets = m_state->tourTargets();
+    const std::pair<const CoachmarkTarget &, QLatin1String> anchors[] = {
+        {targets.studentDashboardButton, QLatin1String("studentDashboardAction")},
+        {targets.studentEvaluateButton, QLatin1String("studentEvaluateAction")},
+        {targets.studentDeleteButton, QLatin1String("studentDeleteAction")},
+        {targets.studentPlayButton, QLatin1String("studentPlayAction")},
+    };
+    for (const auto &[target, name] : anchors) {
+        QWidget *button = actions->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
+        if (first)
+            target->attach(button);
+        else if (button && target->widget() == button)
+            target->attach(nullptr);
+    }
+    actions->setObjectName(first ? QStringLiteral("firstStudentActions") : QStringLiteral("studentTileActions"));
 }

@@ -10,6 +10,8 @@
 #include "features/arcade/hub/players/institution_student_action_pill.h"
 #include "features/centre/dashboard/views/institution_student_list_tile.h"
 #include "features/centre/dashboard/views/institution_students_panel.h"
+#include "features/arcade/hub/players/player_avatar.h"
+#include "features/arcade/hub/players/player_portrait.h"
 #include "features/arcade/hub/players/player_identity.h"
 #include "features/student/dashboard/student_dashboard.h"
 #include "features/records/student_sync/centre_roster_repository.h"
@@ -25,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -95,6 +98,24 @@ QStringList shownNames(InstitutionStudentsPanel *panel)
         names.append(nameOnTile(widget));
     return names;
 }
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(std::shared_ptr<QHash<QObject *, int>> paints, QObject *parent) : QObject(parent), m_paints(std::move(paints)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++(*m_paints)[watched];
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::shared_ptr<QHash<QObject *, int>> m_paints;
+};
 
 QAbstractButton *actionOf(QWidget *tile, const QString &tooltip)
 {
@@ -350,6 +371,140 @@ private Q_SLOTS:
         QTRY_COMPARE(shownNames(panel), (QStringList{"Alice", "Alina", "Bob"}));
         QVERIFY(panel->tileAt(2) != bob.data());
         QVERIFY(panel->tileAt(2)->findChild<QLabel *>(QStringLiteral("studentDetailsLine"))->text().contains("Level 3"));
+    }
+
+    void newMatchesRefillTheTilesKept()
+    {
+        QJsonArray learners;
+        for (int index = 0; index < 30; ++index)
+            learners.append(QJsonObject{{"slug", QStringLiteral("ann-%1").arg(index, 2, 10, QLatin1Char('0'))},
+                                        {"name", QStringLiteral("Ann %1").arg(index, 2, 10, QLatin1Char('0'))}});
+        for (int index = 0; index < 30; ++index) {
+            QJsonObject ben{{"slug", QStringLiteral("ben-%1").arg(index, 2, 10, QLatin1Char('0'))},
+                            {"name", QStringLiteral("Ben %1").arg(index, 2, 10, QLatin1Char('0'))},
+                            {"online_level", QString::number(1 + index % 5)}};
+            if (index == 1)
+                ben.insert("online_ticket_selected", "yes");
+            learners.append(ben);
+        }
+        AcceptedInstitutionDashboard *dashboard = openStudentsTab(learners);
+        QVERIFY(dashboard);
+        InstitutionStudentsPanel *panel = dashboard->studentsPanel();
+        QLineEdit *search = dashboard->studentsSearchField();
+        QTest::keyClicks(search, QStringLiteral("ann"));
+        QTRY_VERIFY(!shownNames(panel).isEmpty() && shownNames(panel).first() == QLatin1String("Ann 00"));
+        QList<QPointer<QWidget>> before;
+        for (QWidget *widget : panel->column()->findChildren<InstitutionStudentTileCard *>(Qt::FindDirectChildrenOnly))
+            before.append(widget);
+
+        // Learners no tile has shown take the tiles the search hid: none is built.
+        QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(search, QStringLiteral("ben"));
+        QTRY_VERIFY(!shownNames(panel).isEmpty() && shownNames(panel).first() == QLatin1String("Ben 00"));
+        const QList<QWidget *> shown = panel->column()->builtWidgets();
+        QVERIFY(shown.size() >= 3);
+        for (int index = 0; index < shown.size(); ++index) {
+            QVERIFY2(before.contains(shown.at(index)), qPrintable(nameOnTile(shown.at(index))));
+            InstitutionStudentListTile *tile = cardOf(shown.at(index))->tile();
+            const QString name = QStringLiteral("Ben %1").arg(index, 2, 10, QLatin1Char('0'));
+            QCOMPARE(tile->identityView()->nameText(), name);
+            QCOMPARE(tile->avatarView()->accessibleName(), name + QStringLiteral("\u2019s avatar"));
+            QCOMPARE(tile->findChild<QLabel *>(QStringLiteral("studentDetailsLine"))->text(),
+                     QStringLiteral("Student #: ben-%1  •  Level %2  •  Story: Not set  •  Speed: Not set")
+                         .arg(index, 2, 10, QLatin1Char('0'))
+                         .arg(1 + index % 5));
+            QCOMPARE(actionOf(shown.at(index), QStringLiteral("Ticket")) != nullptr, index == 1);
+            QCOMPARE(tile->actions()->objectName() == QLatin1String("firstStudentActions"), index == 0);
+        }
+        const DashboardTourTargets &targets = dashboard->state()->tourTargets();
+        QCOMPARE(targets.studentDashboardButton->widget(), actionOf(panel->tileAt(0), QStringLiteral("Dashboard")));
+        QCOMPARE(targets.studentPlayButton->widget(), actionOf(panel->tileAt(0), QStringLiteral("Play")));
+        // Tab goes through the tiles top to bottom, whichever learner a tile was built for.
+        QList<QWidget *> stops;
+        for (QWidget *tile : shown) {
+            for (const char *action : {"Dashboard", "Evaluate", "Delete", "Play", "Ticket"}) {
+                if (QWidget *button = actionOf(tile, QLatin1String(action)))
+                    stops.append(button);
+            }
+        }
+        QList<QWidget *> tabbed;
+        QWidget *at = stops.first();
+        do {
+            if (stops.contains(at))
+                tabbed.append(at);
+            at = at->nextInFocusChain();
+        } while (at && at != stops.first());
+        QCOMPARE(tabbed, stops);
+
+        // A refilled tile's actions act on the learner it shows now.
+        QTest::mouseClick(actionOf(panel->tileAt(1), QStringLiteral("Delete")), Qt::LeftButton);
+        QTRY_COMPARE(m_dialogs->confirmationsShown.size(), 1);
+        QCOMPARE(m_dialogs->confirmationsShown.first().text, QStringLiteral("Are you sure you want to delete \"Ben 01\"?"));
+        QTest::mouseClick(actionOf(panel->tileAt(1), QStringLiteral("Ticket")), Qt::LeftButton);
+        QTRY_COMPARE(fixture().navigator().topSettings().name, QStringLiteral("/ticket"));
+        QCOMPARE(fixture().navigator().topSettings().arguments.toMap().value("student_slug").toString(),
+                 QStringLiteral("ben-01"));
+    }
+
+    void equalRowsKeepTheirTilesUndrawn()
+    {
+        AcceptedInstitutionDashboard *dashboard =
+            openStudentsTab(learnerList({{"kid-a", "Alice"}, {"kid-b", "Bob"}, {"kid-c", "Cleo"}}));
+        QVERIFY(dashboard);
+        InstitutionStudentsPanel *panel = dashboard->studentsPanel();
+        InstitutionDashboardState *state = dashboard->state();
+        const QList<QWidget *> tiles = panel->column()->builtWidgets();
+        QCOMPARE(tiles.size(), 3);
+
+        // A reload (this device's rows, then the cloud's) shows the same learners in the same tiles.
+        QTest::mouseClick(panel->refreshButton(), Qt::LeftButton);
+        QTRY_COMPARE(fixture().navigator().snackBarMessage(), QStringLiteral("Students saved and synced"));
+        QTRY_COMPARE(panel->column()->builtWidgets(), tiles);
+        QCOMPARE(shownNames(panel), (QStringList{"Alice", "Bob", "Cleo"}));
+
+        // What a tile draws, apart from the avatar whose look loads on its own.
+        auto paints = std::make_shared<QHash<QObject *, int>>();
+        auto *counter = new PaintCounter(paints, panel);
+        const auto drawn = [tiles] {
+            QList<QWidget *> parts;
+            for (QWidget *tile : tiles)
+                parts << tile->findChild<QLabel *>(QStringLiteral("studentDetailsLine")) << actionOf(tile, QStringLiteral("Dashboard"));
+            return parts;
+        };
+        for (QWidget *part : drawn())
+            part->installEventFilter(counter);
+        QList<QVariantMap> rows;
+        for (const StudentRow &row : state->students()) {
+            QVariantMap copy = *row;
+            copy.insert(QStringLiteral("online_ticket_selected"), QStringLiteral("yes"));
+            copy.insert(QStringLiteral("online_ticket_speed"), QStringLiteral("3000"));
+            rows.append(copy);
+        }
+        // A field the tiles show: refilled where they are, and drawn again.
+        state->studentsProviders().institutionStudentsSourceProvider().setValue(sharedRows(rows));
+        QTRY_VERIFY(panel->tileAt(2) && actionOf(panel->tileAt(2), QStringLiteral("Ticket")));
+        QCOMPARE(panel->column()->builtWidgets(), tiles);
+        QTRY_VERIFY(paints->value(drawn().first()) > 0);
+        // The honours move the detail line when they come.
+        for (QWidget *tile : tiles)
+            QTRY_VERIFY(cardOf(tile)->tile()->identityView()->honours().has_value());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        paints->clear();
+
+        // New rows that differ only where no tile looks: neither refilled nor drawn again, and the
+        // actions read the new rows.
+        for (QVariantMap &row : rows)
+            row.insert(QStringLiteral("online_ticket_speed"), QStringLiteral("1500"));
+        state->studentsProviders().institutionStudentsSourceProvider().setValue(sharedRows(rows));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(panel->column()->builtWidgets(), tiles);
+        for (QWidget *part : drawn())
+            QCOMPARE(paints->value(part), 0);
+        QTest::mouseClick(actionOf(tiles.first(), QStringLiteral("Ticket")), Qt::LeftButton);
+        QTRY_COMPARE(fixture().navigator().topSettings().name, QStringLiteral("/ticket"));
+        QCOMPARE(fixture().navigator().topSettings().arguments.toMap().value("ticketMs"), QVariant(QStringLiteral("1500")));
     }
 
     void noticeAndLoadingTakeTheListArea()

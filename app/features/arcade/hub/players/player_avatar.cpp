@@ -58,6 +58,19 @@ void PlayerAvatar::setName(const QString &name)
     redraw();
 }
 
+void PlayerAvatar::setPlayer(const QString &playerKey, const std::optional<QString> &avatar, const QString &name)
+{
+    const bool newKey = playerKey != m_playerKey;
+    m_playerKey = playerKey;
+    m_avatar = avatar;
+    m_name = name;
+    if (newKey)
+        m_wallet = RevezWallet();
+    redraw();
+    if (newKey && m_live.isStarted())
+        load();
+}
+
 void PlayerAvatar::setLoaderForTesting(Loader loader)
 {
     m_loader = std::move(loader);

@@ -33,6 +33,8 @@ public:
     void setPlayerKey(const QString &playerKey);
     void setAvatar(const std::optional<QString> &avatar);
     void setName(const QString &name);
+    // All three at once, drawn once.
+    void setPlayer(const QString &playerKey, const std::optional<QString> &avatar, const QString &name);
 
     // Replaces the reading of a look (by default the player's store).
     void setLoaderForTesting(Loader loader);

@@ -110,25 +110,119 @@ protected:
 };
 } // namespace
 
+QByteArray StudentTileFace::signature() const
+{
+    // The fields apart by a unit separator, which no text of a row holds.
+    QByteArray bytes = id.toUtf8();
+    for (const QString *text : {&name, &details})
+        bytes += '\x1f' + text->toUtf8();
+    bytes += '\x1f' + (avatar ? '+' + avatar->toUtf8() : QByteArray("-"));
+    bytes += '\x1f' + (requestLabel ? QByteArray::number(int(requestKind)) + requestLabel->toUtf8() : QByteArray("-"));
+    bytes += '\x1f';
+    bytes += online ? 'o' : '.';
+    bytes += homeLessons ? 'h' : '.';
+    bytes += ticket ? 't' : '.';
+    return bytes;
+}
+
 InstitutionStudentListTile::InstitutionStudentListTile(const QString &studentId, const QString &name,
                                                        const std::optional<QString> &avatar, bool online,
                                                        QWidget *details, QWidget *actions, QWidget *parent)
-    : QWidget(parent), m_details(details), m_actions(actions)
+    : QWidget(parent)
+{
+    m_face.id = studentId;
+    m_face.name = name;
+    m_face.avatar = avatar;
+    build(studentId, name, avatar, details, actions);
+    setOnline(online);
+}
+
+InstitutionStudentListTile::InstitutionStudentListTile(const StudentTileFace &face,
+                                                       std::shared_ptr<const QVariantMap> student, QWidget *actions,
+                                                       QWidget *parent)
+    : QWidget(parent), m_student(std::move(student))
+{
+    m_face.id = face.id;
+    m_face.name = face.name;
+    m_face.avatar = face.avatar;
+    build(face.id, face.name, face.avatar, studentTileDetails(face.details), actions);
+    m_detailsLine = m_details->findChild<QLabel *>(QStringLiteral("studentDetailsLine"));
+    m_face.details = face.details;
+    setOnline(face.online);
+    setBadges(face);
+    setTicket(face.ticket);
+}
+
+void InstitutionStudentListTile::build(const QString &studentId, const QString &name,
+                                       const std::optional<QString> &avatar, QWidget *details, QWidget *actions)
 {
     setObjectName(QStringLiteral("institutionStudentListTile"));
     auto *layout = new StudentTileLayout(this);
     m_avatar = new PlayerAvatar(studentId, avatar, name, kAvatarSize, this);
     layout->addWidget(m_avatar);
 
-    auto *info = new QWidget(this);
-    info->setObjectName(QStringLiteral("studentTileInfo"));
-    auto *column = new QVBoxLayout(info);
+    m_info = new QWidget(this);
+    m_info->setObjectName(QStringLiteral("studentTileInfo"));
+    auto *column = new QVBoxLayout(m_info);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    m_identity = new PlayerIdentity(studentId, name, true, info);
+    m_identity = new PlayerIdentity(studentId, name, true, m_info);
     column->addWidget(m_identity);
-    if (online) {
-        m_onlineMark = new QWidget(info);
+    m_details = details ? details : new QWidget();
+    m_details->setParent(m_info);
+    column->addWidget(m_details);
+    layout->addWidget(m_info);
+
+    m_actions = actions ? actions : new QWidget();
+    m_actions->setParent(this);
+    layout->addWidget(m_actions);
+}
+
+void InstitutionStudentListTile::setStudent(const StudentTileFace &face, std::shared_ptr<const QVariantMap> student)
+{
+    m_student = std::move(student);
+    if (face == m_face)
+        return;
+    if (face.id != m_face.id || face.avatar != m_face.avatar || face.name != m_face.name) {
+        m_avatar->setPlayer(face.id, face.avatar, face.name);
+        refit(m_avatar);
+    }
+    // The key first: it drops the honours of the learner shown before, so the name is drawn alone.
+    if (face.id != m_face.id)
+        m_identity->setPlayerKey(face.id);
+    if (face.name != m_face.name || face.id != m_face.id) {
+        m_identity->setName(face.name);
+        refit(m_identity);
+    }
+    m_face.id = face.id;
+    m_face.name = face.name;
+    m_face.avatar = face.avatar;
+    if (face.details != m_face.details && m_detailsLine) {
+        m_detailsLine->setText(face.details);
+        m_face.details = face.details;
+        refit(m_detailsLine);
+    }
+    setOnline(face.online);
+    setBadges(face);
+    setTicket(face.ticket);
+}
+
+InstitutionStudentListTile *InstitutionStudentListTile::around(QWidget *widget)
+{
+    for (QWidget *inside = widget; inside; inside = inside->parentWidget()) {
+        if (auto *tile = qobject_cast<InstitutionStudentListTile *>(inside))
+            return tile;
+    }
+    return nullptr;
+}
+
+void InstitutionStudentListTile::setOnline(bool online)
+{
+    if (online == m_face.online)
+        return;
+    m_face.online = online;
+    if (online && !m_onlineMark) {
+        m_onlineMark = new QWidget(m_info);
         m_onlineMark->setObjectName(QStringLiteral("studentOnlineMark"));
         auto *row = new QHBoxLayout(m_onlineMark);
         row->setContentsMargins(0, 0, 0, 0);
@@ -141,18 +235,68 @@ InstitutionStudentListTile::InstitutionStudentListTile(const QString &studentId,
         setTextColour(word, kStudentOnlineGreen);
         row->addWidget(word);
         row->addStretch(1);
-        column->addWidget(m_onlineMark);
+        static_cast<QVBoxLayout *>(m_info->layout())->insertWidget(1, m_onlineMark);
     }
-    if (!m_details)
-        m_details = new QWidget();
-    m_details->setParent(info);
-    column->addWidget(m_details);
-    layout->addWidget(info);
+    if (m_onlineMark) {
+        m_onlineMark->setVisible(online);
+        refit(m_onlineMark);
+    }
+}
 
-    if (!m_actions)
-        m_actions = new QWidget();
-    m_actions->setParent(this);
-    layout->addWidget(m_actions);
+void InstitutionStudentListTile::setBadges(const StudentTileFace &face)
+{
+    auto *column = qobject_cast<QVBoxLayout *>(m_details->layout());
+    if (!column)
+        return;
+    if (face.homeLessons != m_face.homeLessons) {
+        m_face.homeLessons = face.homeLessons;
+        if (face.homeLessons && !m_homeLessonsBadge) {
+            m_homeLessonsBadge = new HomeLessonEligibilityBadge(10, m_details);
+            column->insertWidget(1, m_homeLessonsBadge, 0, Qt::AlignLeft);
+        }
+        if (m_homeLessonsBadge) {
+            m_homeLessonsBadge->setVisible(face.homeLessons);
+            refit(m_homeLessonsBadge);
+        }
+    }
+    if (face.requestLabel != m_face.requestLabel || face.requestKind != m_face.requestKind) {
+        m_face.requestLabel = face.requestLabel;
+        m_face.requestKind = face.requestKind;
+        // Rare, and its colours follow the answer: built again rather than restyled.
+        delete m_requestBadge;
+        m_requestBadge = nullptr;
+        if (face.requestLabel) {
+            m_requestBadge = new GuardianScheduleRequestBadge(*face.requestLabel, face.requestKind, m_details);
+            column->addWidget(m_requestBadge, 0, Qt::AlignLeft);
+        }
+        refit(m_details);
+    }
+}
+
+void InstitutionStudentListTile::setTicket(bool shown)
+{
+    QLayout *row = m_actions->layout();
+    if (shown == m_face.ticket || !row)
+        return;
+    m_face.ticket = shown;
+    if (shown) {
+        if (!m_ticket)
+            m_ticket = new StudentTicketAction(student(), m_actions);
+        // Last in the row; a hidden button would still take a gap in it.
+        row->addWidget(m_ticket);
+        m_ticket->show();
+    } else if (m_ticket) {
+        row->removeWidget(m_ticket);
+        m_ticket->hide();
+    }
+    refit(m_actions);
+}
+
+void InstitutionStudentListTile::refit(QWidget *changed)
+{
+    for (QWidget *widget = changed; widget && widget != this; widget = widget->parentWidget())
+        widget->updateGeometry();
+    updateGeometry();
 }
 
 InstitutionStudentTileCard::InstitutionStudentTileCard(InstitutionStudentListTile *tile, QWidget *parent)
@@ -214,7 +358,8 @@ void StudentTicketAction::open()
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         return;
-    ErrorZone::launch(navigator->pushNamed(QStringLiteral("/ticket"), studentTicketArguments(m_student)));
+    const InstitutionStudentListTile *tile = InstitutionStudentListTile::around(this);
+    ErrorZone::launch(navigator->pushNamed(QStringLiteral("/ticket"), studentTicketArguments(tile ? tile->student() : m_student)));
 }
 
 DashboardActionOrb *studentListActionButton(const QColor &color, const QIcon &icon, std::function<void()> onPressed,

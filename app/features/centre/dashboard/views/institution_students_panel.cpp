@@ -40,8 +40,8 @@ int lazyMeasuredHeight(QWidget *widget, int width)
 }
 } // namespace
 
-LazyStudentColumn::LazyStudentColumn(QScrollArea *area, Builder builder, Signature signature, QWidget *parent)
-    : QWidget(parent), m_area(area), m_builder(std::move(builder)), m_signature(std::move(signature))
+LazyStudentColumn::LazyStudentColumn(QScrollArea *area, Callbacks callbacks, QWidget *parent)
+    : QWidget(parent), m_area(area), m_callbacks(std::move(callbacks))
 {
     setObjectName(QStringLiteral("studentsColumn"));
     QScrollBar *bar = area->verticalScrollBar();
@@ -56,17 +56,44 @@ void LazyStudentColumn::setRows(QList<Row> rows)
     for (const Row &row : rows)
         keys.append(row.get());
     const QSet<const void *> kept(keys.begin(), keys.end());
+    // The widgets of rows that leave, by learner: a new row object of the same learner takes its
+    // widget over where it is, unhidden.
+    QHash<QByteArray, const void *> leaving;
+    if (m_callbacks.identity) {
+        for (auto it = m_built.cbegin(); it != m_built.cend(); ++it) {
+            if (it->widget && !it->identity.isEmpty() && !kept.contains(it.key()))
+                leaving.insert(it->identity, it.key());
+        }
+    }
+    QSet<const void *> before;
+    if (!leaving.isEmpty())
+        before = QSet<const void *>(m_keys.cbegin(), m_keys.cend());
+    m_rows = std::move(rows);
+    m_keys = std::move(keys);
+    for (int index = 0; index < m_keys.size() && !leaving.isEmpty(); ++index) {
+        const void *key = m_keys.at(index);
+        // Rows that were in the list before kept their own widgets or had none.
+        if (before.contains(key) || m_built.contains(key))
+            continue;
+        const auto found = leaving.find(m_callbacks.identity(index));
+        if (found == leaving.end())
+            continue;
+        Built moved = m_built.take(found.value());
+        if (m_heights.contains(found.value()))
+            m_heights.insert(key, m_heights.take(found.value()));
+        leaving.erase(found);
+        // Still the old row object: the refill below hands the widget its new row.
+        m_built.insert(key, std::move(moved));
+        m_focusOrderStale = true;
+    }
     for (const void *key : m_built.keys()) {
         if (!kept.contains(key))
             park(key);
     }
-    m_rows = std::move(rows);
-    m_keys = std::move(keys);
-    // A kept row whose tile now shows something else (its place, its marks) is built again.
+    // A kept row whose tile now shows something else (its place, its marks) is refilled.
     for (int index = 0; index < m_keys.size(); ++index) {
-        const auto found = m_built.constFind(m_keys.at(index));
-        if (found != m_built.constEnd() && m_signature && found->signature != m_signature(index))
-            drop(m_keys.at(index));
+        if (m_built.contains(m_keys.at(index)))
+            renew(index);
     }
     for (auto it = m_heights.begin(); it != m_heights.end();) {
         if (kept.contains(it.key()) || m_parked.contains(it.key()))
@@ -79,18 +106,42 @@ void LazyStudentColumn::setRows(QList<Row> rows)
 
 void LazyStudentColumn::refresh()
 {
-    if (!m_signature)
-        return;
-    bool dropped = false;
+    bool changed = false;
     for (int index = 0; index < m_keys.size(); ++index) {
         const auto found = m_built.constFind(m_keys.at(index));
-        if (found != m_built.constEnd() && found->signature != m_signature(index)) {
-            drop(m_keys.at(index));
-            dropped = true;
-        }
+        if (found == m_built.constEnd())
+            continue;
+        const QByteArray before = found->signature;
+        const QPointer<QWidget> widget = found->widget;
+        renew(index);
+        const auto now = m_built.constFind(m_keys.at(index));
+        changed = changed || now == m_built.constEnd() || now->widget != widget || now->signature != before;
     }
-    if (dropped)
+    if (changed)
         relayout();
+}
+
+void LazyStudentColumn::renew(int index)
+{
+    const void *key = m_keys.at(index);
+    Built &built = m_built[key];
+    if (!built.widget) {
+        m_built.remove(key);
+        return;
+    }
+    const QByteArray signature = m_callbacks.signature ? m_callbacks.signature(index) : QByteArray();
+    const Row &row = m_rows.at(index);
+    if (signature == built.signature && built.row == row)
+        return;
+    if (m_callbacks.refill && m_callbacks.refill(built.widget, index)) {
+        built.signature = signature;
+        built.row = row;
+        built.identity = m_callbacks.identity ? m_callbacks.identity(index) : QByteArray();
+    } else if (signature == built.signature) {
+        built.row = row;
+    } else {
+        drop(key);
+    }
 }
 
 QWidget *LazyStudentColumn::widgetAt(int index) const
@@ -171,41 +222,101 @@ void LazyStudentColumn::park(const void *key)
         return;
     built.widget->hide();
     if (m_parked.contains(key)) {
-        m_parkOrder.removeOne(key);
-        if (QWidget *old = m_parked.value(key).widget)
+        if (QWidget *old = takeParked(key).widget)
             old->deleteLater();
     }
+    if (!built.identity.isEmpty())
+        m_parkedByIdentity.insert(built.identity, key);
     m_parked.insert(key, std::move(built));
     m_parkOrder.append(key);
-    while (m_parkOrder.size() > kLazyParkedWidgets) {
-        const void *oldest = m_parkOrder.takeFirst();
-        const Built gone = m_parked.take(oldest);
-        if (gone.widget)
-            gone.widget->deleteLater();
+    trimKept();
+}
+
+void LazyStudentColumn::keepSpare(QWidget *widget)
+{
+    widget->hide();
+    m_spares.append(widget);
+    trimKept();
+}
+
+void LazyStudentColumn::trimKept()
+{
+    m_spares.removeIf([](const QPointer<QWidget> &spare) { return !spare; });
+    while (m_spares.size() + m_parkOrder.size() > kLazyParkedWidgets) {
+        // A spare shows no row: it goes before any row's widget.
+        if (!m_spares.isEmpty()) {
+            if (QWidget *spare = m_spares.takeFirst())
+                spare->deleteLater();
+            continue;
+        }
+        const void *oldest = m_parkOrder.first();
+        if (QWidget *gone = takeParked(oldest).widget)
+            gone->deleteLater();
         if (!m_built.contains(oldest) && !m_keys.contains(oldest))
             m_heights.remove(oldest);
     }
 }
 
-QPointer<QWidget> LazyStudentColumn::takeParked(int index, QByteArray &signature)
+LazyStudentColumn::Built LazyStudentColumn::takeParked(const void *key)
 {
-    const void *key = m_keys.at(index);
     const auto found = m_parked.find(key);
     if (found == m_parked.end())
-        return nullptr;
+        return {};
     Built built = std::move(*found);
     m_parked.erase(found);
     m_parkOrder.removeOne(key);
-    if (!built.widget)
-        return nullptr;
-    // A row changed while its tile was away (its marks, its place) gets a new tile.
-    const QByteArray now = m_signature ? m_signature(index) : QByteArray();
-    if (now != built.signature) {
-        built.widget->deleteLater();
-        return nullptr;
+    const auto named = m_parkedByIdentity.constFind(built.identity);
+    if (named != m_parkedByIdentity.cend() && named.value() == key)
+        m_parkedByIdentity.erase(named);
+    return built;
+}
+
+void LazyStudentColumn::provide(int index, Built &built)
+{
+    m_focusOrderStale = true;
+    const QByteArray signature = m_callbacks.signature ? m_callbacks.signature(index) : QByteArray();
+    const QByteArray identity = m_callbacks.identity ? m_callbacks.identity(index) : QByteArray();
+    built.row = m_rows.at(index);
+    built.signature = signature;
+    built.identity = identity;
+
+    // The row's own widget, kept for its row object or, after a new list, for its learner.
+    Built own = takeParked(m_keys.at(index));
+    if (!own.widget && !identity.isEmpty()) {
+        const auto named = m_parkedByIdentity.constFind(identity);
+        if (named != m_parkedByIdentity.cend())
+            own = takeParked(named.value());
     }
-    signature = now;
-    return built.widget;
+    QPointer<QWidget> stale;
+    if (own.widget) {
+        if (own.signature == signature
+            && (own.row == built.row || (m_callbacks.refill && m_callbacks.refill(own.widget, index)))) {
+            built.widget = own.widget;
+            return;
+        }
+        // A row changed while its widget was away gets another: what holds on to the old one
+        // does not see it change under it.
+        stale = own.widget;
+    }
+    // A spare first, then the widget of the row parked longest.
+    while (!built.widget && m_callbacks.refill && (!m_spares.isEmpty() || !m_parkOrder.isEmpty())) {
+        QPointer<QWidget> spare = !m_spares.isEmpty() ? m_spares.takeFirst() : takeParked(m_parkOrder.first()).widget;
+        if (!spare)
+            continue;
+        if (m_callbacks.refill(spare, index))
+            built.widget = spare;
+        else
+            spare->deleteLater();
+    }
+    if (!built.widget) {
+        QWidget *widget = m_callbacks.build ? m_callbacks.build(index) : nullptr;
+        if (!widget)
+            widget = new QWidget();
+        widget->setParent(this);
+        built.widget = widget;
+    }
+    if (stale)
+        keepSpare(stale);
 }
 
 int LazyStudentColumn::heightOf(const void *key) const
@@ -252,18 +363,8 @@ void LazyStudentColumn::relayout()
         for (int index = from; index < to; ++index) {
             const void *key = m_keys.at(index);
             Built &built = m_built[key];
-            if (!built.widget) {
-                built.row = m_rows.at(index);
-                built.widget = takeParked(index, built.signature);
-            }
-            if (!built.widget) {
-                QWidget *widget = m_builder ? m_builder(index) : nullptr;
-                if (!widget)
-                    widget = new QWidget();
-                widget->setParent(this);
-                built.widget = widget;
-                built.signature = m_signature ? m_signature(index) : QByteArray();
-            }
+            if (!built.widget)
+                provide(index, built);
             const int height = lazyMeasuredHeight(built.widget, rowWidth);
             if (m_heights.value(key, -1) != height) {
                 m_heights.insert(key, height);
@@ -305,7 +406,29 @@ void LazyStudentColumn::relayout()
             found->widget->show();
         }
     }
+    if (shown && m_focusOrderStale) {
+        orderFocus(keepFrom, keepTo);
+        m_focusOrderStale = false;
+    }
     m_inRelayout = false;
+}
+
+void LazyStudentColumn::orderFocus(int from, int to)
+{
+    // Tab follows the rows as shown, whichever rows their widgets were first built for.
+    QWidget *previous = nullptr;
+    for (int index = from; index < to; ++index) {
+        const auto found = m_built.constFind(m_keys.at(index));
+        if (found == m_built.constEnd() || !found->widget)
+            continue;
+        for (QWidget *stop : found->widget->findChildren<QWidget *>()) {
+            if (!(stop->focusPolicy() & Qt::TabFocus))
+                continue;
+            if (previous)
+                QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+    }
 }
 
 const QString InstitutionStudentsPanel::kIntroText = QStringLiteral(
@@ -405,7 +528,8 @@ InstitutionStudentsPanel::InstitutionStudentsPanel(Options options, QWidget *par
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_column = new LazyStudentColumn(m_scroll, m_options.itemBuilder, m_options.itemSignature);
+    m_column = new LazyStudentColumn(
+        m_scroll, {m_options.itemBuilder, m_options.itemSignature, m_options.itemRefill, m_options.itemIdentity});
     setSeeThroughPage(m_scroll, m_column);
     m_listArea->addWidget(m_scroll);
     if (m_options.listKey)

@@ -24,25 +24,35 @@ class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 
-// A column inside a scroll area that holds widgets only for the rows in or near the viewport,
-// building them as the list scrolls. Rows are told apart by their row object, so rows that stay in
-// the list keep their widgets; the widgets of rows that leave the list or the viewport are hidden
-// and kept a while, so a row coming back (a search typed and erased, a scroll back) shows its
-// widget again instead of building one.
+// A column inside a scroll area that holds widgets only for the rows in or near the viewport. A row
+// keeps its widget while it stays in the list; the widget of a row that leaves the list or the
+// viewport is hidden and kept a while, so a row coming back shows it again. A row without a widget
+// takes a kept one refilled with its row, and only when none is kept is one built. Rows are told
+// apart by their row object and, when an identity is given, by it: a new list of new row objects
+// keeps the widgets of the rows it still holds.
 class LazyStudentColumn : public QWidget
 {
     Q_OBJECT
 public:
-    using Builder = std::function<QWidget *(int index)>;
-    using Signature = std::function<QByteArray(int index)>;
+    struct Callbacks
+    {
+        std::function<QWidget *(int index)> build;
+        // What the widget of the row at `index` shows; a widget whose signature changed is refilled.
+        std::function<QByteArray(int index)> signature;
+        // Shows the row at `index` in a widget built for another row, or for the same row before it
+        // changed; false when the widget cannot show it.
+        std::function<bool(QWidget *widget, int index)> refill;
+        // Which learner the row at `index` is, across row objects; empty for none.
+        std::function<QByteArray(int index)> identity;
+    };
 
-    LazyStudentColumn(QScrollArea *area, Builder builder, Signature signature, QWidget *parent = nullptr);
+    LazyStudentColumn(QScrollArea *area, Callbacks callbacks, QWidget *parent = nullptr);
 
     using Row = std::shared_ptr<const void>;
 
     // Holds on to the rows of the widgets it keeps, so no other row takes a kept row's place.
     void setRows(QList<Row> rows);
-    // Builds again the built rows whose signature changed.
+    // Refills the built rows whose signature changed.
     void refresh();
 
     int rowCount() const { return int(m_keys.size()); }
@@ -62,31 +72,44 @@ private:
         QPointer<QWidget> widget;
         QByteArray signature;
         Row row;
+        QByteArray identity;
     };
 
     void queueRelayout();
     void relayout();
     void drop(const void *key);
+    // Refills the widget of the built row at `index` when what it shows changed or its row is a new
+    // object; drops it when it cannot be refilled.
+    void renew(int index);
     // Hides the row's widget and keeps it for when the row is shown again.
     void park(const void *key);
-    // The kept widget of the row at `index`, when what it shows is still the row's.
-    QPointer<QWidget> takeParked(int index, QByteArray &signature);
+    void keepSpare(QWidget *widget);
+    // Deletes the oldest kept widgets beyond what the column may hold.
+    void trimKept();
+    Built takeParked(const void *key);
+    // The widget for the row at `index`, which has none: its own kept one, another refilled, or a new one.
+    void provide(int index, Built &built);
+    // Puts the focus stops of the widgets of rows `from` to `to` in the rows' order.
+    void orderFocus(int from, int to);
     int heightOf(const void *key) const;
 
     QPointer<QScrollArea> m_area;
-    Builder m_builder;
-    Signature m_signature;
+    Callbacks m_callbacks;
     QList<Row> m_rows;
     QList<const void *> m_keys;
     QHash<const void *, Built> m_built;
     QHash<const void *, Built> m_parked;
     // Oldest first; the oldest goes once more are kept than the column may hold.
     QList<const void *> m_parkOrder;
+    QHash<QByteArray, const void *> m_parkedByIdentity;
+    // Hidden widgets of no row, refilled before a parked one is taken.
+    QList<QPointer<QWidget>> m_spares;
     QHash<const void *, int> m_heights;
     int m_estimate = 120;
     int m_total = 0;
     bool m_inRelayout = false;
     bool m_relayoutQueued = false;
+    bool m_focusOrderStale = false;
 };
 
 // The Students tab's body: what the list is, the search row, a notice when there is one, and the
@@ -107,8 +130,12 @@ public:
         CoachmarkTarget listKey;
         CoachmarkTarget searchKey;
         std::function<QWidget *(int index)> itemBuilder;
-        // What a tile shows besides its row's identity; a tile whose signature changes is built again.
+        // What a tile shows; a tile whose signature changes is refilled.
         std::function<QByteArray(int index)> itemSignature;
+        // Shows the row at `index` in a tile of another row; without it tiles are built for each row.
+        std::function<bool(QWidget *tile, int index)> itemRefill;
+        // Which learner a row is, so a new list's rows take over the tiles of the same learners.
+        std::function<QByteArray(int index)> itemIdentity;
     };
 
     static const QString kIntroText;
@@ -118,7 +145,7 @@ public:
 
     // The rows to show, the loading state and the notice.
     void setStudents(Rows students, bool loading, std::optional<QString> notice);
-    // Builds again the tiles whose signature changed.
+    // Refills the tiles whose signature changed.
     void refreshTiles();
 
     const Rows &students() const { return m_students; }
