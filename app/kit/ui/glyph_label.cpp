@@ -73,7 +73,8 @@ void GlyphLabel::paintEvent(QPaintEvent *event)
         return;
     const int align = QStyle::visualAlignment(layoutDirection(), alignment());
     const qreal ratio = devicePixelRatioF();
-    const QColor colour = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole());
+    // The colour drawn: the palette's current group, or its disabled one.
+    const QColor colour = isEnabled() ? palette().color(foregroundRole()) : palette().color(QPalette::Disabled, foregroundRole());
     const QString key = QStringLiteral("glyph-label\t") + text() + QLatin1Char('\t') + font().key() + QLatin1Char('\t')
                         + colour.name(QColor::HexArgb) + QLatin1Char('\t') + QString::number(align) + QLatin1Char('\t')
                         + QString::number(isEnabled()) + QLatin1Char('\t') + rectKey(area.size()) + QLatin1Char('\t')
