@@ -1,13 +1,14 @@
 #include "core/utils/text_language.h"
 
-#include <QRegularExpression>
+#include <algorithm>
 
+// Read on every copy lookup: no pattern compiled here.
 QString normalizeLanguageCode(const QString &code)
 {
     QString lower = code.trimmed().toLower();
-    const qsizetype cut = lower.indexOf(QRegularExpression(QStringLiteral("[-_]")));
-    if (cut >= 0)
-        lower.truncate(cut);
+    const auto cut = std::find_if(lower.cbegin(), lower.cend(),
+                                  [](QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('_'); });
+    lower.truncate(cut - lower.cbegin());
     return lower;
 }
 

@@ -194,6 +194,27 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // What the children's summaries are made from: they are made again only when it changed (the
+    // home asks for them on every change the screen draws).
+    struct SummaryBasis
+    {
+        QList<QVariantMap> students;
+        QList<QVariantMap> players;
+        QList<QVariantMap> liveLessons;
+        QList<QVariantMap> homeTasks;
+        QList<QVariantMap> inboxItems;
+        std::optional<ParentTenantContext> tenantContext;
+        std::optional<TenantConfig> tenantConfig;
+        std::optional<QVariantMap> franchise;
+        QHash<QString, bool> invoiceNotices;
+        std::optional<std::optional<QString>> invoiceScope;
+        std::optional<QString> syncScope;
+        bool afrikaans = false;
+        bool operator==(const SummaryBasis &) const = default;
+    };
+    SummaryBasis summaryBasis() const;
+    QList<FamilyChildSummary> makeChildSummaries();
+
     // Lifecycle and account.
     QCoro::Task<> initializeAdultContext();
     void adultContextChanged();
@@ -264,6 +285,8 @@ private:
     ActivityInboxController *m_homeInbox = nullptr;
     QPointer<PushInboxBinding> m_pushInbox;
     DashboardWorlds m_worlds;
+    std::optional<SummaryBasis> m_summaryBasis;
+    QList<FamilyChildSummary> m_summaries;
     QList<QVariantMap> m_worldInboxItems;
     ParentLessonLauncher *m_lessonLauncher;
     QPointer<ParentHomeSchedule> m_homeSchedule;

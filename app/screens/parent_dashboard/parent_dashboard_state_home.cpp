@@ -17,6 +17,9 @@
 #include "backend/session/session_scope_changes.h"
 #include "kit/ui/kestrova_copy.h"
 #include "kit/family/family_colours.h"
+#include "backend/session/session_manager.h"
+#include "backend/session/session_runtime.h"
+#include "backend/session/sync_scope.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,9 +75,43 @@ QWidget *ParentDashboardScreenState::teamPortrait(const QVariantMap &child, bool
     return new PlayerAvatar(key, avatar, name, size, parent);
 }
 
+ParentDashboardScreenState::SummaryBasis ParentDashboardScreenState::summaryBasis() const
+{
+    SummaryBasis basis;
+    basis.students = m_students;
+    basis.players = m_arcadePlayers;
+    basis.liveLessons = m_liveLessons;
+    basis.homeTasks = m_homeTasks;
+    if (m_homeInbox) {
+        for (const QVariant &item : m_homeInbox->items())
+            basis.inboxItems << item.toMap();
+    }
+    basis.tenantContext = m_tenantContext;
+    const SessionManager *manager = SessionRuntime::manager();
+    basis.tenantConfig = manager ? manager->tenantConfig() : std::nullopt;
+    basis.franchise = m_franchise;
+    basis.invoiceNotices = m_invoiceNotices;
+    basis.invoiceScope = m_invoiceScope;
+    basis.syncScope = currentSyncScope();
+    basis.afrikaans = KestrovaCopy::of(m_host).isAfrikaans();
+    return basis;
+}
+
 QList<FamilyChildSummary> ParentDashboardScreenState::childSummaries()
 {
+    SummaryBasis basis = summaryBasis();
+    if (m_summaryBasis != basis) {
+        m_summaries = makeChildSummaries();
+        m_summaryBasis = std::move(basis);
+    }
+    return m_summaries;
+}
+
+QList<FamilyChildSummary> ParentDashboardScreenState::makeChildSummaries()
+{
     QList<FamilyChildSummary> summaries;
+    DashboardWorlds &worlds = this->worlds();
+    const KestrovaCopy copy = KestrovaCopy::of(m_host);
     QPointer<ParentDashboardScreenState> self(this);
     const QString yourChild = dashboardText(m_host, QStringLiteral("Your child"));
     const QString worldName = learningWorldName();
@@ -97,7 +134,7 @@ QList<FamilyChildSummary> ParentDashboardScreenState::childSummaries()
         summary.schoolGrade = ArcadeProfile::schoolGrade(learner);
         summary.portrait = portrait(learner, true);
         summary.portraitKey = portraitKeyOf(learner);
-        summary.world = childWorld(learner);
+        summary.world = worlds.childWorld(learner, copy);
         const std::optional<QVariantMap> lesson = homeLessonFor(learner);
         summary.homeLessonStartable = lesson && lesson->value(QStringLiteral("available")).toBool();
         summary.open = opener(learner, true, QString());

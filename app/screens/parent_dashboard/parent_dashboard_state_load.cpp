@@ -237,13 +237,20 @@ QCoro::Task<> ParentDashboardScreenState::upsertLearners(QList<QVariantMap> lear
                                                          std::optional<QString> scope)
 {
     QPointer<ParentDashboardScreenState> self(this);
-    int stored = 0;
+    // A learner without a centre of its own is stored at the account's. Each run of learners alike
+    // in that is stored in one write, in list order, as they would be one at a time.
+    QList<QPair<QString, QList<QVariantMap>>> runs;
     for (const QVariantMap &learner : std::as_const(learners)) {
+        const QString defaultCentre = learnerCentre(learner).isEmpty() ? centreId : QString();
+        if (runs.isEmpty() || runs.last().first != defaultCentre)
+            runs.append({defaultCentre, {}});
+        runs.last().second.append(learner);
+    }
+    int stored = 0;
+    for (const auto &[defaultCentre, run] : std::as_const(runs)) {
         if (!self || !sameAdultScope(revision, scope))
             co_return;
-        const QString defaultCentre = learnerCentre(learner).isEmpty() ? centreId : QString();
-        if (co_await LearnerRows::upsertStudentFromApi(learner, defaultCentre))
-            ++stored;
+        stored += (co_await LearnerRows::upsertStudentsFromApi(run, defaultCentre)).stored;
     }
     qCInfo(lcFamily).noquote() << QStringLiteral("💾 Guardian dashboard upserted %1/%2 students").arg(stored).arg(learners.size());
 }

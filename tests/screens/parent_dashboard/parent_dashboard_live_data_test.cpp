@@ -191,6 +191,28 @@ private Q_SLOTS:
         QVERIFY(!detail::spinUntil([&] { return familyReads() > after; }, 300));
     }
 
+    // The summaries are kept between changes: a lesson given or taken away still reaches the card.
+    void aChildsCardFollowsItsLiveLessons()
+    {
+        QVERIFY(openHome());
+        const auto startable = [this] {
+            const QList<FamilyChildSummary> children = f.state().childSummaries();
+            return children.size() == 1 && children.first().homeLessonStartable;
+        };
+        QVERIFY(!startable());
+        const int revision = f.state().liveRevision().value();
+        answerTasks({task("a1", "ana", "assigned", "2026-03-01T08:00:00Z")});
+        ErrorZone::launch(f.state().refreshLiveLessonState(true));
+        QVERIFY(refreshed(revision));
+        QVERIFY(startable());
+        QTRY_VERIFY(f.screen()->home()->inputs().children.first().homeLessonStartable);
+        answerTasks({});
+        ErrorZone::launch(f.state().refreshLiveLessonState(true));
+        QVERIFY(refreshed(revision + 1));
+        QVERIFY(!startable());
+        QTRY_VERIFY(!f.screen()->home()->inputs().children.first().homeLessonStartable);
+    }
+
     void thePollRefreshesInvoicesOnlyWhenDueAndVisible()
     {
         QVERIFY(openHome());

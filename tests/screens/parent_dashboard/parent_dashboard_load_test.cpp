@@ -97,6 +97,25 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(LearnerRows::getStudentsBySlugs({QStringLiteral("ana"), QStringLiteral("ben")})).size(), 2);
     }
 
+    // A learner without a centre of its own is stored at the account's centre, one with its own
+    // keeps it, whatever their order in the list.
+    void eachLearnerIsStoredAtItsOwnCentreElseTheAccounts()
+    {
+        LogCapture log;
+        f.answerLearners(QJsonArray{learner("ana", "Ana"), learner("ben", "Ben", {{"franchise_id", "far-centre"}}),
+                                    learner("cy", "Cy"), learner("dee", "Dee", {{"franchise_id", "far-centre"}})});
+        f.open();
+        QVERIFY(f.settled());
+        QVERIFY2(log.contains(QStringLiteral("💾 Guardian dashboard upserted 4/4 students")), qPrintable(log.messages().join('\n')));
+        const QString account = f.state().franchiseId().value_or(QString());
+        QVERIFY(!account.isEmpty());
+        QVERIFY(account != QLatin1String("far-centre"));
+        QHash<QString, QString> centres;
+        for (const QVariantMap &row : awaitTask(LearnerRows::getStudentsBySlugs({"ana", "ben", "cy", "dee"})))
+            centres.insert(row.value("slug").toString(), row.value("franchise_id").toString());
+        QCOMPARE(centres, (QHash<QString, QString>{{"ana", account}, {"ben", "far-centre"}, {"cy", account}, {"dee", "far-centre"}}));
+    }
+
     void theGuardianIsNamedFromTheLearners_data()
     {
         QTest::addColumn<QJsonObject>("fields");

@@ -2,7 +2,9 @@
 
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "kit/ui/colour_contrast.h"
+#include "kit/ui/glyph_label.h"
 #include "kit/ui/text_colour.h"
+#include "kit/ui/wrapped_label.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 #include "kit/ui/look_sheet.h"
 
@@ -28,10 +30,7 @@ const QColor kTileVioletClassic = QColor::fromRgba(DashboardColour::missionTileA
 
 QLabel *kitPlainLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
+    return new WrappedLabel(text, parent);
 }
 
 // The bar under a percentage value; its fill is the tile's fraction.
@@ -103,10 +102,7 @@ ZoraluneMetricTile::ZoraluneMetricTile(QString value, QString label, QString cap
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(0);
-    m_icon = kitPlainLabel(icon, this);
-    // One glyph never wraps: without a height for each width the layout's passes reuse its size
-    // instead of shaping the colour emoji again (each shaping decodes its picture anew).
-    m_icon->setWordWrap(false);
+    m_icon = new GlyphLabel(icon, this);
     m_label = kitPlainLabel(label, this);
     m_valueLabel = kitPlainLabel(shownValue(), this);
     QFont labelFont = m_label->font();

@@ -2,9 +2,11 @@
 
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "features/student/dashboard/zoralune_journey_widgets.h"
+#include "kit/ui/glyph_label.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/text_colour.h"
 #include "kit/ui/text_scale.h"
+#include "kit/ui/wrapped_label.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QAccessible>
@@ -36,13 +38,22 @@ bool viewsClassic(const QWidget *widget)
 QLabel *viewsLabel(const QString &text, QWidget *parent, int pixelSize = 0, bool bold = false,
                    const QString &family = QString())
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
+    auto *label = new WrappedLabel(text, parent);
     QFont font = family.isEmpty() ? label->font() : QFont(family);
     if (pixelSize > 0)
         font.setPixelSize(pixelSize);
     font.setBold(bold);
+    label->setFont(font);
+    return label;
+}
+
+// An emoji or symbol in a font of `pixelSize` pixels, measured and drawn once for all its labels.
+QLabel *viewsGlyph(const QString &glyph, QWidget *parent, int pixelSize)
+{
+    auto *label = new GlyphLabel(glyph, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(false);
     label->setFont(font);
     return label;
 }
@@ -85,9 +96,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(18, 16, 18, 16);
         row->setSpacing(14);
-        m_icon = viewsLabel(icon, this, 24);
-        // One glyph: no height for each width, so layout passes never shape its emoji again.
-        m_icon->setWordWrap(false);
+        m_icon = viewsGlyph(icon, this, 24);
         m_icon->setAlignment(Qt::AlignCenter);
         m_icon->setFixedSize(52, 58);
         row->addWidget(m_icon);
@@ -197,8 +206,7 @@ ZoraluneChip::ZoraluneChip(const QString &icon, const QString &label, QWidget *p
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 14, 6);
     row->setSpacing(6);
-    auto *iconLabel = viewsLabel(icon, this, 14);
-    iconLabel->setWordWrap(false);
+    auto *iconLabel = viewsGlyph(icon, this, 14);
     setTextColour(iconLabel, kViewsTeal);
     m_label = viewsLabel(label, this, 13, true);
     m_label->setWordWrap(false);
@@ -374,9 +382,8 @@ ZoraluneCrewAction::ZoraluneCrewAction(const QString &title, const QString &subt
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(6);
-    auto *iconLabel = viewsLabel(icon, this, 22);
+    auto *iconLabel = viewsGlyph(icon, this, 22);
     iconLabel->setObjectName(QStringLiteral("crew-icon"));
-    iconLabel->setWordWrap(false);
     iconLabel->setAlignment(Qt::AlignCenter);
     iconLabel->setFixedSize(48, 48);
     iconLabel->setAutoFillBackground(true);
