@@ -162,7 +162,7 @@ void rrGradedReading()
     ROAD_TEXT_SHOWN(QStringLiteral("4 / 4"));
     ROAD_CLICK(QStringLiteral("Terug na les"));
     // Back on the card, which now shows the measured speed, the quiz's score and the story's level.
-    ROAD_TEXT_SHOWN(QStringLiteral("Reading 85.0 WPM, Comprehension 100.0%"));
+    ROAD_TEXT_SHOWN(QStringLiteral("Lees 85.0 WPM, Begrip 100.0%"));
     ROAD_TEXT_SHOWN(QStringLiteral("Afdeling 2 van 8"));
     rrMetricReads(QStringLiteral("WPM"), QStringLiteral("85.0"));
     rrMetricReads(QStringLiteral("Comprehension %"), QStringLiteral("100.0"));

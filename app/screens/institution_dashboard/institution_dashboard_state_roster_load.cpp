@@ -435,8 +435,11 @@ void InstitutionDashboardState::pruneRosterSelection()
                 keys.insert(key);
         }
     }
+    // Selection mode ends only when the learners chosen have all left the roster: a mode just
+    // entered, with nobody chosen yet, stays through a reload.
+    const qsizetype chosen = m_rosterSelection.size();
     m_rosterSelection.removeIf([&keys](const QString &key) { return !keys.contains(key); });
-    if (m_rosterSelection.isEmpty())
+    if (chosen > 0 && m_rosterSelection.isEmpty())
         m_rosterSelectionMode = false;
 }
 

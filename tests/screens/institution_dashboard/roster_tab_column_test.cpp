@@ -188,6 +188,9 @@ private Q_SLOTS:
 
         QTest::mouseClick(chipNamed(column(), "Select"), Qt::LeftButton);
         QTRY_VERIFY(state->rosterSelectionMode());
+        // A roster read landing now, before anybody is chosen, leaves the mode on.
+        awaitTask(state->loadRoster(false));
+        QVERIFY(state->rosterSelectionMode());
         QCOMPARE(chipTexts(column()), fixed + QStringList{"Done"});
         QTRY_VERIFY(pillSelectable(column(), "kid-a"));
         QTest::mouseClick(pillOf(column(), "kid-a"), Qt::LeftButton);
