@@ -5,6 +5,7 @@
 
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "data/database/database_hooks.h"
+#include "data/database/learner_rows.h"
 #include "data/database/local_database.h"
 #include "data/database/database_schema.h"
 #include "data/database/result_rows.h"
@@ -477,6 +478,48 @@ private Q_SLOTS:
         QCOMPARE(labels.value(QStringLiteral("FOX")).toString(), QStringLiteral("The Fox"));
         QVERIFY(!labels.value(QStringLiteral("OWL")).isValid());
         QVERIFY(!labels.value(QStringLiteral("S1")).isValid());
+    }
+
+    // The previous version's file keeps its learners and gains the count of their changes, which
+    // a write over any connection moves.
+    void previousVersionGainsTheLearnerChangeCount()
+    {
+        DatabaseFixture fixture;
+        QStringList statements = kOldStudents;
+        statements << QStringLiteral("INSERT INTO students (name, school_grade, slug, learning_language, franchise_id) "
+                                     "VALUES ('Ana', '2', 'ana', 'English', 5)");
+        writeOldFile(fixture.databasePath(), DatabaseSchema::kSchemaVersion - 1, statements);
+
+        awaitTask(dbHandle());
+        SideConnection side(fixture.databasePath());
+        QCOMPARE(side.userVersion(), DatabaseSchema::kSchemaVersion);
+        QCOMPARE(side.value(QStringLiteral("SELECT COUNT(*) FROM students")).toInt(), 1);
+        qint64 count = awaitTask(LearnerRows::learnerChangeCount());
+        QCOMPARE(count, 0);
+        const QStringList changes = {
+            QStringLiteral("UPDATE students SET name = 'Anna' WHERE slug = 'ana'"),
+            QStringLiteral("INSERT INTO student_settings VALUES ('ana', '{}', 1)"),
+            QStringLiteral("UPDATE student_settings SET json = '{\"level\":\"2\"}'"),
+            QStringLiteral("INSERT INTO sync_queue (id, entity_type, entity_id, op, payload_json, status, created_at, "
+                           "updated_at) VALUES ('q1', 'student', 'ana', 'SAVE_STUDENT_SETTINGS', '{}', 'pending', 1, 1)"),
+            QStringLiteral("UPDATE sync_queue SET status = 'sent'"),
+            QStringLiteral("DELETE FROM sync_queue"),
+            QStringLiteral("DELETE FROM student_settings"),
+            QStringLiteral("DELETE FROM students"),
+        };
+        for (const QString &change : changes) {
+            QVERIFY(side.exec(change));
+            const qint64 now = awaitTask(LearnerRows::learnerChangeCount());
+            QVERIFY2(now > count, qPrintable(change));
+            count = now;
+        }
+        QVERIFY(side.exec(QStringLiteral("INSERT INTO sync_queue (id, entity_type, entity_id, op, payload_json, status, "
+                                         "created_at, updated_at) VALUES ('q2', 'result', 'r', 'SAVE', '{}', 'pending', 1, 1)")));
+        QCOMPARE(awaitTask(LearnerRows::learnerChangeCount()), count);
+        // And one over this process's own connection.
+        awaitTask(awaitTask(dbHandle()).execute(QStringLiteral(
+            "INSERT INTO students (name, school_grade, slug, learning_language, franchise_id) VALUES ('Bea', '2', 'bea', 'English', 5)")));
+        QVERIFY(awaitTask(LearnerRows::learnerChangeCount()) > count);
     }
 
     void newerFileIsRefusedAndLeftAlone()

@@ -313,11 +313,11 @@ QCoro::Task<QList<StudentDto>> GatewayStudentRepository::listFromGateway(Setup s
     QString storageCentre = centreId.isEmpty() ? tenantId : centreId;
     if (storageCentre.isEmpty())
         storageCentre = context.tenantIds.value(0);
-    QList<QVariantMap> payloads;
+    QList<QJsonObject> payloads;
     payloads.reserve(students.size());
     for (const StudentDto &student : students)
-        payloads.append(student.raw.toVariantMap());
-    const LearnerRows::StoredLearnerRows stored = co_await LearnerRows::upsertStudentsFromApi(payloads, storageCentre);
+        payloads.append(student.raw);
+    const LearnerRows::StoredLearnerRows stored = co_await LearnerRows::storeStudentList(payloads, storageCentre);
     // Only the rows this list changed have anything new for the cloud roster.
     if (!stored.changed.isEmpty())
         ErrorZone::launch(pushToCentreRoster(stored.changed, storageCentre));
