@@ -705,20 +705,59 @@ QCoro::Task<std::optional<QVariantMap>> LearnerRows::getStudentByNumber(QString 
     co_return student;
 }
 
+namespace {
+// The rows of the last read by keys, answered again while the learners' change count stays.
+struct KeyedRead
+{
+    quint64 connection = 0;
+    QStringList keys;
+    qint64 count = -1;
+    qint64 layout = 0;
+    QList<QVariantMap> rows;
+};
+std::mutex s_keyedReadMutex;
+std::optional<KeyedRead> s_keyedRead;
+} // namespace
+
 QCoro::Task<QList<QVariantMap>> LearnerRows::getStudentsBySlugs(QStringList keys)
 {
     keys.removeDuplicates();
     if (keys.isEmpty())
         co_return QList<QVariantMap>{};
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    auto rows = std::make_shared<QList<QVariantMap>>();
+    co_await SqliteWorker::instance()->runOnWorker([db, keys, rows] { return readStudentsBySlugs(db, keys, rows); });
+    co_return std::move(*rows);
+}
+
+QCoro::Task<> LearnerRows::readStudentsBySlugs(SqliteDatabase db, QStringList keys, std::shared_ptr<QList<QVariantMap>> into)
+{
+    // The count is read first: a change landing between the two reads only makes the next read read
+    // again. A column added since changes what "*" answers.
+    const QList<QVariantMap> marks = co_await db.rawQuery(QStringLiteral(
+        "SELECT (SELECT count FROM learner_changes WHERE id = 1) AS count, (SELECT schema_version FROM pragma_schema_version) AS layout"));
+    const QVariant counted = marks.value(0).value(QStringLiteral("count"));
+    const qint64 count = dbvalues::isNone(counted) ? -1 : LocalDatabase::asInt(counted);
+    const qint64 layout = LocalDatabase::asInt(marks.value(0).value(QStringLiteral("layout")));
+    {
+        const std::lock_guard<std::mutex> lock(s_keyedReadMutex);
+        if (count >= 0 && s_keyedRead && s_keyedRead->connection == db.connectionId() && s_keyedRead->count == count
+            && s_keyedRead->layout == layout && s_keyedRead->keys == keys) {
+            *into = s_keyedRead->rows;
+            co_return;
+        }
+    }
     QVariantList args;
     for (int pass = 0; pass < 2; ++pass) {
         for (const QString &key : std::as_const(keys))
             args.append(key);
     }
-    const QString marks = sqlPlaceholders(keys.size());
-    SqliteDatabase db = co_await LocalDatabase::instance().database();
-    co_return co_await db.rawQuery(
-        QStringLiteral("SELECT * FROM students WHERE slug IN (%1) OR studentNumber IN (%1)").arg(marks), args);
+    *into = co_await db.rawQuery(
+        QStringLiteral("SELECT * FROM students WHERE slug IN (%1) OR studentNumber IN (%1)").arg(sqlPlaceholders(keys.size())), args);
+    if (count >= 0) {
+        const std::lock_guard<std::mutex> lock(s_keyedReadMutex);
+        s_keyedRead = KeyedRead{db.connectionId(), keys, count, layout, *into};
+    }
 }
 
 QCoro::Task<QList<QVariantMap>> LearnerRows::getStudentsForFranchise(QString franchiseId)

@@ -66,7 +66,8 @@ public:
     static QCoro::Task<QList<QVariantMap>> getStudentBySlug(QString slug);
     // By slug or student number: the row with its lesson defaults filled, plus `stats`.
     static QCoro::Task<std::optional<QVariantMap>> getStudentByNumber(QString key);
-    // Rows whose slug or student number is one of `keys`, in no particular order.
+    // Rows whose slug or student number is one of `keys`, in no particular order. The same keys
+    // read again while the learners' change count stays are answered from the last read.
     static QCoro::Task<QList<QVariantMap>> getStudentsBySlugs(QStringList keys);
     static QCoro::Task<QList<QVariantMap>> getStudentsForFranchise(QString franchiseId);
     static QCoro::Task<QList<QVariantMap>> getStudentsByParent(qint64 parentId);
@@ -94,6 +95,7 @@ private:
     static QCoro::Task<> keepStored(QCoro::Task<StoredLearnerRows> storing, std::shared_ptr<std::optional<StoredLearnerRows>> into);
     static QCoro::Task<> storeListUnlocked(SqliteDatabase db, QList<QJsonObject> list, QString centreId, QString now,
                                            std::shared_ptr<std::optional<StoredLearnerRows>> into);
+    static QCoro::Task<> readStudentsBySlugs(SqliteDatabase db, QStringList keys, std::shared_ptr<QList<QVariantMap>> into);
     // `countAfter`, when given, takes the change count as the transaction leaves it.
     static QCoro::Task<StoredLearnerRows> upsertStudentsFromApiUnlocked(SqliteDatabase db, QList<QVariantMap> payloads,
                                                                         QString centreId, QString now,

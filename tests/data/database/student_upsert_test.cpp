@@ -318,6 +318,39 @@ private Q_SLOTS:
         QCOMPARE(m_side->rows(all), rows);
     }
 
+    // Learners read again by the same keys: any change since the last read is seen.
+    void keyedReadSeesChangesOverAnotherConnection_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("nothing") << QString() << "name" << QStringList{"Ana", "Ana"};
+        QTest::newRow("row deleted") << "DELETE FROM students WHERE slug = 'bea'" << "name" << QStringList{"Ana"};
+        QTest::newRow("row edited") << "UPDATE students SET name = 'Anna' WHERE slug = 'ana'" << "name" << QStringList{"Anna", "Ana"};
+        QTest::newRow("column added") << "ALTER TABLE students ADD COLUMN nickname TEXT DEFAULT 'Nix'" << "nickname"
+                                      << QStringList{"Nix", "Nix"};
+    }
+    void keyedReadSeesChangesOverAnotherConnection()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, column);
+        QFETCH(QStringList, names);
+        openDatabase();
+        addLearner("ana");
+        addLearner("bea", {{"studentNumber", "B1"}});
+        const QStringList keys{"ana", "B1"};
+        const auto namesOf = [&column](const QList<QVariantMap> &rows) {
+            QMap<QString, QString> bySlug;
+            for (const QVariantMap &row : rows)
+                bySlug.insert(row.value("slug").toString(), row.value(column).toString());
+            return bySlug.values();
+        };
+        QCOMPARE(awaitTask(LearnerRows::getStudentsBySlugs(keys)).size(), 2);
+        if (!change.isEmpty())
+            QVERIFY(m_side->exec(change));
+        QCOMPARE(namesOf(awaitTask(LearnerRows::getStudentsBySlugs(keys))), names);
+    }
+
     void storedListAfterAFailureOrAnotherList()
     {
         openDatabase();
