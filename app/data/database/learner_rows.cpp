@@ -19,7 +19,6 @@
 #include "data/database/sqlite_worker.h"
 #include "core/utils/json_read.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -206,6 +205,12 @@ QCoro::Task<qint64> LearnerRows::changeCountIn(SqliteExecutor db)
     co_return rows.isEmpty() ? -1 : LocalDatabase::asInt(rows.first().value(QStringLiteral("count")));
 }
 
+QCoro::Task<qint64> LearnerRows::settingsChangeCountIn(SqliteExecutor db)
+{
+    const QList<QVariantMap> rows = co_await db.rawQuery(QStringLiteral("SELECT settings FROM learner_changes WHERE id = 1"));
+    co_return rows.isEmpty() ? -1 : LocalDatabase::asInt(rows.first().value(QStringLiteral("settings")));
+}
+
 namespace {
 
 // Keys per statement: far below SQLite's limit on bound values.
@@ -271,23 +276,13 @@ namespace {
 struct StoredList
 {
     quint64 connection = 0;
-    QByteArray fingerprint;
+    QString centreId;
+    QList<QJsonObject> payloads;
     qint64 count = -1;
     int stored = 0;
 };
 std::mutex s_storedListMutex;
 std::optional<StoredList> s_storedList;
-
-QByteArray listFingerprint(const QList<QJsonObject> &payloads, const QString &centreId)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(centreId.toUtf8());
-    for (const QJsonObject &payload : payloads) {
-        hash.addData(QByteArrayView("\n"));
-        hash.addData(QJsonDocument(payload).toJson(QJsonDocument::Compact));
-    }
-    return hash.result();
-}
 
 } // namespace
 
@@ -319,12 +314,11 @@ QCoro::Task<> LearnerRows::keepStored(QCoro::Task<StoredLearnerRows> storing, st
 QCoro::Task<> LearnerRows::storeListUnlocked(SqliteDatabase db, QList<QJsonObject> list, QString centreId, QString now,
                                              std::shared_ptr<std::optional<StoredLearnerRows>> into)
 {
-    const QByteArray fingerprint = listFingerprint(list, centreId);
     const qint64 count = co_await changeCountIn(db);
     {
         const std::lock_guard<std::mutex> lock(s_storedListMutex);
         if (count >= 0 && s_storedList && s_storedList->connection == db.connectionId() && s_storedList->count == count
-            && s_storedList->fingerprint == fingerprint) {
+            && s_storedList->centreId == centreId && s_storedList->payloads == list) {
             StoredLearnerRows same;
             same.stored = s_storedList->stored;
             same.unchanged = true;
@@ -342,7 +336,7 @@ QCoro::Task<> LearnerRows::storeListUnlocked(SqliteDatabase db, QList<QJsonObjec
     StoredLearnerRows stored = co_await upsertStudentsFromApiUnlocked(db, std::move(payloads), centreId, now, countAfter);
     if (*countAfter >= 0) {
         const std::lock_guard<std::mutex> lock(s_storedListMutex);
-        s_storedList = StoredList{db.connectionId(), fingerprint, *countAfter, stored.stored};
+        s_storedList = StoredList{db.connectionId(), centreId, list, *countAfter, stored.stored};
     }
     into->emplace(std::move(stored));
 }

@@ -54,6 +54,8 @@ public:
     // rows, made over any connection to the file (triggers keep it); -1 when the file has none.
     static QCoro::Task<qint64> learnerChangeCount();
     static QCoro::Task<qint64> changeCountIn(SqliteExecutor db);
+    // The same for the saved programmes (student_settings) alone.
+    static QCoro::Task<qint64> settingsChangeCountIn(SqliteExecutor db);
     // Tests: the next storeStudentList compares its rows again.
     static void forgetStoredListForTesting();
 

@@ -496,22 +496,28 @@ private Q_SLOTS:
         QCOMPARE(side.value(QStringLiteral("SELECT COUNT(*) FROM students")).toInt(), 1);
         qint64 count = awaitTask(LearnerRows::learnerChangeCount());
         QCOMPARE(count, 0);
-        const QStringList changes = {
-            QStringLiteral("UPDATE students SET name = 'Anna' WHERE slug = 'ana'"),
-            QStringLiteral("INSERT INTO student_settings VALUES ('ana', '{}', 1)"),
-            QStringLiteral("UPDATE student_settings SET json = '{\"level\":\"2\"}'"),
-            QStringLiteral("INSERT INTO sync_queue (id, entity_type, entity_id, op, payload_json, status, created_at, "
-                           "updated_at) VALUES ('q1', 'student', 'ana', 'SAVE_STUDENT_SETTINGS', '{}', 'pending', 1, 1)"),
-            QStringLiteral("UPDATE sync_queue SET status = 'sent'"),
-            QStringLiteral("DELETE FROM sync_queue"),
-            QStringLiteral("DELETE FROM student_settings"),
-            QStringLiteral("DELETE FROM students"),
+        // Each change, and whether it is one of the saved programmes, which have a count of their own.
+        const QList<std::pair<QString, bool>> changes = {
+            {QStringLiteral("UPDATE students SET name = 'Anna' WHERE slug = 'ana'"), false},
+            {QStringLiteral("INSERT INTO student_settings VALUES ('ana', '{}', 1)"), true},
+            {QStringLiteral("UPDATE student_settings SET json = '{\"level\":\"2\"}'"), true},
+            {QStringLiteral("INSERT INTO sync_queue (id, entity_type, entity_id, op, payload_json, status, created_at, "
+                            "updated_at) VALUES ('q1', 'student', 'ana', 'SAVE_STUDENT_SETTINGS', '{}', 'pending', 1, 1)"),
+             false},
+            {QStringLiteral("UPDATE sync_queue SET status = 'sent'"), false},
+            {QStringLiteral("DELETE FROM sync_queue"), false},
+            {QStringLiteral("DELETE FROM student_settings"), true},
+            {QStringLiteral("DELETE FROM students"), false},
         };
-        for (const QString &change : changes) {
+        const auto settingsCount = [&side] { return side.value(QStringLiteral("SELECT settings FROM learner_changes")).toLongLong(); };
+        qint64 settings = settingsCount();
+        for (const auto &[change, ofSettings] : changes) {
             QVERIFY(side.exec(change));
             const qint64 now = awaitTask(LearnerRows::learnerChangeCount());
             QVERIFY2(now > count, qPrintable(change));
             count = now;
+            QVERIFY2((settingsCount() > settings) == ofSettings, qPrintable(change));
+            settings = settingsCount();
         }
         QVERIFY(side.exec(QStringLiteral("INSERT INTO sync_queue (id, entity_type, entity_id, op, payload_json, status, "
                                          "created_at, updated_at) VALUES ('q2', 'result', 'r', 'SAVE', '{}', 'pending', 1, 1)")));
