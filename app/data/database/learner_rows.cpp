@@ -205,6 +205,26 @@ QCoro::Task<qint64> LearnerRows::changeCountIn(SqliteExecutor db)
     co_return rows.isEmpty() ? -1 : LocalDatabase::asInt(rows.first().value(QStringLiteral("count")));
 }
 
+namespace {
+// The learners' change count (-1 when the file has none) and the schema's version, in one read: a
+// column added since changes what a row read or written holds.
+struct ChangeMarks
+{
+    qint64 count = -1;
+    qint64 layout = 0;
+    bool operator==(const ChangeMarks &) const = default;
+};
+
+QCoro::Task<ChangeMarks> changeMarksIn(SqliteExecutor db)
+{
+    const QList<QVariantMap> rows = co_await db.rawQuery(QStringLiteral(
+        "SELECT (SELECT count FROM learner_changes WHERE id = 1) AS count, (SELECT schema_version FROM pragma_schema_version) AS layout"));
+    const QVariant counted = rows.value(0).value(QStringLiteral("count"));
+    co_return ChangeMarks{dbvalues::isNone(counted) ? -1 : LocalDatabase::asInt(counted),
+                          LocalDatabase::asInt(rows.value(0).value(QStringLiteral("layout")))};
+}
+} // namespace
+
 QCoro::Task<qint64> LearnerRows::settingsChangeCountIn(SqliteExecutor db)
 {
     const QList<QVariantMap> rows = co_await db.rawQuery(QStringLiteral("SELECT settings FROM learner_changes WHERE id = 1"));
@@ -278,7 +298,7 @@ struct StoredList
     quint64 connection = 0;
     QString centreId;
     QList<QJsonObject> payloads;
-    qint64 count = -1;
+    ChangeMarks marks;
     int stored = 0;
 };
 std::mutex s_storedListMutex;
@@ -314,10 +334,10 @@ QCoro::Task<> LearnerRows::keepStored(QCoro::Task<StoredLearnerRows> storing, st
 QCoro::Task<> LearnerRows::storeListUnlocked(SqliteDatabase db, QList<QJsonObject> list, QString centreId, QString now,
                                              std::shared_ptr<std::optional<StoredLearnerRows>> into)
 {
-    const qint64 count = co_await changeCountIn(db);
+    const ChangeMarks marks = co_await changeMarksIn(db);
     {
         const std::lock_guard<std::mutex> lock(s_storedListMutex);
-        if (count >= 0 && s_storedList && s_storedList->connection == db.connectionId() && s_storedList->count == count
+        if (marks.count >= 0 && s_storedList && s_storedList->connection == db.connectionId() && s_storedList->marks == marks
             && s_storedList->centreId == centreId && s_storedList->payloads == list) {
             StoredLearnerRows same;
             same.stored = s_storedList->stored;
@@ -336,7 +356,7 @@ QCoro::Task<> LearnerRows::storeListUnlocked(SqliteDatabase db, QList<QJsonObjec
     StoredLearnerRows stored = co_await upsertStudentsFromApiUnlocked(db, std::move(payloads), centreId, now, countAfter);
     if (*countAfter >= 0) {
         const std::lock_guard<std::mutex> lock(s_storedListMutex);
-        s_storedList = StoredList{db.connectionId(), centreId, list, *countAfter, stored.stored};
+        s_storedList = StoredList{db.connectionId(), centreId, list, ChangeMarks{*countAfter, marks.layout}, stored.stored};
     }
     into->emplace(std::move(stored));
 }
@@ -705,8 +725,7 @@ struct KeyedRead
 {
     quint64 connection = 0;
     QStringList keys;
-    qint64 count = -1;
-    qint64 layout = 0;
+    ChangeMarks marks;
     QList<QVariantMap> rows;
 };
 std::mutex s_keyedReadMutex;
@@ -726,17 +745,12 @@ QCoro::Task<QList<QVariantMap>> LearnerRows::getStudentsBySlugs(QStringList keys
 
 QCoro::Task<> LearnerRows::readStudentsBySlugs(SqliteDatabase db, QStringList keys, std::shared_ptr<QList<QVariantMap>> into)
 {
-    // The count is read first: a change landing between the two reads only makes the next read read
-    // again. A column added since changes what "*" answers.
-    const QList<QVariantMap> marks = co_await db.rawQuery(QStringLiteral(
-        "SELECT (SELECT count FROM learner_changes WHERE id = 1) AS count, (SELECT schema_version FROM pragma_schema_version) AS layout"));
-    const QVariant counted = marks.value(0).value(QStringLiteral("count"));
-    const qint64 count = dbvalues::isNone(counted) ? -1 : LocalDatabase::asInt(counted);
-    const qint64 layout = LocalDatabase::asInt(marks.value(0).value(QStringLiteral("layout")));
+    // Read first: a change landing between the two reads only makes the next read read again.
+    const ChangeMarks marks = co_await changeMarksIn(db);
     {
         const std::lock_guard<std::mutex> lock(s_keyedReadMutex);
-        if (count >= 0 && s_keyedRead && s_keyedRead->connection == db.connectionId() && s_keyedRead->count == count
-            && s_keyedRead->layout == layout && s_keyedRead->keys == keys) {
+        if (marks.count >= 0 && s_keyedRead && s_keyedRead->connection == db.connectionId() && s_keyedRead->marks == marks
+            && s_keyedRead->keys == keys) {
             *into = s_keyedRead->rows;
             co_return;
         }
@@ -748,9 +762,9 @@ QCoro::Task<> LearnerRows::readStudentsBySlugs(SqliteDatabase db, QStringList ke
     }
     *into = co_await db.rawQuery(
         QStringLiteral("SELECT * FROM students WHERE slug IN (%1) OR studentNumber IN (%1)").arg(sqlPlaceholders(keys.size())), args);
-    if (count >= 0) {
+    if (marks.count >= 0) {
         const std::lock_guard<std::mutex> lock(s_keyedReadMutex);
-        s_keyedRead = KeyedRead{db.connectionId(), keys, count, layout, *into};
+        s_keyedRead = KeyedRead{db.connectionId(), keys, marks, *into};
     }
 }
 
