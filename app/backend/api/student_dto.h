@@ -15,4 +15,5 @@ struct StudentDto
     // text, even when that is empty.
     static StudentDto fromJson(const QJsonObject &json);
     QJsonObject toJson() const { return raw; }
+    bool operator==(const StudentDto &other) const = default;
 };

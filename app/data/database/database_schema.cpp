@@ -172,6 +172,7 @@ QCoro::Task<> DatabaseSchema::onCreate(SqliteExecutor db, int /*version*/)
 
     co_await ensureEvaluationRequestsTable(db);
     co_await ensureCoreTables(db);
+    co_await ensureLearnerChangeCount(db);
 }
 
 QCoro::Task<> DatabaseSchema::onUpgrade(SqliteExecutor db, int oldVersion, int newVersion)
@@ -213,6 +214,7 @@ QCoro::Task<> DatabaseSchema::onUpgrade(SqliteExecutor db, int oldVersion, int n
     co_await ensureGamificationTables(db);
     co_await ensureStudentSectionProgressTable(db);
     co_await ensureStoryCompletionsTable(db);
+    co_await ensureLearnerChangeCount(db);
     qCInfo(lcDatabase).noquote() << QStringLiteral("✅ _onUpgrade complete: old=%1 → new=%2").arg(oldVersion).arg(newVersion);
 }
 

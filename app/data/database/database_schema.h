@@ -11,12 +11,12 @@
 #include <atomic>
 #include <utility>
 
-// The tables of the local file: the layout of a new file (version 15), the steps that bring an
+// The tables of the local file: the layout of a new file (version 16), the steps that bring an
 // older one up to it, and the step of each table that a reader runs before its first use.
 class DatabaseSchema
 {
 public:
-    static constexpr int kSchemaVersion = 15;
+    static constexpr int kSchemaVersion = 16;
 
     // The core tables (outbox, learner settings, identity state) and the learner link columns.
     static QCoro::Task<> ensureTablesExist(SqliteExecutor db);
@@ -31,6 +31,9 @@ public:
     static QCoro::Task<> ensureStudentSettingsTable(SqliteExecutor db);
     static QCoro::Task<> ensureSyncQueueTable(SqliteExecutor db);
     static QCoro::Task<> ensureIdentityAuthStateTable(SqliteExecutor db);
+    // The count of changes to the learners' rows (students, student_settings, the outbox's learner
+    // rows), one row in `learner_changes`; needs those tables.
+    static QCoro::Task<> ensureLearnerChangeCount(SqliteExecutor db);
     static QCoro::Task<> ensureStudentNumberColumnAndIndex(SqliteExecutor db);
     static QCoro::Task<> ensureEyeKineticsColumns(SqliteExecutor db);
     static QCoro::Task<> ensureAvatarColumn(SqliteExecutor db);

@@ -166,6 +166,40 @@ QCoro::Task<> DatabaseSchema::ensureSyncQueueTable(SqliteExecutor db)
     }
 }
 
+QCoro::Task<> DatabaseSchema::ensureLearnerChangeCount(SqliteExecutor db)
+{
+    // Kept by triggers, so a change over any connection to the file moves it: a reader that saw a
+    // count knows the learners' rows are as it read them while the count stays. `settings` counts
+    // the saved programmes alone.
+    QStringList statements = {
+        sql("CREATE TABLE IF NOT EXISTS learner_changes (id INTEGER PRIMARY KEY CHECK (id = 1), count INTEGER NOT NULL, "
+            "settings INTEGER NOT NULL)"),
+        sql("INSERT OR IGNORE INTO learner_changes (id, count, settings) VALUES (1, 0, 0)"),
+    };
+    struct Watched
+    {
+        QString table;
+        QString condition;
+        QString counts;
+    };
+    // The outbox's learner rows count too: a pending settings send changes what a stored list writes.
+    const QList<Watched> watched = {
+        {QStringLiteral("students"), QString(), QStringLiteral("count = count + 1")},
+        {QStringLiteral("student_settings"), QString(), QStringLiteral("count = count + 1, settings = settings + 1")},
+        {QStringLiteral("sync_queue"), QStringLiteral("%1.entity_type = 'student'"), QStringLiteral("count = count + 1")},
+    };
+    for (const Watched &table : watched) {
+        for (const QString &event : {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")}) {
+            const QString row = event == QLatin1String("DELETE") ? QStringLiteral("OLD") : QStringLiteral("NEW");
+            const QString when = table.condition.isEmpty() ? QString() : QStringLiteral(" WHEN ") + table.condition.arg(row);
+            statements.append(QStringLiteral("CREATE TRIGGER IF NOT EXISTS learner_changes_%1_%2 AFTER %3 ON %1%4 "
+                                             "BEGIN UPDATE learner_changes SET %5 WHERE id = 1; END")
+                                  .arg(table.table, event.toLower(), event, when, table.counts));
+        }
+    }
+    co_await db.executeEach(statements);
+}
+
 QCoro::Task<> DatabaseSchema::ensureIdentityAuthStateTable(SqliteExecutor db)
 {
     co_await db.execute(sql("CREATE TABLE IF NOT EXISTS identity_auth_state ("

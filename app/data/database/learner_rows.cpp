@@ -16,6 +16,7 @@
 #include "core/values/dropdown_safe.h"
 #include "data/database/database_hooks.h"
 #include "data/database/online_patch.h"
+#include "data/database/sqlite_worker.h"
 #include "core/utils/json_read.h"
 
 #include <QDateTime>
@@ -28,6 +29,7 @@
 #include <exception>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -177,10 +179,56 @@ QCoro::Task<LearnerRows::StoredLearnerRows> LearnerRows::upsertStudentsFromApi(Q
 {
     auto upsertTask = withDbWriteLock(
         [payloads, centreId](DbWriteScope) -> QCoro::Task<StoredLearnerRows> {
-            co_return co_await upsertStudentsFromApiUnlocked(payloads, centreId);
+            co_return co_await storeOnWorker(payloads, {}, centreId);
         },
         scope);
     co_return co_await std::move(upsertTask);
+}
+
+QCoro::Task<LearnerRows::StoredLearnerRows> LearnerRows::storeStudentList(QList<QJsonObject> payloads, QString centreId)
+{
+    auto storeTask = withDbWriteLock([payloads, centreId](DbWriteScope) -> QCoro::Task<StoredLearnerRows> {
+        co_return co_await storeOnWorker({}, payloads, centreId);
+    });
+    co_return co_await std::move(storeTask);
+}
+
+QCoro::Task<qint64> LearnerRows::learnerChangeCount()
+{
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    co_return co_await changeCountIn(db);
+}
+
+QCoro::Task<qint64> LearnerRows::changeCountIn(SqliteExecutor db)
+{
+    const QList<QVariantMap> rows = co_await db.rawQuery(QStringLiteral("SELECT count FROM learner_changes WHERE id = 1"));
+    co_return rows.isEmpty() ? -1 : LocalDatabase::asInt(rows.first().value(QStringLiteral("count")));
+}
+
+namespace {
+// The learners' change count (-1 when the file has none) and the schema's version, in one read: a
+// column added since changes what a row read or written holds.
+struct ChangeMarks
+{
+    qint64 count = -1;
+    qint64 layout = 0;
+    bool operator==(const ChangeMarks &) const = default;
+};
+
+QCoro::Task<ChangeMarks> changeMarksIn(SqliteExecutor db)
+{
+    const QList<QVariantMap> rows = co_await db.rawQuery(QStringLiteral(
+        "SELECT (SELECT count FROM learner_changes WHERE id = 1) AS count, (SELECT schema_version FROM pragma_schema_version) AS layout"));
+    const QVariant counted = rows.value(0).value(QStringLiteral("count"));
+    co_return ChangeMarks{dbvalues::isNone(counted) ? -1 : LocalDatabase::asInt(counted),
+                          LocalDatabase::asInt(rows.value(0).value(QStringLiteral("layout")))};
+}
+} // namespace
+
+QCoro::Task<qint64> LearnerRows::settingsChangeCountIn(SqliteExecutor db)
+{
+    const QList<QVariantMap> rows = co_await db.rawQuery(QStringLiteral("SELECT settings FROM learner_changes WHERE id = 1"));
+    co_return rows.isEmpty() ? -1 : LocalDatabase::asInt(rows.first().value(QStringLiteral("settings")));
 }
 
 namespace {
@@ -241,7 +289,81 @@ QCoro::Task<> runUpdates(SqliteTransaction txn, GroupedUpdates updates)
 
 } // namespace
 
-QCoro::Task<LearnerRows::StoredLearnerRows> LearnerRows::upsertStudentsFromApiUnlocked(QList<QVariantMap> payloads, QString centreId)
+namespace {
+
+// The last list storeStudentList stored in full: the rows it left stay so while the file's change
+// count keeps the value read in its transaction. Touched on the database worker only.
+struct StoredList
+{
+    quint64 connection = 0;
+    QString centreId;
+    QList<QJsonObject> payloads;
+    ChangeMarks marks;
+    int stored = 0;
+};
+std::mutex s_storedListMutex;
+std::optional<StoredList> s_storedList;
+
+} // namespace
+
+void LearnerRows::forgetStoredListForTesting()
+{
+    const std::lock_guard<std::mutex> lock(s_storedListMutex);
+    s_storedList.reset();
+}
+
+QCoro::Task<LearnerRows::StoredLearnerRows> LearnerRows::storeOnWorker(QList<QVariantMap> payloads, QList<QJsonObject> list,
+                                                                       QString centreId)
+{
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    const QString now = LocalDatabase::localTimestamp();
+    auto result = std::make_shared<std::optional<StoredLearnerRows>>();
+    // The mapping and the comparison of every row run beside the statements, off the GUI thread.
+    co_await SqliteWorker::instance()->runOnWorker([db, payloads, list, centreId, now, result] {
+        return list.isEmpty() ? keepStored(upsertStudentsFromApiUnlocked(db, payloads, centreId, now, nullptr), result)
+                              : storeListUnlocked(db, list, centreId, now, result);
+    });
+    co_return std::move(**result);
+}
+
+QCoro::Task<> LearnerRows::keepStored(QCoro::Task<StoredLearnerRows> storing, std::shared_ptr<std::optional<StoredLearnerRows>> into)
+{
+    into->emplace(co_await std::move(storing));
+}
+
+QCoro::Task<> LearnerRows::storeListUnlocked(SqliteDatabase db, QList<QJsonObject> list, QString centreId, QString now,
+                                             std::shared_ptr<std::optional<StoredLearnerRows>> into)
+{
+    const ChangeMarks marks = co_await changeMarksIn(db);
+    {
+        const std::lock_guard<std::mutex> lock(s_storedListMutex);
+        if (marks.count >= 0 && s_storedList && s_storedList->connection == db.connectionId() && s_storedList->marks == marks
+            && s_storedList->centreId == centreId && s_storedList->payloads == list) {
+            StoredLearnerRows same;
+            same.stored = s_storedList->stored;
+            same.unchanged = true;
+            into->emplace(std::move(same));
+            co_return;
+        }
+        // A store that fails part way leaves rows nobody compared with this list.
+        s_storedList.reset();
+    }
+    QList<QVariantMap> payloads;
+    payloads.reserve(list.size());
+    for (const QJsonObject &payload : std::as_const(list))
+        payloads.append(payload.toVariantMap());
+    auto countAfter = std::make_shared<qint64>(-1);
+    StoredLearnerRows stored = co_await upsertStudentsFromApiUnlocked(db, std::move(payloads), centreId, now, countAfter);
+    if (*countAfter >= 0) {
+        const std::lock_guard<std::mutex> lock(s_storedListMutex);
+        s_storedList = StoredList{db.connectionId(), centreId, list, ChangeMarks{*countAfter, marks.layout}, stored.stored};
+    }
+    into->emplace(std::move(stored));
+}
+
+QCoro::Task<LearnerRows::StoredLearnerRows> LearnerRows::upsertStudentsFromApiUnlocked(SqliteDatabase db, QList<QVariantMap> payloads,
+                                                                                       QString centreId, QString now,
+                                                                                       std::shared_ptr<qint64> countAfter)
 {
     struct Incoming
     {
@@ -272,13 +394,11 @@ QCoro::Task<LearnerRows::StoredLearnerRows> LearnerRows::upsertStudentsFromApiUn
         co_return none;
     keys.removeDuplicates();
 
-    SqliteDatabase db = co_await LocalDatabase::instance().database();
-    const QString now = LocalDatabase::localTimestamp();
     const QString requestedCentre = centreId.trimmed();
 
     // A new row's refused settings write, rethrown once the rows are committed.
     auto settingsFailure = std::make_shared<std::exception_ptr>();
-    auto body = [incoming, keys, now, requestedCentre, settingsFailure](SqliteTransaction txn) -> QCoro::Task<StoredLearnerRows> {
+    auto body = [incoming, keys, now, requestedCentre, settingsFailure, countAfter](SqliteTransaction txn) -> QCoro::Task<StoredLearnerRows> {
         // Every row the batch can touch, read once: by slug, and the slug of each learner number.
         QHash<QString, QVariantMap> rows;
         QHash<QString, QString> slugOfNumber;
@@ -494,6 +614,8 @@ QCoro::Task<LearnerRows::StoredLearnerRows> LearnerRows::upsertStudentsFromApiUn
             // The new rows stay; the error still reaches the caller once they are committed.
             *settingsFailure = std::current_exception();
         }
+        if (countAfter && !*settingsFailure)
+            *countAfter = co_await LearnerRows::changeCountIn(txn);
         co_return stored;
     };
     StoredLearnerRows result = co_await db.transaction<StoredLearnerRows>(std::move(body));
@@ -597,20 +719,53 @@ QCoro::Task<std::optional<QVariantMap>> LearnerRows::getStudentByNumber(QString 
     co_return student;
 }
 
+namespace {
+// The rows of the last read by keys, answered again while the learners' change count stays.
+struct KeyedRead
+{
+    quint64 connection = 0;
+    QStringList keys;
+    ChangeMarks marks;
+    QList<QVariantMap> rows;
+};
+std::mutex s_keyedReadMutex;
+std::optional<KeyedRead> s_keyedRead;
+} // namespace
+
 QCoro::Task<QList<QVariantMap>> LearnerRows::getStudentsBySlugs(QStringList keys)
 {
     keys.removeDuplicates();
     if (keys.isEmpty())
         co_return QList<QVariantMap>{};
+    SqliteDatabase db = co_await LocalDatabase::instance().database();
+    auto rows = std::make_shared<QList<QVariantMap>>();
+    co_await SqliteWorker::instance()->runOnWorker([db, keys, rows] { return readStudentsBySlugs(db, keys, rows); });
+    co_return std::move(*rows);
+}
+
+QCoro::Task<> LearnerRows::readStudentsBySlugs(SqliteDatabase db, QStringList keys, std::shared_ptr<QList<QVariantMap>> into)
+{
+    // Read first: a change landing between the two reads only makes the next read read again.
+    const ChangeMarks marks = co_await changeMarksIn(db);
+    {
+        const std::lock_guard<std::mutex> lock(s_keyedReadMutex);
+        if (marks.count >= 0 && s_keyedRead && s_keyedRead->connection == db.connectionId() && s_keyedRead->marks == marks
+            && s_keyedRead->keys == keys) {
+            *into = s_keyedRead->rows;
+            co_return;
+        }
+    }
     QVariantList args;
     for (int pass = 0; pass < 2; ++pass) {
         for (const QString &key : std::as_const(keys))
             args.append(key);
     }
-    const QString marks = sqlPlaceholders(keys.size());
-    SqliteDatabase db = co_await LocalDatabase::instance().database();
-    co_return co_await db.rawQuery(
-        QStringLiteral("SELECT * FROM students WHERE slug IN (%1) OR studentNumber IN (%1)").arg(marks), args);
+    *into = co_await db.rawQuery(
+        QStringLiteral("SELECT * FROM students WHERE slug IN (%1) OR studentNumber IN (%1)").arg(sqlPlaceholders(keys.size())), args);
+    if (marks.count >= 0) {
+        const std::lock_guard<std::mutex> lock(s_keyedReadMutex);
+        s_keyedRead = KeyedRead{db.connectionId(), keys, marks, *into};
+    }
 }
 
 QCoro::Task<QList<QVariantMap>> LearnerRows::getStudentsForFranchise(QString franchiseId)

@@ -3,6 +3,7 @@
 #include "data/database/db_write_lock.h"
 #include "data/database/sqlite_database.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 // The learner rows (from a backend's lists or made on this device), the parents and the centres.
@@ -35,6 +37,8 @@ public:
     {
         int stored = 0;
         QStringList changed;
+        // The same list was stored last into rows that have not changed since: nothing compared.
+        bool unchanged = false;
     };
     // The learners of one list as upsertStudentFromApi stores each in turn, in one write
     // transaction: the rows they can touch read once, compared, and only new and changed rows
@@ -42,6 +46,18 @@ public:
     // settings write of a new learner, which leaves the new rows in place as upsertStudentFromApi does.
     static QCoro::Task<StoredLearnerRows> upsertStudentsFromApi(QList<QVariantMap> payloads, QString centreId = {},
                                                                 DbWriteScope scope = {});
+    // A backend's learner list, stored as upsertStudentsFromApi stores it. A list equal to the one
+    // stored last, into learner rows that have not changed since over any connection (see
+    // learnerChangeCount), would write nothing: it is not compared again and answers `unchanged`.
+    static QCoro::Task<StoredLearnerRows> storeStudentList(QList<QJsonObject> payloads, QString centreId = {});
+    // A number that moves with every change to the learners' rows, their settings or their outbox
+    // rows, made over any connection to the file (triggers keep it); -1 when the file has none.
+    static QCoro::Task<qint64> learnerChangeCount();
+    static QCoro::Task<qint64> changeCountIn(SqliteExecutor db);
+    // The same for the saved programmes (student_settings) alone.
+    static QCoro::Task<qint64> settingsChangeCountIn(SqliteExecutor db);
+    // Tests: the next storeStudentList compares its rows again.
+    static void forgetStoredListForTesting();
 
     // A learner made on this device: slug "student_<epoch ms>" and the slug as student number when
     // missing, no centre or parent (-1), times now. A row with the same slug or number is updated
@@ -52,7 +68,8 @@ public:
     static QCoro::Task<QList<QVariantMap>> getStudentBySlug(QString slug);
     // By slug or student number: the row with its lesson defaults filled, plus `stats`.
     static QCoro::Task<std::optional<QVariantMap>> getStudentByNumber(QString key);
-    // Rows whose slug or student number is one of `keys`, in no particular order.
+    // Rows whose slug or student number is one of `keys`, in no particular order. The same keys
+    // read again while the learners' change count stays are answered from the last read.
     static QCoro::Task<QList<QVariantMap>> getStudentsBySlugs(QStringList keys);
     static QCoro::Task<QList<QVariantMap>> getStudentsForFranchise(QString franchiseId);
     static QCoro::Task<QList<QVariantMap>> getStudentsByParent(qint64 parentId);
@@ -75,7 +92,16 @@ public:
     static QCoro::Task<> debugDumpStudent(QString key);
 
 private:
-    static QCoro::Task<StoredLearnerRows> upsertStudentsFromApiUnlocked(QList<QVariantMap> payloads, QString centreId);
+    // These run on the database worker.
+    static QCoro::Task<StoredLearnerRows> storeOnWorker(QList<QVariantMap> payloads, QList<QJsonObject> list, QString centreId);
+    static QCoro::Task<> keepStored(QCoro::Task<StoredLearnerRows> storing, std::shared_ptr<std::optional<StoredLearnerRows>> into);
+    static QCoro::Task<> storeListUnlocked(SqliteDatabase db, QList<QJsonObject> list, QString centreId, QString now,
+                                           std::shared_ptr<std::optional<StoredLearnerRows>> into);
+    static QCoro::Task<> readStudentsBySlugs(SqliteDatabase db, QStringList keys, std::shared_ptr<QList<QVariantMap>> into);
+    // `countAfter`, when given, takes the change count as the transaction leaves it.
+    static QCoro::Task<StoredLearnerRows> upsertStudentsFromApiUnlocked(SqliteDatabase db, QList<QVariantMap> payloads,
+                                                                        QString centreId, QString now,
+                                                                        std::shared_ptr<qint64> countAfter);
     // ISO-8601 date or date-time written back in full; none for blank text; unparsable text as is.
     static std::optional<QString> normalizeDate(const QString &text);
 };

@@ -660,6 +660,8 @@ private:
     std::shared_ptr<InstitutionDashboardDialogs> m_dialogs;
     // The centre's learners.
     InstitutionStudentsProviders *m_studentsProviders = nullptr;
+    // The last learner list answered and what was made of it, for a load that gets the same again.
+    std::shared_ptr<struct StudentsLoadMemo> m_studentsLoadMemo;
     StudentRows m_students;
     QSet<QString> m_apiStudentSlugs;
     QSet<QString> m_homeLessonEligibleSlugs;

@@ -108,6 +108,36 @@ void sortStudentsByName(QList<QVariantMap> &rows)
     rows = std::move(sorted);
 }
 
+// Rows combined with the answer, kept with the rows they came from.
+struct CombinedRows
+{
+    QList<QVariantMap> rows;
+    QList<QVariantMap> combined;
+};
+} // namespace
+
+// An answer as the load turned it into rows, and its rows combined with the stored ones: a load
+// that gets the same answer and reads the same rows again makes nothing of them again.
+struct StudentsLoadMemo
+{
+    QList<StudentDto> backend;
+    bool guardian = false;
+    QList<std::pair<QString, QVariantMap>> indexed;
+    QStringList backendSlugs;
+    std::optional<QString> chosen;
+    std::optional<CombinedRows> device;
+    std::optional<CombinedRows> stored;
+
+    const QList<QVariantMap> &combine(std::optional<CombinedRows> &slot, const QList<QVariantMap> &rows) const
+    {
+        // Equal lists that share their data compare at once.
+        if (!slot || slot->rows != rows)
+            slot = CombinedRows{rows, InstitutionDashboardState::combineStudentRows(indexed, rows)};
+        return slot->combined;
+    }
+};
+
+namespace {
 void logInstitution(const QString &line)
 {
     qCDebug(lcInstitution).noquote() << line;
@@ -493,23 +523,29 @@ QCoro::Task<> InstitutionDashboardState::loadStudentsByFranchise()
             co_return;
         logInstitution(QStringLiteral("💾 Institution dashboard upserted %1/%1 students").arg(backend.size()));
 
-        QList<std::pair<QString, QVariantMap>> indexed;
-        QStringList backendSlugs;
-        std::optional<QString> chosen;
-        for (const StudentDto &dto : backend) {
-            const QVariantMap raw = dto.raw.toVariantMap();
-            const QString slug = dto.slug.trimmed();
-            if (guardian) {
-                if (!chosen)
-                    chosen = guardianSelectedSlugFromRow(raw);
-                if (guardianSelectionFlag(raw, slug) == std::optional<bool>(true))
-                    chosen = slug;
+        std::shared_ptr<StudentsLoadMemo> memo = m_studentsLoadMemo;
+        if (!memo || memo->guardian != guardian || memo->backend != backend) {
+            memo = std::make_shared<StudentsLoadMemo>();
+            memo->backend = backend;
+            memo->guardian = guardian;
+            for (const StudentDto &dto : backend) {
+                const QVariantMap raw = dto.raw.toVariantMap();
+                const QString slug = dto.slug.trimmed();
+                if (guardian) {
+                    if (!memo->chosen)
+                        memo->chosen = guardianSelectedSlugFromRow(raw);
+                    if (guardianSelectionFlag(raw, slug) == std::optional<bool>(true))
+                        memo->chosen = slug;
+                }
+                if (slug.isEmpty())
+                    continue;
+                memo->indexed.append({slug, raw});
+                memo->backendSlugs.append(dto.slug);
             }
-            if (slug.isEmpty())
-                continue;
-            indexed.append({slug, raw});
-            backendSlugs.append(dto.slug);
+            m_studentsLoadMemo = memo;
         }
+        const QStringList &backendSlugs = memo->backendSlugs;
+        const std::optional<QString> &chosen = memo->chosen;
         GuardianFields fields;
         fields.guardianView = guardian;
         if (guardian && chosen && !chosen->isEmpty())
@@ -519,12 +555,12 @@ QCoro::Task<> InstitutionDashboardState::loadStudentsByFranchise()
 
         QList<QVariantMap> list;
         std::optional<QList<QVariantMap>> shown;
-        if (!indexed.isEmpty()) {
+        if (!memo->indexed.isEmpty()) {
             // The device's rows are shown while the cloud roster is read; its rows follow.
             const QList<QVariantMap> local = co_await m_facade->getStoredStudentsBySlugs(backendSlugs);
             if (!self)
                 co_return;
-            list = combineStudentRows(indexed, local);
+            list = memo->combine(memo->device, local);
             if (!list.isEmpty() && isMounted() && generation == m_studentsLoadGeneration) {
                 applyStudents(copiesOfStudentRows(list), fields);
                 shown = list;
@@ -532,7 +568,7 @@ QCoro::Task<> InstitutionDashboardState::loadStudentsByFranchise()
             const QList<QVariantMap> stored = co_await m_facade->getStudentsBySlugs(backendSlugs);
             if (!self)
                 co_return;
-            list = combineStudentRows(indexed, stored);
+            list = memo->combine(memo->stored, stored);
         }
         if (!guardian && list.isEmpty()) {
             QStringList centres;

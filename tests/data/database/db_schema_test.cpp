@@ -5,6 +5,7 @@
 
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "data/database/database_hooks.h"
+#include "data/database/learner_rows.h"
 #include "data/database/local_database.h"
 #include "data/database/database_schema.h"
 #include "data/database/result_rows.h"
@@ -477,6 +478,54 @@ private Q_SLOTS:
         QCOMPARE(labels.value(QStringLiteral("FOX")).toString(), QStringLiteral("The Fox"));
         QVERIFY(!labels.value(QStringLiteral("OWL")).isValid());
         QVERIFY(!labels.value(QStringLiteral("S1")).isValid());
+    }
+
+    // The previous version's file keeps its learners and gains the count of their changes, which
+    // a write over any connection moves.
+    void previousVersionGainsTheLearnerChangeCount()
+    {
+        DatabaseFixture fixture;
+        QStringList statements = kOldStudents;
+        statements << QStringLiteral("INSERT INTO students (name, school_grade, slug, learning_language, franchise_id) "
+                                     "VALUES ('Ana', '2', 'ana', 'English', 5)");
+        writeOldFile(fixture.databasePath(), DatabaseSchema::kSchemaVersion - 1, statements);
+
+        awaitTask(dbHandle());
+        SideConnection side(fixture.databasePath());
+        QCOMPARE(side.userVersion(), DatabaseSchema::kSchemaVersion);
+        QCOMPARE(side.value(QStringLiteral("SELECT COUNT(*) FROM students")).toInt(), 1);
+        qint64 count = awaitTask(LearnerRows::learnerChangeCount());
+        QCOMPARE(count, 0);
+        // Each change, and whether it is one of the saved programmes, which have a count of their own.
+        const QList<std::pair<QString, bool>> changes = {
+            {QStringLiteral("UPDATE students SET name = 'Anna' WHERE slug = 'ana'"), false},
+            {QStringLiteral("INSERT INTO student_settings VALUES ('ana', '{}', 1)"), true},
+            {QStringLiteral("UPDATE student_settings SET json = '{\"level\":\"2\"}'"), true},
+            {QStringLiteral("INSERT INTO sync_queue (id, entity_type, entity_id, op, payload_json, status, created_at, "
+                            "updated_at) VALUES ('q1', 'student', 'ana', 'SAVE_STUDENT_SETTINGS', '{}', 'pending', 1, 1)"),
+             false},
+            {QStringLiteral("UPDATE sync_queue SET status = 'sent'"), false},
+            {QStringLiteral("DELETE FROM sync_queue"), false},
+            {QStringLiteral("DELETE FROM student_settings"), true},
+            {QStringLiteral("DELETE FROM students"), false},
+        };
+        const auto settingsCount = [&side] { return side.value(QStringLiteral("SELECT settings FROM learner_changes")).toLongLong(); };
+        qint64 settings = settingsCount();
+        for (const auto &[change, ofSettings] : changes) {
+            QVERIFY(side.exec(change));
+            const qint64 now = awaitTask(LearnerRows::learnerChangeCount());
+            QVERIFY2(now > count, qPrintable(change));
+            count = now;
+            QVERIFY2((settingsCount() > settings) == ofSettings, qPrintable(change));
+            settings = settingsCount();
+        }
+        QVERIFY(side.exec(QStringLiteral("INSERT INTO sync_queue (id, entity_type, entity_id, op, payload_json, status, "
+                                         "created_at, updated_at) VALUES ('q2', 'result', 'r', 'SAVE', '{}', 'pending', 1, 1)")));
+        QCOMPARE(awaitTask(LearnerRows::learnerChangeCount()), count);
+        // And one over this process's own connection.
+        awaitTask(awaitTask(dbHandle()).execute(QStringLiteral(
+            "INSERT INTO students (name, school_grade, slug, learning_language, franchise_id) VALUES ('Bea', '2', 'bea', 'English', 5)")));
+        QVERIFY(awaitTask(LearnerRows::learnerChangeCount()) > count);
     }
 
     void newerFileIsRefusedAndLeftAlone()

@@ -8,6 +8,7 @@
 #include "data/database/learner_rows.h"
 #include "data/database/sqlite_worker.h"
 
+#include <QJsonObject>
 #include <QTest>
 
 namespace {
@@ -267,6 +268,113 @@ private Q_SLOTS:
         // The second found the first one's row: no rename to "Student", the grade refreshed.
         compareColumns(learner("ana"), {{"name", "Ana"}, {"school_grade", "4"}});
         QCOMPARE(learnerCount(), 1);
+    }
+
+    // A list stored again is compared again unless nothing of the learners changed since it was
+    // stored; either way the rows end as a store compared in full leaves them.
+    void storedListComparedAgainAfterAnyChange_data()
+    {
+        QTest::addColumn<QString>("between"); // over a second connection
+        QTest::addColumn<bool>("unchanged");
+        QTest::newRow("nothing") << QString() << true;
+        QTest::newRow("learner deleted") << "DELETE FROM students WHERE slug = 'bea'" << false;
+        QTest::newRow("learner edited") << "UPDATE students SET name = 'Other', online_level = '1' WHERE slug = 'ana'" << false;
+        QTest::newRow("settings saved") << R"(INSERT INTO student_settings VALUES ('ana', '{"online_level":"8"}', 2))" << false;
+        QTest::newRow("settings send queued")
+            << "INSERT INTO sync_queue (id, entity_type, entity_id, op, payload_json, status, created_at, updated_at) "
+               "VALUES ('q1', 'student', 'ana', 'SAVE_STUDENT_SETTINGS', '{}', 'pending', 1, 1)"
+            << false;
+        QTest::newRow("another outbox row")
+            << "INSERT INTO sync_queue (id, entity_type, entity_id, op, payload_json, status, created_at, updated_at) "
+               "VALUES ('q2', 'result', 'r1', 'SAVE_RESULT', '{}', 'pending', 1, 1)"
+            << true;
+    }
+    void storedListComparedAgainAfterAnyChange()
+    {
+        QFETCH(QString, between);
+        QFETCH(bool, unchanged);
+        openDatabase();
+        LearnerRows::forgetStoredListForTesting();
+        const QList<QJsonObject> list = {QJsonObject{{"slug", "ana"}, {"name", "Ana"}, {"online_level", "4"}},
+                                         QJsonObject{{"slug", "bea"}, {"name", "Bea"}, {"school_grade", "3"}}};
+        const LearnerRows::StoredLearnerRows first = awaitTask(LearnerRows::storeStudentList(list, "C1"));
+        QCOMPARE(first.changed, (QStringList{"ana", "bea"}));
+        QVERIFY(!first.unchanged);
+        if (!between.isEmpty())
+            QVERIFY(m_side->exec(between));
+
+        const LearnerRows::StoredLearnerRows again = awaitTask(LearnerRows::storeStudentList(list, "C1"));
+        QCOMPARE(again.unchanged, unchanged);
+        QCOMPARE(again.stored, 2);
+        if (unchanged)
+            QVERIFY(again.changed.isEmpty());
+        const QString all = QStringLiteral("SELECT * FROM students ORDER BY slug");
+        const QList<QVariantMap> rows = m_side->rows(all);
+        QCOMPARE(rows.size(), 2);
+        LearnerRows::forgetStoredListForTesting();
+        const LearnerRows::StoredLearnerRows full = awaitTask(LearnerRows::storeStudentList(list, "C1"));
+        QVERIFY(!full.unchanged);
+        QVERIFY(full.changed.isEmpty());
+        QCOMPARE(m_side->rows(all), rows);
+    }
+
+    // Learners read again by the same keys: any change since the last read is seen.
+    void keyedReadSeesChangesOverAnotherConnection_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("nothing") << QString() << "name" << QStringList{"Ana", "Ana"};
+        QTest::newRow("row deleted") << "DELETE FROM students WHERE slug = 'bea'" << "name" << QStringList{"Ana"};
+        QTest::newRow("row edited") << "UPDATE students SET name = 'Anna' WHERE slug = 'ana'" << "name" << QStringList{"Anna", "Ana"};
+        QTest::newRow("column added") << "ALTER TABLE students ADD COLUMN nickname TEXT DEFAULT 'Nix'" << "nickname"
+                                      << QStringList{"Nix", "Nix"};
+    }
+    void keyedReadSeesChangesOverAnotherConnection()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, column);
+        QFETCH(QStringList, names);
+        openDatabase();
+        addLearner("ana");
+        addLearner("bea", {{"studentNumber", "B1"}});
+        const QStringList keys{"ana", "B1"};
+        const auto namesOf = [&column](const QList<QVariantMap> &rows) {
+            QMap<QString, QString> bySlug;
+            for (const QVariantMap &row : rows)
+                bySlug.insert(row.value("slug").toString(), row.value(column).toString());
+            return bySlug.values();
+        };
+        QCOMPARE(awaitTask(LearnerRows::getStudentsBySlugs(keys)).size(), 2);
+        if (!change.isEmpty())
+            QVERIFY(m_side->exec(change));
+        QCOMPARE(namesOf(awaitTask(LearnerRows::getStudentsBySlugs(keys))), names);
+    }
+
+    void storedListAfterAFailureOrAnotherList()
+    {
+        openDatabase();
+        LearnerRows::forgetStoredListForTesting();
+        const QList<QJsonObject> list = {QJsonObject{{"slug", "ana"}, {"name", "Ana"}}};
+        SqliteWorker::failWriteForTesting(1);
+        QVERIFY_THROWS_EXCEPTION(SqliteException, awaitTask(LearnerRows::storeStudentList(list, "C1")));
+        QCOMPARE(learnerCount(), 0);
+        // The list that failed is compared in full, and only then counts as stored.
+        LearnerRows::StoredLearnerRows stored = awaitTask(LearnerRows::storeStudentList(list, "C1"));
+        QVERIFY(!stored.unchanged);
+        QCOMPARE(stored.changed, QStringList{"ana"});
+        QVERIFY(awaitTask(LearnerRows::storeStudentList(list, "C1")).unchanged);
+        // Another centre or another list is compared in full.
+        QVERIFY(!awaitTask(LearnerRows::storeStudentList(list, "C2")).unchanged);
+        const QList<QJsonObject> renamed = {QJsonObject{{"slug", "ana"}, {"name", "Anna"}}};
+        stored = awaitTask(LearnerRows::storeStudentList(renamed, "C2"));
+        QVERIFY(!stored.unchanged);
+        QCOMPARE(learner("ana").value("name").toString(), QStringLiteral("Anna"));
+        // A learner written by this process as well.
+        QVERIFY(awaitTask(LearnerRows::storeStudentList(renamed, "C2")).unchanged);
+        QVERIFY(awaitTask(LearnerRows::upsertStudentFromApi({{"slug", "ana"}, {"name", "Other"}})));
+        QVERIFY(!awaitTask(LearnerRows::storeStudentList(renamed, "C2")).unchanged);
+        QCOMPARE(learner("ana").value("name").toString(), QStringLiteral("Anna"));
     }
 
     void failingPatchKeepsTheIdentityRow()

@@ -31,6 +31,8 @@ public:
     QList<QVariantMap> deviceRows;
     bool slugsFail = false;
     bool centreFails = false;
+    // The device's rows from the database, as the real roster reads them without a cloud roster.
+    bool databaseRows = false;
     QStringList calls;
     QPointer<RosterWatch> watch;
     SharedResult<> reconcileGate;
@@ -45,6 +47,8 @@ public:
     QCoro::Task<QList<QVariantMap>> loadStoredStudentsBySlugs(QStringList slugs) override
     {
         calls.append(QStringLiteral("stored ") + slugs.join(QLatin1Char(',')));
+        if (databaseRows)
+            co_return co_await CentreRosterRepository::loadStoredStudentsBySlugs(slugs);
         co_return QList(deviceRows);
     }
     QCoro::Task<QList<QVariantMap>> loadStudentsBySlugs(QStringList slugs) override
@@ -53,7 +57,14 @@ public:
         co_await cloudGate;
         if (slugsFail)
             throw StateError(QStringLiteral("slug read failed"));
+        if (databaseRows)
+            co_return co_await CentreRosterRepository::loadStoredStudentsBySlugs(slugs);
         co_return QList(slugRows);
+    }
+    QCoro::Task<> syncStoredStudents(QStringList slugs, QString) override
+    {
+        calls.append(QStringLiteral("push ") + slugs.join(QLatin1Char(',')));
+        co_return;
     }
     QCoro::Task<QList<QVariantMap>> loadRoster(QString centreId) override
     {
@@ -233,6 +244,40 @@ private Q_SLOTS:
         m_roster->cloudGate.complete();
         QTRY_COMPARE(state->students().first()->value("online_story").toString(), QStringLiteral("cloud-story"));
         QCOMPARE(slugsOf(state->students()), (QStringList{"kid-a", "kid-b"}));
+    }
+
+    // A reload that gets the same answer shows the same rows and pushes nothing; a change to the
+    // stored learners over another connection between loads shows.
+    void reloadSeesWhatChangedElsewhere()
+    {
+        serveLearners({"kid-a", "kid-b", "kid-c"});
+        m_roster->databaseRows = true;
+        InstitutionDashboardState *state = openSettled();
+        QVERIFY(state);
+        const auto rowsOf = [state] {
+            QList<QVariantMap> rows;
+            for (const StudentRow &row : state->students())
+                rows.append(*row);
+            return rows;
+        };
+        QTRY_VERIFY(m_roster->calls.contains(QStringLiteral("push kid-a,kid-b,kid-c")));
+        const QList<QVariantMap> loaded = rowsOf();
+        QCOMPARE(slugsOf(state->students()), (QStringList{"kid-a", "kid-b", "kid-c"}));
+
+        m_roster->calls.clear();
+        awaitTask(state->loadStudentsByFranchise());
+        QCOMPARE(rowsOf(), loaded);
+        QVERIFY2(m_roster->calls.filter(QStringLiteral("push")).isEmpty(), qPrintable(m_roster->calls.join(" | ")));
+
+        QVERIFY(fixture().side().exec(QStringLiteral("DELETE FROM students WHERE slug = 'kid-b'")));
+        QVERIFY(fixture().side().exec(QStringLiteral("UPDATE students SET online_story = 'FOX' WHERE slug = 'kid-a'")));
+        awaitTask(state->loadStudentsByFranchise());
+        QCOMPARE(slugsOf(state->students()), (QStringList{"kid-a", "kid-b", "kid-c"}));
+        // The backend sends no story: the stored one shows.
+        QCOMPARE(state->students().first()->value("online_story").toString(), QStringLiteral("FOX"));
+        // The learner stored again goes to the cloud roster again.
+        QTRY_VERIFY(m_roster->calls.contains(QStringLiteral("push kid-b")));
+        QCOMPARE(fixture().side().value(QStringLiteral("SELECT COUNT(*) FROM students")).toInt(), 3);
     }
 
     void onlyTheNewestOfTwoLoadsApplies()

@@ -205,6 +205,19 @@ QCoro::Task<QJsonObject> GatewayStudentRepository::applySavedSettings(QJsonObjec
     co_return overlaid(std::move(row), saved->data);
 }
 
+namespace {
+// The last rows overlaid with the saved programmes, answered again for the same rows while no
+// saved programme changed (their change count stays).
+struct OverlaidRows
+{
+    quint64 connection = 0;
+    qint64 count = -1;
+    QList<QJsonObject> rows;
+    QList<StudentDto> students;
+};
+std::optional<OverlaidRows> s_lastOverlaid;
+} // namespace
+
 QCoro::Task<QList<StudentDto>> GatewayStudentRepository::overlaidStudents(QList<QJsonObject> rows)
 {
     // Every learner's saved programme in one read of the database.
@@ -216,8 +229,19 @@ QCoro::Task<QList<StudentDto>> GatewayStudentRepository::overlaidStudents(QList<
     }
     keys.removeDuplicates();
     QHash<QString, QVariantMap> saved;
+    std::optional<OverlaidRows> made;
     if (!keys.isEmpty()) {
         SqliteDatabase db = co_await LocalDatabase::instance().database();
+        // Read before the settings: a change between the two only makes the next list read them again.
+        const qint64 count = co_await LearnerRows::settingsChangeCountIn(db);
+        if (count >= 0 && s_lastOverlaid && s_lastOverlaid->connection == db.connectionId() && s_lastOverlaid->count == count
+            && s_lastOverlaid->rows == rows) {
+            // A copy: QCoro moves from a non-const lvalue handed to co_return.
+            const QList<StudentDto> same = s_lastOverlaid->students;
+            co_return same;
+        }
+        if (count >= 0)
+            made = OverlaidRows{db.connectionId(), count, rows, {}};
         for (qsizetype start = 0; start < keys.size(); start += kSettingsPerRead) {
             const QStringList chunk = keys.mid(start, kSettingsPerRead);
             QVariantList args;
@@ -246,9 +270,13 @@ QCoro::Task<QList<StudentDto>> GatewayStudentRepository::overlaidStudents(QList<
     }
     QList<StudentDto> students;
     students.reserve(rows.size());
-    for (QJsonObject &row : rows) {
+    for (const QJsonObject &row : std::as_const(rows)) {
         const QString key = studentRowKey(row);
-        students.append(StudentDto::fromJson(key.isEmpty() ? row : overlaid(std::move(row), saved.value(key))));
+        students.append(StudentDto::fromJson(key.isEmpty() ? row : overlaid(row, saved.value(key))));
+    }
+    if (made) {
+        made->students = students;
+        s_lastOverlaid = std::move(made);
     }
     co_return students;
 }
@@ -313,11 +341,11 @@ QCoro::Task<QList<StudentDto>> GatewayStudentRepository::listFromGateway(Setup s
     QString storageCentre = centreId.isEmpty() ? tenantId : centreId;
     if (storageCentre.isEmpty())
         storageCentre = context.tenantIds.value(0);
-    QList<QVariantMap> payloads;
+    QList<QJsonObject> payloads;
     payloads.reserve(students.size());
     for (const StudentDto &student : students)
-        payloads.append(student.raw.toVariantMap());
-    const LearnerRows::StoredLearnerRows stored = co_await LearnerRows::upsertStudentsFromApi(payloads, storageCentre);
+        payloads.append(student.raw);
+    const LearnerRows::StoredLearnerRows stored = co_await LearnerRows::storeStudentList(payloads, storageCentre);
     // Only the rows this list changed have anything new for the cloud roster.
     if (!stored.changed.isEmpty())
         ErrorZone::launch(pushToCentreRoster(stored.changed, storageCentre));

@@ -17,7 +17,8 @@ class GatewayClient;
 // The learners of the active tenant and centre as the gateway lists them, and the learners linked
 // to the signed-in account. A lesson programme saved on this device is laid over every server row
 // before it leaves here, so an older server copy never replaces a local edit. Made per use; keeps
-// no state between calls, and a call keeps running when the repository goes.
+// no state between calls but the last rows overlaid (answered again for the same rows while no
+// saved programme changed), and a call keeps running when the repository goes.
 class GatewayStudentRepository
 {
 public:

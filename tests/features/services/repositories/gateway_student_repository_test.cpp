@@ -383,20 +383,24 @@ private Q_SLOTS:
     void reloadWritesAndPushesOnlyChanges_data()
     {
         QTest::addColumn<QJsonArray>("second");
+        QTest::addColumn<QJsonObject>("programme"); // saved for "ana" between the lists
         QTest::addColumn<QStringList>("pushed");
         QTest::addColumn<QStringList>("rewritten");
         const QJsonObject speeds{{"online_reading_speed", 120}, {"online_level", "4"}, {"school_grade", "3"}};
-        QTest::newRow("unchanged")
-            << QJsonArray{gatewayLearner("zed", speeds), gatewayLearner("ana", speeds)} << QStringList{} << QStringList{};
+        const QJsonArray same{gatewayLearner("zed", speeds), gatewayLearner("ana", speeds)};
+        QTest::newRow("unchanged") << same << QJsonObject() << QStringList{} << QStringList{};
         QJsonObject renamed = speeds;
         renamed.insert("name", "Anna");
         QTest::newRow("one renamed")
-            << QJsonArray{gatewayLearner("zed", speeds), gatewayLearner("ana", renamed)}
+            << QJsonArray{gatewayLearner("zed", speeds), gatewayLearner("ana", renamed)} << QJsonObject()
             << QStringList{"ana@c1"} << QStringList{"ana"};
+        // The same answer, with a programme saved on this device since.
+        QTest::newRow("programme saved") << same << QJsonObject{{"readingWpm", 80}} << QStringList{"ana@c1"} << QStringList{"ana"};
     }
     void reloadWritesAndPushesOnlyChanges()
     {
         QFETCH(QJsonArray, second);
+        QFETCH(QJsonObject, programme);
         QFETCH(QStringList, pushed);
         QFETCH(QStringList, rewritten);
         const QJsonObject speeds{{"online_reading_speed", 120}, {"online_level", "4"}, {"school_grade", "3"}};
@@ -410,9 +414,14 @@ private Q_SLOTS:
         QVERIFY(m_side->exec(QStringLiteral("UPDATE students SET updated_at = 'before'")));
         m_roster.pushes.clear();
 
+        if (!programme.isEmpty())
+            saveProgramme(QStringLiteral("ana"), programme);
         scriptStudentLists(QJsonObject{{"t1|c1", second}});
         const QList<StudentDto> students = awaitTask(repository.listStudents());
         QCOMPARE(gatewaySlugsOf(students), (QStringList{"zed", "ana"}));
+        const int speed = programme.isEmpty() ? 120 : programme.value("readingWpm").toInt();
+        QCOMPARE(students.last().raw.value("online_reading_speed").toInt(), speed);
+        QCOMPARE(storedLearner("ana").value("online_reading_speed").toInt(), speed);
         QVERIFY(detail::spinUntil([&] { return ErrorZone::running() == 0; }, 5000));
         QCOMPARE(m_roster.pushes, pushed);
         QStringList changed;
