@@ -13,5 +13,20 @@ command -v ctest >/dev/null || { echo "run-tests: 'ctest' is missing (run tools/
 # at once only lengthens the waits of each test toward its limits.
 jobs=$(nproc 2>/dev/null || echo 2)
 if [ "$jobs" -gt 8 ]; then jobs=8; fi
-QT_QPA_PLATFORM=offscreen exec "$(dirname "$0")/private-session.sh" \
-  ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
+# The look walk's entries spend most of their minutes waiting on the pages they draw (a few per cent
+# of a core each): on a machine of fewer cores than that, the whole suite runs them in a run of their
+# own beside the other tests, in the slots the cores leave free, so they do not hold the few slots the
+# other tests need.
+walk_jobs=$((8 - jobs))
+if [ $# -gt 0 ] || [ "$walk_jobs" -lt 2 ]; then
+  QT_QPA_PLATFORM=offscreen exec "$(dirname "$0")/private-session.sh" \
+    ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -j "$jobs" "$@"
+fi
+QT_QPA_PLATFORM=offscreen exec "$(dirname "$0")/private-session.sh" bash -c '
+  ctest --test-dir "$1" --output-on-failure --no-tests=error -j "$2" -R "^look_walk" &
+  walk=$!
+  status=0
+  ctest --test-dir "$1" --output-on-failure --no-tests=error -j "$3" -E "^look_walk" || status=$?
+  wait "$walk" || status=$?
+  exit "$status"
+' run-tests "$build_dir" "$walk_jobs" "$jobs"

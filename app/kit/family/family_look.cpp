@@ -2,6 +2,7 @@
 
 #include "kit/family/family_colours.h"
 #include "kit/shared/lesson/lesson_fonts.h"
+#include "kit/ui/look_sheet.h"
 
 #include <QWidget>
 
@@ -55,7 +56,7 @@ FamilyTheme FamilyLook::theme()
                        "QMenu::item:selected { background: %3; color: %4; }")
             .arg(t.minButtonHeight)
             .arg(t.buttonRadius)
-            .arg(t.primary.name(), t.onPrimary.name(), t.outline.name(), t.mutedText.name(), QColor::fromRgba(FamilyColour::disabledSurface).name(),
+            .arg(t.primary.name(), t.onPrimary.name(), t.outline.name(), t.mutedText.name(), lookSheet(QStringLiteral("%family.disabledSurface%")),
                  t.text.name(), t.surface.name());
     return t;
 }

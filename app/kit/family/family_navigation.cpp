@@ -20,7 +20,6 @@
 #include <algorithm>
 
 namespace {
-constexpr QRgb kFamilyBarPanel = ZoriColour::card;
 constexpr QRgb kFamilyBarMuted = ZoriColour::mutedText;
 } // namespace
 
@@ -110,7 +109,7 @@ void FamilyNavigation::rebuild()
     m_bar->setObjectName(QStringLiteral("family-navigation-bar"));
     m_bar->setMaximumWidth(kMaxBarWidth);
     m_bar->setStyleSheet(QStringLiteral("#family-navigation-bar { background: %1; border-radius: 30px; }")
-                             .arg(QColor::fromRgba(kFamilyBarPanel).name()));
+                             .arg(lookSheet(QStringLiteral("%zori.card%"))));
     m_bar->setAttribute(Qt::WA_StyledBackground);
     const int count = int(m_destinations.size());
     m_barGrid = new FamilyGridLayout(m_bar, [this, count](int width) {

@@ -68,7 +68,7 @@ DesktopDestinationRail::DesktopDestinationRail(const QString &title, const QStri
         entry->setStyleSheet(
             QStringLiteral("QToolButton { border: none; border-radius: 16px; padding: 8px 12px; font-weight: 700;"
                            " text-align: left; color: %1; background: %2; }")
-                .arg(isSelected ? QColor::fromRgba(ZoriColour::onAccent).name() : QColor::fromRgba(kRailMuted).name(),
+                .arg(isSelected ? lookSheet(QStringLiteral("%zori.onAccent%")) : lookSheet(QStringLiteral("%zori.mutedText%")),
                      isSelected ? lookSheet(QStringLiteral("%zori.child%")) : QStringLiteral("transparent")));
         // The owner decides what is selected; a tap only reports the label.
         connect(entry, &QToolButton::clicked, this, [label, onSelected] {

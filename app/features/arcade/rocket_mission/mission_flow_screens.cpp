@@ -30,7 +30,7 @@ QString decimalText(double value)
 
 QWidget *chip(const QString &text, QWidget *parent)
 {
-    QLabel *label = mission_page::text(text, parent, 13, false, QColor::fromRgba(ArcadeColour::missionLabel).name());
+    QLabel *label = mission_page::text(text, parent, 13, false, lookSheet(QStringLiteral("%arcade.missionLabel%")));
     label->setWordWrap(false);
     label->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.missionLabel%; background: %arcade.text/0.08%; border-radius: 10px; padding: 4px 10px;")));
     return label;
@@ -229,7 +229,7 @@ MissionResultsScreen::MissionResultsScreen(QJsonObject arguments, QWidget *paren
     }
 
     QVBoxLayout *layout = mission_page::frame(this, QStringLiteral("Mission Results"));
-    QLabel *headline = run.isGameOver ? mission_page::text(QStringLiteral("Stalled"), this, 28, true, QColor::fromRgba(ArcadeColour::missionStalled).name())
+    QLabel *headline = run.isGameOver ? mission_page::text(QStringLiteral("Stalled"), this, 28, true, lookSheet(QStringLiteral("%arcade.missionStalled%")))
                                       : mission_page::text(QStringLiteral("Successful Burn"), this, 28, true, lookSheet(QStringLiteral("%arcade.missionGreen%")));
     headline->setObjectName(QStringLiteral("results-headline"));
     layout->addWidget(headline);

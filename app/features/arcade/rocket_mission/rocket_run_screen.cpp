@@ -78,7 +78,7 @@ RocketRunScreen::RocketRunScreen(QJsonObject arguments, QWidget *parent) : QWidg
     buttons->addWidget(m_launch);
     buttons->addWidget(results);
     column->addLayout(buttons);
-    m_stalled = mission_page::text(QStringLiteral("Engine stalled. Review results to relaunch."), panel, 14, true, QColor::fromRgba(ArcadeColour::missionStalled).name());
+    m_stalled = mission_page::text(QStringLiteral("Engine stalled. Review results to relaunch."), panel, 14, true, lookSheet(QStringLiteral("%arcade.missionStalled%")));
     column->addWidget(m_stalled);
     layout->addWidget(panel);
 

@@ -89,11 +89,11 @@ KidSpaceHero::KidSpaceHero(const QString &name, const QString &avatar, const std
     spaced.setLetterSpacing(QFont::AbsoluteSpacing, 1.6);
     spaced.setCapitalization(QFont::AllUppercase);
     m_space = khLabel(QString(), QStringLiteral("kid-space-label"), spaced,
-                      sheetColour(QColor::fromRgba(ZoriColour::kidSpaceLabel)), this);
+                      lookSheet(QStringLiteral("%zori.kidSpaceLabel%")), this);
     m_nameLabel = khLabel(name, QStringLiteral("kid-space-name"), theme.font(theme.headlineMedium, QFont::Black),
-                          sheetColour(QColor::fromRgba(ZoriColour::kidSpaceTitle)), this);
+                          lookSheet(QStringLiteral("%zori.kidSpaceTitle%")), this);
     m_explore = khLabel(QString(), QStringLiteral("kid-space-explore"), theme.font(theme.bodyLarge),
-                        sheetColour(QColor::fromRgba(ZoriColour::kidSpaceExplore)), this);
+                        lookSheet(QStringLiteral("%zori.kidSpaceExplore%")), this);
     texts->addWidget(m_space);
     texts->addWidget(m_nameLabel);
     texts->addWidget(m_explore);

@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr QRgb kZhLime = ZoriColour::child;
 constexpr QRgb kZhPurple = ZoriColour::accent;
 constexpr QRgb kZhBlue = ZoriColour::sky;
 
@@ -275,7 +274,7 @@ QWidget *ZoriHub::header()
     line->setContentsMargins(0, 0, 0, 0);
     auto *dot = new QLabel(status);
     dot->setFixedSize(8, 8);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(QColor::fromRgba(kZhLime).name()));
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(lookSheet(QStringLiteral("%zori.child%"))));
     line->addWidget(dot);
     auto *managing = new ClampedLabel(
         FamilyV3Copy::of(this).format(QStringLiteral("Managing {name}"), {{QStringLiteral("name"), m_state->_childName()}}), 1, status);
@@ -368,7 +367,7 @@ QWidget *ZoriHub::parentBar()
         // The page shown is a filled pill: it reads apart from the others at a glance.
         item->setStyleSheet(selected ? lookSheet(QStringLiteral("QToolButton { border: none; border-radius: 16px; font-weight: 700;"
                                                                 " padding: 4px 10px; background: %1; color: %zori.page%; }"))
-                                           .arg(QColor::fromRgba(kZhLime).name())
+                                           .arg(lookSheet(QStringLiteral("%zori.child%")))
                                      : lookSheet(QStringLiteral("QToolButton { border: none; font-weight: 700; color: %zori.quietText%; }")));
         // Its symbol is drawn in its text colour, on the dark bar and on the pill alike.
         setTextTintedIcon(item, zoriIcon(icons.at(i)));

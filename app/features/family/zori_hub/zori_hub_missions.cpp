@@ -72,7 +72,7 @@ QLabel *ZoriHub::starPill(std::optional<qint64> stars, const QString &label, QWi
                                 QStringLiteral("zori-star-pill"), parent,
                                 lookSheet(QStringLiteral("font-weight: 700; border-radius: 12px; padding: 4px 10px;"
                                                          " color: %zori.missionChipText%; background: %1;")
-                                              .arg(QColor::fromRgba(kZhmPeach).name())));
+                                              .arg(lookSheet(QStringLiteral("%zori.peach%")))));
     pill->setWordWrap(false);
     return pill;
 }
@@ -92,7 +92,7 @@ QWidget *ZoriHub::completionSummary(const QVariantMap &mission, QWidget *parent)
                                          devicePixelRatioF()));
     chips->addWidget(verified);
     chips->addWidget(zoriHubLabel(copy.text(QStringLiteral("Completed · checked")), QStringLiteral("zori-completed-chip"), box,
-                               QStringLiteral("font-weight: 700; color: %1;").arg(QColor::fromRgba(kZhmGreen).name())));
+                               QStringLiteral("font-weight: 700; color: %1;").arg(lookSheet(QStringLiteral("%zori.missionVerified%")))));
     if (const std::optional<qint64> awarded = presentation.awardedReduz())
         chips->addWidget(zoriHubLabel(QString::number(*awarded) + QLatin1Char(' ') + copy.text(QStringLiteral("Reduz awarded")),
                                    QStringLiteral("zori-awarded-chip"), box, QStringLiteral("font-weight: 700;")));
@@ -105,7 +105,7 @@ QWidget *ZoriHub::completionSummary(const QVariantMap &mission, QWidget *parent)
                                 QStringLiteral("zori-completed-redemptions"), box));
     if (!m_state->c->confirmed)
         column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Last confirmed")), QStringLiteral("zori-completed-saved"), box,
-                                    QStringLiteral("color: %1;").arg(QColor::fromRgba(kZhmPeach).name())));
+                                    QStringLiteral("color: %1;").arg(lookSheet(QStringLiteral("%zori.peach%")))));
     return box;
 }
 
@@ -607,7 +607,7 @@ void ZoriHub::missionDetail(const QVariantMap &given)
             views.append(zoriHubLabel(copy.format(QStringLiteral("Confirmed result: {percent}% accuracy"),
                                                   {{QStringLiteral("percent"), accuracy.toLongLong()}}),
                                    QStringLiteral("detail-accuracy"), parent,
-                                   QStringLiteral("color: %1;").arg(QColor::fromRgba(kZhmGreen).name())));
+                                   QStringLiteral("color: %1;").arg(lookSheet(QStringLiteral("%zori.missionVerified%")))));
         // 8. and 9.
         views.append(zoriHubLabel(missionStatus(mission, s->kidMode(), copy) + ZoriHubState::_repeat(mission),
                                QStringLiteral("detail-status"), parent));

@@ -107,6 +107,14 @@
     X(actionOrbSheen, 0x5AFFFFFF)                                                                                   \
     X(actionOrbSheenEnd, 0x00FFFFFF)                                                                                \
     X(actionOrbBadge, 0xDC14141C)                                                                                   \
+    /* The centre avatar's orbit buttons: their accents, shadow, rim and gloss, and the notice dot. */              \
+    X(orbitNotifications, 0xFF38BDF8)                                                                               \
+    X(orbitEditCentre, 0xFFF472B6)                                                                                  \
+    X(orbitShadow, 0x18000000)                                                                                      \
+    X(orbitRim, 0x29FFFFFF)                                                                                         \
+    X(orbitGloss, 0x2EFFFFFF)                                                                                       \
+    X(orbitNoticeDot, 0xFFFF4D6D)                                                                                   \
+    X(orbitNoticeRing, 0xC8FFFFFF)                                                                                  \
     X(chipDestructive, 0xFF7F1D1D)                                                                                  \
     X(chipNormal, 0x2EFFFFFF)                                                                                       \
     X(chipDestructiveText, 0xFFFFB4C8)                                                                              \

@@ -394,7 +394,7 @@ Legend::Legend(QWidget *parent)
     : QWidget(parent)
     , m_correct(new LegendChip(QStringLiteral("legendCorrect"), kMarkedFill.name(), QStringLiteral("white"), this))
     , m_wrong(new LegendChip(QStringLiteral("legendWrong"), kUnmarkedFill.name(),
-                             sheetColour(QColor::fromRgba(DashboardColour::unmarkedText)), this))
+                             lookSheet(QStringLiteral("%dashboard.unmarkedText%")), this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -265,12 +265,12 @@ void EvaluationSectionScreen::redrawCountdown()
     if (!m_countdownCard)
         return;
     const bool warning = isWarningLook();
-    const QString background = warning ? sheetColour(QColor::fromRgba(DashboardColour::countdownWarning))
-                                       : sheetColour(QColor::fromRgba(DashboardColour::countdownCard));
-    const QString border = warning ? sheetColour(QColor::fromRgba(DashboardColour::countdownWarningBorder))
-                                   : sheetColour(QColor::fromRgba(DashboardColour::countdownCardBorder));
+    const QString background = warning ? lookSheet(QStringLiteral("%dashboard.countdownWarning%"))
+                                       : lookSheet(QStringLiteral("%dashboard.countdownCard%"));
+    const QString border = warning ? lookSheet(QStringLiteral("%dashboard.countdownWarningBorder%"))
+                                   : lookSheet(QStringLiteral("%dashboard.countdownCardBorder%"));
     const QString text = warning ? lookSheet(QStringLiteral("%dashboard.errorDeep%"))
-                                 : sheetColour(QColor::fromRgba(DashboardColour::countdownCardText));
+                                 : lookSheet(QStringLiteral("%dashboard.countdownCardText%"));
     m_countdownCard->setProperty("warningLook", warning);
     m_countdownCard->setStyleSheet(
         QStringLiteral("QFrame#countdownCard { background: %1; border: 1px solid %2; border-radius: 14px; }"

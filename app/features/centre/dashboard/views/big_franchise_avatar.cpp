@@ -79,7 +79,7 @@ void AvatarOrbitAction::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle(2.5, 2.5, kSide - 5, kSide - 5);
     if (palette.isClassic()) {
-        paintSoftShadow(painter, circle, QColor(0, 0, 0, 24), 0.5, 1.5);
+        paintSoftShadow(painter, circle, QColor::fromRgba(DashboardColour::orbitShadow), 0.5, 1.5);
         painter.setBrush(palette.orbSurfaceFor(m_accent));
         painter.setPen(QPen(withAlpha(m_accent, 0.24), 1.1));
         painter.drawEllipse(circle);
@@ -91,10 +91,10 @@ void AvatarOrbitAction::paintEvent(QPaintEvent *)
         fill.setColorAt(0.70, m_accent);
         fill.setColorAt(1.0, mixedWith(m_accent, Qt::black, 0.42));
         painter.setBrush(fill);
-        painter.setPen(QPen(QColor(255, 255, 255, 41), 1.1));
+        painter.setPen(QPen(QColor::fromRgba(DashboardColour::orbitRim), 1.1));
         painter.drawEllipse(circle);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, 46));
+        painter.setBrush(QColor::fromRgba(DashboardColour::orbitGloss));
         painter.drawEllipse(QRectF(10, 8, 14, 14));
     }
     if (hasFocus()) {
@@ -108,10 +108,10 @@ void AvatarOrbitAction::paintEvent(QPaintEvent *)
     if (m_showDot) {
         const QRectF dot(kSide - kNotificationDotInset - kNotificationDot, kNotificationDotInset, kNotificationDot,
                          kNotificationDot);
-        const QColor red(0xFF, 0x4D, 0x6D);
+        const QColor red = QColor::fromRgba(DashboardColour::orbitNoticeDot);
         paintSoftShadow(painter, dot, withAlpha(red, 0.42), 2, 0);
         painter.setBrush(red);
-        painter.setPen(QPen(QColor(255, 255, 255, 200), 1.0));
+        painter.setPen(QPen(QColor::fromRgba(DashboardColour::orbitNoticeRing), 1.0));
         painter.drawEllipse(dot);
     }
 }
@@ -122,11 +122,13 @@ BigFranchiseAvatar::BigFranchiseAvatar(Actions actions, QWidget *parent)
     setObjectName(QStringLiteral("bigFranchiseAvatar"));
     setFixedSize(kSide, kSide);
     setCursor(Qt::PointingHandCursor);
-    m_notifications = avatarOrbitAction(DashboardIcon::notifications, m_actions.notifications, QColor(0x38, 0xBD, 0xF8),
+    m_notifications = avatarOrbitAction(DashboardIcon::notifications, m_actions.notifications,
+                                        QColor::fromRgba(DashboardColour::orbitNotifications),
                                         QStringLiteral("Notifications"), 120);
     m_settings = avatarOrbitAction(DashboardIcon::tune, m_actions.settings, QColor::fromRgba(DashboardColour::warningAmber),
                                    QStringLiteral("Settings"), 90);
-    m_editCentre = avatarOrbitAction(DashboardIcon::autoFix, m_actions.editCentre, QColor(0xF4, 0x72, 0xB6),
+    m_editCentre = avatarOrbitAction(DashboardIcon::autoFix, m_actions.editCentre,
+                                     QColor::fromRgba(DashboardColour::orbitEditCentre),
                                      QStringLiteral("Edit Centre"), 60);
     m_notifications->setObjectName(QStringLiteral("orbitNotifications"));
     m_settings->setObjectName(QStringLiteral("orbitSettings"));

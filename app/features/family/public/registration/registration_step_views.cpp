@@ -128,7 +128,7 @@ LocationLookupStep::LocationLookupStep(ZentaroRegistrationFlowController *contro
     lookupRow->addWidget(m_lookup, 1);
     column->addLayout(lookupRow);
     m_lookupError =
-        banner(QStringLiteral("lookupError"), sheetColour(QColor::fromRgba(FamilyColour::lookupWarning)), this);
+        banner(QStringLiteral("lookupError"), lookSheet(QStringLiteral("%family.lookupWarning%")), this);
     column->addWidget(m_lookupError);
     // Where the device cannot give its position (no location services on most desktops), the
     // person picks a centre and the lookup runs from that centre's place instead.
@@ -157,7 +157,7 @@ LocationLookupStep::LocationLookupStep(ZentaroRegistrationFlowController *contro
     auto *found = new QVBoxLayout(m_found);
     found->setContentsMargins(0, 0, 0, 0);
     m_foundName =
-        banner(QStringLiteral("franchiseFound"), sheetColour(QColor::fromRgba(FamilyColour::franchiseFound)), m_found);
+        banner(QStringLiteral("franchiseFound"), lookSheet(QStringLiteral("%family.franchiseFound%")), m_found);
     found->addWidget(m_foundName);
     m_foundUrl = smallText(QString(), m_found);
     m_foundUrl->setObjectName(QStringLiteral("franchiseUrl"));

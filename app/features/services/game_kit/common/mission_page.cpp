@@ -35,7 +35,7 @@ QVBoxLayout *frame(QWidget *page, const QString &title, QLabel **titleLabel)
     };
     QObject::connect(back, &QToolButton::clicked, page, close);
     bar->addWidget(back);
-    QLabel *heading = text(title, page, 20, true, sheetColour(QColor::fromRgba(ArcadeColour::text)));
+    QLabel *heading = text(title, page, 20, true, lookSheet(QStringLiteral("%arcade.text%")));
     heading->setObjectName(QStringLiteral("pageTitle"));
     heading->setWordWrap(false);
     bar->addWidget(heading, 1);

@@ -23,6 +23,6 @@ QVBoxLayout *frame(QWidget *page, const QString &title, QLabel **titleLabel = nu
 void whenClosed(QWidget *page, std::function<void()> onClose);
 
 // A label for text that comes from stories and learners: never read as rich text.
-QLabel *text(const QString &text, QWidget *parent, int pixelSize = 15, bool bold = false, const QString &colour = sheetColour(QColor::fromRgba(ArcadeColour::missionInk)));
+QLabel *text(const QString &text, QWidget *parent, int pixelSize = 15, bool bold = false, const QString &colour = lookSheet(QStringLiteral("%arcade.missionInk%")));
 
 } // namespace mission_page

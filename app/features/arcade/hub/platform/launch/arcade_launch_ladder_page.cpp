@@ -11,6 +11,7 @@
 #include "core/error_zone.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "kit/ui/clamped_label.h"
+#include "kit/ui/look_sheet.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/text_colour.h"
 #include "kit/ui/text_scale.h"
@@ -54,7 +55,7 @@ void styleLadderPanel(QFrame *frame, const QString &name, bool highlighted = fal
     frame->setObjectName(name);
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 18px; }")
                              .arg(name, QColor(kLadderPanel).name(QColor::HexArgb),
-                                  highlighted ? QColor(kLadderAccent).name() : QColor::fromRgba(ArcadeColour::ladderLine).name()));
+                                  highlighted ? lookSheet(QStringLiteral("%arcade.lit%")) : lookSheet(QStringLiteral("%arcade.ladderLine%"))));
 }
 
 QFrame *ladderPanel(const QString &name, bool highlighted = false)
@@ -410,7 +411,7 @@ QWidget *ArcadeLaunchLevels::buildLevelRow(int level)
     badge->setFixedSize(36, 36);
     badge->setStyleSheet(badge->styleSheet()
                          + QStringLiteral("border-radius: 18px; background: %1;")
-                               .arg(current ? QColor(kLadderAccent).name() : QColor::fromRgba(ArcadeColour::ladderBadge).name()));
+                               .arg(current ? lookSheet(QStringLiteral("%arcade.lit%")) : lookSheet(QStringLiteral("%arcade.ladderBadge%"))));
     badge->setProperty("locked", !unlocked);
     heading->addWidget(badge);
     auto *names = new QVBoxLayout;

@@ -183,7 +183,7 @@ void ArcadeStageResult::build()
     layout->addWidget(m_label);
     m_stars = new ResultStars(this, m_completion.stars);
     layout->addWidget(m_stars);
-    m_message = resultLabel(message, 14, false, QColor::fromRgba(ArcadeColour::resultMessage).name());
+    m_message = resultLabel(message, 14, false, lookSheet(QStringLiteral("%arcade.resultMessage%")));
     layout->addWidget(m_message);
     if (timed) {
         m_timeLine = resultLabel(tr(QStringLiteral("Time"), QStringLiteral("Tyd")) + QStringLiteral(": ")
