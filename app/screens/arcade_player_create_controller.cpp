@@ -3,13 +3,13 @@
 
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "features/arcade/hub/platform/arcade_profile.h"
-#include "features/arcade/hub/revez/revez_store.h"
+#include "features/players/revez/revez_store.h"
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "data/database/local_database.h"
 #include "data/database/db_write_lock.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 
 #include <QPointer>
 #include <QUuid>

@@ -8,7 +8,7 @@
 #include "features/centre/dashboard/roster/data/weekly_roster_cache.h"
 #include "features/centre/dashboard/services/catchup_storage.h"
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 #include "core/error_zone.h"
 #include "features/family/lesson_launch/child_lesson_launch.h"
 #include "features/family/devices/player_reconnect_screen.h"

@@ -2,7 +2,7 @@
 
 #include "features/arcade/hub/platform/arcade_profile.h"
 #include "core/error_zone.h"
-#include "features/arcade/hub/players/player_avatar.h"
+#include "features/players/identity/player_avatar.h"
 #include "features/family/hub/family_player_avatar.h"
 #include "features/family/hub/family_stars_controller.h"
 #include "kit/ui/language_reread.h"

@@ -1,7 +1,7 @@
 #include "features/family/kid_mode/player_mode_screen.h"
 
 #include "core/error_zone.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "features/family/kid_mode/player_mode_screen_internal.h"
 #include "features/family/kid_mode/player_mode_screen_state.h"
 #include "features/family/lesson_launch/home_lesson_card.h"

@@ -3,7 +3,7 @@
 #include "features/arcade/hub/platform/arcade_platform_screen.h"
 #include "features/arcade/hub/platform/launch/arcade_practice_launch.h"
 #include "features/arcade/hub/platform/presentation/kid_game_library.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "features/family/calendar/shared_calendar_store.h"

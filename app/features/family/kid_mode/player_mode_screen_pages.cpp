@@ -1,7 +1,7 @@
 #include "features/family/kid_mode/player_mode_screen.h"
 
 #include "core/error_zone.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_session.h"
 #include "features/family/client/family_records.h"
 #include "features/family/learning_plan/learning_assignment_controller.h"

@@ -1,7 +1,7 @@
 #include "features/family/learning_plan/parent_learning_plan.h"
 
 #include "features/arcade/hub/platform/presentation/upcoming_learning_showcase.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "core/error_zone.h"
 #include "features/family/learning_plan/parent_learning_plan_internal.h"
 #include "kit/family/family_pull_refresh.h"

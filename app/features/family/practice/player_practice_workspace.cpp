@@ -1,6 +1,6 @@
 #include "features/family/practice/player_practice_workspace.h"
 
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "core/async.h"
 #include "core/error_zone.h"
 #include "features/family/insights/learning_hub_screen.h"

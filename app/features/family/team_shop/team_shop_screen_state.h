@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "features/family/client/family_repository.h"
 #include "features/family/team_shop/kid_appearance_controller.h"
 #include "kit/family/family_v3_copy.h"

@@ -2,7 +2,7 @@
 // assignments they share.
 #include "features/family/zori_hub/zori_hub.h"
 
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 #include "core/error_zone.h"
 #include "features/family/learning_plan/kid_learning_shelf.h"
 #include "features/family/learning_plan/learning_assignment_controller.h"

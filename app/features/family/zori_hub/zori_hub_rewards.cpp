@@ -2,7 +2,7 @@
 // explainer, the family rewards page with its reward and reward request cards.
 #include "features/family/zori_hub/zori_hub.h"
 
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "core/error_zone.h"
 #include "kit/family/family_picture.h"
 #include "kit/family/family_v3_copy.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "core/timer_factory.h"
 #include "features/family/lesson_launch/child_learning_intent.h"
 #include "features/family/client/family_records.h"

@@ -1,6 +1,6 @@
 #include "features/arcade/hub/platform/arcade_platform_screen.h"
 
-#include "features/arcade/hub/cloud/arcade_player_watch.h"
+#include "features/players/identity/arcade_player_watch.h"
 #include "features/arcade/hub/platform/arcade_hub_theme.h"
 #include "features/arcade/hub/platform/arcade_platform_launch.h"
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"

@@ -2,7 +2,7 @@
 
 #include "features/arcade/hub/platform/services/arcade_platform_store.h"
 #include "features/arcade/hub/platform/services/developmental_progress_store.h"
-#include "features/arcade/hub/revez/revez_store.h"
+#include "features/players/revez/revez_store.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "features/rewards/ledger/progress_changes.h"

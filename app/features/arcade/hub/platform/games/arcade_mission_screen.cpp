@@ -8,7 +8,7 @@
 #include "features/arcade/hub/platform/games/mission_board_widgets.h"
 #include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
 #include "features/arcade/hub/platform/space_theme.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "features/arcade/hub/zoralune/zoralune_galaxy_backdrop.h"
 #include "features/arcade/hub/zoralune/zoralune_mission_board.h"
 #include "core/error_zone.h"

@@ -1,4 +1,4 @@
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "kit/shared/revez_text.h"

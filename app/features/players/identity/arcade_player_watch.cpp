@@ -1,4 +1,4 @@
-#include "features/arcade/hub/cloud/arcade_player_watch.h"
+#include "features/players/identity/arcade_player_watch.h"
 
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"

@@ -2,7 +2,7 @@
 #include "test_environment.h"
 
 #include "features/arcade/hub/platform/arcade_profile.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "features/rewards/ledger/rewards/reward_account_snapshot.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 

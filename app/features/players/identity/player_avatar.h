@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/arcade/hub/revez/revez_wallet.h"
-#include "features/arcade/hub/players/player_live_load.h"
+#include "features/players/revez/revez_wallet.h"
+#include "features/players/identity/player_live_load.h"
 #include "kit/zori/zori_colours.h"
 
 #include <QString>

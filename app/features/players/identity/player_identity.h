@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/arcade/hub/players/player_honours.h"
-#include "features/arcade/hub/players/player_live_load.h"
+#include "features/players/identity/player_honours.h"
+#include "features/players/identity/player_live_load.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "kit/shared/arcade/arcade_colours.h"
 

@@ -1,4 +1,4 @@
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "kit/shared/arcade/arcade_colours.h"

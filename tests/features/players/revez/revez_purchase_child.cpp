@@ -3,7 +3,7 @@
 #include "await_task.h"
 #include "crash_child.h"
 
-#include "features/arcade/hub/revez/revez_store.h"
+#include "features/players/revez/revez_store.h"
 #include "data/database/sqlite_worker.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "reward_test_session.h"
 #include "test_environment.h"
 
-#include "features/arcade/hub/revez/revez_store.h"
+#include "features/players/revez/revez_store.h"
 #include "features/arcade/hub/revez/rewards_display_loader.h"
 #include "core/clock.h"
 #include "core/error_zone.h"

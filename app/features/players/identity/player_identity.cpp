@@ -1,6 +1,6 @@
-#include "features/arcade/hub/players/player_identity.h"
+#include "features/players/identity/player_identity.h"
 
-#include "features/arcade/hub/cloud/arcade_player_watch.h"
+#include "features/players/identity/arcade_player_watch.h"
 #include "core/error_zone.h"
 #include "features/rewards/ledger/overall_rank.h"
 #include "features/rewards/ledger/rewards/reward_presentation.h"

@@ -7,7 +7,7 @@
 #include "test_environment.h"
 
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
-#include "features/arcade/hub/revez/revez_store.h"
+#include "features/players/revez/revez_store.h"
 #include "core/app_config.h"
 #include "core/app_exception.h"
 #include "core/clock.h"

@@ -9,8 +9,8 @@
 #include "data/database/local_database.h"
 #include "data/database/arcade_rows.h"
 #include "features/rewards/ledger/progress_changes.h"
-#include "features/arcade/hub/players/player_avatar.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_avatar.h"
+#include "features/players/identity/player_portrait.h"
 
 #include <QAccessible>
 #include <QFuture>

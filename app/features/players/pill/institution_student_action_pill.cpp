@@ -1,9 +1,9 @@
-#include "features/arcade/hub/players/institution_student_action_pill.h"
+#include "features/players/pill/institution_student_action_pill.h"
 
 #include "kit/shared/dashboard/action_wrap_layout.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
-#include "features/arcade/hub/players/player_avatar.h"
-#include "features/arcade/hub/players/player_identity.h"
+#include "features/players/identity/player_avatar.h"
+#include "features/players/identity/player_identity.h"
 #include "kit/ui/clamped_label.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/text_colour.h"

@@ -1,6 +1,6 @@
-#include "features/arcade/hub/players/player_honours.h"
+#include "features/players/identity/player_honours.h"
 
-#include "features/arcade/hub/revez/revez_store.h"
+#include "features/players/revez/revez_store.h"
 #include "data/database/progress_rows.h"
 
 const QList<PlayerBadge> &PlayerBadge::catalogue()

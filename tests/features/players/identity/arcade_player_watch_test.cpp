@@ -5,7 +5,7 @@
 #include "reward_test_session.h"
 #include "test_environment.h"
 
-#include "features/arcade/hub/cloud/arcade_player_watch.h"
+#include "features/players/identity/arcade_player_watch.h"
 #include "core/app_config.h"
 #include "core/clock.h"
 #include "core/error_zone.h"

@@ -11,8 +11,8 @@
 #include "data/database/progress_rows.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
-#include "features/arcade/hub/players/player_honours.h"
-#include "features/arcade/hub/players/player_identity.h"
+#include "features/players/identity/player_honours.h"
+#include "features/players/identity/player_identity.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
-#include "features/arcade/hub/players/player_avatar.h"
+#include "features/players/identity/player_avatar.h"
 
-#include "features/arcade/hub/revez/revez_store.h"
+#include "features/players/revez/revez_store.h"
 #include "core/error_zone.h"
 #include "features/rewards/ledger/rewards/reward_presentation.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 
 #include <QCloseEvent>
 #include <QPointer>
