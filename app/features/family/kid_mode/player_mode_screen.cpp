@@ -2,7 +2,7 @@
 
 #include "core/error_zone.h"
 #include "features/players/revez/revez_wallet.h"
-#include "features/family/kid_mode/player_mode_screen_internal.h"
+#include "features/family/kid_mode/player_mode_page_helpers.h"
 #include "features/family/kid_mode/player_mode_screen_state.h"
 #include "features/family/lesson_launch/home_lesson_card.h"
 #include "features/family/kid_space/kid_home.h"

@@ -12,7 +12,7 @@
 #include "features/family/client/family_records.h"
 #include "features/family/lesson_launch/kid_launch_overlay.h"
 #include "features/family/kid_mode/kid_mode_actions.h"
-#include "features/family/kid_mode/player_mode_screen_internal.h"
+#include "features/family/kid_mode/player_mode_page_helpers.h"
 #include "features/family/kid_mode/player_mode_screen_state.h"
 #include "kit/family/family_v3_copy.h"
 #include "kit/zori/zori_shell.h"

@@ -7,7 +7,7 @@
 #include "features/family/learning_plan/learning_assignment_controller.h"
 #include "features/family/learning_plan/learning_assignments_panel.h"
 #include "features/family/insights/learning_hub_screen.h"
-#include "features/family/kid_mode/player_mode_screen_internal.h"
+#include "features/family/kid_mode/player_mode_page_helpers.h"
 #include "features/family/kid_mode/player_mode_screen_state.h"
 #include "features/family/hub/family_engagement_screen.h"
 #include "features/family/lesson_launch/home_lesson_card.h"

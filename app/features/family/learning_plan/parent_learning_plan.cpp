@@ -3,7 +3,7 @@
 #include "features/arcade/hub/platform/presentation/upcoming_learning_showcase.h"
 #include "features/players/revez/revez_wallet.h"
 #include "core/error_zone.h"
-#include "features/family/learning_plan/parent_learning_plan_internal.h"
+#include "features/family/learning_plan/parent_learning_plan_text_lines.h"
 #include "kit/family/family_pull_refresh.h"
 #include "kit/family/family_v3_copy.h"
 #include "kit/zori/zori_icons.h"

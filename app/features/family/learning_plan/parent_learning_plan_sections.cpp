@@ -5,7 +5,7 @@
 #include "core/error_zone.h"
 #include "features/family/learning_plan/learning_assignments_panel.h"
 #include "features/family/insights/learning_story_overview.h"
-#include "features/family/learning_plan/parent_learning_plan_internal.h"
+#include "features/family/learning_plan/parent_learning_plan_text_lines.h"
 #include "features/family/school_records/school_progress_screen.h"
 #include "features/family/school_records/school_records.h"
 #include "kit/family/family_v3_copy.h"

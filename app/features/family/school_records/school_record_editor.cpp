@@ -3,7 +3,7 @@
 #include "kit/ui/language_reread.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "features/family/school_records/school_record_editor_internal.h"
+#include "features/family/school_records/school_record_entry_fields.h"
 #include "features/family/school_records/school_records_controller.h"
 #include "kit/family/family_v3_copy.h"
 #include "features/family/client/session_scoped_content.h"
