@@ -1,7 +1,7 @@
 #include "screens/parent_document_page.h"
 
 #include "features/arcade/hub/platform/space_theme.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/language_reread.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_views.h"

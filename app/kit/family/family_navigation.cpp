@@ -1,7 +1,7 @@
 #include "kit/family/family_navigation.h"
 
 #include "kit/family/family_grid_layout.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/zori/zori_accessible.h"
 #include "kit/rail/desktop_destination_rail.h"

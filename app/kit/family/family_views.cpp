@@ -3,7 +3,7 @@
 #include "kit/ui/language_reread.h"
 #include "kit/family/family_grid_layout.h"
 #include "kit/family/family_look.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_icons.h"
 #include "platform/assets/asset_manifest_cache.h"
 #include "kit/ui/clamped_label.h"

@@ -2,7 +2,7 @@
 
 #include "kit/ui/language_reread.h"
 #include "kit/family/family_look.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_views.h"
 #include "kit/ui/kestrova_language_scope.h"

@@ -1,6 +1,6 @@
 #include "kit/zori/zori_shell.h"
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_backdrop.h"
 #include "kit/zori/zori_look.h"
 #include "kit/shared/lesson/lesson_icons.h"

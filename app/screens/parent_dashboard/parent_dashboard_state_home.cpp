@@ -6,7 +6,7 @@
 #include "features/family/hub/family_player_avatar.h"
 #include "features/family/hub/family_stars_controller.h"
 #include "kit/ui/language_reread.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_views.h"

@@ -1,6 +1,6 @@
 #include "screens/parent_dashboard/parent_dashboard_texts.h"
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/kestrova_copy.h"
 
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "kit/ui/look_sheet.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/ui/language_reread.h"
 #include "platform/routing/navigator.h"

@@ -1,6 +1,6 @@
 #include "test_environment.h"
 #include "core/kestrova_application.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_visual_library.h"
 #include "kit/ui/kestrova_copy.h"
 

@@ -1,7 +1,7 @@
 #include "look_measure.h"
 
 #include "features/centre/dashboard/views/dashboard_action_icon.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/colour_contrast.h"
 #include "kit/ui/kestrova_copy.h"
 #include "kit/zori/zori_accessible.h"

@@ -39,7 +39,7 @@
 #include "features/family/school_records/school_report_review.h"
 #include "features/family/hub/family_hub_screen.h"
 #include "features/family/zori_hub/zori_catalogue_sheet.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_sheet.h"
 #include "kit/zori/zori_shell.h"
 #include "kit/shared/dashboard/dashboard_view_mode_controller.h"

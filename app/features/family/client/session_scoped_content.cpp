@@ -1,6 +1,6 @@
 #include "features/family/client/session_scoped_content.h"
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "platform/routing/navigator.h"
 #include "backend/session/session_scope_changes.h"
 

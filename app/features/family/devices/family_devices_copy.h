@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 
 #include <QHash>
 #include <QString>

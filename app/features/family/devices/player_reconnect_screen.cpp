@@ -3,7 +3,7 @@
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "features/family/devices/player_pairing_screen.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/ui/app_nav.h"

@@ -8,7 +8,7 @@
 #include "features/family/school_records/school_records.h"
 #include "kit/family/family_grid_layout.h"
 #include "kit/family/family_layout_reset.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/family/player_sections.h"
 #include "kit/zori/zori_icons.h"

@@ -5,7 +5,7 @@
 #include "features/family/devices/family_devices_copy.h"
 #include "features/family/devices/player_devices_screen.h"
 #include "kit/family/family_layout_reset.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"

@@ -1,6 +1,6 @@
 #include "features/family/hub/parent_child_overview.h"
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "features/family/kid_space/learning_world_portal.h"
 #include "kit/zori/zori_icons.h"

@@ -7,7 +7,7 @@
 #include "features/family/hub/family_attention_sections.h"
 #include "kit/family/family_navigation.h"
 #include "kit/family/family_pull_refresh.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/family/parent_feedback.h"
 #include "features/family/kid_space/learning_world_portal.h"

@@ -7,7 +7,7 @@
 #include "core/error_zone.h"
 #include "features/family/insights/learning_progress_panel.h"
 #include "features/family/insights/learning_story_overview.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"
 #include "features/rewards/ledger/store/store_asset_image.h"

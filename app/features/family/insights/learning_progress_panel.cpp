@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "features/family/insights/learning_progress_summary.h"
 #include "features/family/insights/learning_progress_views.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_views.h"
 #include "kit/ui/plain_label.h"

@@ -2,7 +2,7 @@
 
 #include "features/arcade/hub/platform/models/arcade_time.h"
 #include "features/family/insights/learning_observation_insights.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_look.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/plain_label.h"

@@ -6,7 +6,7 @@
 #include "features/family/insights/learning_progress_summary.h"
 #include "features/family/insights/learning_progress_views.h"
 #include "features/family/insights/practice_mix_chart.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/client/session_scoped_content.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_shell.h"

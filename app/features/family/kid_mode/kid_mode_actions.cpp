@@ -5,7 +5,7 @@
 #include "features/family/client/family_records.h"
 #include "features/family/lesson_launch/kid_launch_overlay.h"
 #include "features/family/kid_mode/player_mode_screen.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/kid_mode/shared_phone_session.h"
 #include "kit/zori/zori_icons.h"
 #include "platform/routing/navigator.h"

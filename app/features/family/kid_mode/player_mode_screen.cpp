@@ -7,7 +7,7 @@
 #include "features/family/lesson_launch/home_lesson_card.h"
 #include "features/family/kid_space/kid_home.h"
 #include "features/family/kid_mode/shared_phone_boundary.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_shell.h"

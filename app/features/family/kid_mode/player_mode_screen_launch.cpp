@@ -14,7 +14,7 @@
 #include "features/family/kid_mode/kid_mode_actions.h"
 #include "features/family/kid_mode/player_mode_page_helpers.h"
 #include "features/family/kid_mode/player_mode_screen_state.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_shell.h"
 #include "platform/routing/navigator.h"
 #include "backend/session/session_scope_changes.h"

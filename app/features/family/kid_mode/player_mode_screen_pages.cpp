@@ -14,7 +14,7 @@
 #include "features/family/kid_space/learning_world_portal.h"
 #include "features/family/kid_space/kid_stuff_screen.h"
 #include "kit/family/family_look.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/ui/kestrova_copy.h"
 #include "kit/zori/zori_icons.h"

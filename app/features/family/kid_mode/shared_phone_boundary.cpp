@@ -2,7 +2,7 @@
 
 #include "core/error_zone.h"
 #include "features/family/kid_mode/kid_mode_actions.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_icons.h"
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/player_credential.h"

@@ -3,7 +3,7 @@
 #include "features/family/kid_space/kid_space_hero.h"
 #include "kit/family/family_look.h"
 #include "kit/family/family_picture.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/zori/zori_icons.h"
 #include "features/family/public/parent_dashboard/school_grade_label.h"

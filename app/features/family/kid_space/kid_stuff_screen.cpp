@@ -6,7 +6,7 @@
 #include "features/family/kid_space/kid_stuff_controller.h"
 #include "kit/family/family_layout_reset.h"
 #include "kit/family/family_pull_refresh.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_shell.h"

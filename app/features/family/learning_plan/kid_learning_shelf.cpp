@@ -2,10 +2,10 @@
 
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
 #include "features/arcade/hub/platform/models/skill_pack_definition.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/presentation/kid_game_tile.h"
 #include "features/family/insights/learning_hub_screen.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"

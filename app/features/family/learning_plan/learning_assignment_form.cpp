@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "features/family/learning_plan/learning_assignment_controller.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/client/session_scoped_content.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/ui/calendar_date_dialog.h"

@@ -5,7 +5,7 @@
 #include "features/family/learning_plan/learning_assignment_controller.h"
 #include "features/family/learning_plan/learning_assignment_form.h"
 #include "features/family/insights/learning_hub_screen.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_views.h"
 #include "kit/shared/dashboard/dashboard_confirm.h"

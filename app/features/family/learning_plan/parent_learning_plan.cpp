@@ -5,7 +5,7 @@
 #include "core/error_zone.h"
 #include "features/family/learning_plan/parent_learning_plan_text_lines.h"
 #include "kit/family/family_pull_refresh.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_shell.h"

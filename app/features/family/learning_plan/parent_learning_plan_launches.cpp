@@ -4,7 +4,7 @@
 #include "core/error_zone.h"
 #include "features/family/insights/learning_hub_screen.h"
 #include "features/family/insights/parent_arcade_insights.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_shell.h"
 #include "platform/routing/navigator.h"
 

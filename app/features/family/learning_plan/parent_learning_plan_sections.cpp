@@ -8,7 +8,7 @@
 #include "features/family/learning_plan/parent_learning_plan_text_lines.h"
 #include "features/family/school_records/school_progress_screen.h"
 #include "features/family/school_records/school_records.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_views.h"

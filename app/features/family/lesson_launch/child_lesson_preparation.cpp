@@ -6,7 +6,7 @@
 #include "features/family/lesson_launch/child_lesson_launch.h"
 #include "features/family/client/child_rewards_repository.h"
 #include "features/family/lesson_launch/kid_launch_overlay.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_icons.h"
 #include "features/rewards/ledger/rewards/reward_account_snapshot.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"

@@ -2,7 +2,7 @@
 
 #include "core/error_zone.h"
 #include "core/timer_factory.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "platform/routing/navigator.h"
 #include "backend/session/session_scope_changes.h"
 #include "kit/ui/reduced_motion.h"

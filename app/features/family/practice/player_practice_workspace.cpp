@@ -5,7 +5,7 @@
 #include "core/error_zone.h"
 #include "features/family/insights/learning_hub_screen.h"
 #include "features/family/insights/parent_arcade_insights.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/language_reread.h"
 #include "kit/family/player_sections.h"
 #include "features/family/client/session_scoped_content.h"

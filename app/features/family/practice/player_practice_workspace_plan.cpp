@@ -3,7 +3,7 @@
 #include "features/family/practice/player_practice_workspace.h"
 
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/presentation/kid_game_tile.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"

@@ -10,7 +10,7 @@
 #include "features/family/school_records/school_records_controller.h"
 #include "features/family/school_records/school_report_file_view.h"
 #include "features/family/school_records/school_report_reader.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/client/session_scoped_content.h"
 #include "kit/zori/zori_cards.h"
 #include "kit/zori/zori_icons.h"

@@ -5,7 +5,7 @@
 #include "core/error_zone.h"
 #include "features/family/school_records/school_record_entry_fields.h"
 #include "features/family/school_records/school_records_controller.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/client/session_scoped_content.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_shell.h"

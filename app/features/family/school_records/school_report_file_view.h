@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/family/school_records/school_records.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 
 #include <QWidget>
 

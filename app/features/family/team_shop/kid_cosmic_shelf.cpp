@@ -3,7 +3,7 @@
 #include "features/arcade/hub/store/cosmetic_preview.h"
 #include "features/family/team_shop/team_reward_grid.h"
 #include "features/family/team_shop/team_reward_tile.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_look.h"
 #include "kit/ui/plain_label.h"
 

@@ -5,7 +5,7 @@
 #include "features/family/team_shop/kid_appearance_controller.h"
 #include "features/family/team_shop/kid_cosmic_shelf.h"
 #include "features/family/team_shop/kid_shop_wallets.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/client/session_scoped_content.h"
 #include "features/family/team_shop/team_reward_editor.h"
 #include "features/family/team_shop/team_reward_grid.h"

@@ -3,7 +3,7 @@
 #include "features/players/revez/revez_wallet.h"
 #include "features/family/client/family_repository.h"
 #include "features/family/team_shop/kid_appearance_controller.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/team_shop/team_reward_offer.h"
 #include "features/rewards/ledger/store/store_catalogue.h"
 #include "core/utils/ordered_json.h"

@@ -1,6 +1,6 @@
 #include "features/family/team_shop/team_stock_sheet.h"
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/client/session_scoped_content.h"
 #include "features/family/team_shop/team_reward_picture.h"
 #include "kit/zori/zori_icons.h"

@@ -1,6 +1,6 @@
 #include "features/family/zori_hub/family_star_celebration.h"
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_icons.h"
 
 #include <QAccessible>

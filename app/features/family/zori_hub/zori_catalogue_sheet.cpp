@@ -5,7 +5,7 @@
 #include "features/family/zori_hub/zori_attempt_records.h"
 #include "features/family/zori_hub/zori_hub_views.h"
 #include "features/family/zori_hub/zori_mission_copy.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_sheet.h"

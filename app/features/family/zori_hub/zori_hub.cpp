@@ -4,7 +4,7 @@
 #include "core/error_zone.h"
 #include "features/family/hub/family_player_avatar.h"
 #include "kit/family/family_navigation.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/kid_mode/shared_phone_boundary.h"
 #include "features/family/zori_hub/family_star_celebration.h"
 #include "features/family/zori_hub/zori_controller.h"

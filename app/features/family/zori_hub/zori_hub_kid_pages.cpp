@@ -10,7 +10,7 @@
 #include "features/family/insights/learning_hub_screen.h"
 #include "features/family/lesson_launch/home_lesson_card.h"
 #include "features/family/kid_space/kid_home.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "features/family/zori_hub/zori_controller.h"
 #include "features/family/zori_hub/zori_hub_views.h"

@@ -3,7 +3,7 @@
 
 #include "core/error_zone.h"
 #include "kit/family/family_picture.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/player_sections.h"
 #include "features/family/zori_hub/zori_attempt_records.h"
 #include "features/family/zori_hub/zori_controller.h"

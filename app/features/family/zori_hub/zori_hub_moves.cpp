@@ -2,7 +2,7 @@
 // navigator, what is reloaded on the way back, the kid launches and the confirmation dialog.
 #include "features/family/zori_hub/zori_hub_state.h"
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "core/async.h"
 #include "core/error_zone.h"
 #include "features/family/lesson_launch/kid_launch_overlay.h"

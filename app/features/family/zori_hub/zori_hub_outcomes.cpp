@@ -5,7 +5,7 @@
 #include "core/error_zone.h"
 #include "features/family/zori_hub/zori_controller.h"
 #include "features/family/zori_hub/zori_hub_views.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_views.h"
 #include "kit/zori/zori_colours.h"
 #include "kit/ui/look_sheet.h"

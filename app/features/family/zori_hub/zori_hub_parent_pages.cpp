@@ -2,7 +2,7 @@
 #include "features/family/zori_hub/zori_hub.h"
 
 #include "core/error_zone.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/family/family_wallet_cards.h"
 #include "features/family/zori_hub/zori_controller.h"

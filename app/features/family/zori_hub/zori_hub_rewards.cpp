@@ -5,7 +5,7 @@
 #include "features/players/revez/revez_wallet.h"
 #include "core/error_zone.h"
 #include "kit/family/family_picture.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_wallet_cards.h"
 #include "features/family/zori_hub/zori_attempt_records.h"
 #include "features/family/zori_hub/zori_controller.h"

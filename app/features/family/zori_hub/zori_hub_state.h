@@ -8,7 +8,7 @@
 #include "kit/family/family_home_records.h"
 #include "features/family/zori_hub/zori_attempt_recovery.h"
 #include "features/family/zori_hub/zori_mission_presentation.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 
 #include <QDate>
 #include <QHash>

@@ -4,7 +4,7 @@
 #include "features/help/support/support_chat_text.h"
 #include "features/help/support/yarla_icons.h"
 #include "features/help/support/zida_avatar.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/language_reread.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/see_through_page.h"

@@ -6,7 +6,7 @@
 #include "features/family/insights/learning_hub_screen.h"
 #include "features/family/insights/learning_progress_panel.h"
 #include "features/family/insights/learning_story_overview.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/kestrova_language_scope.h"
 #include "kit/zori/zori_presentation_cache.h"
 #include "kit/zori/zori_shell.h"

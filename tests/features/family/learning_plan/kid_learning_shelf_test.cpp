@@ -2,7 +2,7 @@
 
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
 #include "features/arcade/hub/platform/models/skill_pack_definition.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/presentation/kid_game_tile.h"
 #include "features/family/learning_plan/kid_learning_shelf.h"
 #include "features/rewards/ledger/store/store_asset_image.h"

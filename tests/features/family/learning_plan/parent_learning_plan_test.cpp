@@ -19,7 +19,7 @@
 #include "features/family/learning_plan/parent_learning_plan.h"
 #include "features/family/school_records/school_progress_screen.h"
 #include "features/family/school_records/school_records.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/kestrova_language_scope.h"
 #include "kit/zori/zori_presentation_cache.h"
 #include "kit/zori/zori_shell.h"

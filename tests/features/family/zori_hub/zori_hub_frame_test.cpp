@@ -1,6 +1,6 @@
 #include "zori_hub_fixture.h"
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/kid_mode/shared_phone_boundary.h"
 #include "features/family/zori_hub/family_star_celebration.h"
 #include "features/family/zori_hub/zori_controller.h"

@@ -6,7 +6,7 @@
 #include "features/arcade/hub/platform/models/arcade_platform_snapshot.h"
 #include "features/arcade/hub/platform/models/developmental_activity.h"
 #include "features/arcade/hub/platform/models/developmental_progress.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/players/revez/revez_wallet.h"
 #include "backend/sync/node_sync_service.h"
 

@@ -1,6 +1,6 @@
 #include "features/arcade/hub/platform/arcade_scope_guard.h"
 
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "platform/routing/navigator.h"
 #include "backend/sync/node_sync_service.h"
 #include "kit/ui/plain_label.h"

@@ -5,7 +5,7 @@
 #include "features/arcade/hub/platform/models/developmental_activity.h"
 #include "features/arcade/hub/platform/models/skill_pack_definition.h"
 #include "features/arcade/hub/platform/presentation/arcade_language_button.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "core/kestrova_application.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
 #include "features/arcade/hub/platform/data/developmental_catalogue.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/presentation/kid_game_library.h"
 #include "features/arcade/hub/platform/presentation/kid_game_tile.h"
 #include "features/arcade/hub/platform/services/arcade_platform_store.h"

@@ -6,7 +6,7 @@
 #include "features/arcade/hub/platform/games/arcade_mission_plain_board.h"
 #include "features/arcade/hub/platform/games/cognitive_mission_board.h"
 #include "features/arcade/hub/platform/games/mission_board_widgets.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/space_theme.h"
 #include "features/players/revez/revez_wallet.h"
 #include "features/arcade/hub/zoralune/zoralune_galaxy_backdrop.h"

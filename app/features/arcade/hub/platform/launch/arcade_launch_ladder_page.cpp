@@ -6,7 +6,7 @@
 #include "features/arcade/hub/platform/launch/arcade_stars.h"
 #include "features/arcade/hub/platform/presentation/arcade_language_button.h"
 #include "features/arcade/hub/platform/presentation/arcade_launch_backdrop.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/presentation/kid_game_tile.h"
 #include "core/error_zone.h"
 #include "features/rewards/ledger/store/store_asset_image.h"

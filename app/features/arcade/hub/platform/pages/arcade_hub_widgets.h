@@ -3,7 +3,7 @@
 #include "features/arcade/hub/platform/data/arcade_game_definition.h"
 #include "features/arcade/hub/platform/models/developmental_activity.h"
 #include "features/arcade/hub/platform/models/player_catalogue_entry.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "kit/shared/arcade/arcade_colours.h"
 
 #include <QColor>

@@ -1,7 +1,7 @@
 #include "features/arcade/hub/platform/pages/arcade_profile_dialog.h"
 
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/services/arcade_platform_store.h"
 #include "core/error_zone.h"
 #include "kit/ui/plain_label.h"

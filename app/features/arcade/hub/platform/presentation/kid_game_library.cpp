@@ -4,7 +4,7 @@
 #include "features/arcade/hub/platform/presentation/arcade_interface_language.h"
 #include "features/arcade/hub/platform/presentation/arcade_language_button.h"
 #include "features/arcade/hub/platform/presentation/arcade_symbols.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/presentation/kid_game_tile.h"
 #include "features/arcade/hub/platform/presentation/upcoming_learning_showcase.h"
 #include "core/error_zone.h"

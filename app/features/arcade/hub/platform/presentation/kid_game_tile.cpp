@@ -1,6 +1,6 @@
 #include "features/arcade/hub/platform/presentation/kid_game_tile.h"
 
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/text_scale.h"

@@ -3,7 +3,7 @@
 #include "features/arcade/hub/factory/world_icon.h"
 #include "features/arcade/hub/platform/models/arcade_skill_definition.h"
 #include "features/arcade/hub/platform/presentation/arcade_symbols.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/look_sheet.h"
 

@@ -5,7 +5,7 @@
 #include "features/arcade/hub/platform/arcade_scope_guard.h"
 #include "features/arcade/hub/platform/data/developmental_catalogue.h"
 #include "features/arcade/hub/platform/launch/arcade_launch_games.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/services/arcade_platform_store.h"
 #include "features/arcade/hub/platform/services/arcade_referral_service.h"
 #include "features/arcade/hub/platform/services/arcade_skill_insights_service.h"

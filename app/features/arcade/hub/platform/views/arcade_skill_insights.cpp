@@ -1,7 +1,7 @@
 #include "features/arcade/hub/platform/views/arcade_skill_insights.h"
 
 #include "features/arcade/hub/platform/assessments/check_page.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/space_theme.h"
 #include "kit/shared/lesson/lesson_icons.h"
 #include "kit/ui/see_through_page.h"

@@ -3,7 +3,7 @@
 
 #include "features/arcade/hub/platform/arcade_hub_theme.h"
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "core/error_zone.h"
 #include "kit/shared/lesson/lesson_icons.h"
 #include "platform/routing/navigator.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/arcade/hub/platform/assessments/check_page.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/views/skill_pack_screen_state.h"
 
 #include <QPointer>

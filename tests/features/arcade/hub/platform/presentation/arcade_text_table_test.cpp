@@ -1,7 +1,7 @@
 #include "test_environment.h"
 
 #include "features/arcade/hub/platform/presentation/arcade_interface_language.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "core/kestrova_application.h"
 #include "platform/preferences.h"
 #include "kit/ui/kestrova_language_scope.h"

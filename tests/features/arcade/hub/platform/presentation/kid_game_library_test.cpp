@@ -3,7 +3,7 @@
 #include "test_environment.h"
 
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/presentation/kid_game_library.h"
 #include "features/arcade/hub/platform/presentation/kid_game_tile.h"
 #include "features/arcade/hub/platform/presentation/upcoming_learning_showcase.h"

@@ -12,7 +12,7 @@
 #include "features/arcade/hub/platform/services/arcade_referral_service.h"
 #include "features/arcade/hub/platform/views/arcade_game_detail.h"
 #include "features/arcade/hub/platform/views/arcade_hub_pages.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/zoralune/zoralune_level_picker.h"
 #include "platform/routing/navigator.h"
 #include "backend/session/session_manager.h"

@@ -1,4 +1,4 @@
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 
 #include "features/arcade/hub/platform/data/developmental_catalogue.h"
 #include "features/arcade/hub/platform/models/arcade_category.h"

@@ -1,4 +1,4 @@
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 
 #include "kit/ui/kestrova_copy.h"
 

@@ -1,7 +1,7 @@
 // The family copy table: every English family text, in the order the screens group them, with
 // its Afrikaans wording. Generated once from the wording list and kept by hand since.
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 
 namespace family_copy_rows {
 
