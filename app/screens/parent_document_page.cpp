@@ -183,7 +183,7 @@ QWidget *ParentDocumentPage::failure(const QString &title, const QString &line, 
     column->addWidget(text(title, 0, true));
     column->addWidget(text(line, 0, false, true));
     auto *again = new QPushButton;
-    LanguageReread::text(again, [again] { return FamilyV3Copy::of(again).text(QStringLiteral("Try again")); });
+    LanguageReread::text(again, [again] { return FamilyCopy::of(again).text(QStringLiteral("Try again")); });
     again->setObjectName(QStringLiteral("documentTryAgain"));
     QObject::connect(again, &QPushButton::clicked, again, [retry = std::move(retry)] {
         if (retry)

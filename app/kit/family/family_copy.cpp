@@ -5,50 +5,50 @@
 #include <QHash>
 
 namespace {
-QList<FamilyV3Copy::Row> rowsOf(const family_copy_rows::Row *rows, int count)
+QList<FamilyCopy::Row> rowsOf(const family_copy_rows::Row *rows, int count)
 {
-    QList<FamilyV3Copy::Row> list;
+    QList<FamilyCopy::Row> list;
     list.reserve(count);
     for (int i = 0; i < count; ++i)
         list.append({QString::fromUtf8(rows[i].english), QString::fromUtf8(rows[i].afrikaans)});
     return list;
 }
 
-QHash<QString, QString> indexOf(const QList<FamilyV3Copy::Row> &rows)
+QHash<QString, QString> indexOf(const QList<FamilyCopy::Row> &rows)
 {
     QHash<QString, QString> index;
     index.reserve(rows.size());
-    for (const FamilyV3Copy::Row &row : rows)
+    for (const FamilyCopy::Row &row : rows)
         index.insert(row.english, row.afrikaans);
     return index;
 }
 
 const QHash<QString, QString> &afrikaansIndex()
 {
-    static const QHash<QString, QString> s_index = indexOf(FamilyV3Copy::rows());
+    static const QHash<QString, QString> s_index = indexOf(FamilyCopy::rows());
     return s_index;
 }
 
 const QHash<QString, QString> &childIndex()
 {
-    static const QHash<QString, QString> s_index = indexOf(FamilyV3Copy::learningRows());
+    static const QHash<QString, QString> s_index = indexOf(FamilyCopy::learningRows());
     return s_index;
 }
 } // namespace
 
-FamilyV3Copy FamilyV3Copy::of(const QWidget *widget)
+FamilyCopy FamilyCopy::of(const QWidget *widget)
 {
-    return FamilyV3Copy(KestrovaCopy::of(widget).language() == QLatin1String("af"));
+    return FamilyCopy(KestrovaCopy::of(widget).language() == QLatin1String("af"));
 }
 
-QString FamilyV3Copy::text(const QString &english) const
+QString FamilyCopy::text(const QString &english) const
 {
     if (!m_afrikaans)
         return english;
     return afrikaansIndex().value(english, english);
 }
 
-QString FamilyV3Copy::format(const QString &english, const Values &values) const
+QString FamilyCopy::format(const QString &english, const Values &values) const
 {
     QString result = text(english);
     for (const auto &[name, value] : values) {
@@ -57,18 +57,18 @@ QString FamilyV3Copy::format(const QString &english, const Values &values) const
     return result;
 }
 
-QString FamilyV3Copy::learning(const QString &english, bool childWording) const
+QString FamilyCopy::learning(const QString &english, bool childWording) const
 {
     return text(childWording ? childIndex().value(english, english) : english);
 }
 
-const QList<FamilyV3Copy::Row> &FamilyV3Copy::rows()
+const QList<FamilyCopy::Row> &FamilyCopy::rows()
 {
     static const QList<Row> s_rows = rowsOf(family_copy_rows::kRows, family_copy_rows::kRowCount);
     return s_rows;
 }
 
-const QList<FamilyV3Copy::Row> &FamilyV3Copy::learningRows()
+const QList<FamilyCopy::Row> &FamilyCopy::learningRows()
 {
     static const QList<Row> s_rows = rowsOf(family_copy_rows::kLearningRows, family_copy_rows::kLearningRowCount);
     return s_rows;

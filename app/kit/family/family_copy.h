@@ -9,7 +9,7 @@ class QWidget;
 
 // The family copy table: each English text the family screens write, as the key, with its
 // Afrikaans wording. A value holding only whether the language is Afrikaans.
-class FamilyV3Copy
+class FamilyCopy
 {
 public:
     // Placeholder name -> value, applied in this order.
@@ -20,10 +20,10 @@ public:
         QString afrikaans;
     };
 
-    explicit FamilyV3Copy(bool afrikaans = false) : m_afrikaans(afrikaans) {}
+    explicit FamilyCopy(bool afrikaans = false) : m_afrikaans(afrikaans) {}
 
     // Afrikaans exactly when the shared text table of `widget` has the language "af".
-    static FamilyV3Copy of(const QWidget *widget);
+    static FamilyCopy of(const QWidget *widget);
 
     bool isAfrikaans() const { return m_afrikaans; }
 

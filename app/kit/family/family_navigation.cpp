@@ -44,19 +44,19 @@ int FamilyNavigation::itemsPerRow(int destinations, int barWidth, double textSca
 QString FamilyNavigation::displayLabel(const QString &label) const
 {
     const QString shown = label == QLatin1String("Do") ? QStringLiteral("My Missions") : label;
-    return FamilyV3Copy::of(this).text(shown);
+    return FamilyCopy::of(this).text(shown);
 }
 
 QString FamilyNavigation::barName(const QString &label) const
 {
     if (label == QLatin1String("Worlds"))
-        return FamilyV3Copy::of(this).text(QStringLiteral("Vuvivovo Dereds"));
+        return FamilyCopy::of(this).text(QStringLiteral("Vuvivovo Dereds"));
     return displayLabel(label);
 }
 
 QString FamilyNavigation::barLabel(const QString &label) const
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     if (copy.isAfrikaans() && label == QLatin1String("Do"))
         return QStringLiteral("Missies");
     if (copy.isAfrikaans() && label == QLatin1String("Worlds"))
@@ -79,7 +79,7 @@ void FamilyNavigation::rebuild()
     m_bar = nullptr;
     m_barGrid = nullptr;
     m_builtWide = DesktopWorkspaceScope::of(this);
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
 
     if (m_builtWide) {
         QList<DesktopDestinationRail::Entry> entries;

@@ -625,7 +625,7 @@ QString KidWallet::figure(std::optional<qint64> value)
 
 void KidWallet::refreshTexts()
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     if (m_heading)
         m_heading->setText(copy.text(QStringLiteral("My rewards")));
     m_source->setText(copy.text(m_options.revez ? QStringLiteral("From Kestrova") : QStringLiteral("Connect to check")));

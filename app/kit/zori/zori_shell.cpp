@@ -163,7 +163,7 @@ void ZoriShell::refresh()
     const double scale = textScaleFactor(this);
 
     const QString fallback = m_options.kidMode ? QStringLiteral("Kestrova · Player") : QStringLiteral("Kestrova · My Team");
-    m_eyebrow->setText(FamilyV3Copy::of(this).text(m_options.eyebrow.value_or(fallback)));
+    m_eyebrow->setText(FamilyCopy::of(this).text(m_options.eyebrow.value_or(fallback)));
     m_eyebrow->setHidden(shortPage);
     m_title->setMaxLines(shortPage ? 1 : 2);
     m_bar->setFixedHeight(toolbarHeightFor(windowHeight > 0 ? available : kShortPageHeight, scale));

@@ -168,11 +168,11 @@ QList<FamilyViewFactory> ParentDashboardScreenState::accountCards()
          [](ParentDashboardScreenState &state) { ErrorZone::launch(state.showRewardsGuide(), &state); }},
     };
     QList<FamilyViewFactory> views{[](QWidget *parent) -> QWidget * {
-        return new ZoriSection(FamilyV3Copy::of(parent).text(QStringLiteral("Your account")), QString(), {}, parent);
+        return new ZoriSection(FamilyCopy::of(parent).text(QStringLiteral("Your account")), QString(), {}, parent);
     }};
     for (const Card &card : cards) {
         views << [self, card](QWidget *parent) -> QWidget * {
-            auto *view = new FamilyDestination(FamilyV3Copy::of(parent).text(card.title), FamilyV3Copy::of(parent).text(card.subtitle),
+            auto *view = new FamilyDestination(FamilyCopy::of(parent).text(card.title), FamilyCopy::of(parent).text(card.subtitle),
                                                zoriIcon(QString::fromLatin1(card.icon)),
                                                [self, action = card.action] {
                                                    if (self)

@@ -34,5 +34,5 @@ QString dashboardText(const QWidget *widget, const QString &english)
     const auto found = afrikaans().constFind(english);
     if (found != afrikaans().constEnd())
         return *found;
-    return FamilyV3Copy(true).text(english);
+    return FamilyCopy(true).text(english);
 }

@@ -836,7 +836,7 @@ QStringList englishTexts(QWidget *root, QWidget *window)
             if (afrikaans.contains(key) && afrikaans.value(key) != text)
                 texts.insert(text.simplified());
         }
-        for (const FamilyV3Copy::Row &row : FamilyV3Copy::rows()) {
+        for (const FamilyCopy::Row &row : FamilyCopy::rows()) {
             if (!row.afrikaans.isEmpty() && row.afrikaans != row.english)
                 texts.insert(row.english.simplified());
         }

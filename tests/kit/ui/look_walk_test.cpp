@@ -1790,7 +1790,7 @@ private Q_SLOTS:
             scroll->setFrameShape(QFrame::NoFrame);
             setSeeThroughPage(scroll, content);
             // The shell's title as the learning hub gives it, in the walk's language.
-            QWidget *shown = new ZoriShell(FamilyV3Copy(language == QLatin1String("af")).text(QStringLiteral("Learning progress")), scroll);
+            QWidget *shown = new ZoriShell(FamilyCopy(language == QLatin1String("af")).text(QStringLiteral("Learning progress")), scroll);
             navigator.replaceAll(shown);
             walkSettle();
             if (view == QLatin1String("explore")) {
@@ -1984,7 +1984,7 @@ private Q_SLOTS:
                                    {"grade", "3"},                  {"curriculum", "CAPS"}, {"notes", ""},
                                    {"entries", QJsonArray()}};
                 shown = new SchoolReportFileView(SchoolRecord(record), file, &reader, language == QLatin1String("af"), true,
-                                                 FamilyV3Copy(language == QLatin1String("af")));
+                                                 FamilyCopy(language == QLatin1String("af")));
             } else if (page == QLatin1String("school progress")) {
                 shown = new SchoolProgressScreen(QStringLiteral("Ava"), QStringLiteral("/f1/players/p1/school-records-v1"), language,
                                                  true);

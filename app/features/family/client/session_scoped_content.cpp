@@ -13,7 +13,7 @@ SessionScopedContent::SessionScopedContent(int revision, QWidget *content, QWidg
     : QWidget(parent), m_revision(revision), m_content(content)
 {
     setObjectName(QStringLiteral("SessionScopedContent"));
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const bool afrikaans = copy.isAfrikaans();
     m_notice = new QWidget(this);
     m_notice->setObjectName(QStringLiteral("sessionChangedNotice"));

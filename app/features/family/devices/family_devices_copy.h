@@ -96,7 +96,7 @@ inline const QHash<QString, QString> &familyDevicesAfrikaansTexts()
 // `english` in the language of `widget`.
 inline QString familyDevicesText(const QWidget *widget, const QString &english)
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(widget);
+    const FamilyCopy copy = FamilyCopy::of(widget);
     if (!copy.isAfrikaans())
         return english;
     const auto found = familyDevicesAfrikaansTexts().constFind(english);

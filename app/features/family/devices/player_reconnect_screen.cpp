@@ -17,7 +17,7 @@ PlayerReconnectScreen::PlayerReconnectScreen(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("PlayerReconnectScreen"));
     Navigator::setBlocksBack(this, true);
 
-    const bool afrikaans = FamilyV3Copy::of(this).isAfrikaans();
+    const bool afrikaans = FamilyCopy::of(this).isAfrikaans();
     auto *icon = new QLabel;
     icon->setObjectName(QStringLiteral("reconnectIcon"));
     icon->setAlignment(Qt::AlignCenter);

@@ -199,7 +199,7 @@ void FamilyCardActionScreen::rebuild()
 
 QWidget *FamilyCardActionScreen::planGate()
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const FamilyCardActionFlow &flow = *m_flow;
     const bool school = flow.destination() == QLatin1String("school");
     auto *body = new QWidget;
@@ -339,7 +339,7 @@ FamilyCardActions::FamilyCardActions(QString name, FamilyCardActionFlow::SourceL
 
 void FamilyCardActions::retranslate()
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     for (qsizetype i = 0; i < m_tiles.size() && i < qsizetype(std::size(kCardActionTiles)); ++i)
     {
         const CardActionTile &entry = kCardActionTiles[i];

@@ -117,7 +117,7 @@ ParentChildOverview::ParentChildOverview(ParentChildOverviewInputs inputs, QWidg
 
 void ParentChildOverview::retranslate()
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     if (m_playAsKid)
         m_playAsKid->setTexts(copy.text(kOverviewPlay), copy.text(kOverviewPlayLine));
     for (const auto &[heading, english] : std::as_const(m_headings))

@@ -108,7 +108,7 @@ PlayerModeScreen::~PlayerModeScreen()
 
 QString PlayerModeScreen::text(const char *english, const char *afrikaans) const
 {
-    return QString::fromUtf8(FamilyV3Copy::of(this).isAfrikaans() ? afrikaans : english);
+    return QString::fromUtf8(FamilyCopy::of(this).isAfrikaans() ? afrikaans : english);
 }
 
 bool PlayerModeScreen::capability(const QJsonObject &home, const QString &flag)
@@ -342,7 +342,7 @@ QWidget *PlayerModeScreen::buildSimpleView()
     children << new KidHome(kid);
 
     children << pmDestination(QStringLiteral("kid-learning-galaxy"),
-                              FamilyV3Copy::of(this).text(QStringLiteral("My learning galaxy")),
+                              FamilyCopy::of(this).text(QStringLiteral("My learning galaxy")),
                               text("Tap a colour. Explore your games, rounds and discoveries.",
                                    "Tik ’n kleur. Verken jou speletjies, rondtes en ontdekkings."),
                               QStringLiteral("insights"), [this, home] { openProgressPage(home); });

@@ -211,7 +211,7 @@ QCoro::Task<> PlayerModeScreen::playAtLevel(QJsonObject home, QString gameId, in
     if (m_state->ended() || !m_state->home() || pmPlayerIdOf(home) != pmPlayerIdOf(*m_state->home())
         || !capability(home, QStringLiteral("arcade")))
         co_return;
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const QString label = assigned ? QStringLiteral("Assigned by your Vuvivovo Dered")
                                    : copy.text(QStringLiteral("Your practice choice · play at your own pace"));
     co_await openArcade(QStringLiteral("games"), std::nullopt, std::nullopt,

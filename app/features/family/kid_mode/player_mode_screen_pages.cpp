@@ -91,7 +91,7 @@ void PlayerModeScreen::openMissionsPage()
                                        start, m_state->offline(), m_state->busy(),
                                        LearningProviderIdentity::fromPlayerHome(home.toVariantMap()));
     }
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     QPointer<LearningAssignmentController> controller;
     if (learningFromCentre(home)) {
         controller = new LearningAssignmentController(m_state->api(), QStringLiteral("/learning/assignments-v1"));
@@ -221,7 +221,7 @@ void PlayerModeScreen::openMePage()
     const std::optional<FamilyPlayer> child = pmChildOf(home);
     QList<QWidget *> children{new FamilyIdentity(child ? child->displayName() : QString(), {}, text("Your Zoralune", "Jou Zoralune")),
                               pmDestination(QStringLiteral("kidGalaxyCard"),
-                                            FamilyV3Copy::of(this).text(QStringLiteral("My learning galaxy")),
+                                            FamilyCopy::of(this).text(QStringLiteral("My learning galaxy")),
                                             text("See what you practised and choose your next step.",
                                                  "Sien wat jy geoefen het en kies jou volgende stap."),
                                             QStringLiteral("insights"), [this, home] { openProgressPage(home); }),

@@ -96,7 +96,7 @@ void SharedPhoneBoundary::retranslate()
 {
     if (!m_signInAgain)
         return;
-    const bool afrikaans = FamilyV3Copy::of(parentWidget() ? static_cast<const QWidget *>(parentWidget()) : this).isAfrikaans();
+    const bool afrikaans = FamilyCopy::of(parentWidget() ? static_cast<const QWidget *>(parentWidget()) : this).isAfrikaans();
     const auto text = [afrikaans](const char *english, const char *other) {
         return afrikaans ? QString::fromUtf8(other) : QString::fromUtf8(english);
     };

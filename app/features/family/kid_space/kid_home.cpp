@@ -39,7 +39,7 @@ KidHome::KidHome(KidHomeInputs inputs, QWidget *parent) : QWidget(parent), m_inp
     LanguageReread::watch(this, [this] { arrange(false); });
 }
 
-QString KidHome::missionsSubtitle(const QString &status, bool compact, const FamilyV3Copy &copy)
+QString KidHome::missionsSubtitle(const QString &status, bool compact, const FamilyCopy &copy)
 {
     if (!compact || status.endsWith(QStringLiteral(" ready")))
         return status;
@@ -112,7 +112,7 @@ QWidget *KidHome::wallet(QWidget *parent) const
 QWidget *KidHome::desktop(QWidget *parent)
 {
     const KestrovaCopy copy = KestrovaCopy::of(this);
-    const FamilyV3Copy family = FamilyV3Copy::of(this);
+    const FamilyCopy family = FamilyCopy::of(this);
     const FamilyTheme theme = FamilyLook::theme();
 
     auto *left = new QWidget(parent);
@@ -163,7 +163,7 @@ QWidget *KidHome::desktop(QWidget *parent)
 QWidget *KidHome::oneColumn(QWidget *parent)
 {
     const KestrovaCopy copy = KestrovaCopy::of(this);
-    const FamilyV3Copy family = FamilyV3Copy::of(this);
+    const FamilyCopy family = FamilyCopy::of(this);
     auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("kid-home-column"));
     auto *column = new QVBoxLayout(page);

@@ -103,7 +103,7 @@ int KidStuffScreen::sideSpaceFor(int windowWidth)
 
 QString KidStuffScreen::text(const char *english, const char *afrikaans) const
 {
-    return QString::fromUtf8(FamilyV3Copy::of(this).isAfrikaans() ? afrikaans : english);
+    return QString::fromUtf8(FamilyCopy::of(this).isAfrikaans() ? afrikaans : english);
 }
 
 void KidStuffScreen::refresh()

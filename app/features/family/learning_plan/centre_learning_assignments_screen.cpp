@@ -18,7 +18,7 @@ CentreLearningAssignmentsScreen::CentreLearningAssignmentsScreen(QString learner
 {
     setObjectName(QStringLiteral("CentreLearningAssignmentsScreen"));
     const int revision = SessionScopeChanges::revision();
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 16, 20, 24);

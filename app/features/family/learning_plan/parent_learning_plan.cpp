@@ -280,7 +280,7 @@ void ParentLearningPlan::scheduleRebuild()
 void ParentLearningPlan::rebuild()
 {
     m_rebuildQueued = false;
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     if (!current()) {
         m_shell->setTitle(copy.text(QStringLiteral("Learning plan")));
         m_refresh->setEnabled(false);

@@ -81,7 +81,7 @@ void ParentLearningPlan::openResults()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 16, 20, 16);
     column->addWidget(insights, 1);
-    auto *page = new ZoriShell(FamilyV3Copy::of(this).text(QStringLiteral("Recent results")), body);
+    auto *page = new ZoriShell(FamilyCopy::of(this).text(QStringLiteral("Recent results")), body);
     page->setObjectName(QStringLiteral("learning-plan-results"));
     ErrorZone::launch(navigator->push(page), this);
 }

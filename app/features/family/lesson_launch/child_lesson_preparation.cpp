@@ -196,7 +196,7 @@ QCoro::Task<> ChildLessonPreparation::steps(int attempt)
 
 QString ChildLessonPreparation::text(const char *english, const char *afrikaans) const
 {
-    return QString::fromUtf8(FamilyV3Copy::of(this).isAfrikaans() ? afrikaans : english);
+    return QString::fromUtf8(FamilyCopy::of(this).isAfrikaans() ? afrikaans : english);
 }
 
 void ChildLessonPreparation::render()

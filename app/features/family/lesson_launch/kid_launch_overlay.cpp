@@ -259,7 +259,7 @@ KidRocketLaunch::KidRocketLaunch(QString name, std::optional<QString> missionTit
       m_reducedMotion(reducedMotion), m_returning(returning), m_dialog(dialog)
 {
     setObjectName(QStringLiteral("KidRocketLaunch"));
-    m_afrikaans = FamilyV3Copy::of(parent).isAfrikaans();
+    m_afrikaans = FamilyCopy::of(parent).isAfrikaans();
     // The scene is decoration: the captions alone speak.
     setAccessibleName(QString());
     setAutoFillBackground(true);

@@ -29,7 +29,7 @@ namespace {
 QString ppwGameTitle(const ArcadeGameDefinition &game, const QWidget *shown)
 {
     const QString key = QStringLiteral("game.") + game.id;
-    return ArcadeV3Copy::contains(key) ? ArcadeV3Copy::of(shown).text(key) : game.title;
+    return ArcadeCopy::contains(key) ? ArcadeCopy::of(shown).text(key) : game.title;
 }
 
 // The game's tile picture at 64 × 64, cropped to fill, with rounded corners; decoded once per game.

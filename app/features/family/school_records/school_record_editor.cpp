@@ -222,7 +222,7 @@ QCoro::Task<> SchoolRecordEditor::open(Navigator *navigator, SchoolReportReader 
 
 QString SchoolRecordEditor::t(const QString &english) const
 {
-    return FamilyV3Copy::of(this).text(english);
+    return FamilyCopy::of(this).text(english);
 }
 
 QWidget *SchoolRecordEditor::field(const QString &key, const QString &label, int lines, int max, bool number, bool required)

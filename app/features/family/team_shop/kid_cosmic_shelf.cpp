@@ -73,7 +73,7 @@ KidCosmicShelf::KidCosmicShelf(QList<ArcadeCosmetic> catalogue, Buy buy, std::op
         QFrame *card = kcsCard(item, shown, QString::number(item.price) + QStringLiteral(" Revez"), this);
         if (shown.owns(item)) {
             // Bought already: nothing left to buy.
-            card->layout()->addWidget(plainLabel(FamilyV3Copy::of(parent).text(QStringLiteral("In your collection")), card,
+            card->layout()->addWidget(plainLabel(FamilyCopy::of(parent).text(QStringLiteral("In your collection")), card,
                                                  QStringLiteral("look-owned-") + item.id));
             cards.append(card);
             continue;

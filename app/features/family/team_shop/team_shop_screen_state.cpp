@@ -291,9 +291,9 @@ void TeamShopScreenState::updateDetails()
     Q_EMIT detailsChanged(m_detailsVersion);
 }
 
-FamilyV3Copy TeamShopScreenState::copy() const
+FamilyCopy TeamShopScreenState::copy() const
 {
-    return m_copy ? m_copy() : FamilyV3Copy::of(nullptr);
+    return m_copy ? m_copy() : FamilyCopy::of(nullptr);
 }
 
 QList<TeamRewardOffer> TeamShopScreenState::checked(const QVariantMap &answer) const

@@ -37,7 +37,7 @@ TeamStockSheet::TeamStockSheet(TeamRewardOffer offer, qint64 budget, bool allowe
 
 ZoriSheet *TeamStockSheet::open(QWidget *context, TeamStockSheet *sheet, int revision)
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(context);
+    const FamilyCopy copy = FamilyCopy::of(context);
     ZoriSheet::Options options;
     options.title = copy.text(QStringLiteral("Stock your Team shop"));
     options.subtitle = copy.text(QStringLiteral("A real treat. A clear promise."));
@@ -78,7 +78,7 @@ void TeamStockSheet::redraw()
         }
         delete entry;
     }
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const ZoriTheme &theme = ZoriLook::theme();
     const auto amount = [&](const QString &english, qint64 value) {
         return copy.format(english, {{QStringLiteral("amount"), value}});

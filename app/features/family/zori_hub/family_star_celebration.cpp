@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-FamilyStarCelebration::FamilyStarCelebration(int stars, const FamilyV3Copy &copy, std::function<void()> onDone,
+FamilyStarCelebration::FamilyStarCelebration(int stars, const FamilyCopy &copy, std::function<void()> onDone,
                                              QWidget *parent)
     : ZoriPanel(nullptr, QColor::fromRgba(kPeach), 18, parent), m_stars(stars)
 {

@@ -69,7 +69,7 @@ QWidget *zkpLessonCard(ZoriHubState *s, QWidget *parent)
     return card;
 }
 
-QWidget *zkpHome(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
+QWidget *zkpHome(ZoriHubState *s, const FamilyCopy &copy, QWidget *parent)
 {
     const ZoriHubInputs &in = s->inputs();
     const ZoriController *c = s->c;
@@ -131,7 +131,7 @@ QWidget *zkpHome(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
     return page;
 }
 
-QWidget *zkpDo(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
+QWidget *zkpDo(ZoriHubState *s, const FamilyCopy &copy, QWidget *parent)
 {
     const ZoriHubInputs &in = s->inputs();
     QVBoxLayout *column = nullptr;
@@ -188,7 +188,7 @@ QWidget *zkpDo(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
     return page;
 }
 
-QWidget *zkpMe(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
+QWidget *zkpMe(ZoriHubState *s, const FamilyCopy &copy, QWidget *parent)
 {
     const ZoriHubInputs &in = s->inputs();
     QVBoxLayout *column = nullptr;
@@ -221,7 +221,7 @@ QWidget *zkpMe(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
     return page;
 }
 
-QWidget *zkpRewards(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
+QWidget *zkpRewards(ZoriHubState *s, const FamilyCopy &copy, QWidget *parent)
 {
     const ZoriHubInputs &in = s->inputs();
     QVBoxLayout *column = nullptr;
@@ -297,7 +297,7 @@ QWidget *ZoriHub::kidPageContent(QWidget *parent)
 {
     const QString &tab = m_state->_tab;
     // The page is not in the hub yet: its texts follow the hub's language.
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     if (tab == QLatin1String("Home"))
         return zkpHome(m_state, copy, parent);
     if (tab == QLatin1String("Do"))

@@ -457,7 +457,7 @@ QCoro::Task<> ZoriHubState::_confirm(QVariantMap command, QString title, QString
     line(message, QStringLiteral("zori-confirm-message"), false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    const FamilyV3Copy copy = FamilyV3Copy::of(m_host);
+    const FamilyCopy copy = FamilyCopy::of(m_host);
     auto *notNow = new QPushButton(copy.text(QStringLiteral("Not now")), dialog);
     notNow->setObjectName(QStringLiteral("zori-confirm-not-now"));
     auto *confirm = new QPushButton(copy.text(QStringLiteral("Confirm")), dialog);

@@ -124,7 +124,7 @@ QVariantMap ZoriHubState::outcomeRow() const
     return missionRow(*outcomeItem).value_or(*outcomeItem);
 }
 
-QString ZoriHubState::outcomeRevezLine(const FamilyV3Copy &copy) const
+QString ZoriHubState::outcomeRevezLine(const FamilyCopy &copy) const
 {
     std::optional<qint64> units;
     if (c->presentation) {
@@ -139,7 +139,7 @@ QString ZoriHubState::outcomeRevezLine(const FamilyV3Copy &copy) const
                        {{QStringLiteral("revez"), RevezWallet::formatUnits(*units)}});
 }
 
-QString ZoriHubState::outcomeZoriLine(const QVariantMap &row, const FamilyV3Copy &copy) const
+QString ZoriHubState::outcomeZoriLine(const QVariantMap &row, const FamilyCopy &copy) const
 {
     if (zhoApproved(row)) {
         const std::optional<qint64> stars = ZoriAttemptRecords::wholeNumber(row.value(QStringLiteral("stars")));
@@ -161,7 +161,7 @@ QString ZoriHubState::outcomeZoriLine(const QVariantMap &row, const FamilyV3Copy
     return copy.text(QStringLiteral("Reduz: not confirmed yet. Reconnect and check the mission target."));
 }
 
-std::optional<QString> ZoriHubState::outcomeAccuracyLine(const QVariantMap &row, const FamilyV3Copy &copy) const
+std::optional<QString> ZoriHubState::outcomeAccuracyLine(const QVariantMap &row, const FamilyCopy &copy) const
 {
     const std::optional<qint64> accuracy = ZoriAttemptRecords::wholeNumber(row.value(QStringLiteral("accuracyPercent")));
     if (!accuracy)
@@ -177,12 +177,12 @@ bool ZoriHubState::savedProgressComplete() const
     return false;
 }
 
-QString ZoriHubState::savedProgressHeading(const FamilyV3Copy &copy) const
+QString ZoriHubState::savedProgressHeading(const FamilyCopy &copy) const
 {
     return copy.text(savedProgressComplete() ? QStringLiteral("Saved mission result") : QStringLiteral("Saved mission progress"));
 }
 
-QString ZoriHubState::savedProgressText(const FamilyV3Copy &copy) const
+QString ZoriHubState::savedProgressText(const FamilyCopy &copy) const
 {
     bool settled = false;
     for (const ZoriRecoveredAttempt &attempt : savedAttempts)

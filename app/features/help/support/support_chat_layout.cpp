@@ -291,7 +291,7 @@ void SupportChatScreen::buildSupportActions()
     });
     m_reportButton = chatTextButton(QString(), yarlaIcon(YarlaIcon::bug), "support-report", m_supportActions);
     LanguageReread::text(m_reportButton, [button = m_reportButton] {
-        return literalAmpersands(FamilyV3Copy::of(button).text(QStringLiteral("Report a problem")));
+        return literalAmpersands(FamilyCopy::of(button).text(QStringLiteral("Report a problem")));
     });
     connect(m_reportButton, &QPushButton::clicked, this, [this] {
         m_reportMode = true;

@@ -341,7 +341,7 @@ private Q_SLOTS:
         QVERIFY(shell);
         QTRY_COMPARE(shell->title(), QStringLiteral("Learning packs"));
         KestrovaLanguageScope::select(m_navigator.get(), QStringLiteral("af"));
-        QTRY_COMPARE(shell->title(), FamilyV3Copy(true).text(QStringLiteral("Learning packs")));
+        QTRY_COMPARE(shell->title(), FamilyCopy(true).text(QStringLiteral("Learning packs")));
         QVERIFY(shell->title() != QStringLiteral("Learning packs"));
         KestrovaLanguageScope::select(m_navigator.get(), QStringLiteral("en"));
         QTRY_COMPARE(shell->title(), QStringLiteral("Learning packs"));

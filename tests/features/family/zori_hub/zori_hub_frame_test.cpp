@@ -69,7 +69,7 @@ private Q_SLOTS:
             QCOMPARE(shell()->title(), QStringLiteral("My Team"));
         }
         // The Afrikaans wording comes from the family copy table.
-        const FamilyV3Copy afrikaans(true);
+        const FamilyCopy afrikaans(true);
         QCOMPARE(afrikaans.text(ZoriHub::titleFor(false, false, "Home")), QStringLiteral("My Span"));
         QCOMPARE(afrikaans.text(ZoriHub::titleFor(true, false, "Do")), QStringLiteral("My leermissies"));
         QCOMPARE(afrikaans.text("More"), QStringLiteral("Meer"));

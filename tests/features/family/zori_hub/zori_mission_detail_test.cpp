@@ -91,8 +91,8 @@ private Q_SLOTS:
 
     void statusWordingAndThePill()
     {
-        const FamilyV3Copy english;
-        const FamilyV3Copy afrikaans(true);
+        const FamilyCopy english;
+        const FamilyCopy afrikaans(true);
         const QVariantMap pending{{"status", "PENDING"}};
         QCOMPARE(ZoriHub::missionStatus(pending, true, english), QStringLiteral("Waiting for parent approval"));
         QCOMPARE(ZoriHub::missionStatus(pending, false, english), QStringLiteral("Ready for your approval"));

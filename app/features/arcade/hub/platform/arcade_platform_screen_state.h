@@ -115,7 +115,7 @@ public:
     void go(ArcadePlatformPage page);
     // The hub's texts: the profile's language once a snapshot exists, before that the language
     // around `context`.
-    ArcadeV3Copy copy(const QWidget *context) const;
+    ArcadeCopy copy(const QWidget *context) const;
     // The play page's section filter and search text (trimmed, lower-cased); both outlive page
     // changes and reloads.
     const std::optional<DevelopmentalSection> &section() const { return m_section; }

@@ -358,7 +358,7 @@ private Q_SLOTS:
         auto *shell = screen.findChild<ZoriShell *>();
         QVERIFY(shell);
         if (practice)
-            QCOMPARE(shell->title(), ArcadeV3Copy(false).game(*ArcadeGameRepository::byId("hangman")));
+            QCOMPARE(shell->title(), ArcadeCopy(false).game(*ArcadeGameRepository::byId("hangman")));
         else
             QCOMPARE(shell->title(), title);
         QCOMPARE(screen.findChild<QLabel *>("hub-opening-status")->text(), status);

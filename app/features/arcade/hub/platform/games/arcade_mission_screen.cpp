@@ -116,7 +116,7 @@ std::optional<ArcadeGameSession> ArcadeMissionScreen::recordOf(const QVariant &r
 
 QString ArcadeMissionScreen::title() const
 {
-    return ArcadeV3Copy::forLanguage(m_state->arguments().language).game(m_state->arguments().game);
+    return ArcadeCopy::forLanguage(m_state->arguments().language).game(m_state->arguments().game);
 }
 
 void ArcadeMissionScreen::buildFrame()

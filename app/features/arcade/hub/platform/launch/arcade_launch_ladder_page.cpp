@@ -260,7 +260,7 @@ QWidget *ArcadeLaunchLevels::buildHero()
     column->addStretch(1);
     column->addWidget(ladderText(tr(QStringLiteral("YOUR NEXT ADVENTURE"), QStringLiteral("JOU VOLGENDE AVONTUUR")), 12,
                                  QFont::ExtraBold, kLadderAccent, QStringLiteral("arcade-levels-kicker")));
-    const ArcadeV3Copy copy = ArcadeV3Copy::forLanguage(m_language);
+    const ArcadeCopy copy = ArcadeCopy::forLanguage(m_language);
     auto *title = new ClampedLabel(copy.game(m_game), 2);
     title->setObjectName(QStringLiteral("arcade-levels-title"));
     QFont titleFont = title->font();
@@ -270,7 +270,7 @@ QWidget *ArcadeLaunchLevels::buildHero()
     title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     column->addWidget(title);
     const QString taglineKey = QStringLiteral("kid.game.") + m_game.id;
-    if (ArcadeV3Copy::contains(taglineKey))
+    if (ArcadeCopy::contains(taglineKey))
         column->addWidget(ladderText(copy.text(taglineKey), 14, QFont::Normal, 0xFFE4E8F5, QStringLiteral("arcade-levels-tagline")));
     column->addWidget(ladderText(tr(QStringLiteral("5 LEVELS  /  15 STAGES  /  45 STARS"), QStringLiteral("5 VLAKKE  /  15 FASES  /  45 STERRE")),
                                  11, QFont::Bold, kLadderMuted, QStringLiteral("arcade-levels-facts")));

@@ -46,7 +46,7 @@ ArcadeProfileDialog::ArcadeProfileDialog(ArcadePlatformScreenState &state, QWidg
       m_edited(state.snapshot()->profile())
 {
     // The hub's texts, in the language its pages read.
-    const ArcadeV3Copy copy = state.copy(parent);
+    const ArcadeCopy copy = state.copy(parent);
     setObjectName(QStringLiteral("hub-profile-dialog"));
     setWindowTitle(copy.text(QStringLiteral("profile.title")));
     auto *column = new QVBoxLayout(this);

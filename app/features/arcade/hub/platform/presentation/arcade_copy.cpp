@@ -313,12 +313,12 @@ const detail::OrderedCopyTable &arcadeCopyTables()
 }
 } // namespace
 
-ArcadeV3Copy ArcadeV3Copy::forLanguage(const QString &code)
+ArcadeCopy ArcadeCopy::forLanguage(const QString &code)
 {
-    return ArcadeV3Copy(code == QLatin1String("af"));
+    return ArcadeCopy(code == QLatin1String("af"));
 }
 
-ArcadeV3Copy ArcadeV3Copy::of(const QWidget *widget)
+ArcadeCopy ArcadeCopy::of(const QWidget *widget)
 {
     if (const ArcadeInterfaceLanguage *scope = ArcadeInterfaceLanguage::nearest(widget)) {
         if (!scope->code().isEmpty())
@@ -327,7 +327,7 @@ ArcadeV3Copy ArcadeV3Copy::of(const QWidget *widget)
     return forLanguage(KestrovaCopy::of(widget).language());
 }
 
-QString ArcadeV3Copy::text(const QString &key, const Values &values) const
+QString ArcadeCopy::text(const QString &key, const Values &values) const
 {
     const CopyTable &lookup = arcadeCopyTables().lookup;
     QString result = lookup.contains(key)
@@ -340,25 +340,25 @@ QString ArcadeV3Copy::text(const QString &key, const Values &values) const
     return KestrovaCopy::format(std::move(result), texts);
 }
 
-QString ArcadeV3Copy::game(const QString &gameId, const QString &catalogueTitle) const
+QString ArcadeCopy::game(const QString &gameId, const QString &catalogueTitle) const
 {
     const QString key = QStringLiteral("game.") + gameId;
     return contains(key) ? text(key) : catalogueTitle;
 }
 
-QString ArcadeV3Copy::pack(const SkillPackDefinition &pack) const
+QString ArcadeCopy::pack(const SkillPackDefinition &pack) const
 {
     const QString key = QStringLiteral("set.") + pack.id;
     return contains(key) ? text(key) : pack.title;
 }
 
-QString ArcadeV3Copy::packSummary(const SkillPackDefinition &pack) const
+QString ArcadeCopy::packSummary(const SkillPackDefinition &pack) const
 {
     const QString key = QStringLiteral("set.") + pack.id + QStringLiteral(".summary");
     return contains(key) ? text(key) : pack.description;
 }
 
-QString ArcadeV3Copy::gameSummary(const ArcadeGameDefinition &game) const
+QString ArcadeCopy::gameSummary(const ArcadeGameDefinition &game) const
 {
     const QString key = QStringLiteral("game.") + game.id + QStringLiteral(".summary");
     if (contains(key))
@@ -370,24 +370,24 @@ QString ArcadeV3Copy::gameSummary(const ArcadeGameDefinition &game) const
     return game.description;
 }
 
-QString ArcadeV3Copy::gameInSection(const ArcadeGameDefinition &game, DevelopmentalSection section) const
+QString ArcadeCopy::gameInSection(const ArcadeGameDefinition &game, DevelopmentalSection section) const
 {
     if (game.id == QLatin1String("spelling_bee") && section == DevelopmentalSection::auditory)
         return text(QStringLiteral("listenSpell"));
     return this->game(game);
 }
 
-QString ArcadeV3Copy::section(DevelopmentalSection section) const
+QString ArcadeCopy::section(DevelopmentalSection section) const
 {
     return text(QStringLiteral("section.") + developmentalSectionName(section));
 }
 
-QString ArcadeV3Copy::category(ArcadeCategory category) const
+QString ArcadeCopy::category(ArcadeCategory category) const
 {
     return text(QStringLiteral("category.") + arcadeCategoryName(category));
 }
 
-QString ArcadeV3Copy::skill(const QString &label) const
+QString ArcadeCopy::skill(const QString &label) const
 {
     if (!m_afrikaans)
         return label;
@@ -398,12 +398,12 @@ QString ArcadeV3Copy::skill(const QString &label) const
     return label;
 }
 
-bool ArcadeV3Copy::contains(const QString &key)
+bool ArcadeCopy::contains(const QString &key)
 {
     return arcadeCopyTables().lookup.contains(key);
 }
 
-const QList<ArcadeV3Copy::Row> &ArcadeV3Copy::table()
+const QList<ArcadeCopy::Row> &ArcadeCopy::table()
 {
     static const QList<Row> rows = [] {
         const detail::OrderedCopyTable &tables = arcadeCopyTables();

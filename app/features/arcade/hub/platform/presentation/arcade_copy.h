@@ -13,7 +13,7 @@ enum class DevelopmentalSection;
 
 // The Arcade's child-facing texts in English and Afrikaans, looked up by key. A value holding only
 // the language; the table itself is a shared constant fixed at build time.
-class ArcadeV3Copy
+class ArcadeCopy
 {
 public:
     // Placeholder name -> value, applied one entry after the other in this order. Numbers are
@@ -27,13 +27,13 @@ public:
         QString afrikaans;
     };
 
-    explicit ArcadeV3Copy(bool afrikaans = false) : m_afrikaans(afrikaans) {}
+    explicit ArcadeCopy(bool afrikaans = false) : m_afrikaans(afrikaans) {}
 
     // Afrikaans exactly for "af"; every other code, "AF" and "af-ZA" included, is English.
-    static ArcadeV3Copy forLanguage(const QString &code);
+    static ArcadeCopy forLanguage(const QString &code);
     // The code of the nearest ArcadeInterfaceLanguage around `widget`; without one, or when it
     // carries no code, the app's UI language.
-    static ArcadeV3Copy of(const QWidget *widget);
+    static ArcadeCopy of(const QWidget *widget);
 
     bool afrikaans() const { return m_afrikaans; }
 

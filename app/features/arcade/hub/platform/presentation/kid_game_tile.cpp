@@ -133,7 +133,7 @@ QColor KidGameTile::categoryAccent(ArcadeCategory category)
 
 QString KidGameTile::taglineText() const
 {
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(this);
+    const ArcadeCopy copy = ArcadeCopy::of(this);
     if (kidLevelledGames().contains(m_game.id))
         return copy.text(QStringLiteral("kid.game.") + m_game.id);
     return copy.text(QStringLiteral("category.") + arcadeCategoryName(m_game.category));
@@ -141,7 +141,7 @@ QString KidGameTile::taglineText() const
 
 QString KidGameTile::pillText() const
 {
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(this);
+    const ArcadeCopy copy = ArcadeCopy::of(this);
     if (m_onTap)
         return copy.text(QStringLiteral("play"));
     return copy.text(m_preparing ? QStringLiteral("kid.gettingReady") : QStringLiteral("kid.unavailable"));

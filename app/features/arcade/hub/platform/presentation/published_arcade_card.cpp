@@ -89,7 +89,7 @@ PublishedArcadeCard::PublishedArcadeCard(PlayerCatalogueEntry entry, QString lan
       m_available(m_entry.available(m_language))
 {
     setObjectName(QStringLiteral("published-") + m_entry.id());
-    const ArcadeV3Copy copy = ArcadeV3Copy::forLanguage(m_language);
+    const ArcadeCopy copy = ArcadeCopy::forLanguage(m_language);
     const bool afrikaans = copy.afrikaans();
     const ZoraluneWorld world = m_entry.world().value_or(ZoraluneWorld::builtIn().constFirst());
     const QColor accent = world.palette[3];

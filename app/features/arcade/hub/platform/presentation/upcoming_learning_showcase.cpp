@@ -46,7 +46,7 @@ private:
     QColor m_colour;
 };
 
-QString showcaseText(const ArcadeV3Copy &copy, const char *english, const char *afrikaans)
+QString showcaseText(const ArcadeCopy &copy, const char *english, const char *afrikaans)
 {
     return QString::fromUtf8(copy.afrikaans() ? afrikaans : english);
 }
@@ -69,7 +69,7 @@ UpcomingLearningShowcase::UpcomingLearningShowcase(std::optional<QString> learne
 
 void UpcomingLearningShowcase::build()
 {
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(this);
+    const ArcadeCopy copy = ArcadeCopy::of(this);
     m_builtAfrikaans = copy.afrikaans();
     delete layout();
     qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
@@ -216,7 +216,7 @@ void UpcomingLearningShowcase::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // Built before it was placed, it may have read the language of no page at all.
-    if (ArcadeV3Copy::of(this).afrikaans() != m_builtAfrikaans)
+    if (ArcadeCopy::of(this).afrikaans() != m_builtAfrikaans)
         build();
     arrange();
 }

@@ -37,8 +37,8 @@ protected:
 
 private:
     void rebuild();
-    QWidget *progressPanel(const ArcadeV3Copy &copy, const SkillPackProgress &progress) const;
-    QWidget *activities(const ArcadeV3Copy &copy) const;
+    QWidget *progressPanel(const ArcadeCopy &copy, const SkillPackProgress &progress) const;
+    QWidget *activities(const ArcadeCopy &copy) const;
     void closeScreen();
 
     SkillPackScreenState *m_state;

@@ -354,7 +354,7 @@ private Q_SLOTS:
         ArcadeGameDefinition oneStep = *ArcadeGameRepository::byId("space_scan");
         QCOMPARE(DevelopmentalCatalogue::byId(oneStep.id).steps.size(), 1);
         oneStep.isCheck = true;
-        ArcadeGameDetail detail(oneStep, "af", 1, false, std::nullopt, ArcadeV3Copy::forLanguage("af"));
+        ArcadeGameDetail detail(oneStep, "af", 1, false, std::nullopt, ArcadeCopy::forLanguage("af"));
         QCOMPARE(detail.findChild<QLabel *>("hub-detail-own-pace")->text(), ArcadeGameDetail::kOwnPace);
         QVERIFY(!detail.stepChoice());
         QCOMPARE(detail.findChild<QLabel *>("hub-detail-step")->text(), QStringLiteral("Practice step 1 · Afrikaans"));
@@ -375,7 +375,7 @@ private Q_SLOTS:
         QFETCH(QString, game);
         QFETCH(bool, localPractice);
         QFETCH(QString, key);
-        const ArcadeV3Copy copy = ArcadeV3Copy::forLanguage("af");
+        const ArcadeCopy copy = ArcadeCopy::forLanguage("af");
         ArcadeGameDetail detail(*ArcadeGameRepository::byId(game), "af", 1, localPractice, std::nullopt, copy);
         QCOMPARE(detail.findChild<QLabel *>("hub-detail-rewards")->text(), copy.text(key));
     }
@@ -408,7 +408,7 @@ private Q_SLOTS:
         QFETCH(int, picked);
         QFETCH(QString, start);
         ArcadeGameDetail detail(*ArcadeGameRepository::byId(game), language, opened, false, std::nullopt,
-                                ArcadeV3Copy::forLanguage(language));
+                                ArcadeCopy::forLanguage(language));
         detail.resize(420, detail.sizeHint().height());
         detail.show();
         QVERIFY(QTest::qWaitForWindowExposed(&detail));
