@@ -1,6 +1,6 @@
 #include "features/arcade/rocket_run/game_session_controller.h"
 
-#include "features/arcade/rocket_run/rr_word_data.h"
+#include "features/arcade/rocket_run/rocket_run_word_data.h"
 
 #include <QRandomGenerator>
 

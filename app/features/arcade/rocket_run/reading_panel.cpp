@@ -1,6 +1,6 @@
 #include "features/arcade/rocket_run/reading_panel.h"
 
-#include "features/arcade/rocket_run/rr_page.h"
+#include "features/arcade/rocket_run/rocket_run_page.h"
 #include "kit/ui/look_sheet.h"
 
 #include <QFrame>

@@ -5,8 +5,8 @@
 #include "platform/assets/asset_manifest_cache.h"
 #include "features/arcade/rocket_run/calibration_controller.h"
 #include "features/arcade/rocket_run/game_session_controller.h"
-#include "features/arcade/rocket_run/rr_providers.h"
-#include "features/arcade/rocket_run/rr_word_data.h"
+#include "features/arcade/rocket_run/rocket_run_providers.h"
+#include "features/arcade/rocket_run/rocket_run_word_data.h"
 
 #include <QSet>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "features/arcade/rocket_run/rr_providers.h"
+#include "features/arcade/rocket_run/rocket_run_providers.h"
 
 #include "core/timer_factory.h"
 #include "features/arcade/rocket_run/calibration_controller.h"
@@ -100,4 +100,4 @@ bool startChosenSession()
     return true;
 }
 
-#include "moc_rr_providers.cpp"
+#include "moc_rocket_run_providers.cpp"

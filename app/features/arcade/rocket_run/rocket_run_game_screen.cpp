@@ -1,4 +1,4 @@
-#include "features/arcade/rocket_run/rr_game_screen.h"
+#include "features/arcade/rocket_run/rocket_run_game_screen.h"
 
 #include "core/timer_factory.h"
 #include "features/services/game_kit/common/mission_page.h"
@@ -7,9 +7,9 @@
 #include "features/arcade/rocket_run/game_session_controller.h"
 #include "features/arcade/rocket_run/hud_stats_bar.h"
 #include "features/arcade/rocket_run/reading_panel.h"
-#include "features/arcade/rocket_run/rr_page.h"
-#include "features/arcade/rocket_run/rr_providers.h"
-#include "features/arcade/rocket_run/rr_rocket_view.h"
+#include "features/arcade/rocket_run/rocket_run_page.h"
+#include "features/arcade/rocket_run/rocket_run_providers.h"
+#include "features/arcade/rocket_run/rocket_run_rocket_view.h"
 #include "kit/ui/look_sheet.h"
 
 #include <QGridLayout>
@@ -111,4 +111,4 @@ void RRGameScreen::answer(const QString &choice)
     m_mark = now;
 }
 
-#include "moc_rr_game_screen.cpp"
+#include "moc_rocket_run_game_screen.cpp"

@@ -1,10 +1,10 @@
-#include "features/arcade/rocket_run/rr_calibration_screen.h"
+#include "features/arcade/rocket_run/rocket_run_calibration_screen.h"
 
 #include "features/services/game_kit/common/mission_page.h"
 #include "features/arcade/rocket_run/calibration_controller.h"
-#include "features/arcade/rocket_run/rr_page.h"
-#include "features/arcade/rocket_run/rr_providers.h"
-#include "features/arcade/rocket_run/rr_word_data.h"
+#include "features/arcade/rocket_run/rocket_run_page.h"
+#include "features/arcade/rocket_run/rocket_run_providers.h"
+#include "features/arcade/rocket_run/rocket_run_word_data.h"
 #include "core/timer_factory.h"
 #include "kit/ui/look_sheet.h"
 
@@ -87,4 +87,4 @@ void RRCalibrationScreen::showState()
     m_average->setText(QStringLiteral("Avg WPM: %1").arg(calibrationProvider().averageWpm(), 0, 'f', 1));
 }
 
-#include "moc_rr_calibration_screen.cpp"
+#include "moc_rocket_run_calibration_screen.cpp"

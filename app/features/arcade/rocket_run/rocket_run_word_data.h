@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/arcade/rocket_run/rr_models.h"
+#include "features/arcade/rocket_run/rocket_run_models.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "features/arcade/rocket_run/rr_level_select_screen.h"
+#include "features/arcade/rocket_run/rocket_run_level_select_screen.h"
 
-#include "features/arcade/rocket_run/rr_page.h"
-#include "features/arcade/rocket_run/rr_providers.h"
+#include "features/arcade/rocket_run/rocket_run_page.h"
+#include "features/arcade/rocket_run/rocket_run_providers.h"
 #include "kit/ui/look_sheet.h"
 
 #include <QComboBox>
@@ -96,4 +96,4 @@ void RRLevelSelectScreen::start()
         rr_page::open(this, QStringLiteral("/rocket_run/game"));
 }
 
-#include "moc_rr_level_select_screen.cpp"
+#include "moc_rocket_run_level_select_screen.cpp"

@@ -1,4 +1,4 @@
-#include "features/arcade/rocket_run/rr_models.h"
+#include "features/arcade/rocket_run/rocket_run_models.h"
 
 const QList<GameLevel> &rrLevels()
 {

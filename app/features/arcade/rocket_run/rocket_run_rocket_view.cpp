@@ -1,4 +1,4 @@
-#include "features/arcade/rocket_run/rr_rocket_view.h"
+#include "features/arcade/rocket_run/rocket_run_rocket_view.h"
 
 #include "kit/ui/reduced_motion.h"
 #include "kit/shared/arcade/arcade_colours.h"
@@ -145,4 +145,4 @@ void RRRocketView::paintEvent(QPaintEvent *)
     painter.drawEllipse(c + QPointF(0, -12 * s), 6 * s, 6 * s);
 }
 
-#include "moc_rr_rocket_view.cpp"
+#include "moc_rocket_run_rocket_view.cpp"

@@ -1,4 +1,4 @@
-#include "features/arcade/rocket_run/rr_page.h"
+#include "features/arcade/rocket_run/rocket_run_page.h"
 
 #include "core/error_zone.h"
 #include "features/services/game_kit/common/mission_page.h"

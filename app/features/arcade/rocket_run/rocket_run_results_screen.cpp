@@ -1,9 +1,9 @@
-#include "features/arcade/rocket_run/rr_results_screen.h"
+#include "features/arcade/rocket_run/rocket_run_results_screen.h"
 
 #include "features/services/game_kit/common/mission_page.h"
 #include "features/arcade/rocket_run/game_session_controller.h"
-#include "features/arcade/rocket_run/rr_page.h"
-#include "features/arcade/rocket_run/rr_providers.h"
+#include "features/arcade/rocket_run/rocket_run_page.h"
+#include "features/arcade/rocket_run/rocket_run_providers.h"
 #include "kit/ui/look_sheet.h"
 
 #include <QFrame>
@@ -92,4 +92,4 @@ void RRResultsScreen::playAgain()
         rr_page::replaceWith(this, QStringLiteral("/rocket_run/game"));
 }
 
-#include "moc_rr_results_screen.cpp"
+#include "moc_rocket_run_results_screen.cpp"

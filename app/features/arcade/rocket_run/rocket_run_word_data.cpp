@@ -1,4 +1,4 @@
-#include "features/arcade/rocket_run/rr_word_data.h"
+#include "features/arcade/rocket_run/rocket_run_word_data.h"
 
 #include "core/app_exception.h"
 #include "core/logging.h"

@@ -1,7 +1,7 @@
-#include "features/arcade/rocket_run/rr_main_menu_screen.h"
+#include "features/arcade/rocket_run/rocket_run_main_menu_screen.h"
 
 #include "features/services/game_kit/common/mission_page.h"
-#include "features/arcade/rocket_run/rr_page.h"
+#include "features/arcade/rocket_run/rocket_run_page.h"
 #include "kit/ui/look_sheet.h"
 
 #include <QLabel>
@@ -30,4 +30,4 @@ RRMainMenuScreen::RRMainMenuScreen(QWidget *parent) : QWidget(parent)
     connect(calibrate, &QPushButton::clicked, this, [this] { rr_page::open(this, QStringLiteral("/rocket_run/calibration")); });
 }
 
-#include "moc_rr_main_menu_screen.cpp"
+#include "moc_rocket_run_main_menu_screen.cpp"
