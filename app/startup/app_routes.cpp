@@ -258,11 +258,11 @@ RouteTable appRoutes()
     routes.insert(QStringLiteral("/createStudent"), [](const RouteSettings &settings) -> QWidget * {
         return new CreateStudentScreen(textArg(argumentMap(settings.arguments), "franchiseId", QString()));
     });
-    routes.insert(QStringLiteral("/rocket_run"), plain<RRMainMenuScreen>());
-    routes.insert(QStringLiteral("/rocket_run/levels"), plain<RRLevelSelectScreen>());
-    routes.insert(QStringLiteral("/rocket_run/calibration"), plain<RRCalibrationScreen>());
-    routes.insert(QStringLiteral("/rocket_run/game"), plain<RRGameScreen>());
-    routes.insert(QStringLiteral("/rocket_run/results"), plain<RRResultsScreen>());
+    routes.insert(QStringLiteral("/rocket_run"), plain<RocketRunMainMenuScreen>());
+    routes.insert(QStringLiteral("/rocket_run/levels"), plain<RocketRunLevelSelectScreen>());
+    routes.insert(QStringLiteral("/rocket_run/calibration"), plain<RocketRunCalibrationScreen>());
+    routes.insert(QStringLiteral("/rocket_run/game"), plain<RocketRunGameScreen>());
+    routes.insert(QStringLiteral("/rocket_run/results"), plain<RocketRunResultsScreen>());
     routes.insert(QStringLiteral("/rocketMission"), [](const RouteSettings &settings) -> QWidget * {
         return new RocketMissionOverviewScreen(argumentMap(settings.arguments));
     });

@@ -26,7 +26,7 @@ void ChoiceButtonsPanel::setOptions(const QStringList &options)
     }
     m_buttons.clear();
     for (const QString &option : options) {
-        QPushButton *button = rr_page::button(option, this, false);
+        QPushButton *button = rocket_run_page::button(option, this, false);
         button->setObjectName(QStringLiteral("rr-choice"));
         button->setMinimumSize(120, 48);
         layout()->addWidget(button);

@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QStringList RRCalibrationScreen::snippetsFor(const QString &languageCode)
+QStringList RocketRunCalibrationScreen::snippetsFor(const QString &languageCode)
 {
     QStringList snippets;
     for (const QString &code : {languageCode, QStringLiteral("en")}) {
@@ -25,13 +25,13 @@ QStringList RRCalibrationScreen::snippetsFor(const QString &languageCode)
     return snippets;
 }
 
-RRCalibrationScreen::RRCalibrationScreen(QWidget *parent)
+RocketRunCalibrationScreen::RocketRunCalibrationScreen(QWidget *parent)
     : QWidget(parent), m_now(RocketRunProviders::instance().timers().monotonicSource())
 {
-    const std::optional<LanguageOption> language = rrSelectedLanguageProvider().value();
+    const std::optional<LanguageOption> language = rocketRunSelectedLanguageProvider().value();
     m_snippets = snippetsFor(language ? language->code : QStringLiteral("en"));
-    setObjectName(QStringLiteral("RRCalibrationScreen"));
-    QVBoxLayout *layout = rr_page::frame(this, QStringLiteral("Calibration"));
+    setObjectName(QStringLiteral("RocketRunCalibrationScreen"));
+    QVBoxLayout *layout = rocket_run_page::frame(this, QStringLiteral("Calibration"));
     layout->addSpacing(12);
     layout->addWidget(mission_page::text(QStringLiteral("Quick Calibration"), this, 24, true, lookSheet(QStringLiteral("%arcade.text%"))));
     layout->addWidget(mission_page::text(QStringLiteral("Read the snippet then tap \"Done\". This sets your starting WPM and gravity balance."),
@@ -49,21 +49,21 @@ RRCalibrationScreen::RRCalibrationScreen(QWidget *parent)
     m_average->setObjectName(QStringLiteral("rr-calibration-average"));
     layout->addWidget(m_average);
     layout->addStretch(1);
-    m_press = rr_page::button(QString(), this);
+    m_press = rocket_run_page::button(QString(), this);
     m_press->setObjectName(QStringLiteral("rr-calibration-press"));
     m_press->setMinimumWidth(240);
     layout->addWidget(m_press, 0, Qt::AlignHCenter);
 
-    connect(m_press, &QPushButton::clicked, this, &RRCalibrationScreen::press);
-    connect(&calibrationProvider(), &CalibrationController::stateChanged, this, &RRCalibrationScreen::showState);
+    connect(m_press, &QPushButton::clicked, this, &RocketRunCalibrationScreen::press);
+    connect(&calibrationProvider(), &CalibrationController::stateChanged, this, &RocketRunCalibrationScreen::showState);
     showState();
 }
 
-void RRCalibrationScreen::press()
+void RocketRunCalibrationScreen::press()
 {
     CalibrationController &calibration = calibrationProvider();
     if (calibration.state().completed) {
-        rr_page::goBackTo(this, QStringLiteral("/rocket_run"));
+        rocket_run_page::goBackTo(this, QStringLiteral("/rocket_run"));
         return;
     }
     const QString snippet = m_snippets.value(calibration.state().step);
@@ -71,7 +71,7 @@ void RRCalibrationScreen::press()
     calibration.readingDone(readingTime, int(comparableWords(snippet).size()));
 }
 
-void RRCalibrationScreen::showState()
+void RocketRunCalibrationScreen::showState()
 {
     const CalibrationState &state = calibrationProvider().state();
     const bool reading = !state.completed && state.step < m_snippets.size();

@@ -11,11 +11,11 @@ class QPushButton;
 
 // The rocket reading game's quick calibration: three snippets of the chosen language, each timed
 // from the moment it shows to the press of "I finished reading"; "Done" then closes it.
-class RRCalibrationScreen : public QWidget
+class RocketRunCalibrationScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit RRCalibrationScreen(QWidget *parent = nullptr);
+    explicit RocketRunCalibrationScreen(QWidget *parent = nullptr);
 
     // The snippets read, in order: passages of the built-in game in `languageCode` (English when
     // it has none).

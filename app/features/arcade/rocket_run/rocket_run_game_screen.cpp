@@ -17,12 +17,12 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-RRGameScreen::RRGameScreen(QWidget *parent) : RRGameScreen(RocketRunProviders::instance().timers(), parent) {}
+RocketRunGameScreen::RocketRunGameScreen(QWidget *parent) : RocketRunGameScreen(RocketRunProviders::instance().timers(), parent) {}
 
-RRGameScreen::RRGameScreen(TimerFactory &timers, QWidget *parent) : QWidget(parent), m_now(timers.monotonicSource())
+RocketRunGameScreen::RocketRunGameScreen(TimerFactory &timers, QWidget *parent) : QWidget(parent), m_now(timers.monotonicSource())
 {
-    setObjectName(QStringLiteral("RRGameScreen"));
-    QVBoxLayout *layout = rr_page::frame(this, QString());
+    setObjectName(QStringLiteral("RocketRunGameScreen"));
+    QVBoxLayout *layout = rocket_run_page::frame(this, QString());
 
     m_idle = mission_page::text(QStringLiteral("Start a mission from level select"), this, 20, true, lookSheet(QStringLiteral("%arcade.text%")));
     m_idle->setObjectName(QStringLiteral("rr-idle"));
@@ -39,7 +39,7 @@ RRGameScreen::RRGameScreen(TimerFactory &timers, QWidget *parent) : QWidget(pare
     auto *middle = new QWidget(m_play);
     auto *stack = new QGridLayout(middle);
     stack->setContentsMargins(0, 0, 0, 0);
-    m_rocket = new RRRocketView(middle);
+    m_rocket = new RocketRunRocketView(middle);
     m_reading = new ReadingPanel([this] { doneReading(); }, middle);
     stack->addWidget(m_rocket, 0, 0);
     stack->addWidget(m_reading, 0, 0, Qt::AlignTop);
@@ -50,11 +50,11 @@ RRGameScreen::RRGameScreen(TimerFactory &timers, QWidget *parent) : QWidget(pare
 
     GameSessionController &session = gameSessionProvider();
     m_wasFinished = session.state().isFinished;
-    connect(&session, &GameSessionController::stateChanged, this, &RRGameScreen::showState);
+    connect(&session, &GameSessionController::stateChanged, this, &RocketRunGameScreen::showState);
     showState(session.state());
 }
 
-void RRGameScreen::showState(const GameSessionState &state)
+void RocketRunGameScreen::showState(const GameSessionState &state)
 {
     const bool idle = !state.isRunning && !state.isFinished;
     m_idle->setVisible(idle);
@@ -77,19 +77,19 @@ void RRGameScreen::showState(const GameSessionState &state)
     const bool finishedNow = state.isFinished && !m_wasFinished;
     m_wasFinished = state.isFinished;
     if (finishedNow)
-        QMetaObject::invokeMethod(this, &RRGameScreen::openResults, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &RocketRunGameScreen::openResults, Qt::QueuedConnection);
 }
 
-void RRGameScreen::openResults()
+void RocketRunGameScreen::openResults()
 {
     // Only a game still on show moves on; a page closed meanwhile leaves the stack alone.
     Navigator *navigator = Navigator::of(this);
     if (!navigator || !Navigator::isMounted(this) || !navigator->topPageHolds(this) || !isVisible())
         return;
-    rr_page::replaceWith(this, QStringLiteral("/rocket_run/results"));
+    rocket_run_page::replaceWith(this, QStringLiteral("/rocket_run/results"));
 }
 
-void RRGameScreen::doneReading()
+void RocketRunGameScreen::doneReading()
 {
     const std::chrono::microseconds now = m_now();
     if (!m_mark)
@@ -101,7 +101,7 @@ void RRGameScreen::doneReading()
     m_mark = now;
 }
 
-void RRGameScreen::answer(const QString &choice)
+void RocketRunGameScreen::answer(const QString &choice)
 {
     const std::chrono::microseconds now = m_now();
     const auto reaction = m_mark ? std::chrono::duration_cast<std::chrono::milliseconds>(now - *m_mark) : std::chrono::milliseconds(0);

@@ -10,25 +10,25 @@ class ChoiceButtonsPanel;
 class HudStatsBar;
 class QLabel;
 class ReadingPanel;
-class RRRocketView;
+class RocketRunRocketView;
 class TimerFactory;
 struct GameSessionState;
 
 // The rocket reading game itself: the figures, the passage with the rocket behind it, and the
 // word buttons. Opens the results once the session it watches finishes.
-class RRGameScreen : public QWidget
+class RocketRunGameScreen : public QWidget
 {
     Q_OBJECT
 public:
     // On the timers the rocket run's session runs on.
-    explicit RRGameScreen(QWidget *parent = nullptr);
+    explicit RocketRunGameScreen(QWidget *parent = nullptr);
     // Reads the time of its taps from `timers`, which must outlive it.
-    explicit RRGameScreen(TimerFactory &timers, QWidget *parent = nullptr);
+    explicit RocketRunGameScreen(TimerFactory &timers, QWidget *parent = nullptr);
 
     HudStatsBar *hud() const { return m_hud; }
     ReadingPanel *readingPanel() const { return m_reading; }
     ChoiceButtonsPanel *choices() const { return m_choices; }
-    RRRocketView *rocket() const { return m_rocket; }
+    RocketRunRocketView *rocket() const { return m_rocket; }
 
 private:
     void showState(const GameSessionState &state);
@@ -46,6 +46,6 @@ private:
     QWidget *m_play = nullptr;
     HudStatsBar *m_hud = nullptr;
     ReadingPanel *m_reading = nullptr;
-    RRRocketView *m_rocket = nullptr;
+    RocketRunRocketView *m_rocket = nullptr;
     ChoiceButtonsPanel *m_choices = nullptr;
 };

@@ -10,7 +10,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-namespace rr_levels {
+namespace rocket_run_levels {
 
 QComboBox *list(const QString &name, QWidget *parent)
 {
@@ -33,22 +33,22 @@ void select(QComboBox *box, const QList<T> &items, const std::optional<T> &held)
     box->setCurrentIndex(held ? int(items.indexOf(*held)) : -1);
 }
 
-} // namespace rr_levels
+} // namespace rocket_run_levels
 
-RRLevelSelectScreen::RRLevelSelectScreen(QWidget *parent) : QWidget(parent)
+RocketRunLevelSelectScreen::RocketRunLevelSelectScreen(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("RRLevelSelectScreen"));
-    QVBoxLayout *layout = rr_page::frame(this, QStringLiteral("Choose Mission"));
+    setObjectName(QStringLiteral("RocketRunLevelSelectScreen"));
+    QVBoxLayout *layout = rocket_run_page::frame(this, QStringLiteral("Choose Mission"));
     layout->addSpacing(16);
 
-    m_language = rr_levels::list(QStringLiteral("rr-language"), this);
-    for (const LanguageOption &language : rrLanguages())
+    m_language = rocket_run_levels::list(QStringLiteral("rr-language"), this);
+    for (const LanguageOption &language : rocketRunLanguages())
         m_language->addItem(language.label);
-    m_level = rr_levels::list(QStringLiteral("rr-level"), this);
-    for (const GameLevel &level : rrLevels())
+    m_level = rocket_run_levels::list(QStringLiteral("rr-level"), this);
+    for (const GameLevel &level : rocketRunLevels())
         m_level->addItem(level.label);
-    m_story = rr_levels::list(QStringLiteral("rr-story"), this);
-    for (const StoryInfo &story : rrStories())
+    m_story = rocket_run_levels::list(QStringLiteral("rr-story"), this);
+    for (const StoryInfo &story : rocketRunStories())
         m_story->addItem(story.title);
 
     auto *lists = new QVBoxLayout();
@@ -69,31 +69,31 @@ RRLevelSelectScreen::RRLevelSelectScreen(QWidget *parent) : QWidget(parent)
 
     auto *bottom = new QHBoxLayout();
     bottom->addStretch(1);
-    QPushButton *start = rr_page::button(QStringLiteral("Start Mission"), this);
+    QPushButton *start = rocket_run_page::button(QStringLiteral("Start Mission"), this);
     bottom->addWidget(start);
     layout->addLayout(bottom);
 
     showHeld();
-    connect(&rrSelectedLanguageProvider(), &RRSelectionSignals::changed, this, &RRLevelSelectScreen::showHeld);
-    connect(&rrSelectedLevelProvider(), &RRSelectionSignals::changed, this, &RRLevelSelectScreen::showHeld);
-    connect(&rrSelectedStoryProvider(), &RRSelectionSignals::changed, this, &RRLevelSelectScreen::showHeld);
-    connect(m_language, &QComboBox::activated, this, [](int index) { rrSelectedLanguageProvider().set(rrLanguages().value(index)); });
-    connect(m_level, &QComboBox::activated, this, [](int index) { rrSelectedLevelProvider().set(rrLevels().value(index)); });
-    connect(m_story, &QComboBox::activated, this, [](int index) { rrSelectedStoryProvider().set(rrStories().value(index)); });
-    connect(start, &QPushButton::clicked, this, &RRLevelSelectScreen::start);
+    connect(&rocketRunSelectedLanguageProvider(), &RocketRunSelectionSignals::changed, this, &RocketRunLevelSelectScreen::showHeld);
+    connect(&rocketRunSelectedLevelProvider(), &RocketRunSelectionSignals::changed, this, &RocketRunLevelSelectScreen::showHeld);
+    connect(&rocketRunSelectedStoryProvider(), &RocketRunSelectionSignals::changed, this, &RocketRunLevelSelectScreen::showHeld);
+    connect(m_language, &QComboBox::activated, this, [](int index) { rocketRunSelectedLanguageProvider().set(rocketRunLanguages().value(index)); });
+    connect(m_level, &QComboBox::activated, this, [](int index) { rocketRunSelectedLevelProvider().set(rocketRunLevels().value(index)); });
+    connect(m_story, &QComboBox::activated, this, [](int index) { rocketRunSelectedStoryProvider().set(rocketRunStories().value(index)); });
+    connect(start, &QPushButton::clicked, this, &RocketRunLevelSelectScreen::start);
 }
 
-void RRLevelSelectScreen::showHeld()
+void RocketRunLevelSelectScreen::showHeld()
 {
-    rr_levels::select(m_language, rrLanguages(), rrSelectedLanguageProvider().value());
-    rr_levels::select(m_level, rrLevels(), rrSelectedLevelProvider().value());
-    rr_levels::select(m_story, rrStories(), rrSelectedStoryProvider().value());
+    rocket_run_levels::select(m_language, rocketRunLanguages(), rocketRunSelectedLanguageProvider().value());
+    rocket_run_levels::select(m_level, rocketRunLevels(), rocketRunSelectedLevelProvider().value());
+    rocket_run_levels::select(m_story, rocketRunStories(), rocketRunSelectedStoryProvider().value());
 }
 
-void RRLevelSelectScreen::start()
+void RocketRunLevelSelectScreen::start()
 {
     if (startChosenSession())
-        rr_page::open(this, QStringLiteral("/rocket_run/game"));
+        rocket_run_page::open(this, QStringLiteral("/rocket_run/game"));
 }
 
 #include "moc_rocket_run_level_select_screen.cpp"

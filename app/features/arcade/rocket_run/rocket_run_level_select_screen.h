@@ -6,11 +6,11 @@ class QComboBox;
 
 // The rocket reading game's level choice: language, level and story, each kept in its shared
 // holder as soon as it is picked, and "Start Mission".
-class RRLevelSelectScreen : public QWidget
+class RocketRunLevelSelectScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit RRLevelSelectScreen(QWidget *parent = nullptr);
+    explicit RocketRunLevelSelectScreen(QWidget *parent = nullptr);
 
 private:
     void showHeld();

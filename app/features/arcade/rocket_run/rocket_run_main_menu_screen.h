@@ -3,9 +3,9 @@
 #include <QWidget>
 
 // The rocket reading game's main menu.
-class RRMainMenuScreen : public QWidget
+class RocketRunMainMenuScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit RRMainMenuScreen(QWidget *parent = nullptr);
+    explicit RocketRunMainMenuScreen(QWidget *parent = nullptr);
 };

@@ -1,6 +1,6 @@
 #include "features/arcade/rocket_run/rocket_run_models.h"
 
-const QList<GameLevel> &rrLevels()
+const QList<GameLevel> &rocketRunLevels()
 {
     static const QList<GameLevel> levels{{QStringLiteral("easy"), QStringLiteral("Level 1: Easy"), 1},
                                          {QStringLiteral("medium"), QStringLiteral("Level 2: Medium"), 2},
@@ -8,14 +8,14 @@ const QList<GameLevel> &rrLevels()
     return levels;
 }
 
-const QList<LanguageOption> &rrLanguages()
+const QList<LanguageOption> &rocketRunLanguages()
 {
     static const QList<LanguageOption> languages{{QStringLiteral("en"), QStringLiteral("English")},
                                                  {QStringLiteral("af"), QStringLiteral("Afrikaans")}};
     return languages;
 }
 
-const QList<StoryInfo> &rrStories()
+const QList<StoryInfo> &rocketRunStories()
 {
     static const QList<StoryInfo> stories{
         {QStringLiteral("story1"), QStringLiteral("Zoralune Dawn"), QStringLiteral("Yarla preps her rocket for liftoff.")},

@@ -64,6 +64,6 @@ struct ReadingMetrics
 };
 
 // The fixed lists the level screen offers, in its order.
-const QList<GameLevel> &rrLevels();
-const QList<LanguageOption> &rrLanguages();
-const QList<StoryInfo> &rrStories();
+const QList<GameLevel> &rocketRunLevels();
+const QList<LanguageOption> &rocketRunLanguages();
+const QList<StoryInfo> &rocketRunStories();

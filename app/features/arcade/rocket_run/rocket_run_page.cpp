@@ -14,7 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace rr_page_detail {
+namespace rocket_run_page_detail {
 
 // The index of the navigator entry that holds `widget`, or -1.
 qsizetype entryIndex(const Navigator &navigator, const QWidget *widget)
@@ -61,9 +61,9 @@ private:
     QPointer<Navigator> m_navigator;
 };
 
-} // namespace rr_page_detail
+} // namespace rocket_run_page_detail
 
-namespace rr_page {
+namespace rocket_run_page {
 
 QVBoxLayout *frame(QWidget *page, const QString &title)
 {
@@ -83,7 +83,7 @@ QVBoxLayout *frame(QWidget *page, const QString &title)
         back->setStyleSheet(lookSheet(QStringLiteral("QToolButton { color: white; background: %arcade.text/0.10%; border: none; "
                                                      "border-radius: 16px; min-width: 32px; min-height: 32px; }"
                                                      "QToolButton:hover { background: %arcade.text/0.22%; }")));
-        new rr_page_detail::BackWhenBelow(page, back);
+        new rocket_run_page_detail::BackWhenBelow(page, back);
     }
     return layout;
 }
@@ -117,7 +117,7 @@ void replaceWith(QWidget *from, const QString &route)
     if (!navigator)
         return;
     // The page of `from` is the top one whenever one of its buttons is pressed.
-    if (rr_page_detail::entryIndex(*navigator, from) == navigator->depth() - 1)
+    if (rocket_run_page_detail::entryIndex(*navigator, from) == navigator->depth() - 1)
         navigator->replaceNamed(route);
 }
 
@@ -126,7 +126,7 @@ void goBackTo(QWidget *from, const QString &route)
     Navigator *navigator = Navigator::of(from);
     if (!navigator)
         return;
-    const qsizetype own = rr_page_detail::entryIndex(*navigator, from);
+    const qsizetype own = rocket_run_page_detail::entryIndex(*navigator, from);
     if (own != navigator->depth() - 1)
         return;
     const QList<QWidget *> pages = navigator->pages();
@@ -140,4 +140,4 @@ void goBackTo(QWidget *from, const QString &route)
     navigator->replaceNamed(route);
 }
 
-} // namespace rr_page
+} // namespace rocket_run_page

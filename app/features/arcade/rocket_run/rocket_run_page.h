@@ -7,7 +7,7 @@ class QVBoxLayout;
 class QWidget;
 
 // What the rocket run's screens share: their page frame and their moves between each other.
-namespace rr_page {
+namespace rocket_run_page {
 
 // The dark space page with its back control (object name "pageBack", also Escape), shown while a
 // page lies below, and the title bar `title` (none when empty).
@@ -24,4 +24,4 @@ void replaceWith(QWidget *from, const QString &route);
 // place: however many rounds are played, the stack never grows.
 void goBackTo(QWidget *from, const QString &route);
 
-} // namespace rr_page
+} // namespace rocket_run_page

@@ -4,7 +4,7 @@
 #include "features/arcade/rocket_run/calibration_controller.h"
 #include "features/arcade/rocket_run/game_session_controller.h"
 
-namespace rr_holders {
+namespace rocket_run_holders {
 // Only tests reset the holders, never from inside one of their signals: deleted at once, which
 // also cancels a running session's gravity.
 template<typename T>
@@ -13,7 +13,7 @@ void drop(QPointer<T> &held)
     delete held.data();
     held = nullptr;
 }
-} // namespace rr_holders
+} // namespace rocket_run_holders
 
 RocketRunProviders::RocketRunProviders()
 {
@@ -28,16 +28,16 @@ RocketRunProviders &RocketRunProviders::instance()
 
 void RocketRunProviders::reset(TimerFactory &timers, std::optional<QList<ReadingSample>> samples)
 {
-    rr_holders::drop(m_session);
-    rr_holders::drop(m_calibration);
-    rr_holders::drop(m_language);
-    rr_holders::drop(m_level);
-    rr_holders::drop(m_story);
+    rocket_run_holders::drop(m_session);
+    rocket_run_holders::drop(m_calibration);
+    rocket_run_holders::drop(m_language);
+    rocket_run_holders::drop(m_level);
+    rocket_run_holders::drop(m_story);
     m_timers = &timers;
     m_samples = std::move(samples);
-    m_language = new RRSelection<LanguageOption>(rrLanguages().constFirst());
-    m_level = new RRSelection<GameLevel>(rrLevels().constFirst());
-    m_story = new RRSelection<StoryInfo>(rrStories().constFirst());
+    m_language = new RocketRunSelection<LanguageOption>(rocketRunLanguages().constFirst());
+    m_level = new RocketRunSelection<GameLevel>(rocketRunLevels().constFirst());
+    m_story = new RocketRunSelection<StoryInfo>(rocketRunStories().constFirst());
 }
 
 void RocketRunProviders::resetForTesting(TimerFactory &timers, std::optional<QList<ReadingSample>> samples)
@@ -69,17 +69,17 @@ GameSessionController &gameSessionProvider()
     return RocketRunProviders::instance().session();
 }
 
-RRSelection<LanguageOption> &rrSelectedLanguageProvider()
+RocketRunSelection<LanguageOption> &rocketRunSelectedLanguageProvider()
 {
     return RocketRunProviders::instance().language();
 }
 
-RRSelection<GameLevel> &rrSelectedLevelProvider()
+RocketRunSelection<GameLevel> &rocketRunSelectedLevelProvider()
 {
     return RocketRunProviders::instance().level();
 }
 
-RRSelection<StoryInfo> &rrSelectedStoryProvider()
+RocketRunSelection<StoryInfo> &rocketRunSelectedStoryProvider()
 {
     return RocketRunProviders::instance().story();
 }
@@ -91,9 +91,9 @@ CalibrationController &calibrationProvider()
 
 bool startChosenSession()
 {
-    const auto &language = rrSelectedLanguageProvider().value();
-    const auto &level = rrSelectedLevelProvider().value();
-    const auto &story = rrSelectedStoryProvider().value();
+    const auto &language = rocketRunSelectedLanguageProvider().value();
+    const auto &level = rocketRunSelectedLevelProvider().value();
+    const auto &story = rocketRunSelectedStoryProvider().value();
     if (!language || !level || !story)
         return false;
     gameSessionProvider().startSession(*language, *level, *story);

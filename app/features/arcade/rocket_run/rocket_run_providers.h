@@ -11,7 +11,7 @@ class CalibrationController;
 class GameSessionController;
 class TimerFactory;
 
-class RRSelectionSignals : public QObject
+class RocketRunSelectionSignals : public QObject
 {
     Q_OBJECT
 public:
@@ -23,10 +23,10 @@ Q_SIGNALS:
 
 // One choice of the rocket run (a language, a level or a story), or none.
 template<typename T>
-class RRSelection : public RRSelectionSignals
+class RocketRunSelection : public RocketRunSelectionSignals
 {
 public:
-    explicit RRSelection(std::optional<T> initial) : m_value(std::move(initial)) {}
+    explicit RocketRunSelection(std::optional<T> initial) : m_value(std::move(initial)) {}
 
     const std::optional<T> &value() const { return m_value; }
     void set(std::optional<T> value)
@@ -53,9 +53,9 @@ public:
     static void resetForTesting();
 
     GameSessionController &session();
-    RRSelection<LanguageOption> &language() { return *m_language; }
-    RRSelection<GameLevel> &level() { return *m_level; }
-    RRSelection<StoryInfo> &story() { return *m_story; }
+    RocketRunSelection<LanguageOption> &language() { return *m_language; }
+    RocketRunSelection<GameLevel> &level() { return *m_level; }
+    RocketRunSelection<StoryInfo> &story() { return *m_story; }
     CalibrationController &calibration();
     // The timers and time the session and the game screen run on.
     TimerFactory &timers() const { return *m_timers; }
@@ -68,15 +68,15 @@ private:
     std::optional<QList<ReadingSample>> m_samples;
     QPointer<GameSessionController> m_session;
     QPointer<CalibrationController> m_calibration;
-    QPointer<RRSelection<LanguageOption>> m_language;
-    QPointer<RRSelection<GameLevel>> m_level;
-    QPointer<RRSelection<StoryInfo>> m_story;
+    QPointer<RocketRunSelection<LanguageOption>> m_language;
+    QPointer<RocketRunSelection<GameLevel>> m_level;
+    QPointer<RocketRunSelection<StoryInfo>> m_story;
 };
 
 GameSessionController &gameSessionProvider();
-RRSelection<LanguageOption> &rrSelectedLanguageProvider();
-RRSelection<GameLevel> &rrSelectedLevelProvider();
-RRSelection<StoryInfo> &rrSelectedStoryProvider();
+RocketRunSelection<LanguageOption> &rocketRunSelectedLanguageProvider();
+RocketRunSelection<GameLevel> &rocketRunSelectedLevelProvider();
+RocketRunSelection<StoryInfo> &rocketRunSelectedStoryProvider();
 CalibrationController &calibrationProvider();
 
 // Starts a session with the chosen language, level and story; nothing (false) while one is missing.

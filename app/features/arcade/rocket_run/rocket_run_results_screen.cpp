@@ -14,10 +14,10 @@
 
 #include <cmath>
 
-RRResultsScreen::RRResultsScreen(QWidget *parent) : QWidget(parent)
+RocketRunResultsScreen::RocketRunResultsScreen(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("RRResultsScreen"));
-    QVBoxLayout *layout = rr_page::frame(this, QStringLiteral("Mission Results"));
+    setObjectName(QStringLiteral("RocketRunResultsScreen"));
+    QVBoxLayout *layout = rocket_run_page::frame(this, QStringLiteral("Mission Results"));
     layout->addSpacing(12);
     m_headline = mission_page::text(QString(), this, 28, true, lookSheet(QStringLiteral("%arcade.text%")));
     m_headline->setObjectName(QStringLiteral("rr-results-headline"));
@@ -39,23 +39,23 @@ RRResultsScreen::RRResultsScreen(QWidget *parent) : QWidget(parent)
 
     auto *buttons = new QHBoxLayout();
     buttons->setSpacing(12);
-    QPushButton *again = rr_page::button(QStringLiteral("Play Again"), this);
-    QPushButton *level = rr_page::button(QStringLiteral("Try Another Level"), this, false);
-    QPushButton *menu = rr_page::button(QStringLiteral("Main Menu"), this, false);
+    QPushButton *again = rocket_run_page::button(QStringLiteral("Play Again"), this);
+    QPushButton *level = rocket_run_page::button(QStringLiteral("Try Another Level"), this, false);
+    QPushButton *menu = rocket_run_page::button(QStringLiteral("Main Menu"), this, false);
     buttons->addStretch(1);
     for (QPushButton *button : {again, level, menu})
         buttons->addWidget(button);
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
-    connect(again, &QPushButton::clicked, this, &RRResultsScreen::playAgain);
-    connect(level, &QPushButton::clicked, this, [this] { rr_page::goBackTo(this, QStringLiteral("/rocket_run/levels")); });
-    connect(menu, &QPushButton::clicked, this, [this] { rr_page::goBackTo(this, QStringLiteral("/rocket_run")); });
-    connect(&gameSessionProvider(), &GameSessionController::stateChanged, this, &RRResultsScreen::showState);
+    connect(again, &QPushButton::clicked, this, &RocketRunResultsScreen::playAgain);
+    connect(level, &QPushButton::clicked, this, [this] { rocket_run_page::goBackTo(this, QStringLiteral("/rocket_run/levels")); });
+    connect(menu, &QPushButton::clicked, this, [this] { rocket_run_page::goBackTo(this, QStringLiteral("/rocket_run")); });
+    connect(&gameSessionProvider(), &GameSessionController::stateChanged, this, &RocketRunResultsScreen::showState);
     showState();
 }
 
-QString RRResultsScreen::insightFor(double wpm, double accuracy, int answers)
+QString RocketRunResultsScreen::insightFor(double wpm, double accuracy, int answers)
 {
     // A run without a single answer has no mistakes to speak of.
     if (answers <= 0)
@@ -69,7 +69,7 @@ QString RRResultsScreen::insightFor(double wpm, double accuracy, int answers)
     return QStringLiteral("Balanced performance — keep practicing for consistency.");
 }
 
-void RRResultsScreen::showState()
+void RocketRunResultsScreen::showState()
 {
     const GameSessionState &state = gameSessionProvider().state();
     const ReadingMetrics metrics = state.computeMetrics();
@@ -86,10 +86,10 @@ void RRResultsScreen::showState()
     m_insight->setVisible(!insight.isEmpty());
 }
 
-void RRResultsScreen::playAgain()
+void RocketRunResultsScreen::playAgain()
 {
     if (startChosenSession())
-        rr_page::replaceWith(this, QStringLiteral("/rocket_run/game"));
+        rocket_run_page::replaceWith(this, QStringLiteral("/rocket_run/game"));
 }
 
 #include "moc_rocket_run_results_screen.cpp"

@@ -6,11 +6,11 @@ class QLabel;
 
 // The rocket reading game's results: the session's pace, accuracy, estimated level and one
 // insight, and the ways on.
-class RRResultsScreen : public QWidget
+class RocketRunResultsScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit RRResultsScreen(QWidget *parent = nullptr);
+    explicit RocketRunResultsScreen(QWidget *parent = nullptr);
 
     // The advice for a pace and an accuracy: the first rule that applies.
     static QString insightFor(double wpm, double accuracy, int answers);

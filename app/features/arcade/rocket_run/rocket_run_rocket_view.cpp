@@ -13,9 +13,9 @@
 #include <cmath>
 #include <numbers>
 
-RRRocketView::RRRocketView(QWidget *parent) : QWidget(parent)
+RocketRunRocketView::RocketRunRocketView(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("RRRocketView"));
+    setObjectName(QStringLiteral("RocketRunRocketView"));
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
     setMinimumHeight(kCapsuleHeight + 24);
 
@@ -49,12 +49,12 @@ RRRocketView::RRRocketView(QWidget *parent) : QWidget(parent)
     });
 }
 
-double RRRocketView::alignmentFor(double rocketHeight)
+double RocketRunRocketView::alignmentFor(double rocketHeight)
 {
     return std::clamp(1.0 - 2.0 * rocketHeight, -1.0, 1.0);
 }
 
-void RRRocketView::setRocket(double rocketHeight, bool passageAnswered)
+void RocketRunRocketView::setRocket(double rocketHeight, bool passageAnswered)
 {
     m_answered = passageAnswered;
     if (rocketHeight == m_height)
@@ -72,7 +72,7 @@ void RRRocketView::setRocket(double rocketHeight, bool passageAnswered)
     m_move->start();
 }
 
-void RRRocketView::showEvent(QShowEvent *event)
+void RocketRunRocketView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (m_shownOnce)
@@ -86,7 +86,7 @@ void RRRocketView::showEvent(QShowEvent *event)
         m_shake->start();
 }
 
-QRectF RRRocketView::capsuleRect() const
+QRectF RocketRunRocketView::capsuleRect() const
 {
     const double w = kCapsuleWidth * m_scale;
     const double h = kCapsuleHeight * m_scale;
@@ -96,7 +96,7 @@ QRectF RRRocketView::capsuleRect() const
     return {centreX - w / 2, centreY - h / 2, w, h};
 }
 
-void RRRocketView::paintEvent(QPaintEvent *)
+void RocketRunRocketView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -7,14 +7,14 @@ class QVariantAnimation;
 // The rocket run's rocket: a glowing cyan capsule, centred across, whose place up and down follows
 // the rocket's height (ground at the bottom, 1 at the top), gliding to each new place. When first
 // shown it scales in, and shakes while the passage on show has no right answer yet.
-class RRRocketView : public QWidget
+class RocketRunRocketView : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int kCapsuleWidth = 90;
     static constexpr int kCapsuleHeight = 150;
 
-    explicit RRRocketView(QWidget *parent = nullptr);
+    explicit RocketRunRocketView(QWidget *parent = nullptr);
 
     void setRocket(double rocketHeight, bool passageAnswered);
     double rocketHeight() const { return m_height; }

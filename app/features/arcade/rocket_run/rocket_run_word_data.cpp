@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace rr_words {
+namespace rocket_run_words {
 
 const QString kRefusal = QStringLiteral("Invalid rocket run passage");
 
@@ -33,11 +33,11 @@ ReadingSample sample(const QString &levelId, const QString &storyId, const QStri
 {
     ReadingSample made;
     made.text = text;
-    for (const GameLevel &level : rrLevels())
+    for (const GameLevel &level : rocketRunLevels())
         if (level.id == levelId)
             made.level = level;
-    made.language = rrLanguages().constFirst();
-    for (const StoryInfo &story : rrStories())
+    made.language = rocketRunLanguages().constFirst();
+    for (const StoryInfo &story : rocketRunStories())
         if (story.id == storyId)
             made.story = story;
     made.challenges = std::move(challenges);
@@ -97,9 +97,9 @@ ReadingSample readPassage(const QJsonValue &value, int index)
     if (!value.isObject())
         throw PassageRefused(index, QStringLiteral("an entry is not an object"));
     const QJsonObject object = value.toObject();
-    const auto level = findById(rrLevels(), object.value(QLatin1String("level")).toString(), &GameLevel::id);
-    const auto language = findById(rrLanguages(), object.value(QLatin1String("language")).toString(), &LanguageOption::code);
-    const auto story = findById(rrStories(), object.value(QLatin1String("story")).toString(), &StoryInfo::id);
+    const auto level = findById(rocketRunLevels(), object.value(QLatin1String("level")).toString(), &GameLevel::id);
+    const auto language = findById(rocketRunLanguages(), object.value(QLatin1String("language")).toString(), &LanguageOption::code);
+    const auto story = findById(rocketRunStories(), object.value(QLatin1String("story")).toString(), &StoryInfo::id);
     if (!level || !language || !story)
         throw PassageRefused(index, QStringLiteral("unknown level, language or story"));
     ReadingSample passage;
@@ -132,24 +132,24 @@ QList<ReadingSample> readPassages(const QString &text)
     return read;
 }
 
-} // namespace rr_words
+} // namespace rocket_run_words
 
 const QList<ReadingSample> &mockWordData()
 {
     static const QList<ReadingSample> samples{
-        rr_words::sample(QStringLiteral("easy"), QStringLiteral("story1"),
+        rocket_run_words::sample(QStringLiteral("easy"), QStringLiteral("story1"),
                QStringLiteral("Yarla the cow straps into her silver rocket and checks the fuel."),
                {{QStringLiteral("rocket"), {QStringLiteral("rocket"), QStringLiteral("pocket"), QStringLiteral("bucket"), QStringLiteral("rocketship")}},
                 {QStringLiteral("fuel"), {QStringLiteral("fuel"), QStringLiteral("feel"), QStringLiteral("full"), QStringLiteral("foil")}}}),
-        rr_words::sample(QStringLiteral("medium"), QStringLiteral("story1"),
+        rocket_run_words::sample(QStringLiteral("medium"), QStringLiteral("story1"),
                QStringLiteral("A gentle hum fills the cabin as stars sparkle outside the window."),
                {{QStringLiteral("stars"), {QStringLiteral("stars"), QStringLiteral("starts"), QStringLiteral("scars"), QStringLiteral("stairs")}},
                 {QStringLiteral("window"), {QStringLiteral("window"), QStringLiteral("widow"), QStringLiteral("widow"), QStringLiteral("wind")}}}),
-        rr_words::sample(QStringLiteral("medium"), QStringLiteral("story2"),
+        rocket_run_words::sample(QStringLiteral("medium"), QStringLiteral("story2"),
                QStringLiteral("Meteors streak by as Yarla plots a faster course to Zedevudav."),
                {{QStringLiteral("meteors"), {QStringLiteral("meteors"), QStringLiteral("maters"), QStringLiteral("meters"), QStringLiteral("meteor")}},
                 {QStringLiteral("course"), {QStringLiteral("course"), QStringLiteral("coarse"), QStringLiteral("cause"), QStringLiteral("curse")}}}),
-        rr_words::sample(QStringLiteral("hard"), QStringLiteral("story2"),
+        rocket_run_words::sample(QStringLiteral("hard"), QStringLiteral("story2"),
                QStringLiteral("The engines roar louder, but Yarla stays calm and counts her breaths."),
                {{QStringLiteral("engines"), {QStringLiteral("engines"), QStringLiteral("engine"), QStringLiteral("engineers"), QStringLiteral("ingest")}},
                 {QStringLiteral("breaths"), {QStringLiteral("breaths"), QStringLiteral("breathes"), QStringLiteral("breads"), QStringLiteral("breeds")}}}),
@@ -161,13 +161,13 @@ QList<ReadingSample> loadReadingSamples(const QString &key)
 {
     QList<ReadingSample> samples = mockWordData();
     try {
-        samples.append(rr_words::readPassages(AssetManifestCache::loadText(key)));
-    } catch (const rr_words::PassageRefused &refused) {
+        samples.append(rocket_run_words::readPassages(AssetManifestCache::loadText(key)));
+    } catch (const rocket_run_words::PassageRefused &refused) {
         const QString where = refused.index() < 0 ? key : QStringLiteral("entry %1 of %2").arg(refused.index()).arg(key);
-        qCWarning(lcWordGames).noquote() << QStringLiteral("[rocket_run] %1: %2 (%3)").arg(rr_words::kRefusal, where, refused.reason());
+        qCWarning(lcWordGames).noquote() << QStringLiteral("[rocket_run] %1: %2 (%3)").arg(rocket_run_words::kRefusal, where, refused.reason());
     } catch (...) {
         qCWarning(lcWordGames).noquote() << QStringLiteral("[rocket_run] %1: %2 unreadable (%3)")
-                                                .arg(rr_words::kRefusal, key, describeError(std::current_exception()));
+                                                .arg(rocket_run_words::kRefusal, key, describeError(std::current_exception()));
     }
     return samples;
 }
@@ -198,7 +198,7 @@ QStringList comparableWords(const QString &text)
     static const QRegularExpression space(QStringLiteral("\\s+"));
     QStringList words;
     for (const QString &piece : text.split(space, Qt::SkipEmptyParts))
-        if (const QString word = rr_words::trimmedWord(piece); !word.isEmpty())
+        if (const QString word = rocket_run_words::trimmedWord(piece); !word.isEmpty())
             words.append(word);
     return words;
 }
