@@ -26,14 +26,14 @@
 namespace {
 
 // Room around the result card's panel for the shadow it paints.
-const QMargins kZazCardShadow(12, 4, 12, 20);
+const QMargins kResultCardShadow(12, 4, 12, 20);
 const QString kMascot = QStringLiteral("assets/images/zoralune/revazav.png");
 
 QLabel *boardText(const QString &text, QWidget *parent, int size, bool bold, QRgb colour = WordMysteryColour::ink,
                   const QString &name = QString())
 {
     QLabel *label = plainLabel(text, parent, name);
-    label->setFont(zazFont(size, bold, parent));
+    label->setFont(wordMysteryFont(size, bold, parent));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QColor(colour).name()));
     return label;
 }
@@ -52,7 +52,7 @@ QLabel *mascot(int size, QWidget *parent)
     return label;
 }
 
-QProgressBar *zazBar(double fraction, QWidget *parent, const QString &name)
+QProgressBar *wordMysteryBar(double fraction, QWidget *parent, const QString &name)
 {
     auto *bar = new QProgressBar(parent);
     bar->setObjectName(name);
@@ -75,9 +75,9 @@ int guessedLetterCount(const DiraziruController &controller)
 
 // --- word slots --------------------------------------------------------------------------------------
 
-ZazWordSlots::ZazWordSlots(const DiraziruController &controller, QWidget *parent) : QWidget(parent)
+WordMysteryWordSlots::WordMysteryWordSlots(const DiraziruController &controller, QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("ZazWordSlots"));
+    setObjectName(QStringLiteral("WordMysteryWordSlots"));
     const QString word = controller.engine().word();
     const QStringList &guessed = controller.engine().guessedLetters();
     for (qsizetype i = 0; i < word.size(); ++i) {
@@ -101,7 +101,7 @@ ZazWordSlots::ZazWordSlots(const DiraziruController &controller, QWidget *parent
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-double ZazWordSlots::tileWidthFor(int width, int count)
+double WordMysteryWordSlots::tileWidthFor(int width, int count)
 {
     if (count <= 0)
         return 54;
@@ -116,35 +116,35 @@ int slotsPerLine(int width, double tile)
 
 int slotLines(int width, int count)
 {
-    return count == 0 ? 1 : (count + slotsPerLine(width, ZazWordSlots::tileWidthFor(width, count)) - 1)
-                                / slotsPerLine(width, ZazWordSlots::tileWidthFor(width, count));
+    return count == 0 ? 1 : (count + slotsPerLine(width, WordMysteryWordSlots::tileWidthFor(width, count)) - 1)
+                                / slotsPerLine(width, WordMysteryWordSlots::tileWidthFor(width, count));
 }
 } // namespace
 
-int ZazWordSlots::lineCount() const
+int WordMysteryWordSlots::lineCount() const
 {
     return slotLines(width(), int(m_tiles.size()));
 }
 
-int ZazWordSlots::heightForWidth(int width) const
+int WordMysteryWordSlots::heightForWidth(int width) const
 {
     const double w = tileWidthFor(width, int(m_tiles.size()));
     const int lines = slotLines(width, int(m_tiles.size()));
     return int(std::ceil(lines * w * 1.15 + (lines - 1) * 8));
 }
 
-QSize ZazWordSlots::sizeHint() const
+QSize WordMysteryWordSlots::sizeHint() const
 {
     return {400, heightForWidth(400)};
 }
 
-void ZazWordSlots::resizeEvent(QResizeEvent *event)
+void WordMysteryWordSlots::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     place(width());
 }
 
-void ZazWordSlots::place(int width)
+void WordMysteryWordSlots::place(int width)
 {
     const int n = int(m_tiles.size());
     const double w = tileWidthFor(width, n);
@@ -157,7 +157,7 @@ void ZazWordSlots::place(int width)
         const double left = (width - lineWidth) / 2 + (i % perLine) * (w + 6);
         QLabel *tile = m_tiles.at(i);
         tile->setGeometry(QRect(int(std::round(left)), int(std::round(line * (h + 8))), int(std::round(w)), int(std::round(h))));
-        tile->setFont(zazFont(int(std::round(0.53 * w)), true, this));
+        tile->setFont(wordMysteryFont(int(std::round(0.53 * w)), true, this));
     }
     if (height() != heightForWidth(width))
         updateGeometry();
@@ -165,11 +165,11 @@ void ZazWordSlots::place(int width)
 
 // --- keyboard ----------------------------------------------------------------------------------------
 
-ZazKey::ZazKey(const QString &letter, State state, bool enabled, QWidget *parent) : QPushButton(letter.toUpper(), parent), m_letter(letter), m_state(state)
+WordMysteryKey::WordMysteryKey(const QString &letter, State state, bool enabled, QWidget *parent) : QPushButton(letter.toUpper(), parent), m_letter(letter), m_state(state)
 {
     setObjectName(QStringLiteral("key-") + letter);
     setFocusPolicy(Qt::NoFocus);
-    setFont(zazFont(21, true, this));
+    setFont(wordMysteryFont(21, true, this));
     setEnabled(enabled);
     setMinimumHeight(40);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -195,14 +195,14 @@ ZazKey::ZazKey(const QString &letter, State state, bool enabled, QWidget *parent
             .arg(fill.name(), border.name(), disabledInk.name()));
 }
 
-QSize ZazKey::sizeHint() const
+QSize WordMysteryKey::sizeHint() const
 {
     const QFontMetrics metrics(font());
     // The letter, the corner mark beside it, and the 2 px border.
     return {std::max(32, metrics.horizontalAdvance(text()) + 2 * 14 + 4), std::max(40, metrics.height() + 8)};
 }
 
-void ZazKey::paintEvent(QPaintEvent *event)
+void WordMysteryKey::paintEvent(QPaintEvent *event)
 {
     QPushButton::paintEvent(event);
     if (m_state == State::untried)
@@ -216,7 +216,7 @@ void ZazKey::paintEvent(QPaintEvent *event)
     painter.drawText(QRect(width() - 16, 3, 13, 13), Qt::AlignCenter, m_state == State::found ? QStringLiteral("✓") : QStringLiteral("✕"));
 }
 
-QStringList ZazKeyboard::keysFor(const QString &word)
+QStringList WordMysteryKeyboard::keysFor(const QString &word)
 {
     QStringList keys;
     for (char letter = 'a'; letter <= 'z'; ++letter)
@@ -231,7 +231,7 @@ QStringList ZazKeyboard::keysFor(const QString &word)
     return keys + extra;
 }
 
-int ZazKeyboard::columnsFor(int width)
+int WordMysteryKeyboard::columnsFor(int width)
 {
     if (width >= 540)
         return 10;
@@ -242,18 +242,18 @@ int ZazKeyboard::columnsFor(int width)
     return 5;
 }
 
-ZazKeyboard::ZazKeyboard(DiraziruController &controller, QWidget *parent) : QWidget(parent)
+WordMysteryKeyboard::WordMysteryKeyboard(DiraziruController &controller, QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("ZazKeyboard"));
+    setObjectName(QStringLiteral("WordMysteryKeyboard"));
     const QString word = controller.engine().word();
     const QStringList &guessed = controller.engine().guessedLetters();
     const bool canGuess = controller.canGuess();
     QPointer<DiraziruController> game(&controller);
     for (const QString &letter : keysFor(word)) {
-        ZazKey::State state = ZazKey::State::untried;
+        WordMysteryKey::State state = WordMysteryKey::State::untried;
         if (guessed.contains(letter))
-            state = word.contains(letter) ? ZazKey::State::found : ZazKey::State::tried;
-        auto *key = new ZazKey(letter, state, canGuess && state == ZazKey::State::untried, this);
+            state = word.contains(letter) ? WordMysteryKey::State::found : WordMysteryKey::State::tried;
+        auto *key = new WordMysteryKey(letter, state, canGuess && state == WordMysteryKey::State::untried, this);
         connect(key, &QPushButton::clicked, this, [game, letter] {
             if (game && game->canGuess())
                 ErrorZone::launch(game->guess(letter));
@@ -267,18 +267,18 @@ ZazKeyboard::ZazKeyboard(DiraziruController &controller, QWidget *parent) : QWid
     arrange(10);
 }
 
-void ZazKeyboard::arrange(int columns)
+void WordMysteryKeyboard::arrange(int columns)
 {
     if (columns == m_columns)
         return;
     m_columns = columns;
-    for (ZazKey *key : std::as_const(m_keys))
+    for (WordMysteryKey *key : std::as_const(m_keys))
         m_grid->removeWidget(key);
     for (qsizetype i = 0; i < m_keys.size(); ++i)
         m_grid->addWidget(m_keys.at(i), int(i / columns), int(i % columns));
 }
 
-void ZazKeyboard::resizeEvent(QResizeEvent *event)
+void WordMysteryKeyboard::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     arrange(columnsFor(width()));
@@ -304,9 +304,9 @@ DiraziruGameContent::DiraziruGameContent(DiraziruController &controller, int wid
     heading->addWidget(boardText(QStringLiteral("%1 letters").arg(letters), board, 13, true,
                                  WordMysteryColour::darkGreen, QStringLiteral("letter-count")));
     boardLayout->addLayout(heading);
-    m_slots = new ZazWordSlots(controller, board);
+    m_slots = new WordMysteryWordSlots(controller, board);
     boardLayout->addWidget(m_slots);
-    boardLayout->addWidget(zazBar(letters == 0 ? 0.0 : double(found) / letters, board, QStringLiteral("found-bar")));
+    boardLayout->addWidget(wordMysteryBar(letters == 0 ? 0.0 : double(found) / letters, board, QStringLiteral("found-bar")));
     boardLayout->addWidget(boardText(QStringLiteral("%1 of %2 letters found").arg(found).arg(letters), board, 14, false,
                                      WordMysteryColour::ink, QStringLiteral("found-line")));
 
@@ -320,7 +320,7 @@ DiraziruGameContent::DiraziruGameContent(DiraziruController &controller, int wid
         boardText(controller.status(), keys, 15, false, WordMysteryColour::darkGreen, QStringLiteral("zaz-status"));
     status->setAccessibleDescription(QStringLiteral("live"));
     keysLayout->addWidget(status);
-    m_keyboard = new ZazKeyboard(controller, keys);
+    m_keyboard = new WordMysteryKeyboard(controller, keys);
     keysLayout->addWidget(m_keyboard);
     keysLayout->addWidget(boardText(m_wide ? QStringLiteral("You can also type on your keyboard.")
                                            : QStringLiteral("Green: found it!  ·  Peach: already tried"),
@@ -328,8 +328,8 @@ DiraziruGameContent::DiraziruGameContent(DiraziruController &controller, int wid
 
     auto *side = new QVBoxLayout();
     side->setSpacing(16);
-    side->addWidget(new ZazPanel(board, 20));
-    side->addWidget(new ZazPanel(keys, 20));
+    side->addWidget(new WordMysteryPanel(board, 20));
+    side->addWidget(new WordMysteryPanel(keys, 20));
     if (controller.finishing()) {
         auto *spinner = new QProgressBar(this);
         spinner->setObjectName(QStringLiteral("finishing-spinner"));
@@ -352,14 +352,14 @@ DiraziruGameContent::DiraziruGameContent(DiraziruController &controller, int wid
                 ErrorZone::launch(game->retrySave());
         });
         row->addWidget(retry);
-        side->addWidget(new ZazPanel(box, 14));
+        side->addWidget(new WordMysteryPanel(box, 14));
     }
 
     if (m_wide) {
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(20);
-        QWidget *introPanel = new ZazPanel(intro(controller, nullptr), 20);
+        QWidget *introPanel = new WordMysteryPanel(intro(controller, nullptr), 20);
         introPanel->setFixedWidth(320);
         row->addWidget(introPanel, 0, Qt::AlignTop);
         row->addLayout(side, 1);
@@ -367,7 +367,7 @@ DiraziruGameContent::DiraziruGameContent(DiraziruController &controller, int wid
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(16);
-        column->addWidget(new ZazPanel(intro(controller, nullptr), 16));
+        column->addWidget(new WordMysteryPanel(intro(controller, nullptr), 16));
         column->addLayout(side);
     }
 }
@@ -423,9 +423,9 @@ QWidget *DiraziruGameContent::intro(DiraziruController &controller, QWidget *par
         layout->addWidget(hearts(wrong, panel));
         layout->addWidget(boardText(chances, panel, 14, true, WordMysteryColour::ink, QStringLiteral("zaz-chances")));
         auto *chips = new QHBoxLayout();
-        chips->addWidget(new ZazStat(QStringLiteral("XP earned"), QString::number(controller.xp()), QStringLiteral("⭐"),
+        chips->addWidget(new WordMysteryStat(QStringLiteral("XP earned"), QString::number(controller.xp()), QStringLiteral("⭐"),
                                      QColor(WordMysteryColour::gold), panel));
-        chips->addWidget(new ZazStat(QStringLiteral("Guesses"), QString::number(guessedLetterCount(controller)),
+        chips->addWidget(new WordMysteryStat(QStringLiteral("Guesses"), QString::number(guessedLetterCount(controller)),
                                      QStringLiteral("🔎"), QColor(WordMysteryColour::mint), panel));
         layout->addLayout(chips);
         layout->addWidget(content);
@@ -457,22 +457,22 @@ QWidget *DiraziruGameContent::intro(DiraziruController &controller, QWidget *par
 
 // --- result card -------------------------------------------------------------------------------------
 
-int ZazResultCard::fallbackXp(const ArcadeGameResult &result)
+int WordMysteryResultCard::fallbackXp(const ArcadeGameResult &result)
 {
     return std::max(0, 10 - result.wrongGuesses) + (result.won ? 25 : 10);
 }
 
-qint64 ZazResultCard::secondsOf(qint64 durationMs)
+qint64 WordMysteryResultCard::secondsOf(qint64 durationMs)
 {
     return durationMs <= 0 ? 0 : (durationMs + 999) / 1000;
 }
 
-bool ZazResultCard::scalingIn() const
+bool WordMysteryResultCard::scalingIn() const
 {
     return m_scale && m_scale->state() == QAbstractAnimation::Running;
 }
 
-QWidget *ZazResultCard::rewardLine(ZazResultCardInputs &inputs, QWidget *parent)
+QWidget *WordMysteryResultCard::rewardLine(WordMysteryResultCardInputs &inputs, QWidget *parent)
 {
     const QVariantMap &extra = inputs.result.extra;
     const auto goldBox = [parent](const QString &text) {
@@ -518,10 +518,10 @@ QWidget *ZazResultCard::rewardLine(ZazResultCardInputs &inputs, QWidget *parent)
     return goldBox(QStringLiteral("+%1 XP").arg(fallbackXp(inputs.result)));
 }
 
-ZazResultCard::ZazResultCard(ZazResultCardInputs inputs, QWidget *parent) : QWidget(parent)
+WordMysteryResultCard::WordMysteryResultCard(WordMysteryResultCardInputs inputs, QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("ZazResultCard"));
-    setMaximumWidth(470 + kZazCardShadow.left() + kZazCardShadow.right());
+    setObjectName(QStringLiteral("WordMysteryResultCard"));
+    setMaximumWidth(470 + kResultCardShadow.left() + kResultCardShadow.right());
     const ArcadeGameResult &result = inputs.result;
     const QVariantMap &extra = result.extra;
     const bool stageComplete = extra.value(QStringLiteral("stageComplete")).toBool();
@@ -546,13 +546,13 @@ ZazResultCard::ZazResultCard(ZazResultCardInputs inputs, QWidget *parent) : QWid
 
     auto *chips = new QHBoxLayout();
     if (stageComplete)
-        chips->addWidget(new ZazStat(QStringLiteral("Words solved"),
+        chips->addWidget(new WordMysteryStat(QStringLiteral("Words solved"),
                                      QStringLiteral("%1 / 10").arg(extra.value(QStringLiteral("wordsSolved")).toInt()),
                                      QStringLiteral("🏆"), QColor(WordMysteryColour::mint), body));
     else
-        chips->addWidget(new ZazStat(QStringLiteral("Chances used"), QStringLiteral("%1 / 6").arg(result.wrongGuesses),
+        chips->addWidget(new WordMysteryStat(QStringLiteral("Chances used"), QStringLiteral("%1 / 6").arg(result.wrongGuesses),
                                      QStringLiteral("♥"), QColor(WordMysteryColour::peach), body));
-    chips->addWidget(new ZazStat(QStringLiteral("Seconds"), QString::number(secondsOf(result.durationMs)),
+    chips->addWidget(new WordMysteryStat(QStringLiteral("Seconds"), QString::number(secondsOf(result.durationMs)),
                                  QStringLiteral("⏱"), QColor(WordMysteryColour::gold), body));
     layout->addLayout(chips);
     centred(boardText(QStringLiteral("XP earned: %1").arg(inputs.xp), body, 15, true, WordMysteryColour::darkGreen,
@@ -560,16 +560,16 @@ ZazResultCard::ZazResultCard(ZazResultCardInputs inputs, QWidget *parent) : QWid
     if (inputs.message)
         centred(boardText(*inputs.message, body, 14, true, 0xFFB2452F, QStringLiteral("result-message")));
     if (inputs.onRetryReport)
-        layout->addWidget(new ZazPlayButton(QStringLiteral("Retry saving stage"), inputs.onRetryReport, body));
+        layout->addWidget(new WordMysteryPlayButton(QStringLiteral("Retry saving stage"), inputs.onRetryReport, body));
     if (inputs.resultPanelBuilder) {
         if (QWidget *panel = inputs.resultPanelBuilder(body))
             layout->addWidget(panel);
     }
-    layout->addWidget(new ZazPlayButton(stageComplete ? QStringLiteral("Return to stages") : QStringLiteral("Next word"), inputs.onNext, body));
+    layout->addWidget(new WordMysteryPlayButton(stageComplete ? QStringLiteral("Return to stages") : QStringLiteral("Next word"), inputs.onNext, body));
     auto *finish = new QPushButton(QStringLiteral("Finish playing"), body);
     finish->setFlat(true);
     finish->setFocusPolicy(Qt::NoFocus);
-    finish->setFont(zazFont(15, true, body));
+    finish->setFont(wordMysteryFont(15, true, body));
     const auto onFinish = inputs.onFinish;
     connect(finish, &QPushButton::clicked, this, [onFinish] {
         if (onFinish)
@@ -577,13 +577,13 @@ ZazResultCard::ZazResultCard(ZazResultCardInputs inputs, QWidget *parent) : QWid
     });
     layout->addWidget(finish, 0, Qt::AlignHCenter);
 
-    auto *panel = new ZazPanel(body, 24, this);
+    auto *panel = new WordMysteryPanel(body, 24, this);
     // The card draws the panel's shadow itself: a blurred shadow effect is drawn again, blur and
     // all, on every frame of the grow-in, and took far longer than a frame.
     panel->setGraphicsEffect(nullptr);
     m_panel = panel;
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(kZazCardShadow);
+    outer->setContentsMargins(kResultCardShadow);
     outer->addWidget(panel);
     if (inputs.animate && !ReducedMotion::enabled()) {
         // Grows from 88 % of its size: the margins close in as the scale reaches 1.
@@ -596,13 +596,13 @@ ZazResultCard::ZazResultCard(ZazResultCardInputs inputs, QWidget *parent) : QWid
             const double shrink = std::max(0.0, 1.0 - value.toDouble());
             const int dx = int(std::round(width() * shrink / 2));
             const int dy = int(std::round(height() * shrink / 2));
-            outer->setContentsMargins(kZazCardShadow + QMargins(dx, dy, dx, dy));
+            outer->setContentsMargins(kResultCardShadow + QMargins(dx, dy, dx, dy));
         });
         m_scale->start();
     }
 }
 
-void ZazResultCard::paintEvent(QPaintEvent *)
+void WordMysteryResultCard::paintEvent(QPaintEvent *)
 {
     if (!m_panel)
         return;

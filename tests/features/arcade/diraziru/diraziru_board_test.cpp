@@ -49,7 +49,7 @@ bool boardShows(QWidget *root, const QString &text)
 
 QString statValue(QWidget *root, const QString &label)
 {
-    for (ZazStat *stat : root->findChildren<ZazStat *>()) {
+    for (WordMysteryStat *stat : root->findChildren<WordMysteryStat *>()) {
         if (stat->label() == label)
             return stat->value();
     }
@@ -118,11 +118,11 @@ private Q_SLOTS:
 
     void keysFollowTheWord()
     {
-        QCOMPARE(ZazKeyboard::keysFor(QStringLiteral("wêreldë")).mid(26), (QStringList{"ê", "ë"}));
-        QCOMPARE(ZazKeyboard::keysFor(QStringLiteral("ëêa")).mid(26), (QStringList{"ê", "ë"}));
-        QCOMPARE(ZazKeyboard::keysFor(QStringLiteral("moon")).size(), 26);
+        QCOMPARE(WordMysteryKeyboard::keysFor(QStringLiteral("wêreldë")).mid(26), (QStringList{"ê", "ë"}));
+        QCOMPARE(WordMysteryKeyboard::keysFor(QStringLiteral("ëêa")).mid(26), (QStringList{"ê", "ë"}));
+        QCOMPARE(WordMysteryKeyboard::keysFor(QStringLiteral("moon")).size(), 26);
         auto controller = game(QStringLiteral("ACCENT"));
-        ZazKeyboard keyboard(*controller);
+        WordMysteryKeyboard keyboard(*controller);
         QCOMPARE(keyboard.keys().size(), 28);
         QCOMPARE(keyboard.keys().last()->accessibleName(), QStringLiteral("Ë"));
     }
@@ -139,7 +139,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(int, columns);
         auto controller = game(QStringLiteral("MOON"));
-        ZazKeyboard keyboard(*controller);
+        WordMysteryKeyboard keyboard(*controller);
         keyboard.resize(width, 400);
         keyboard.show();
         QCOMPARE(keyboard.columns(), columns);
@@ -148,14 +148,14 @@ private Q_SLOTS:
     void tilesFitTheWidth()
     {
         auto longWord = game(QStringLiteral("LONG"));
-        ZazWordSlots tiles(*longWord);
+        WordMysteryWordSlots tiles(*longWord);
         tiles.resize(400, tiles.heightForWidth(400));
         tiles.show();
         QCOMPARE(tiles.tileWidth(), 30.0);
         QCOMPARE(tiles.lineCount(), 2);
         QCOMPARE(tiles.findChild<QLabel *>(QStringLiteral("word-slot-0"))->height(), 35);
         auto shortWord = game(QStringLiteral("CAT"));
-        ZazWordSlots three(*shortWord);
+        WordMysteryWordSlots three(*shortWord);
         three.resize(400, three.heightForWidth(400));
         QCOMPARE(three.tileWidth(), 54.0);
         QCOMPARE(three.lineCount(), 1);
@@ -172,9 +172,9 @@ private Q_SLOTS:
         QCOMPARE(board.findChildren<QLabel *>(QStringLiteral("heart-filled")).size(), 0);
         QCOMPARE(board.findChild<QLabel *>(QStringLiteral("zaz-chances"))->text(), QStringLiteral("0 chances left"));
         QCOMPARE(board.findChild<QWidget *>(QStringLiteral("zaz-hearts"))->accessibleName(), QStringLiteral("0 of 6 chances left"));
-        for (ZazKey *key : board.keyboard()->keys())
+        for (WordMysteryKey *key : board.keyboard()->keys())
             QVERIFY(!key->isEnabled());
-        QCOMPARE(board.keyboard()->findChild<ZazKey *>(QStringLiteral("key-a"))->accessibleName(), QStringLiteral("A, already tried"));
+        QCOMPARE(board.keyboard()->findChild<WordMysteryKey *>(QStringLiteral("key-a"))->accessibleName(), QStringLiteral("A, already tried"));
     }
 
     void resultCards_data()
@@ -210,12 +210,12 @@ private Q_SLOTS:
         QFETCH(QString, next);
         int nexts = 0;
         int finishes = 0;
-        ZazResultCardInputs inputs;
+        WordMysteryResultCardInputs inputs;
         inputs.result = result;
         inputs.xp = 42;
         inputs.onNext = [&nexts] { ++nexts; };
         inputs.onFinish = [&finishes] { ++finishes; };
-        ZazResultCard card(inputs);
+        WordMysteryResultCard card(inputs);
         QVERIFY(boardShows(&card, title));
         QVERIFY(boardShows(&card, QStringLiteral("COMET")));
         QCOMPARE(card.findChild<QLabel *>(QStringLiteral("reward-line"))->text(), line);
@@ -234,12 +234,12 @@ private Q_SLOTS:
 
     void aNewRewardShowsTheSummaryInTheRoundsLanguage()
     {
-        ZazResultCardInputs inputs;
+        WordMysteryResultCardInputs inputs;
         inputs.result = boardResult(true, 0, {{"newRewards", true}, {"sessionId", "s-1"}, {"rewardPending", true}, {"language", "af"}});
         inputs.message = QStringLiteral("Your words are saved. Retry saving the stage result.");
         inputs.onRetryReport = [] {};
         ReducedMotion::setForTesting(false);
-        ZazResultCard card(inputs);
+        WordMysteryResultCard card(inputs);
         QVERIFY(card.scalingIn());
         auto *summary = card.findChild<ArcadeRewardSummary *>();
         QVERIFY(summary);
@@ -256,7 +256,7 @@ private Q_SLOTS:
         Preferences preferences(dir.filePath(QStringLiteral("prefs.ini")));
         const auto nothing = []() -> QCoro::Task<> { co_return; };
         GameAudioController audio(QStringLiteral("diraziru.audio"), nothing, nothing, [](const QString &) {}, true, &preferences);
-        ZazAudioButtons buttons(&audio);
+        WordMysteryAudioButtons buttons(&audio);
         QVERIFY(!buttons.musicButton()->isEnabled());
         QVERIFY(!buttons.effectsButton()->isEnabled());
         awaitTask(audio.load());

@@ -1,4 +1,4 @@
-#include "features/arcade/diraziru/zaz_backdrop.h"
+#include "features/arcade/diraziru/word_mystery_backdrop.h"
 
 #include "features/arcade/hub/zoralune/zoralune_expedition.h"
 #include "features/arcade/hub/zoralune/zoralune_galaxy_backdrop.h"
@@ -6,10 +6,10 @@
 
 #include <QVBoxLayout>
 
-ZazBackdrop::ZazBackdrop(QWidget *child, QWidget *parent) : QWidget(parent)
+WordMysteryBackdrop::WordMysteryBackdrop(QWidget *child, QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("ZazBackdrop"));
-    setFont(zazFont(15, false, this));
+    setObjectName(QStringLiteral("WordMysteryBackdrop"));
+    setFont(wordMysteryFont(15, false, this));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     const std::optional<ZoraluneExpedition> expedition = ZoraluneExpedition::find(kExpedition);
@@ -21,4 +21,4 @@ ZazBackdrop::ZazBackdrop(QWidget *child, QWidget *parent) : QWidget(parent)
     }
 }
 
-#include "moc_zaz_backdrop.cpp"
+#include "moc_word_mystery_backdrop.cpp"
