@@ -33,6 +33,7 @@
 #include "features/services/app_services/arcade_audio_service.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_store.h"
 #include "features/rewards/ledger/rewards/arcade_progress_changes.h"
 #include "features/rewards/ledger/rewards/lesson_reward_coordinator.h"
 #include "features/rewards/ledger/rewards/lesson_reward_journal.h"
@@ -296,7 +297,7 @@ QWidget *teamShopPage(const QVariantMap &arguments)
     inputs.wallet = given.wallet;
     if (const QString arcadeId = arguments.value(QStringLiteral("arcadeId")).toString(); !arcadeId.isEmpty()) {
         inputs.arcadeId = arcadeId;
-        inputs.loadStoreCatalogue = [arcadeId] { return ArcadeCloudService::instance().storeCatalogue(arcadeId); };
+        inputs.loadStoreCatalogue = [arcadeId] { return ArcadeCloudService::instance().store().storeCatalogue(arcadeId); };
     }
     if (!inputs.kidMode && given.onOpenStore) {
         const ZoriHubTask open = given.onOpenStore;

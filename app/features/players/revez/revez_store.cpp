@@ -4,6 +4,7 @@
 #include "core/app_exception.h"
 #include "data/database/arcade_rows.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_store.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/rewards/ledger/rewards/arcade_xp_store.h"
 #include "core/clock.h"
@@ -94,13 +95,13 @@ QCoro::Task<RevezWallet> RevezStore::purchase(QString itemId)
         const RevezWallet wallet = RevezWallet::fromRewardAccount(*state);
         if (!wallet.canPurchase)
             throw ArcadeCloudException(accountNotice(wallet), kRevezStoreRefusalStatus);
-        co_await ArcadeCloudService::instance().selectRewardCosmetic(key, item.id, false, item.price * 1000);
+        co_await ArcadeCloudService::instance().store().selectRewardCosmetic(key, item.id, false, item.price * 1000);
         co_return co_await read();
     }
 
     co_await requireLocalWorld();
-    if (key != kGuestKey && co_await ArcadeCloudService::instance().hasOnlineAccount()) {
-        co_await ArcadeCloudService::instance().selectCosmetic(key, item.id, false);
+    if (key != kGuestKey && co_await ArcadeCloudService::instance().store().hasOnlineAccount()) {
+        co_await ArcadeCloudService::instance().store().selectCosmetic(key, item.id, false);
         co_return co_await read();
     }
     if (key != kGuestKey && !key.startsWith(QLatin1String("arcade_player:")))
@@ -141,7 +142,7 @@ QCoro::Task<RevezWallet> RevezStore::purchaseProduct(ArcadeCosmetic item)
     if (const auto state = co_await RewardAccountStore::instance().read(key)) {
         const RevezWallet wallet = RevezWallet::fromRewardAccount(*state);
         if (wallet.canPurchase && item.available) {
-            co_await ArcadeCloudService::instance().selectRewardCosmetic(key, item.id, false, item.price * 1000);
+            co_await ArcadeCloudService::instance().store().selectRewardCosmetic(key, item.id, false, item.price * 1000);
             co_return co_await read();
         }
     }
@@ -164,14 +165,14 @@ QCoro::Task<RevezWallet> RevezStore::equip(QString itemId)
         }
         if (!item)
             throw StateError(QStringLiteral("No element"));
-        co_await ArcadeCloudService::instance().selectRewardCosmetic(key, itemId, true, item->price * 1000);
+        co_await ArcadeCloudService::instance().store().selectRewardCosmetic(key, itemId, true, item->price * 1000);
         co_return co_await read();
     }
 
     co_await requireLocalWorld();
     const ArcadeCosmetic item = cosmeticById(itemId);
-    if (key != kGuestKey && co_await ArcadeCloudService::instance().hasOnlineAccount()) {
-        co_await ArcadeCloudService::instance().selectCosmetic(key, itemId, true);
+    if (key != kGuestKey && co_await ArcadeCloudService::instance().store().hasOnlineAccount()) {
+        co_await ArcadeCloudService::instance().store().selectCosmetic(key, itemId, true);
         co_return co_await read();
     }
     if (co_await ArcadeCloudDatabase::arcadeCloudBinding(key))

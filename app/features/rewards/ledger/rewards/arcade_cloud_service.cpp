@@ -1,5 +1,9 @@
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 
+#include "features/rewards/ledger/rewards/arcade_cloud_leaderboards.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_store.h"
+#include "features/rewards/ledger/rewards/arcade_reward_rounds.h"
+
 #include "backend/api/gateway_config.h"
 #include "backend/api/kestrova_authenticated_client.h"
 #include "backend/auth/token_store.h"
@@ -99,6 +103,9 @@ ArcadeCloudService::ArcadeCloudService(Timing timing)
     , m_wordJournal(std::make_shared<WordRewardJournal>())
     , m_memoryJournal(std::make_shared<WordRewardJournal>(WordRewardJournalKind{.memory = true}))
     , m_localLessonRewards(std::make_unique<LocalLessonRewardFactory>())
+    , m_rounds(new ArcadeRewardRounds(*this))
+    , m_store(new ArcadeCloudStore(*this))
+    , m_leaderboards(new ArcadeCloudLeaderboards(*this))
 {
     m_localChangeTimer = new QTimer(this);
     m_localChangeTimer->setSingleShot(true);

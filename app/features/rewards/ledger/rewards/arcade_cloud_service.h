@@ -1,14 +1,7 @@
 #pragma once
 
-#include "features/rewards/ledger/store/store_catalogue.h"
 #include "core/async.h"
-#include "features/rewards/ledger/source_achievements.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_session.h"
-#include "features/rewards/ledger/rewards/arcade_reward_session.h"
-#include "features/rewards/ledger/rewards/lesson_reward_session.h"
-#include "features/rewards/ledger/rewards/word_reward_session.h"
-#include "features/rewards/ledger/rewards/memory_reward_session.h"
-#include "features/rewards/ledger/rewards/reward_command_store.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -25,6 +18,9 @@
 #include <memory>
 #include <optional>
 
+class ArcadeCloudLeaderboards;
+class ArcadeCloudStore;
+class ArcadeRewardRounds;
 class KestrovaAuthenticatedClient;
 class LocalLessonRewardFactory;
 class QTimer;
@@ -32,7 +28,10 @@ class WordRewardJournal;
 
 // The single client of the arcade cloud and rewards service. Its background sync runs at launch,
 // every 30 s while the app is in the foreground, on resume, and 2 s after the last local progress
-// change of a player.
+// change of a player. It owns what its parts share (the session, the statuses and failure texts,
+// the per-account sync state, the game reward journals) and the parts themselves: the reward
+// rounds of lessons and games (rounds()), the store and journey (store()), the leaderboards
+// (leaderboards()).
 class ArcadeCloudService : public QObject
 {
     Q_OBJECT
@@ -127,6 +126,11 @@ public:
     static void resetForTesting();
     static void resetForTesting(Timing timing);
 
+    // The parts, each a child of this service.
+    ArcadeRewardRounds &rounds() const { return *m_rounds; }
+    ArcadeCloudStore &store() const { return *m_store; }
+    ArcadeCloudLeaderboards &leaderboards() const { return *m_leaderboards; }
+
     // The identity named by the stored tokens, or none; reads them every time and never throws.
     QCoro::Task<std::optional<ArcadeCloudSession>> readSession();
     // The current identity, or none while none is settled. A different account than the last one
@@ -137,6 +141,12 @@ public:
     // (HttpException, TimeoutException) pass unchanged.
     QCoro::Task<QVariantMap> request(ArcadeCloudSession session, QString path,
                                      std::optional<QVariantMap> body = std::nullopt);
+
+    // Fails with SessionChangedError unless `session` is still the signed-in account.
+    QCoro::Task<> checkAccount(ArcadeCloudSession session);
+    // A claim's POST: a failure while another account signed in meanwhile is told as the account
+    // change, any other failure passes unchanged.
+    QCoro::Task<QVariantMap> claimRequest(ArcadeCloudSession session, QString path, QVariantMap body);
 
     QHash<QString, ArcadeSyncStatus> statuses() const { return m_statuses; }
     // Publishes a copy of the statuses with this player's entry set.
@@ -153,64 +163,6 @@ public:
     WordRewardJournal &memoryJournal() { return *m_memoryJournal; }
     // Prepares lesson reward sessions on the device.
     const LocalLessonRewardFactory &localLessonRewardFactory() const { return *m_localLessonRewards; }
-
-    // A lesson reward session of the learner under `scopeKey`: the stored `saved` document
-    // re-verified (nothing is sent), or without it a new one started by the rewards service.
-    QCoro::Task<LessonRewardSession> startLessonRewards(QString learner, std::optional<QString> assignmentId,
-                                                        QVariantMap expected, QString scopeKey, QString requestId,
-                                                        std::optional<QVariantMap> saved = std::nullopt);
-    // A lesson reward session prepared on the device, claimed later like an issued one.
-    QCoro::Task<LessonRewardSession> prepareLocalLessonRewards(QString learner, std::optional<QString> assignmentId,
-                                                               QVariantMap expected, QString scopeKey,
-                                                               QString requestId);
-    // Claims `section` of the session (none: the whole lesson) with the assessment evidence, if
-    // any; the verified result's account is stored for the learner.
-    QCoro::Task<LessonRewardResult> finishLessonRewards(QString learner, LessonRewardSession session,
-                                                        QStringList completedSections,
-                                                        std::optional<QVariantMap> assessments,
-                                                        std::optional<QString> section = std::nullopt);
-
-    // A word round of the player under `ownerScope`: the journalled `saved` document re-verified
-    // (nothing is sent), or without it a new one issued by the rewards service.
-    QCoro::Task<WordRewardSession> startWordRewards(QString player, std::optional<QVariantMap> arcadeStage,
-                                                    std::optional<QVariantMap> nativeContent, QString ownerScope,
-                                                    QString requestId, std::optional<QVariantMap> saved,
-                                                    QVariantMap selection);
-    // Sends the round's evidence; the verified result's account is stored for the player.
-    QCoro::Task<WordRewardResult> finishWordRewards(QString player, WordRewardSession session, QVariantMap evidence);
-    // A memory board of the player under `previousOwnerScope` (none: a new board): the journalled
-    // `saved` document re-verified (nothing is sent), or without it a board the service issues.
-    QCoro::Task<MemoryRewardSession> startMemoryRewards(QString player, std::optional<QVariantMap> arcadeStage,
-                                                        QString cardMode, std::optional<QString> challengeVersion,
-                                                        int level, std::optional<QVariantMap> nativeContent, int pairs,
-                                                        std::optional<QString> previousOwnerScope, QString requestId,
-                                                        std::optional<QVariantMap> saved = std::nullopt);
-    // Sends the turns of a solved board; the verified result's account is stored for the player.
-    QCoro::Task<MemoryRewardResult> finishMemoryRewards(QString player, MemoryRewardSession session, QVariantList turns);
-    // The learner's store: the service's verified catalogue. Discoveries the learner's XP has
-    // reached but that it does not own yet start one journey sync, whose failure is ignored.
-    QCoro::Task<StoreCatalogue> storeCatalogue(QString learner);
-    // Reports seen journey unlocks; stores the returned account and gives the journey rules as
-    // they came (an empty list unless they are a list).
-    QCoro::Task<QVariantList> syncZoralune(QString learner, QStringList seen = {});
-    // Reports seen achievements; stores the returned account once the source document verifies.
-    QCoro::Task<SourceAchievements> syncAchievementsV2(QString learner, QStringList seen);
-    // The leaderboard of `scope` for the learner: the older arcade board for a personal arcade
-    // player ("arcade_player:…", with its cloud id once the player is synced), else the rewards
-    // board with the learner as its student.
-    QCoro::Task<QVariantMap> leaderboard(QString scope, QString learnerKey);
-    // The rewards board of `scope`; fails when the signed-in account changed while it loaded.
-    QCoro::Task<QVariantMap> rewardsLeaderboard(QString scope, std::optional<QString> studentSlug = std::nullopt);
-
-    // A space mission of the player under `ownerScope`: the journalled `saved` document re-verified
-    // (nothing is sent), or without it a new one issued by the rewards service.
-    QCoro::Task<ArcadeRewardSession> startMissionRewards(QString player, std::optional<QVariantMap> arcadeStage,
-                                                         std::optional<QVariantMap> nativeContent, QString ownerScope,
-                                                         QString requestId, std::optional<QVariantMap> saved,
-                                                         QVariantMap selection);
-    // Sends the mission's responses; the verified result's account is stored for the player.
-    QCoro::Task<ArcadeRewardResult> finishMissionRewards(QString player, ArcadeRewardSession session,
-                                                         QVariantMap evidence);
 
     // Brings the learner's verified reward account onto the device under `session` and sets the
     // learner's sync status; with `recoverPending` the learner's unsettled game rounds are sent
@@ -230,26 +182,6 @@ public:
     static const QString kMovedSchemeText;
     static const QString kAccountChangedRefresh;
     static const QString kRefreshFailedText;
-
-    // The receipt the rewards service recorded for the learner's lesson session, or none.
-    QCoro::Task<std::optional<QVariantMap>> lessonReward(QString learner, QString lessonSessionId);
-    // Buys (`equip` false) or equips an item through the learner's verified account; gives the
-    // result only when the choice took effect, every other outcome is thrown. An identical choice
-    // in flight is shared; an owner's earlier open command is carried out first.
-    QCoro::Task<RewardCommandResult> selectRewardCosmetic(QString learner, QString itemId, bool equip,
-                                                          qint64 expectedPriceUnits);
-    QCoro::Task<RewardCommandResult> runRewardCommand(ArcadeCloudSession session, QString scopeKey, QString ownerKey,
-                                                      RewardAccountSnapshot account, QString itemId, bool equip,
-                                                      qint64 expectedPriceUnits);
-    // The older cosmetics path of learners outside the rewards scheme.
-    QCoro::Task<> selectCosmetic(QString learner, QString itemId, bool equipOnly);
-    QCoro::Task<bool> hasOnlineAccount();
-    RewardCommandStore &rewardCommands() { return *m_rewardCommands; }
-    static const QString kStoreSignInText;
-    static const QString kStoreNotReadyText;
-    static const QString kStoreBusyText;
-    static const QString kEarlierChoiceText;
-    static const QString kPriceChangedText;
 
     bool isPaused() const { return m_paused; }
     bool trackedPassRunning() const { return m_trackedPassRunning; }
@@ -289,26 +221,7 @@ private:
                                                 bool recoverPending);
     QCoro::Task<std::optional<QString>> refreshRewardAccountOf(QString learner);
 
-    // Fails with SessionChangedError unless `session` is still the signed-in account.
-    QCoro::Task<> checkAccount(ArcadeCloudSession session);
-    // A claim's POST: a failure while another account signed in meanwhile is told as the account
-    // change, any other failure passes unchanged.
-    QCoro::Task<QVariantMap> claimRequest(ArcadeCloudSession session, QString path, QVariantMap body);
-
-    // The steps every issued game round (word round, memory board, mission) shares with the
-    // rewards service; arcade_cloud_issued_rounds.h holds the three.
-    struct IssuedRoundStart;
-    struct IssuedRound;
-    struct IssuedRoundClaim;
-    QCoro::Task<IssuedRound> startIssuedRound(IssuedRoundStart start);
-    QCoro::Task<> claimIssuedRound(IssuedRoundClaim claim);
-
     Timing m_timing;
-    std::unique_ptr<RewardCommandStore> m_rewardCommands = std::make_unique<RewardCommandStore>();
-    // Owner key → the choice ("kind:itemId") being sent and its result.
-    QHash<QString, std::pair<QString, SharedResult<RewardCommandResult>>> m_commandsInFlight;
-    // Round claim (route, player, owner scope, session id) → the answer of its POST on the wire.
-    QHash<QString, SharedResult<QVariantMap>> m_claimsInFlight;
     std::unique_ptr<KestrovaAuthenticatedClient> m_client;
     // Shared with the calls under way, which hold them until they end: a journal must outlive its calls.
     std::shared_ptr<WordRewardJournal> m_missionJournal;
@@ -325,4 +238,7 @@ private:
     bool m_paused = false;
     QTimer *m_localChangeTimer = nullptr;
     QTimer *m_periodicTimer = nullptr;
+    ArcadeRewardRounds *m_rounds = nullptr;
+    ArcadeCloudStore *m_store = nullptr;
+    ArcadeCloudLeaderboards *m_leaderboards = nullptr;
 };

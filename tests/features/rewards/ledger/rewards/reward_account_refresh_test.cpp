@@ -20,6 +20,7 @@
 #include "backend/session/session_scope_changes.h"
 #include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_reward_rounds.h"
 #include "features/rewards/ledger/rewards/arcade_reward_service.h"
 #include "features/rewards/ledger/rewards/memory_reward_coordinator.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
@@ -133,7 +134,7 @@ private:
         MemoryRewardCoordinator::Options boardOptions;
         boardOptions.journal = &cloud().memoryJournal();
         MemoryRewardCoordinator board(kRarLearner, std::move(boardOptions));
-        const MemoryRewardSession issued = awaitTask(cloud().startMemoryRewards(
+        const MemoryRewardSession issued = awaitTask(cloud().rounds().startMemoryRewards(
             kRarLearner, std::nullopt, QStringLiteral("pictures"), std::nullopt, 3, std::nullopt, 2, std::nullopt,
             QStringLiteral("board-1")));
         QVariantList turns;
