@@ -2,6 +2,7 @@
 
 #include "features/rewards/ledger/rewards/arcade_cloud_leaderboards.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_store.h"
+#include "features/rewards/ledger/rewards/arcade_reward_accounts.h"
 #include "features/rewards/ledger/rewards/arcade_reward_rounds.h"
 
 #include "backend/api/gateway_config.h"
@@ -103,6 +104,7 @@ ArcadeCloudService::ArcadeCloudService(Timing timing)
     , m_wordJournal(std::make_shared<WordRewardJournal>())
     , m_memoryJournal(std::make_shared<WordRewardJournal>(WordRewardJournalKind{.memory = true}))
     , m_localLessonRewards(std::make_unique<LocalLessonRewardFactory>())
+    , m_accounts(new ArcadeRewardAccounts(*this))
     , m_rounds(new ArcadeRewardRounds(*this))
     , m_store(new ArcadeCloudStore(*this))
     , m_leaderboards(new ArcadeCloudLeaderboards(*this))
@@ -235,6 +237,18 @@ void ArcadeCloudService::status(const QString &playerKey, ArcadeSyncStatus statu
     next.insert(playerKey, status);
     m_statuses = next;
     Q_EMIT statusesChanged(next);
+}
+
+QCoro::Task<bool> ArcadeCloudService::stillSignedIn(QPointer<ArcadeCloudService> service, ArcadeCloudSession account)
+{
+    if (!service)
+        co_return false;
+    try {
+        const std::optional<ArcadeCloudSession> current = co_await service->session();
+        co_return service && account.sameAccount(current);
+    } catch (...) {
+        co_return false;
+    }
 }
 
 QString ArcadeCloudService::refreshKey(const ArcadeCloudSession &session, const QString &playerKey)

@@ -20,6 +20,7 @@
 
 class ArcadeCloudLeaderboards;
 class ArcadeCloudStore;
+class ArcadeRewardAccounts;
 class ArcadeRewardRounds;
 class KestrovaAuthenticatedClient;
 class LocalLessonRewardFactory;
@@ -29,9 +30,9 @@ class WordRewardJournal;
 // The single client of the arcade cloud and rewards service. Its background sync runs at launch,
 // every 30 s while the app is in the foreground, on resume, and 2 s after the last local progress
 // change of a player. It owns what its parts share (the session, the statuses and failure texts,
-// the per-account sync state, the game reward journals) and the parts themselves: the reward
-// rounds of lessons and games (rounds()), the store and journey (store()), the leaderboards
-// (leaderboards()).
+// the per-account sync state, the game reward journals) and the parts themselves: the learners'
+// reward accounts (accounts()), the reward rounds of lessons and games (rounds()), the store and
+// journey (store()), the leaderboards (leaderboards()).
 class ArcadeCloudService : public QObject
 {
     Q_OBJECT
@@ -127,6 +128,7 @@ public:
     static void resetForTesting(Timing timing);
 
     // The parts, each a child of this service.
+    ArcadeRewardAccounts &accounts() const { return *m_accounts; }
     ArcadeRewardRounds &rounds() const { return *m_rounds; }
     ArcadeCloudStore &store() const { return *m_store; }
     ArcadeCloudLeaderboards &leaderboards() const { return *m_leaderboards; }
@@ -161,27 +163,15 @@ public:
     WordRewardJournal &missionJournal() { return *m_missionJournal; }
     WordRewardJournal &wordJournal() { return *m_wordJournal; }
     WordRewardJournal &memoryJournal() { return *m_memoryJournal; }
+    // The same journals for a call that holds its journal until it ends.
+    std::shared_ptr<WordRewardJournal> missionJournalHandle() const { return m_missionJournal; }
+    std::shared_ptr<WordRewardJournal> wordJournalHandle() const { return m_wordJournal; }
+    std::shared_ptr<WordRewardJournal> memoryJournalHandle() const { return m_memoryJournal; }
     // Prepares lesson reward sessions on the device.
     const LocalLessonRewardFactory &localLessonRewardFactory() const { return *m_localLessonRewards; }
 
-    // Brings the learner's verified reward account onto the device under `session` and sets the
-    // learner's sync status; with `recoverPending` the learner's unsettled game rounds are sent
-    // again first. Gives the account id. Every failure becomes the moved-scheme refusal (an
-    // ArcadeCloudException, 426, "REWARDS_UPGRADE_REQUIRED") while the account is unchanged, else
-    // SessionChangedError.
-    QCoro::Task<QString> syncRewardAccount(ArcadeCloudSession session, QString learner, bool recoverPending = true);
-    // Sends again the learner's complete, unconfirmed word rounds, then its memory boards, while
-    // the signed-in account stays the same. A failed word pass is passed on and skips the boards.
-    QCoro::Task<> recoverPendingGames(QString learner);
-    // syncRewardAccount() without the recovery; a learner without state is recorded as moved to
-    // the rewards scheme first. None for the guest, while signed out and on every failure, which
-    // is recorded as the learner's failure text and status unless the account changed meanwhile.
-    QCoro::Task<std::optional<QString>> refreshRewardAccount(QString learner);
     // Whether `account` is still the signed-in account of `service`; false once the service is gone.
     static QCoro::Task<bool> stillSignedIn(QPointer<ArcadeCloudService> service, ArcadeCloudSession account);
-    static const QString kMovedSchemeText;
-    static const QString kAccountChangedRefresh;
-    static const QString kRefreshFailedText;
 
     bool isPaused() const { return m_paused; }
     bool trackedPassRunning() const { return m_trackedPassRunning; }
@@ -217,9 +207,6 @@ private:
     // Records a failed player sync: text, status, retry set or retirement.
     QCoro::Task<> recordSyncFailure(QString playerKey, std::exception_ptr failure, bool passive);
 
-    QCoro::Task<QString> syncRewardAccountSteps(ArcadeCloudSession session, QString learner, QString scopeKey,
-                                                bool recoverPending);
-    QCoro::Task<std::optional<QString>> refreshRewardAccountOf(QString learner);
 
     Timing m_timing;
     std::unique_ptr<KestrovaAuthenticatedClient> m_client;
@@ -238,6 +225,7 @@ private:
     bool m_paused = false;
     QTimer *m_localChangeTimer = nullptr;
     QTimer *m_periodicTimer = nullptr;
+    ArcadeRewardAccounts *m_accounts = nullptr;
     ArcadeRewardRounds *m_rounds = nullptr;
     ArcadeCloudStore *m_store = nullptr;
     ArcadeCloudLeaderboards *m_leaderboards = nullptr;

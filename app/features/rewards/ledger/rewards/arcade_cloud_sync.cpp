@@ -1,5 +1,6 @@
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/arcade_player_keys.h"
+#include "features/rewards/ledger/rewards/arcade_reward_accounts.h"
 
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "core/clock.h"
@@ -280,10 +281,10 @@ QCoro::Task<std::optional<QString>> ArcadeCloudService::runPlayerSync(QString pl
     }
     status(playerKey, ArcadeSyncStatus::syncing);
     if (isHomeRewardPlayer(playerKey))
-        co_return co_await syncRewardAccount(*current, playerKey);
+        co_return co_await m_accounts->syncRewardAccount(*current, playerKey);
     const QString scopeKey = arcade_cloud_rules::scopeKeyOf(*current);
     if (co_await acsOnRewardsScheme(playerKey, scopeKey))
-        co_return co_await syncRewardAccount(*current, playerKey);
+        co_return co_await m_accounts->syncRewardAccount(*current, playerKey);
     if (!self)
         co_return std::nullopt;
 
@@ -295,14 +296,14 @@ QCoro::Task<std::optional<QString>> ArcadeCloudService::runPlayerSync(QString pl
         failure = std::current_exception();
     }
     if (!failure && outcome.refreshAccount)
-        co_return co_await syncRewardAccount(*current, playerKey);
+        co_return co_await m_accounts->syncRewardAccount(*current, playerKey);
     if (!failure)
         co_return outcome.cloudId;
     const AcsFailure seen = acsFailureOf(failure, QString());
     if (seen.status == 426 && seen.code == kAcsUpgradeCode && !acsIsPersonal(playerKey)
         && co_await stillSignedIn(self, *current)) {
         co_await RewardAccountStore::instance().markUpgradeRequired(playerKey, scopeKey);
-        co_return co_await syncRewardAccount(*current, playerKey);
+        co_return co_await m_accounts->syncRewardAccount(*current, playerKey);
     }
     std::rethrow_exception(failure);
 }

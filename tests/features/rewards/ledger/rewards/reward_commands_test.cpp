@@ -17,6 +17,7 @@
 #include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_reward_accounts.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_store.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/rewards/ledger/rewards/reward_command_store.h"
@@ -570,7 +571,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("markerOnly");
         QTest::addColumn<QString>("text");
         // Without an account to fetch, the learner's sync itself refuses the marker-only learner.
-        QTest::newRow("marker only") << true << ArcadeCloudService::kMovedSchemeText;
+        QTest::newRow("marker only") << true << ArcadeRewardAccounts::kMovedSchemeText;
         QTest::newRow("account") << false
                                  << QStringLiteral("Your owned items are kept. Shopping and outfit changes will return when "
                                                    "the new rewards shop is connected.");
