@@ -6,6 +6,7 @@
 #include "features/family/zori_hub/zori_attempt_records.h"
 #include "features/family/zori_hub/zori_controller.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
 #include "backend/session/session_scope_changes.h"
 
 const QString ZoriHubState::kResultSaved = QStringLiteral("Your result stays saved on this device. Connect and check again.");
@@ -95,7 +96,7 @@ QCoro::Task<> ZoriHubState::_syncSavedResult()
     try {
         // 3.
         if (learner && !learner->isEmpty())
-            co_await withTimeLimit(ArcadeCloudService::instance().syncPlayer(*learner, true), kSyncLimit,
+            co_await withTimeLimit(ArcadeCloudService::instance().players().syncPlayer(*learner, true), kSyncLimit,
                                    QStringLiteral("saved mission result"));
         // 4.
         if (self && self->_sameIdentity(player, revision)) {

@@ -4,6 +4,7 @@
 #include "platform/routing/navigator.h"
 #include "backend/session/session_scope_changes.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
 
 #include <QGuiApplication>
 #include <QVBoxLayout>
@@ -52,14 +53,14 @@ void ArcadePlayerWatchController::planStart(int generation, const QString &playe
 QCoro::Task<> ArcadePlayerWatchController::start(int generation, QString playerKey)
 {
     QPointer<ArcadePlayerWatchController> self(this);
-    std::function<void()> release = co_await ArcadeCloudService::instance().watchPlayer(playerKey);
+    std::function<void()> release = co_await ArcadeCloudService::instance().players().watchPlayer(playerKey);
     if (!self || m_generation != generation) {
         if (release)
             release();
         co_return;
     }
     m_stop = std::move(release);
-    co_await ArcadeCloudService::instance().refreshPlayer(playerKey);
+    co_await ArcadeCloudService::instance().players().refreshPlayer(playerKey);
 }
 
 void ArcadePlayerWatchController::stop()

@@ -15,6 +15,7 @@
 #include "backend/session/session_scope_changes.h"
 #include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/secure_storage.h"
 
@@ -116,8 +117,8 @@ private Q_SLOTS:
         timing.period = std::chrono::milliseconds(3600000);
         ArcadeCloudService::resetForTesting(timing);
         m_fake.reset();
-        m_firstKey = QStringLiteral("arcade_player:%1").arg(awaitTask(cloud().createPersonalPlayer(kPwFirstLocal, 1, pwProfile())));
-        m_secondKey = QStringLiteral("arcade_player:%1").arg(awaitTask(cloud().createPersonalPlayer(kPwSecondLocal, 1, pwProfile())));
+        m_firstKey = QStringLiteral("arcade_player:%1").arg(awaitTask(cloud().players().createPersonalPlayer(kPwFirstLocal, 1, pwProfile())));
+        m_secondKey = QStringLiteral("arcade_player:%1").arg(awaitTask(cloud().players().createPersonalPlayer(kPwSecondLocal, 1, pwProfile())));
         QCOMPARE(refreshes(kPwFirstLocal), 0);
     }
 

@@ -2,6 +2,7 @@
 #include "features/rewards/ledger/rewards/arcade_cloud_leaderboards.h"
 
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
 #include "features/rewards/ledger/rewards/arcade_player_keys.h"
 
 #include <QPointer>
@@ -30,7 +31,7 @@ QCoro::Task<QVariantMap> ArcadeCloudLeaderboards::leaderboard(QString scope, QSt
     if (!cloud)
         throw ArcadeCloudException(QStringLiteral("Sign in to view the leaderboards."));
     QPointer<ArcadeCloudLeaderboards> self(this);
-    const std::optional<QString> playerId = co_await m_cloud.syncPlayer(learnerKey);
+    const std::optional<QString> playerId = co_await m_cloud.players().syncPlayer(learnerKey);
     if (!self)
         throw ArcadeCloudException(QStringLiteral("Sign in to view the leaderboards."));
     QList<std::pair<QString, QString>> items{{QStringLiteral("scope"), scope}};

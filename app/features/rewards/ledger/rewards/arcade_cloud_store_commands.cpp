@@ -2,6 +2,7 @@
 #include "features/rewards/ledger/rewards/arcade_cloud_store.h"
 
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
 
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "core/error_zone.h"
@@ -43,7 +44,7 @@ QCoro::Task<std::optional<QVariantMap>> ArcadeCloudStore::lessonReward(QString l
     if (!cloud)
         co_return std::nullopt;
     QPointer<ArcadeCloudStore> self(this);
-    const std::optional<QString> playerId = co_await m_cloud.syncPlayerRequest(learner, false, false, true);
+    const std::optional<QString> playerId = co_await m_cloud.players().syncPlayerRequest(learner, false, false, true);
     if (!playerId || !self)
         co_return std::nullopt;
     if (!cloud->sameAccount(co_await m_cloud.session()))
@@ -169,7 +170,7 @@ QCoro::Task<RewardCommandResult> ArcadeCloudStore::runRewardCommand(ArcadeCloudS
 QCoro::Task<> ArcadeCloudStore::selectCosmetic(QString learner, QString itemId, bool equipOnly)
 {
     QPointer<ArcadeCloudStore> self(this);
-    const std::optional<QString> playerId = co_await m_cloud.syncPlayerRequest(learner, false, false, true);
+    const std::optional<QString> playerId = co_await m_cloud.players().syncPlayerRequest(learner, false, false, true);
     if (!self)
         throw ArcadeCloudException(kStoreLegacySignIn);
     const std::optional<ArcadeCloudSession> cloud = co_await m_cloud.session();
@@ -193,7 +194,7 @@ QCoro::Task<> ArcadeCloudStore::selectCosmetic(QString learner, QString itemId, 
     }
     if (conflict && self) {
         try {
-            co_await m_cloud.syncPlayer(learner);
+            co_await m_cloud.players().syncPlayer(learner);
         } catch (...) {
             // The refusal is what the learner needs to see.
         }
@@ -204,7 +205,7 @@ QCoro::Task<> ArcadeCloudStore::selectCosmetic(QString learner, QString itemId, 
     const bool accepted = co_await ArcadeCloudDatabase::acceptArcadeCloud(
         learner, arcade_cloud_rules::echoedMap(answer, QStringLiteral("player")).value_or(QVariantMap()), {});
     if (!accepted && self)
-        co_await m_cloud.syncPlayerRequest(learner, false, false, true);
+        co_await m_cloud.players().syncPlayerRequest(learner, false, false, true);
 }
 
 QCoro::Task<bool> ArcadeCloudStore::hasOnlineAccount()
