@@ -130,13 +130,15 @@ private Q_SLOTS:
             QStringLiteral("kid-1"), QStringLiteral("arcade_cosmetics"),
             [](const QVariantMap &) { return avatarLookRecord(QStringLiteral("zoralune_lumi"), QStringLiteral("frame_orbit")); }));
 
+        // The stored picture stands until the first load, which showing starts; a load that
+        // finishes before show() returns would hide it.
         PlayerAvatar avatar(key, storedAvatar, name, 48);
-        avatar.show();
         QCOMPARE(shownPicture(avatar), placeholderPicture);
         QCOMPARE(avatar.portrait()->coversPicture(), ownPicture);
         QCOMPARE(avatar.portrait()->borderColor(), QColor::fromRgba(PlayerAvatar::kFrameColor));
         QCOMPARE(QAccessible::queryAccessibleInterface(avatar.portrait())->text(QAccessible::Name), accessibleName);
 
+        avatar.show();
         QTRY_COMPARE(shownPicture(avatar), kPaLumiPicture);
         QCOMPARE(avatar.portrait()->borderColor(), QColor::fromRgba(0xFFFFD782));
         QVERIFY(!avatar.portrait()->showsFallback());
