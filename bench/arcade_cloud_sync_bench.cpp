@@ -13,6 +13,7 @@
 #include "core/app_config.h"
 #include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/secure_storage.h"
 
@@ -84,7 +85,7 @@ void BM_TrackedPassDatabaseWork(benchmark::State &state)
 {
     ArcadeCloudService &service = syncBenchService(std::chrono::milliseconds(30000));
     for (auto _ : state)
-        bench_loop::run(service.syncTracked(false));
+        bench_loop::run(service.players().syncTracked(false));
 }
 BENCHMARK(BM_TrackedPassDatabaseWork)->Unit(benchmark::kMillisecond);
 
@@ -97,7 +98,7 @@ void BM_TrackedPassRefreshingEveryPlayer(benchmark::State &state)
         for (int n = 0; n < kBenchPlayers; ++n)
             service.accountSyncState().watchedPlayers.insert(QStringLiteral("learner-%1").arg(n), session);
         state.ResumeTiming();
-        bench_loop::run(service.syncTracked(true));
+        bench_loop::run(service.players().syncTracked(true));
     }
 }
 BENCHMARK(BM_TrackedPassRefreshingEveryPlayer)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -70,7 +70,7 @@ QWidget *stageResult(QWidget *parent)
 
 QWidget *wordMysteryCard(QWidget *parent)
 {
-    ZazResultCardInputs inputs;
+    WordMysteryResultCardInputs inputs;
     inputs.result.won = true;
     inputs.result.wrongGuesses = 2;
     inputs.result.durationMs = 31000;
@@ -78,7 +78,7 @@ QWidget *wordMysteryCard(QWidget *parent)
     inputs.xp = 30;
     inputs.onNext = [] {};
     inputs.onFinish = [] {};
-    return new ZazResultCard(inputs, parent);
+    return new WordMysteryResultCard(inputs, parent);
 }
 
 void runBuildAndPaint(benchmark::State &state, QWidget *(*build)(QWidget *), const char *label)

@@ -1,10 +1,10 @@
 // A full roster day on screen: 13 slots of 10 learner pills, each with four round action buttons,
 // built, shown offscreen and laid out at a column width where the actions sit beside the learner.
 #include "kit/shared/dashboard/dashboard_icons.h"
-#include "features/arcade/hub/players/institution_student_action_pill.h"
+#include "features/players/pill/institution_student_action_pill.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
-#include "features/arcade/hub/players/player_avatar.h"
-#include "features/arcade/hub/players/player_identity.h"
+#include "features/players/identity/player_avatar.h"
+#include "features/players/identity/player_identity.h"
 #include "test_environment.h"
 
 #include <QApplication>

@@ -3,12 +3,12 @@
 // and laid out.
 #include "features/centre/dashboard/institution_student_texts.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
-#include "features/arcade/hub/players/institution_student_action_pill.h"
+#include "features/players/pill/institution_student_action_pill.h"
 #include "features/centre/dashboard/views/institution_student_list_tile.h"
 #include "features/centre/dashboard/views/institution_students_panel.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
-#include "features/arcade/hub/players/player_avatar.h"
-#include "features/arcade/hub/players/player_identity.h"
+#include "features/players/identity/player_avatar.h"
+#include "features/players/identity/player_identity.h"
 #include "screens/institution_dashboard/institution_dashboard_students_providers.h"
 #include "test_environment.h"
 

@@ -67,7 +67,7 @@ COLOUR_EXCEPTIONS = {
     'features/arcade/memory/memory_card.cpp': 'the memory cards\' painted faces and backs',
     'features/arcade/memory/zoralune_memory_atlas.cpp': 'the memory cards\' picture sheet: the tinted discs, comet and symbols',
     'features/arcade/rocket_mission/rocket_view.cpp': 'the rocket mission\'s painted sky, planet badge and rocket sprite',
-    'features/arcade/rocket_run/rr_rocket_view.cpp': 'rocket run\'s painted capsule, its glow and the rocket in it',
+    'features/arcade/rocket_run/rocket_run_rocket_view.cpp': 'rocket run\'s painted capsule, its glow and the rocket in it',
     'features/arcade/hub/zoralune/zoralune_sky_painter.cpp': 'the missions\' painted night sky: its gradient and stars',
     'features/family/lesson_launch/kid_launch_overlay.cpp': 'the painted launch animation',
     'features/centre/dashboard/views/big_franchise_avatar.cpp': 'the painted centre avatar',

@@ -3,13 +3,14 @@
 
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "features/arcade/hub/platform/arcade_profile.h"
-#include "features/arcade/hub/revez/revez_store.h"
+#include "features/players/revez/revez_store.h"
 #include "core/app_exception.h"
 #include "core/clock.h"
 #include "data/database/local_database.h"
 #include "data/database/db_write_lock.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
+#include "features/players/identity/player_portrait.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -176,7 +177,7 @@ QCoro::Task<bool> ArcadePlayerCreateScreenController::save()
     std::optional<QString> failure;
     try {
         if (!m_player) {
-            co_await ArcadeCloudService::instance().createPersonalPlayer(
+            co_await ArcadeCloudService::instance().players().createPersonalPlayer(
                 m_localId, parentId,
                 {{QStringLiteral("nickname"), name},
                  {QStringLiteral("avatar"), chosen},
@@ -229,7 +230,7 @@ QCoro::Task<bool> ArcadePlayerCreateScreenController::remove()
         ArcadeCloudService &cloud = ArcadeCloudService::instance();
         const bool bound = (co_await ArcadeCloudDatabase::arcadeCloudBinding(key)).has_value();
         if (bound || (co_await cloud.session()).has_value())
-            co_await cloud.deletePlayer(key);
+            co_await cloud.players().deletePlayer(key);
         co_await withDbWriteLock([id, parentId](DbWriteScope) -> QCoro::Task<> {
             SqliteDatabase db = co_await LocalDatabase::instance().database();
             co_await db.transaction([id, parentId](SqliteTransaction txn) -> QCoro::Task<> {

@@ -1,7 +1,7 @@
 #include "screens/arcade_player_create_screen.h"
 
 #include "features/arcade/hub/platform/space_theme.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"

@@ -1,7 +1,7 @@
 #include "screens/parent_document_page.h"
 
 #include "features/arcade/hub/platform/space_theme.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/kestrova_copy.h"
 #include "kit/ui/language_reread.h"
 #include "kit/zori/zori_look.h"
@@ -198,7 +198,7 @@ QWidget *ParentDocumentPage::failure(const QString &title, const QString &line, 
     column->addWidget(text(title, 0, true));
     column->addWidget(text(line, 0, false, true));
     auto *again = new QPushButton;
-    LanguageReread::text(again, [again] { return FamilyV3Copy::of(again).text(QStringLiteral("Try again")); });
+    LanguageReread::text(again, [again] { return FamilyCopy::of(again).text(QStringLiteral("Try again")); });
     again->setObjectName(QStringLiteral("documentTryAgain"));
     QObject::connect(again, &QPushButton::clicked, again, [retry = std::move(retry)] {
         if (retry)

@@ -8,7 +8,7 @@
 #include "features/centre/dashboard/roster/data/weekly_roster_cache.h"
 #include "features/centre/dashboard/services/catchup_storage.h"
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 #include "core/error_zone.h"
 #include "features/family/lesson_launch/child_lesson_launch.h"
 #include "features/family/devices/player_reconnect_screen.h"
@@ -33,6 +33,7 @@
 #include "features/services/app_services/arcade_audio_service.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_store.h"
 #include "features/rewards/ledger/rewards/arcade_progress_changes.h"
 #include "features/rewards/ledger/rewards/lesson_reward_coordinator.h"
 #include "features/rewards/ledger/rewards/lesson_reward_journal.h"
@@ -296,7 +297,7 @@ QWidget *teamShopPage(const QVariantMap &arguments)
     inputs.wallet = given.wallet;
     if (const QString arcadeId = arguments.value(QStringLiteral("arcadeId")).toString(); !arcadeId.isEmpty()) {
         inputs.arcadeId = arcadeId;
-        inputs.loadStoreCatalogue = [arcadeId] { return ArcadeCloudService::instance().storeCatalogue(arcadeId); };
+        inputs.loadStoreCatalogue = [arcadeId] { return ArcadeCloudService::instance().store().storeCatalogue(arcadeId); };
     }
     if (!inputs.kidMode && given.onOpenStore) {
         const ZoriHubTask open = given.onOpenStore;

@@ -26,6 +26,7 @@
 #include "features/assessments/evaluation/services/evaluation_sync_service.h"
 #include "features/family/kid_mode/shared_phone_session.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_firestore.h"
 #include "platform/http_client.h"
@@ -430,7 +431,7 @@ QCoro::Task<> runEntry(QPointer<QMainWindow> window)
         co_return;
 
     // 15.
-    ArcadeCloudService::instance().start();
+    ArcadeCloudService::instance().players().start();
 
     // 16.
     DeviceTokenService::instance().start();

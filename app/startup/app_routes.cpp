@@ -24,11 +24,11 @@
 #include "features/arcade/spelling_bee/spelling_bee_screen.h"
 #include "features/student/dashboard/student_dashboard.h"
 #include "features/arcade/rocket_mission/rocket_mission_overview_screen.h"
-#include "features/arcade/rocket_run/rr_calibration_screen.h"
-#include "features/arcade/rocket_run/rr_game_screen.h"
-#include "features/arcade/rocket_run/rr_level_select_screen.h"
-#include "features/arcade/rocket_run/rr_main_menu_screen.h"
-#include "features/arcade/rocket_run/rr_results_screen.h"
+#include "features/arcade/rocket_run/rocket_run_calibration_screen.h"
+#include "features/arcade/rocket_run/rocket_run_game_screen.h"
+#include "features/arcade/rocket_run/rocket_run_level_select_screen.h"
+#include "features/arcade/rocket_run/rocket_run_main_menu_screen.h"
+#include "features/arcade/rocket_run/rocket_run_results_screen.h"
 #include "screens/auth_screen.h"
 #include "screens/parent_reports_screen.h"
 #include "screens/parent_schedule/parent_centre_schedule_screen.h"
@@ -258,11 +258,11 @@ RouteTable appRoutes()
     routes.insert(QStringLiteral("/createStudent"), [](const RouteSettings &settings) -> QWidget * {
         return new CreateStudentScreen(textArg(argumentMap(settings.arguments), "franchiseId", QString()));
     });
-    routes.insert(QStringLiteral("/rocket_run"), plain<RRMainMenuScreen>());
-    routes.insert(QStringLiteral("/rocket_run/levels"), plain<RRLevelSelectScreen>());
-    routes.insert(QStringLiteral("/rocket_run/calibration"), plain<RRCalibrationScreen>());
-    routes.insert(QStringLiteral("/rocket_run/game"), plain<RRGameScreen>());
-    routes.insert(QStringLiteral("/rocket_run/results"), plain<RRResultsScreen>());
+    routes.insert(QStringLiteral("/rocket_run"), plain<RocketRunMainMenuScreen>());
+    routes.insert(QStringLiteral("/rocket_run/levels"), plain<RocketRunLevelSelectScreen>());
+    routes.insert(QStringLiteral("/rocket_run/calibration"), plain<RocketRunCalibrationScreen>());
+    routes.insert(QStringLiteral("/rocket_run/game"), plain<RocketRunGameScreen>());
+    routes.insert(QStringLiteral("/rocket_run/results"), plain<RocketRunResultsScreen>());
     routes.insert(QStringLiteral("/rocketMission"), [](const RouteSettings &settings) -> QWidget * {
         return new RocketMissionOverviewScreen(argumentMap(settings.arguments));
     });

@@ -17,6 +17,7 @@
 #include "data/database/arcade_rows.h"
 #include "data/database/db_write_lock.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/secure_storage.h"
 #include "screens/arcade_player_create_controller.h"
@@ -221,7 +222,7 @@ private Q_SLOTS:
         fill(page, QStringLiteral("Zed"), 0);
         QTest::mouseClick(saveButton(page), Qt::LeftButton);
         QTRY_VERIFY(!page->controller()->isSaving());
-        QCOMPARE(m_navigator->snackBarMessage(), QStringLiteral("Failed to save: ") + ArcadeCloudService::kSignInToAddText);
+        QCOMPARE(m_navigator->snackBarMessage(), QStringLiteral("Failed to save: ") + ArcadePlayerSync::kSignInToAddText);
         QCOMPARE(players(), 0);
     }
 

@@ -194,11 +194,11 @@ private Q_SLOTS:
             {"/perceptSpellingAdvanced", "PerceptSpellingAdvancedScreen"},
             {"/ticket", "TicketScreen"},
             {"/spelling-bee", "SpellingBeeScreen"},
-            {"/rocket_run", "RRMainMenuScreen"},
-            {"/rocket_run/levels", "RRLevelSelectScreen"},
-            {"/rocket_run/calibration", "RRCalibrationScreen"},
-            {"/rocket_run/game", "RRGameScreen"},
-            {"/rocket_run/results", "RRResultsScreen"}};
+            {"/rocket_run", "RocketRunMainMenuScreen"},
+            {"/rocket_run/levels", "RocketRunLevelSelectScreen"},
+            {"/rocket_run/calibration", "RocketRunCalibrationScreen"},
+            {"/rocket_run/game", "RocketRunGameScreen"},
+            {"/rocket_run/results", "RocketRunResultsScreen"}};
         for (const auto &[route, screen] : plain)
             QTest::newRow(route) << route << QVariant(map(R"({"studentId":"ignored"})")) << screen << QVariantMap{};
         // The word mystery reads its three arguments when first shown.

@@ -19,6 +19,7 @@
 #include "features/family/kid_mode/shared_phone_session.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_auth.h"
 #include "platform/firebase/firebase_firestore.h"
@@ -113,7 +114,7 @@ private:
     // the arcade sync, its next step, runs.
     void waitForStartup()
     {
-        QTRY_VERIFY((app() && StartupGate::current().isOpen() && ArcadeCloudService::instance().isStarted()) || lockedPage());
+        QTRY_VERIFY((app() && StartupGate::current().isOpen() && ArcadeCloudService::instance().players().isStarted()) || lockedPage());
     }
 
     // The app sits inside the session boundary, the window's central widget.
@@ -177,7 +178,7 @@ private Q_SLOTS:
     {
         writeValidConfig();
         LogCapture log;
-        QSignalSpy syncs(&ArcadeCloudService::instance(), &ArcadeCloudService::syncStarted);
+        QSignalSpy syncs(&ArcadeCloudService::instance().players(), &ArcadePlayerSync::syncStarted);
         start();
 
         QVERIFY(app());
@@ -202,9 +203,9 @@ private Q_SLOTS:
 
         // The background sync started once and synced at once.
         ArcadeCloudService &service = ArcadeCloudService::instance();
-        QVERIFY(service.isStarted());
+        QVERIFY(service.players().isStarted());
         QCOMPARE(syncs.count(), 1);
-        service.start();
+        service.players().start();
         QCOMPARE(syncs.count(), 1);
 
         // Signed out, local changes schedule no sync.
@@ -214,7 +215,7 @@ private Q_SLOTS:
         ProgressChanges::notify(QStringLiteral("learner-2"));
         QTest::qWait(2300);
         QCOMPARE(syncs.count(), 0);
-        QVERIFY(service.trackedPlayers().isEmpty());
+        QVERIFY(service.players().trackedPlayers().isEmpty());
     }
 
     // ---- the database ----
@@ -267,7 +268,7 @@ private Q_SLOTS:
                  qPrintable(texts.join(QLatin1Char('\n'))));
         QVERIFY(log.contains(QStringLiteral("⚠️ STARTUP: the local database cannot be used:")));
         QCOMPARE(log.count(QStringLiteral("STARTUP: app view attached")), 0);
-        QVERIFY(!ArcadeCloudService::instance().isStarted());
+        QVERIFY(!ArcadeCloudService::instance().players().isStarted());
 
         // Retry once the newer build's file is out of the way.
         QVERIFY(QFile::rename(databasePath(), databasePath() + QStringLiteral(".newer")));
@@ -369,7 +370,7 @@ private Q_SLOTS:
         QVERIFY(retry->isEnabled());
 
         // Nothing else started, and nothing of the parent's session was touched.
-        QVERIFY(!ArcadeCloudService::instance().isStarted());
+        QVERIFY(!ArcadeCloudService::instance().players().isStarted());
         QCOMPARE(log.count(QStringLiteral("API_BASE_URL")), 0);
         QCOMPARE(log.count(QStringLiteral("STARTUP: app view attached")), 0);
         QCOMPARE(Preferences::instance().getString(QStringLiteral("session_user_slug")), std::optional<QString>(QStringLiteral("parent-1")));
@@ -391,7 +392,7 @@ private Q_SLOTS:
         QTRY_VERIFY(app());
         QCOMPARE(app()->navigator()->topSettings().name, QStringLiteral("/apiLogin"));
         QVERIFY(!awaitTask(FirebaseAuth::instance().currentUser()).has_value());
-        QTRY_VERIFY(ArcadeCloudService::instance().isStarted());
+        QTRY_VERIFY(ArcadeCloudService::instance().players().isStarted());
     }
 
     void isolationSetsTheProtectedReturnFlag_data()
@@ -538,8 +539,8 @@ private Q_SLOTS:
     {
         ArcadeCloudService::resetForTesting({std::chrono::milliseconds(50), std::chrono::milliseconds(60000)});
         ArcadeCloudService &service = ArcadeCloudService::instance();
-        QSignalSpy syncs(&service, &ArcadeCloudService::syncStarted);
-        service.start();
+        QSignalSpy syncs(&service.players(), &ArcadePlayerSync::syncStarted);
+        service.players().start();
         QCOMPARE(syncs.count(), 1);
         QCOMPARE(syncs.at(0).at(1).toBool(), true);
         syncs.clear();
@@ -548,7 +549,7 @@ private Q_SLOTS:
         ProgressChanges::notify(QStringLiteral("learner-1"), true);
         QTest::qWait(200);
         QCOMPARE(syncs.count(), 0);
-        QVERIFY(service.trackedPlayers().isEmpty());
+        QVERIFY(service.players().trackedPlayers().isEmpty());
 
         // Without a steady session a local change is not tracked.
         SessionScopeChanges::beginCredentialChange();
@@ -556,7 +557,7 @@ private Q_SLOTS:
         QTest::qWait(200);
         SessionScopeChanges::endCredentialChange();
         QCOMPARE(syncs.count(), 0);
-        QVERIFY(service.trackedPlayers().isEmpty());
+        QVERIFY(service.players().trackedPlayers().isEmpty());
 
         // Signed out, nothing is tracked either.
         ProgressChanges::notify(QStringLiteral("learner-1"));
@@ -570,7 +571,7 @@ private Q_SLOTS:
         QTRY_COMPARE(syncs.count(), 1);
         QCOMPARE(syncs.at(0).at(0).toStringList(), QStringList{QStringLiteral("arcade_guest")});
         QCOMPARE(syncs.at(0).at(1).toBool(), false);
-        QTRY_VERIFY(!service.trackedPassRunning());
+        QTRY_VERIFY(!service.players().trackedPassRunning());
         awaitTask(m_secure.remove(TokenStore::kMainTokenKey));
     }
 
@@ -578,8 +579,8 @@ private Q_SLOTS:
     {
         ArcadeCloudService::resetForTesting({std::chrono::milliseconds(50), std::chrono::milliseconds(100)});
         ArcadeCloudService &service = ArcadeCloudService::instance();
-        QSignalSpy syncs(&service, &ArcadeCloudService::syncStarted);
-        service.start();
+        QSignalSpy syncs(&service.players(), &ArcadePlayerSync::syncStarted);
+        service.players().start();
         QTRY_VERIFY(syncs.count() >= 3);
 
         Q_EMIT qApp->applicationStateChanged(Qt::ApplicationHidden);

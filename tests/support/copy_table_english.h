@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/kestrova_copy.h"
 
 #include <QHash>
@@ -20,7 +20,7 @@ inline QStringList englishCopyTexts(const QStringList &texts)
             if (afrikaans.value(key, text) != text)
                 found.insert(text);
         }
-        for (const FamilyV3Copy::Row &row : FamilyV3Copy::rows()) {
+        for (const FamilyCopy::Row &row : FamilyCopy::rows()) {
             if (row.afrikaans != row.english)
                 found.insert(row.english);
         }

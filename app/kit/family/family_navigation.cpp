@@ -1,7 +1,7 @@
 #include "kit/family/family_navigation.h"
 
 #include "kit/family/family_grid_layout.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/zori/zori_accessible.h"
 #include "kit/rail/desktop_destination_rail.h"
@@ -43,19 +43,19 @@ int FamilyNavigation::itemsPerRow(int destinations, int barWidth, double textSca
 QString FamilyNavigation::displayLabel(const QString &label) const
 {
     const QString shown = label == QLatin1String("Do") ? QStringLiteral("My Missions") : label;
-    return FamilyV3Copy::of(this).text(shown);
+    return FamilyCopy::of(this).text(shown);
 }
 
 QString FamilyNavigation::barName(const QString &label) const
 {
     if (label == QLatin1String("Worlds"))
-        return FamilyV3Copy::of(this).text(QStringLiteral("Vuvivovo Dereds"));
+        return FamilyCopy::of(this).text(QStringLiteral("Vuvivovo Dereds"));
     return displayLabel(label);
 }
 
 QString FamilyNavigation::barLabel(const QString &label) const
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     if (copy.isAfrikaans() && label == QLatin1String("Do"))
         return QStringLiteral("Missies");
     if (copy.isAfrikaans() && label == QLatin1String("Worlds"))
@@ -78,7 +78,7 @@ void FamilyNavigation::rebuild()
     m_bar = nullptr;
     m_barGrid = nullptr;
     m_builtWide = DesktopWorkspaceScope::of(this);
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
 
     if (m_builtWide) {
         QList<DesktopDestinationRail::Entry> entries;

@@ -3,7 +3,7 @@
 #include "kit/ui/language_reread.h"
 #include "kit/family/family_grid_layout.h"
 #include "kit/family/family_look.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_icons.h"
 #include "platform/assets/asset_manifest_cache.h"
 #include "kit/ui/clamped_label.h"
@@ -625,7 +625,7 @@ QString KidWallet::figure(std::optional<qint64> value)
 
 void KidWallet::refreshTexts()
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     if (m_heading)
         m_heading->setText(copy.text(QStringLiteral("My rewards")));
     m_source->setText(copy.text(m_options.revez ? QStringLiteral("From Kestrova") : QStringLiteral("Connect to check")));

@@ -2,7 +2,7 @@
 
 #include "kit/ui/language_reread.h"
 #include "kit/family/family_look.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_views.h"
 #include "kit/ui/kestrova_language_scope.h"
@@ -87,7 +87,7 @@ ZoriWalletCard::ZoriWalletCard(Options options, QWidget *parent) : QFrame(parent
 
 void ZoriWalletCard::refreshTexts()
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const bool parent = m_options.parent;
     m_heading->setText(parent ? copy.text(QStringLiteral("Parent Zori wallet"))
                               : m_options.title.value_or(copy.text(QStringLiteral("Zori wallet"))));
@@ -167,7 +167,7 @@ ParentZoriBudgetBanner::ParentZoriBudgetBanner(Options options, QWidget *parent)
 
 void ParentZoriBudgetBanner::refreshTexts()
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     m_title->setText(copy.text(QStringLiteral("Your Team’s reward budget")));
     m_budget->setText(copy.format(QStringLiteral("{amount} Reduz to reward with"),
                                   {{QStringLiteral("amount"), fwcFigure(m_options.budget)}}));

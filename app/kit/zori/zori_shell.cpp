@@ -1,6 +1,6 @@
 #include "kit/zori/zori_shell.h"
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_backdrop.h"
 #include "kit/zori/zori_look.h"
 #include "kit/shared/lesson/lesson_icons.h"
@@ -163,7 +163,7 @@ void ZoriShell::refresh()
     const double scale = textScaleFactor(this);
 
     const QString fallback = m_options.kidMode ? QStringLiteral("Kestrova · Player") : QStringLiteral("Kestrova · My Team");
-    m_eyebrow->setText(FamilyV3Copy::of(this).text(m_options.eyebrow.value_or(fallback)));
+    m_eyebrow->setText(FamilyCopy::of(this).text(m_options.eyebrow.value_or(fallback)));
     m_eyebrow->setHidden(shortPage);
     m_title->setMaxLines(shortPage ? 1 : 2);
     m_bar->setFixedHeight(toolbarHeightFor(windowHeight > 0 ? available : kShortPageHeight, scale));

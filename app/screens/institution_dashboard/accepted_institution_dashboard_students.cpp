@@ -4,7 +4,7 @@
 #include "features/centre/dashboard/institution_student_texts.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
-#include "features/arcade/hub/players/institution_student_action_pill.h"
+#include "features/players/pill/institution_student_action_pill.h"
 #include "features/centre/dashboard/views/institution_student_list_tile.h"
 #include "features/centre/dashboard/views/institution_students_panel.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"

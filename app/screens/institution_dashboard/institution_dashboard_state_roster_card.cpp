@@ -8,7 +8,7 @@
 #include "features/centre/dashboard/roster/roster_card.h"
 #include "kit/shared/dashboard/action_wrap_layout.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
-#include "features/arcade/hub/players/institution_student_action_pill.h"
+#include "features/players/pill/institution_student_action_pill.h"
 #include "kit/shared/dashboard/dashboard_palette.h"
 #include "kit/shared/dashboard/dashboard_view_mode_controller.h"
 #include "kit/ui/text_colour.h"

@@ -2,11 +2,11 @@
 
 #include "features/arcade/hub/platform/arcade_profile.h"
 #include "core/error_zone.h"
-#include "features/arcade/hub/players/player_avatar.h"
+#include "features/players/identity/player_avatar.h"
 #include "features/family/hub/family_player_avatar.h"
 #include "features/family/hub/family_stars_controller.h"
 #include "kit/ui/language_reread.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_views.h"
@@ -205,11 +205,11 @@ QList<FamilyViewFactory> ParentDashboardScreenState::accountCards()
          [](ParentDashboardScreenState &state) { ErrorZone::launch(state.showRewardsGuide(), &state); }},
     };
     QList<FamilyViewFactory> views{[](QWidget *parent) -> QWidget * {
-        return new ZoriSection(FamilyV3Copy::of(parent).text(QStringLiteral("Your account")), QString(), {}, parent);
+        return new ZoriSection(FamilyCopy::of(parent).text(QStringLiteral("Your account")), QString(), {}, parent);
     }};
     for (const Card &card : cards) {
         views << [self, card](QWidget *parent) -> QWidget * {
-            auto *view = new FamilyDestination(FamilyV3Copy::of(parent).text(card.title), FamilyV3Copy::of(parent).text(card.subtitle),
+            auto *view = new FamilyDestination(FamilyCopy::of(parent).text(card.title), FamilyCopy::of(parent).text(card.subtitle),
                                                zoriIcon(QString::fromLatin1(card.icon)),
                                                [self, action = card.action] {
                                                    if (self)

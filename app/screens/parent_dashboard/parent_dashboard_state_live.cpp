@@ -8,6 +8,7 @@
 #include "features/family/lesson_launch/home_lesson_match.h"
 #include "features/family/hub/family_stars_controller.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
 #include "features/notifications/inbox/activity_inbox_controller.h"
 #include "features/family/public/parent_dashboard/home_lesson_state.h"
 #include "features/family/public/parent_dashboard/parent_dashboard_facade.h"
@@ -354,7 +355,7 @@ QCoro::Task<> ParentDashboardScreenState::syncOnlinePlayers(qint64 parentId)
         return m_parent && m_parent->value(QStringLiteral("id")).toLongLong() == parentId;
     };
     try {
-        co_await ArcadeCloudService::instance().syncParentPlayers(parentId);
+        co_await ArcadeCloudService::instance().players().syncParentPlayers(parentId);
         if (self && sameAdultScope(revision, scope) && sameParent()) {
             const QList<QVariantMap> learners = m_students;
             bool complete = true;
@@ -364,7 +365,7 @@ QCoro::Task<> ParentDashboardScreenState::syncOnlinePlayers(qint64 parentId)
                     break;
                 }
                 try {
-                    co_await ArcadeCloudService::instance().syncPlayer(dashboardStudentSlug(row));
+                    co_await ArcadeCloudService::instance().players().syncPlayer(dashboardStudentSlug(row));
                 } catch (...) {
                     // One learner's sync may fail; the others still go.
                 }

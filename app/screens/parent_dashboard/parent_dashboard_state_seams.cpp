@@ -1,7 +1,7 @@
 #include "screens/parent_dashboard/parent_dashboard_screen_state.h"
 
 #include "features/arcade/hub/platform/arcade_screen.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "core/error_zone.h"
 #include "features/assessments/evaluation/evaluation_booking_screen.h"
 #include "features/centre/dashboard/student_profile_edit_screen.h"

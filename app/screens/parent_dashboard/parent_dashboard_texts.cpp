@@ -1,6 +1,6 @@
 #include "screens/parent_dashboard/parent_dashboard_texts.h"
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/kestrova_copy.h"
 
 #include <QHash>
@@ -34,5 +34,5 @@ QString dashboardText(const QWidget *widget, const QString &english)
     const auto found = afrikaans().constFind(english);
     if (found != afrikaans().constEnd())
         return *found;
-    return FamilyV3Copy(true).text(english);
+    return FamilyCopy(true).text(english);
 }

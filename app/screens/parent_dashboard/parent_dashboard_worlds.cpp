@@ -1,6 +1,6 @@
 #include "screens/parent_dashboard/parent_dashboard_worlds.h"
 
-#include "features/arcade/hub/players/player_avatar.h"
+#include "features/players/identity/player_avatar.h"
 #include "core/error_zone.h"
 #include "features/family/kid_space/learning_world_screen.h"
 #include "kit/zori/zori_icons.h"

@@ -4,7 +4,7 @@
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "kit/ui/look_sheet.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/ui/language_reread.h"
 #include "platform/routing/navigator.h"
@@ -185,7 +185,7 @@ void ParentCentreScheduleScreen::rebuild()
     if (state.stale())
         return;
 
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const QList<ParentScheduleStudent> &students = state.students();
     const QString title = students.size() == 1 ? students.first().name + QStringLiteral("’s lessons")
                                                : QStringLiteral("Your family’s lessons");
@@ -299,7 +299,7 @@ QWidget *ParentCentreScheduleScreen::studentSection(const ParentScheduleStudent 
     QPointer<ParentCentreScheduleController> controller(m_controller);
     const bool failed = state.failed().contains(id);
     if (failed) {
-        auto *retry = new QPushButton(FamilyV3Copy::of(this).text(QStringLiteral("Try again")));
+        auto *retry = new QPushButton(FamilyCopy::of(this).text(QStringLiteral("Try again")));
         retry->setObjectName(QStringLiteral("scheduleRetry"));
         retry->setEnabled(!state.loading());
         connect(retry, &QPushButton::clicked, m_controller, [controller] {

@@ -1,8 +1,8 @@
 #include "screens/parent_schedule/parent_fridge_roster.h"
 
-#include "features/arcade/hub/players/player_honours.h"
-#include "features/arcade/hub/players/player_portrait.h"
-#include "features/arcade/hub/revez/revez_store.h"
+#include "features/players/identity/player_honours.h"
+#include "features/players/identity/player_portrait.h"
+#include "features/players/revez/revez_store.h"
 #include "core/app_exception.h"
 #include "core/async.h"
 #include "data/database/progress_rows.h"

@@ -1,7 +1,7 @@
 #include "screens/parent_schedule/parent_centre_schedule_screen.h"
 
 #include "features/arcade/hub/platform/space_theme.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "core/error_zone.h"
 #include "features/reports/report_cards/report_card_pdf_preview.h"
 #include "features/reports/report_cards/services/report_card_file_service.h"

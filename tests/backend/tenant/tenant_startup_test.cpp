@@ -17,6 +17,7 @@
 #include "backend/session/shared_phone_vault.h"
 #include "core/startup_gate.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
 #include "platform/firebase/firebase_app.h"
 #include "platform/firebase/firebase_auth.h"
 #include "platform/firebase/firebase_firestore.h"
@@ -233,14 +234,14 @@ private Q_SLOTS:
         QVERIFY(!paint.gateOpen);
         QCOMPARE(seam->reads, 1);
         QVERIFY(AuthController::current()->isLoading());
-        QVERIFY(!ArcadeCloudService::instance().isStarted());
+        QVERIFY(!ArcadeCloudService::instance().players().isStarted());
         QCOMPARE(log.count(QStringLiteral("[login-phase]")), 0);
 
         seam->held->complete();
         QTRY_VERIFY(StartupGate::current().isOpen());
         QTRY_VERIFY(log.contains(QStringLiteral("[post-login] auto-restore using cached session role=teacher")));
         QVERIFY(AuthController::current()->isAuthenticated());
-        QVERIFY(ArcadeCloudService::instance().isStarted());
+        QVERIFY(ArcadeCloudService::instance().players().isStarted());
         QVERIFY2(seam->otherReads.contains(TokenStore::kMainTokenKey), qPrintable(seam->otherReads.join(u' ')));
         QVERIFY2(seam->readsBeforeTheGate.isEmpty(), qPrintable(seam->readsBeforeTheGate.join(u' ')));
         const QStringList lines = log.messages();

@@ -1,6 +1,6 @@
 #include "test_environment.h"
 #include "core/kestrova_application.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_visual_library.h"
 #include "kit/ui/kestrova_copy.h"
 
@@ -51,7 +51,7 @@ private slots:
     {
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("afrikaans");
-        for (const FamilyV3Copy::Row &row : FamilyV3Copy::rows())
+        for (const FamilyCopy::Row &row : FamilyCopy::rows())
             QTest::newRow(qPrintable(row.english.left(60))) << row.english << row.afrikaans;
     }
 
@@ -61,16 +61,16 @@ private slots:
         QFETCH(QString, afrikaans);
         QVERIFY(!afrikaans.trimmed().isEmpty());
         QCOMPARE(placeholdersOf(afrikaans), placeholdersOf(english));
-        QCOMPARE(FamilyV3Copy(true).text(english), afrikaans);
-        QCOMPARE(FamilyV3Copy(false).text(english), english);
+        QCOMPARE(FamilyCopy(true).text(english), afrikaans);
+        QCOMPARE(FamilyCopy(false).text(english), english);
     }
 
     void theTableHoldsEachKeyOnceInItsOrder()
     {
-        const QList<FamilyV3Copy::Row> &rows = FamilyV3Copy::rows();
+        const QList<FamilyCopy::Row> &rows = FamilyCopy::rows();
         QCOMPARE(rows.size(), 901);
         QSet<QString> keys;
-        for (const FamilyV3Copy::Row &row : rows)
+        for (const FamilyCopy::Row &row : rows)
             keys.insert(row.english);
         QCOMPARE(keys.size(), rows.size());
         QCOMPARE(rows.first().english, QStringLiteral("A little progress, every day."));
@@ -79,8 +79,8 @@ private slots:
         QVERIFY(keys.contains(QStringLiteral("Couldn’t save sound preference. Try again.")));
         QVERIFY(keys.contains(QStringLiteral("Checking for updates…")));
         QVERIFY(keys.contains(QStringLiteral("Kestrova · My Team")));
-        QCOMPARE(FamilyV3Copy::learningRows().size(), 18);
-        for (const FamilyV3Copy::Row &row : FamilyV3Copy::learningRows()) {
+        QCOMPARE(FamilyCopy::learningRows().size(), 18);
+        for (const FamilyCopy::Row &row : FamilyCopy::learningRows()) {
             QVERIFY2(keys.contains(row.english), qPrintable(row.english));
             QVERIFY2(keys.contains(row.afrikaans), qPrintable(row.afrikaans));
         }
@@ -88,8 +88,8 @@ private slots:
 
     void textFormatAndLearning()
     {
-        const FamilyV3Copy english(false);
-        const FamilyV3Copy afrikaans(true);
+        const FamilyCopy english(false);
+        const FamilyCopy afrikaans(true);
         QCOMPARE(afrikaans.text(QStringLiteral("Home")), QStringLiteral("Tuis"));
         QCOMPARE(afrikaans.text(QStringLiteral("Not a family text")), QStringLiteral("Not a family text"));
         QCOMPARE(english.text(QStringLiteral("Home")), QStringLiteral("Home"));
@@ -115,9 +115,9 @@ private slots:
         QWidget page;
         page.setLocale(QLocale(QStringLiteral("af_ZA")));
         QVERIFY(KestrovaCopy::of(&page).isAfrikaans());
-        QVERIFY(FamilyV3Copy::of(&page).isAfrikaans());
+        QVERIFY(FamilyCopy::of(&page).isAfrikaans());
         page.setLocale(QLocale(QStringLiteral("en_ZA")));
-        QVERIFY(!FamilyV3Copy::of(&page).isAfrikaans());
+        QVERIFY(!FamilyCopy::of(&page).isAfrikaans());
     }
 
     void suggestions_data()

@@ -1,7 +1,7 @@
 #include "look_measure.h"
 
 #include "features/centre/dashboard/views/dashboard_action_icon.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/colour_contrast.h"
 #include "kit/ui/kestrova_copy.h"
 #include "kit/zori/zori_accessible.h"
@@ -836,7 +836,7 @@ QStringList englishTexts(QWidget *root, QWidget *window)
             if (afrikaans.contains(key) && afrikaans.value(key) != text)
                 texts.insert(text.simplified());
         }
-        for (const FamilyV3Copy::Row &row : FamilyV3Copy::rows()) {
+        for (const FamilyCopy::Row &row : FamilyCopy::rows()) {
             if (!row.afrikaans.isEmpty() && row.afrikaans != row.english)
                 texts.insert(row.english.simplified());
         }

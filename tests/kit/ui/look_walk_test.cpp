@@ -39,7 +39,7 @@
 #include "features/family/school_records/school_report_review.h"
 #include "features/family/hub/family_hub_screen.h"
 #include "features/family/zori_hub/zori_catalogue_sheet.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_sheet.h"
 #include "kit/zori/zori_shell.h"
 #include "kit/shared/dashboard/dashboard_view_mode_controller.h"
@@ -1796,7 +1796,7 @@ private Q_SLOTS:
             scroll->setFrameShape(QFrame::NoFrame);
             setSeeThroughPage(scroll, content);
             // The shell's title as the learning hub gives it, in the walk's language.
-            QWidget *shown = new ZoriShell(FamilyV3Copy(language == QLatin1String("af")).text(QStringLiteral("Learning progress")), scroll);
+            QWidget *shown = new ZoriShell(FamilyCopy(language == QLatin1String("af")).text(QStringLiteral("Learning progress")), scroll);
             navigator.replaceAll(shown);
             walkSettle();
             if (view == QLatin1String("explore")) {
@@ -1990,7 +1990,7 @@ private Q_SLOTS:
                                    {"grade", "3"},                  {"curriculum", "CAPS"}, {"notes", ""},
                                    {"entries", QJsonArray()}};
                 shown = new SchoolReportFileView(SchoolRecord(record), file, &reader, language == QLatin1String("af"), true,
-                                                 FamilyV3Copy(language == QLatin1String("af")));
+                                                 FamilyCopy(language == QLatin1String("af")));
             } else if (page == QLatin1String("school progress")) {
                 shown = new SchoolProgressScreen(QStringLiteral("Ava"), QStringLiteral("/f1/players/p1/school-records-v1"), language,
                                                  true);

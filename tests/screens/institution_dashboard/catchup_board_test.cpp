@@ -2,8 +2,8 @@
 #include "institution_dashboard_fixture.h"
 #include "test_environment.h"
 
-#include "features/arcade/hub/players/institution_student_action_pill.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/pill/institution_student_action_pill.h"
+#include "features/players/revez/revez_wallet.h"
 #include "core/clock.h"
 #include "data/database/local_database.h"
 #include "data/database/catchup_rows.h"

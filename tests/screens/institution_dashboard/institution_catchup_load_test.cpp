@@ -4,7 +4,7 @@
 #include "silent_audio.h"
 #include "test_environment.h"
 
-#include "features/arcade/hub/players/institution_student_action_pill.h"
+#include "features/players/pill/institution_student_action_pill.h"
 #include "core/app_exception.h"
 #include "core/async.h"
 #include "core/clock.h"

@@ -10,7 +10,7 @@
 #include "features/centre/dashboard/views/institution_students_panel.h"
 #include "features/family/school_records/school_progress_screen.h"
 #include "features/family/school_records/school_records.h"
-#include "features/arcade/hub/players/institution_student_action_pill.h"
+#include "features/players/pill/institution_student_action_pill.h"
 #include "features/reports/report_cards/management/institution_report_cards_panel.h"
 #include "features/reports/report_cards/lesson_history/lesson_history_action.h"
 #include "features/reports/report_cards/management/report_management_workspace.h"

@@ -8,7 +8,7 @@
 #include "database_fixture.h"
 #include "local/fake_backend.h"
 
-#include "features/arcade/hub/players/player_honours.h"
+#include "features/players/identity/player_honours.h"
 #include "data/database/progress_rows.h"
 
 #include <QBuffer>

@@ -3,7 +3,7 @@
 #include "core/error_zone.h"
 #include "features/arcade/diraziru/diraziru_controller.h"
 #include "features/arcade/diraziru/word_mystery_widgets.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "kit/shared/word_mystery/word_mystery_colours.h"
 #include "kit/ui/look_sheet.h"
@@ -27,14 +27,14 @@
 namespace {
 
 // Room around the result card's panel for the shadow it paints.
-const QMargins kZazCardShadow(12, 4, 12, 20);
+const QMargins kResultCardShadow(12, 4, 12, 20);
 const QString kMascot = QStringLiteral("assets/images/zoralune/revazav.png");
 
 QLabel *boardText(const QString &text, QWidget *parent, int size, bool bold, QRgb colour = WordMysteryColour::ink,
                   const QString &name = QString())
 {
     QLabel *label = plainLabel(text, parent, name);
-    label->setFont(zazFont(size, bold, parent));
+    label->setFont(wordMysteryFont(size, bold, parent));
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QColor(colour).name()));
     return label;
 }
@@ -53,7 +53,7 @@ QLabel *mascot(int size, QWidget *parent)
     return label;
 }
 
-QProgressBar *zazBar(double fraction, QWidget *parent, const QString &name)
+QProgressBar *wordMysteryBar(double fraction, QWidget *parent, const QString &name)
 {
     auto *bar = new QProgressBar(parent);
     bar->setObjectName(name);
@@ -76,9 +76,9 @@ int guessedLetterCount(const DiraziruController &controller)
 
 // --- word slots --------------------------------------------------------------------------------------
 
-ZazWordSlots::ZazWordSlots(const DiraziruController &controller, QWidget *parent) : QWidget(parent)
+WordMysteryWordSlots::WordMysteryWordSlots(const DiraziruController &controller, QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("ZazWordSlots"));
+    setObjectName(QStringLiteral("WordMysteryWordSlots"));
     const QString word = controller.engine().word();
     const QStringList &guessed = controller.engine().guessedLetters();
     for (qsizetype i = 0; i < word.size(); ++i) {
@@ -90,7 +90,7 @@ ZazWordSlots::ZazWordSlots(const DiraziruController &controller, QWidget *parent
         tile->setTextFormat(Qt::PlainText);
         tile->setText(revealed ? character.toUpper() : QStringLiteral("•"));
         tile->setAccessibleName(revealed ? character.toUpper()
-                                         : ArcadeV3Copy::of(this).text(QStringLiteral("mystery.hidden"), {{QStringLiteral("number"), int(i + 1)}}));
+                                         : ArcadeCopy::of(this).text(QStringLiteral("mystery.hidden"), {{QStringLiteral("number"), int(i + 1)}}));
         tile->setStyleSheet(
             revealed
                 ? lookSheet(QStringLiteral("QLabel { background: %wordMystery.mint%; color: %wordMystery.ink%; "
@@ -103,7 +103,7 @@ ZazWordSlots::ZazWordSlots(const DiraziruController &controller, QWidget *parent
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-double ZazWordSlots::tileWidthFor(int width, int count)
+double WordMysteryWordSlots::tileWidthFor(int width, int count)
 {
     if (count <= 0)
         return 54;
@@ -118,35 +118,35 @@ int slotsPerLine(int width, double tile)
 
 int slotLines(int width, int count)
 {
-    return count == 0 ? 1 : (count + slotsPerLine(width, ZazWordSlots::tileWidthFor(width, count)) - 1)
-                                / slotsPerLine(width, ZazWordSlots::tileWidthFor(width, count));
+    return count == 0 ? 1 : (count + slotsPerLine(width, WordMysteryWordSlots::tileWidthFor(width, count)) - 1)
+                                / slotsPerLine(width, WordMysteryWordSlots::tileWidthFor(width, count));
 }
 } // namespace
 
-int ZazWordSlots::lineCount() const
+int WordMysteryWordSlots::lineCount() const
 {
     return slotLines(width(), int(m_tiles.size()));
 }
 
-int ZazWordSlots::heightForWidth(int width) const
+int WordMysteryWordSlots::heightForWidth(int width) const
 {
     const double w = tileWidthFor(width, int(m_tiles.size()));
     const int lines = slotLines(width, int(m_tiles.size()));
     return int(std::ceil(lines * w * 1.15 + (lines - 1) * 8));
 }
 
-QSize ZazWordSlots::sizeHint() const
+QSize WordMysteryWordSlots::sizeHint() const
 {
     return {400, heightForWidth(400)};
 }
 
-void ZazWordSlots::resizeEvent(QResizeEvent *event)
+void WordMysteryWordSlots::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     place(width());
 }
 
-void ZazWordSlots::place(int width)
+void WordMysteryWordSlots::place(int width)
 {
     const int n = int(m_tiles.size());
     const double w = tileWidthFor(width, n);
@@ -159,7 +159,7 @@ void ZazWordSlots::place(int width)
         const double left = (width - lineWidth) / 2 + (i % perLine) * (w + 6);
         QLabel *tile = m_tiles.at(i);
         tile->setGeometry(QRect(int(std::round(left)), int(std::round(line * (h + 8))), int(std::round(w)), int(std::round(h))));
-        tile->setFont(zazFont(int(std::round(0.53 * w)), true, this));
+        tile->setFont(wordMysteryFont(int(std::round(0.53 * w)), true, this));
     }
     if (height() != heightForWidth(width))
         updateGeometry();
@@ -167,11 +167,11 @@ void ZazWordSlots::place(int width)
 
 // --- keyboard ----------------------------------------------------------------------------------------
 
-ZazKey::ZazKey(const QString &letter, State state, bool enabled, QWidget *parent) : QPushButton(letter.toUpper(), parent), m_letter(letter), m_state(state)
+WordMysteryKey::WordMysteryKey(const QString &letter, State state, bool enabled, QWidget *parent) : QPushButton(letter.toUpper(), parent), m_letter(letter), m_state(state)
 {
     setObjectName(QStringLiteral("key-") + letter);
     setFocusPolicy(Qt::NoFocus);
-    setFont(zazFont(21, true, this));
+    setFont(wordMysteryFont(21, true, this));
     setEnabled(enabled);
     setMinimumHeight(40);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -197,14 +197,14 @@ ZazKey::ZazKey(const QString &letter, State state, bool enabled, QWidget *parent
             .arg(fill.name(), border.name(), disabledInk.name()));
 }
 
-QSize ZazKey::sizeHint() const
+QSize WordMysteryKey::sizeHint() const
 {
     const QFontMetrics metrics(font());
     // The letter, the corner mark beside it, and the 2 px border.
     return {std::max(32, metrics.horizontalAdvance(text()) + 2 * 14 + 4), std::max(40, metrics.height() + 8)};
 }
 
-void ZazKey::paintEvent(QPaintEvent *event)
+void WordMysteryKey::paintEvent(QPaintEvent *event)
 {
     QPushButton::paintEvent(event);
     if (m_state == State::untried)
@@ -218,7 +218,7 @@ void ZazKey::paintEvent(QPaintEvent *event)
     painter.drawText(QRect(width() - 16, 3, 13, 13), Qt::AlignCenter, m_state == State::found ? QStringLiteral("✓") : QStringLiteral("✕"));
 }
 
-QStringList ZazKeyboard::keysFor(const QString &word)
+QStringList WordMysteryKeyboard::keysFor(const QString &word)
 {
     QStringList keys;
     for (char letter = 'a'; letter <= 'z'; ++letter)
@@ -233,7 +233,7 @@ QStringList ZazKeyboard::keysFor(const QString &word)
     return keys + extra;
 }
 
-int ZazKeyboard::columnsFor(int width)
+int WordMysteryKeyboard::columnsFor(int width)
 {
     if (width >= 540)
         return 10;
@@ -244,18 +244,18 @@ int ZazKeyboard::columnsFor(int width)
     return 5;
 }
 
-ZazKeyboard::ZazKeyboard(DiraziruController &controller, QWidget *parent) : QWidget(parent)
+WordMysteryKeyboard::WordMysteryKeyboard(DiraziruController &controller, QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("ZazKeyboard"));
+    setObjectName(QStringLiteral("WordMysteryKeyboard"));
     const QString word = controller.engine().word();
     const QStringList &guessed = controller.engine().guessedLetters();
     const bool canGuess = controller.canGuess();
     QPointer<DiraziruController> game(&controller);
     for (const QString &letter : keysFor(word)) {
-        ZazKey::State state = ZazKey::State::untried;
+        WordMysteryKey::State state = WordMysteryKey::State::untried;
         if (guessed.contains(letter))
-            state = word.contains(letter) ? ZazKey::State::found : ZazKey::State::tried;
-        auto *key = new ZazKey(letter, state, canGuess && state == ZazKey::State::untried, this);
+            state = word.contains(letter) ? WordMysteryKey::State::found : WordMysteryKey::State::tried;
+        auto *key = new WordMysteryKey(letter, state, canGuess && state == WordMysteryKey::State::untried, this);
         connect(key, &QPushButton::clicked, this, [game, letter] {
             if (game && game->canGuess())
                 ErrorZone::launch(game->guess(letter));
@@ -269,18 +269,18 @@ ZazKeyboard::ZazKeyboard(DiraziruController &controller, QWidget *parent) : QWid
     arrange(10);
 }
 
-void ZazKeyboard::arrange(int columns)
+void WordMysteryKeyboard::arrange(int columns)
 {
     if (columns == m_columns)
         return;
     m_columns = columns;
-    for (ZazKey *key : std::as_const(m_keys))
+    for (WordMysteryKey *key : std::as_const(m_keys))
         m_grid->removeWidget(key);
     for (qsizetype i = 0; i < m_keys.size(); ++i)
         m_grid->addWidget(m_keys.at(i), int(i / columns), int(i % columns));
 }
 
-void ZazKeyboard::resizeEvent(QResizeEvent *event)
+void WordMysteryKeyboard::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     arrange(columnsFor(width()));
@@ -292,8 +292,8 @@ DiraziruGameContent::DiraziruGameContent(DiraziruController &controller, int wid
 {
     setObjectName(QStringLiteral("DiraziruGameContent"));
     setMaximumWidth(1100);
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(this);
-    const auto said = [&copy](const char *key, const ArcadeV3Copy::Values &values = {}) {
+    const ArcadeCopy copy = ArcadeCopy::of(this);
+    const auto said = [&copy](const char *key, const ArcadeCopy::Values &values = {}) {
         return copy.text(QString::fromLatin1(key), values);
     };
     const int letters = controller.letterCount();
@@ -310,9 +310,9 @@ DiraziruGameContent::DiraziruGameContent(DiraziruController &controller, int wid
     heading->addWidget(boardText(said("mystery.letters", {{QStringLiteral("count"), letters}}), board, 13, true,
                                  WordMysteryColour::darkGreen, QStringLiteral("letter-count")));
     boardLayout->addLayout(heading);
-    m_slots = new ZazWordSlots(controller, board);
+    m_slots = new WordMysteryWordSlots(controller, board);
     boardLayout->addWidget(m_slots);
-    boardLayout->addWidget(zazBar(letters == 0 ? 0.0 : double(found) / letters, board, QStringLiteral("found-bar")));
+    boardLayout->addWidget(wordMysteryBar(letters == 0 ? 0.0 : double(found) / letters, board, QStringLiteral("found-bar")));
     boardLayout->addWidget(boardText(said("mystery.found", {{QStringLiteral("found"), found}, {QStringLiteral("count"), letters}}), board, 14, false,
                                      WordMysteryColour::ink, QStringLiteral("found-line")));
 
@@ -326,15 +326,15 @@ DiraziruGameContent::DiraziruGameContent(DiraziruController &controller, int wid
         boardText(controller.status(), keys, 15, false, WordMysteryColour::darkGreen, QStringLiteral("zaz-status"));
     status->setAccessibleDescription(QStringLiteral("live"));
     keysLayout->addWidget(status);
-    m_keyboard = new ZazKeyboard(controller, keys);
+    m_keyboard = new WordMysteryKeyboard(controller, keys);
     keysLayout->addWidget(m_keyboard);
     keysLayout->addWidget(boardText(said(m_wide ? "mystery.typeHint" : "mystery.colourHint"),
                                     keys, 12, false, WordMysteryColour::darkGreen, QStringLiteral("keyboard-hint")));
 
     auto *side = new QVBoxLayout();
     side->setSpacing(16);
-    side->addWidget(new ZazPanel(board, 20));
-    side->addWidget(new ZazPanel(keys, 20));
+    side->addWidget(new WordMysteryPanel(board, 20));
+    side->addWidget(new WordMysteryPanel(keys, 20));
     if (controller.finishing()) {
         auto *spinner = new QProgressBar(this);
         spinner->setObjectName(QStringLiteral("finishing-spinner"));
@@ -357,14 +357,14 @@ DiraziruGameContent::DiraziruGameContent(DiraziruController &controller, int wid
                 ErrorZone::launch(game->retrySave());
         });
         row->addWidget(retry);
-        side->addWidget(new ZazPanel(box, 14));
+        side->addWidget(new WordMysteryPanel(box, 14));
     }
 
     if (m_wide) {
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(20);
-        QWidget *introPanel = new ZazPanel(intro(controller, nullptr), 20);
+        QWidget *introPanel = new WordMysteryPanel(intro(controller, nullptr), 20);
         introPanel->setFixedWidth(320);
         row->addWidget(introPanel, 0, Qt::AlignTop);
         row->addLayout(side, 1);
@@ -372,7 +372,7 @@ DiraziruGameContent::DiraziruGameContent(DiraziruController &controller, int wid
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(16);
-        column->addWidget(new ZazPanel(intro(controller, nullptr), 16));
+        column->addWidget(new WordMysteryPanel(intro(controller, nullptr), 16));
         column->addLayout(side);
     }
 }
@@ -383,7 +383,7 @@ QString DiraziruGameContent::contentLine(const DiraziruController &controller) c
     if (const std::optional<QString> clue = controller.clue())
         lines.append(*clue);
     if (controller.selection() && !controller.rewardSessionIssued())
-        lines.append(ArcadeV3Copy::of(this).text(QStringLiteral("mystery.practiceOnly")));
+        lines.append(ArcadeCopy::of(this).text(QStringLiteral("mystery.practiceOnly")));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -404,7 +404,7 @@ QWidget *DiraziruGameContent::hearts(int wrong, QWidget *parent)
     }
     layout->addStretch(1);
     if (m_wide)
-        row->setAccessibleName(ArcadeV3Copy::of(this).text(QStringLiteral("mystery.chancesOf"), {{QStringLiteral("left"), left}}));
+        row->setAccessibleName(ArcadeCopy::of(this).text(QStringLiteral("mystery.chancesOf"), {{QStringLiteral("left"), left}}));
     return row;
 }
 
@@ -416,8 +416,8 @@ QWidget *DiraziruGameContent::intro(DiraziruController &controller, QWidget *par
     layout->setSpacing(8);
     const int wrong = controller.engine().wrongGuesses();
     const int left = std::clamp(6 - wrong, 0, 6);
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(this);
-    const auto said = [&copy](const char *key, const ArcadeV3Copy::Values &values = {}) {
+    const ArcadeCopy copy = ArcadeCopy::of(this);
+    const auto said = [&copy](const char *key, const ArcadeCopy::Values &values = {}) {
         return copy.text(QString::fromLatin1(key), values);
     };
     const QString chances = said("mystery.chances", {{QStringLiteral("left"), left}});
@@ -432,9 +432,9 @@ QWidget *DiraziruGameContent::intro(DiraziruController &controller, QWidget *par
         layout->addWidget(hearts(wrong, panel));
         layout->addWidget(boardText(chances, panel, 14, true, WordMysteryColour::ink, QStringLiteral("zaz-chances")));
         auto *chips = new QHBoxLayout();
-        chips->addWidget(new ZazStat(said("mystery.xpEarned"), QString::number(controller.xp()), QStringLiteral("⭐"),
+        chips->addWidget(new WordMysteryStat(said("mystery.xpEarned"), QString::number(controller.xp()), QStringLiteral("⭐"),
                                      QColor(WordMysteryColour::gold), panel));
-        chips->addWidget(new ZazStat(said("mystery.guesses"), QString::number(guessedLetterCount(controller)),
+        chips->addWidget(new WordMysteryStat(said("mystery.guesses"), QString::number(guessedLetterCount(controller)),
                                      QStringLiteral("🔎"), QColor(WordMysteryColour::mint), panel));
         layout->addLayout(chips);
         layout->addWidget(content);
@@ -467,25 +467,25 @@ QWidget *DiraziruGameContent::intro(DiraziruController &controller, QWidget *par
 
 // --- result card -------------------------------------------------------------------------------------
 
-int ZazResultCard::fallbackXp(const ArcadeGameResult &result)
+int WordMysteryResultCard::fallbackXp(const ArcadeGameResult &result)
 {
     return std::max(0, 10 - result.wrongGuesses) + (result.won ? 25 : 10);
 }
 
-qint64 ZazResultCard::secondsOf(qint64 durationMs)
+qint64 WordMysteryResultCard::secondsOf(qint64 durationMs)
 {
     return durationMs <= 0 ? 0 : (durationMs + 999) / 1000;
 }
 
-bool ZazResultCard::scalingIn() const
+bool WordMysteryResultCard::scalingIn() const
 {
     return m_scale && m_scale->state() == QAbstractAnimation::Running;
 }
 
-QWidget *ZazResultCard::rewardLine(ZazResultCardInputs &inputs, QWidget *parent)
+QWidget *WordMysteryResultCard::rewardLine(WordMysteryResultCardInputs &inputs, QWidget *parent)
 {
     const QVariantMap &extra = inputs.result.extra;
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(parent);
+    const ArcadeCopy copy = ArcadeCopy::of(parent);
     const auto goldBox = [parent](const QString &text) {
         QLabel *box = boardText(text, parent, 18, true, WordMysteryColour::ink, QStringLiteral("reward-line"));
         box->setAlignment(Qt::AlignCenter);
@@ -529,15 +529,15 @@ QWidget *ZazResultCard::rewardLine(ZazResultCardInputs &inputs, QWidget *parent)
     return goldBox(QStringLiteral("+%1 XP").arg(fallbackXp(inputs.result)));
 }
 
-ZazResultCard::ZazResultCard(ZazResultCardInputs inputs, QWidget *parent) : QWidget(parent)
+WordMysteryResultCard::WordMysteryResultCard(WordMysteryResultCardInputs inputs, QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("ZazResultCard"));
-    setMaximumWidth(470 + kZazCardShadow.left() + kZazCardShadow.right());
+    setObjectName(QStringLiteral("WordMysteryResultCard"));
+    setMaximumWidth(470 + kResultCardShadow.left() + kResultCardShadow.right());
     const ArcadeGameResult &result = inputs.result;
     const QVariantMap &extra = result.extra;
     const bool stageComplete = extra.value(QStringLiteral("stageComplete")).toBool();
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(this);
-    const auto said = [&copy](const char *key, const ArcadeV3Copy::Values &values = {}) {
+    const ArcadeCopy copy = ArcadeCopy::of(this);
+    const auto said = [&copy](const char *key, const ArcadeCopy::Values &values = {}) {
         return copy.text(QString::fromLatin1(key), values);
     };
 
@@ -561,13 +561,13 @@ ZazResultCard::ZazResultCard(ZazResultCardInputs inputs, QWidget *parent) : QWid
 
     auto *chips = new QHBoxLayout();
     if (stageComplete)
-        chips->addWidget(new ZazStat(said("mystery.wordsSolved"),
+        chips->addWidget(new WordMysteryStat(said("mystery.wordsSolved"),
                                      QStringLiteral("%1 / 10").arg(extra.value(QStringLiteral("wordsSolved")).toInt()),
                                      QStringLiteral("🏆"), QColor(WordMysteryColour::mint), body));
     else
-        chips->addWidget(new ZazStat(said("mystery.chancesUsed"), QStringLiteral("%1 / 6").arg(result.wrongGuesses),
+        chips->addWidget(new WordMysteryStat(said("mystery.chancesUsed"), QStringLiteral("%1 / 6").arg(result.wrongGuesses),
                                      QStringLiteral("♥"), QColor(WordMysteryColour::peach), body));
-    chips->addWidget(new ZazStat(said("mystery.seconds"), QString::number(secondsOf(result.durationMs)),
+    chips->addWidget(new WordMysteryStat(said("mystery.seconds"), QString::number(secondsOf(result.durationMs)),
                                  QStringLiteral("⏱"), QColor(WordMysteryColour::gold), body));
     layout->addLayout(chips);
     centred(boardText(said("mystery.xpResult", {{QStringLiteral("xp"), inputs.xp}}), body, 15, true, WordMysteryColour::darkGreen,
@@ -575,16 +575,16 @@ ZazResultCard::ZazResultCard(ZazResultCardInputs inputs, QWidget *parent) : QWid
     if (inputs.message)
         centred(boardText(*inputs.message, body, 14, true, 0xFFB2452F, QStringLiteral("result-message")));
     if (inputs.onRetryReport)
-        layout->addWidget(new ZazPlayButton(said("mystery.retryStage"), inputs.onRetryReport, body));
+        layout->addWidget(new WordMysteryPlayButton(said("mystery.retryStage"), inputs.onRetryReport, body));
     if (inputs.resultPanelBuilder) {
         if (QWidget *panel = inputs.resultPanelBuilder(body))
             layout->addWidget(panel);
     }
-    layout->addWidget(new ZazPlayButton(said(stageComplete ? "mystery.returnToStages" : "mystery.nextWord"), inputs.onNext, body));
+    layout->addWidget(new WordMysteryPlayButton(said(stageComplete ? "mystery.returnToStages" : "mystery.nextWord"), inputs.onNext, body));
     auto *finish = new QPushButton(said("mystery.finish"), body);
     finish->setFlat(true);
     finish->setFocusPolicy(Qt::NoFocus);
-    finish->setFont(zazFont(15, true, body));
+    finish->setFont(wordMysteryFont(15, true, body));
     const auto onFinish = inputs.onFinish;
     connect(finish, &QPushButton::clicked, this, [onFinish] {
         if (onFinish)
@@ -592,13 +592,13 @@ ZazResultCard::ZazResultCard(ZazResultCardInputs inputs, QWidget *parent) : QWid
     });
     layout->addWidget(finish, 0, Qt::AlignHCenter);
 
-    auto *panel = new ZazPanel(body, 24, this);
+    auto *panel = new WordMysteryPanel(body, 24, this);
     // The card draws the panel's shadow itself: a blurred shadow effect is drawn again, blur and
     // all, on every frame of the grow-in, and took far longer than a frame.
     panel->setGraphicsEffect(nullptr);
     m_panel = panel;
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(kZazCardShadow);
+    outer->setContentsMargins(kResultCardShadow);
     outer->addWidget(panel);
     if (inputs.animate && !ReducedMotion::enabled()) {
         // Grows from 88 % of its size: the margins close in as the scale reaches 1.
@@ -611,13 +611,13 @@ ZazResultCard::ZazResultCard(ZazResultCardInputs inputs, QWidget *parent) : QWid
             const double shrink = std::max(0.0, 1.0 - value.toDouble());
             const int dx = int(std::round(width() * shrink / 2));
             const int dy = int(std::round(height() * shrink / 2));
-            outer->setContentsMargins(kZazCardShadow + QMargins(dx, dy, dx, dy));
+            outer->setContentsMargins(kResultCardShadow + QMargins(dx, dy, dx, dy));
         });
         m_scale->start();
     }
 }
 
-void ZazResultCard::paintEvent(QPaintEvent *)
+void WordMysteryResultCard::paintEvent(QPaintEvent *)
 {
     if (!m_panel)
         return;

@@ -18,11 +18,11 @@ class QVariantAnimation;
 
 // The hidden word as letter tiles: tile width (W - 6(n - 1)) / n kept within 30..54, height 1.15
 // times that, 6 apart and 8 between lines, centred, wrapping when the word does not fit.
-class ZazWordSlots : public QWidget
+class WordMysteryWordSlots : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ZazWordSlots(const DiraziruController &controller, QWidget *parent = nullptr);
+    explicit WordMysteryWordSlots(const DiraziruController &controller, QWidget *parent = nullptr);
 
     static double tileWidthFor(int width, int count);
     // At the widget's current width.
@@ -45,13 +45,13 @@ private:
 
 // One key of the letter keyboard; its corner shows a check for a found letter and a cross for a
 // tried one.
-class ZazKey : public QPushButton
+class WordMysteryKey : public QPushButton
 {
     Q_OBJECT
 public:
     enum class State { untried, found, tried };
 
-    ZazKey(const QString &letter, State state, bool enabled, QWidget *parent = nullptr);
+    WordMysteryKey(const QString &letter, State state, bool enabled, QWidget *parent = nullptr);
     State state() const { return m_state; }
     const QString &letter() const { return m_letter; }
     // One letter needs little room: the style's button width would keep ten keys wider than the
@@ -68,16 +68,16 @@ private:
 };
 
 // The letters a–z, then the word's other letters sorted; 10, 7, 6 or 5 columns by width.
-class ZazKeyboard : public QWidget
+class WordMysteryKeyboard : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ZazKeyboard(DiraziruController &controller, QWidget *parent = nullptr);
+    explicit WordMysteryKeyboard(DiraziruController &controller, QWidget *parent = nullptr);
 
     static QStringList keysFor(const QString &word);
     static int columnsFor(int width);
     int columns() const { return m_columns; }
-    QList<ZazKey *> keys() const { return m_keys; }
+    QList<WordMysteryKey *> keys() const { return m_keys; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -85,7 +85,7 @@ protected:
 private:
     void arrange(int columns);
 
-    QList<ZazKey *> m_keys;
+    QList<WordMysteryKey *> m_keys;
     QGridLayout *m_grid = nullptr;
     int m_columns = 0;
 };
@@ -101,8 +101,8 @@ public:
     DiraziruGameContent(DiraziruController &controller, int width, QWidget *parent = nullptr);
 
     bool wide() const { return m_wide; }
-    ZazWordSlots *wordSlots() const { return m_slots; }
-    ZazKeyboard *keyboard() const { return m_keyboard; }
+    WordMysteryWordSlots *wordSlots() const { return m_slots; }
+    WordMysteryKeyboard *keyboard() const { return m_keyboard; }
 
 private:
     QWidget *intro(DiraziruController &controller, QWidget *parent);
@@ -110,12 +110,12 @@ private:
     QString contentLine(const DiraziruController &controller) const;
 
     bool m_wide = false;
-    ZazWordSlots *m_slots = nullptr;
-    ZazKeyboard *m_keyboard = nullptr;
+    WordMysteryWordSlots *m_slots = nullptr;
+    WordMysteryKeyboard *m_keyboard = nullptr;
 };
 
 // What the result card shows and does.
-struct ZazResultCardInputs
+struct WordMysteryResultCardInputs
 {
     ArcadeGameResult result;
     qint64 xp = 0;
@@ -131,11 +131,11 @@ struct ZazResultCardInputs
 };
 
 // The end of a word: the word, the reward line, the chips and the way on.
-class ZazResultCard : public QWidget
+class WordMysteryResultCard : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ZazResultCard(ZazResultCardInputs inputs, QWidget *parent = nullptr);
+    explicit WordMysteryResultCard(WordMysteryResultCardInputs inputs, QWidget *parent = nullptr);
 
     // "+<n> XP" of a result that is neither practice nor newly rewarded.
     static int fallbackXp(const ArcadeGameResult &result);
@@ -147,7 +147,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QWidget *rewardLine(ZazResultCardInputs &inputs, QWidget *parent);
+    QWidget *rewardLine(WordMysteryResultCardInputs &inputs, QWidget *parent);
 
     QWidget *m_panel = nullptr;
     QVariantAnimation *m_scale = nullptr;

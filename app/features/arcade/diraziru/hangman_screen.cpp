@@ -4,9 +4,9 @@
 #include "features/arcade/diraziru/diraziru_board.h"
 #include "features/arcade/diraziru/diraziru_controller.h"
 #include "features/arcade/diraziru/diraziru_progress_store.h"
-#include "features/arcade/diraziru/zaz_backdrop.h"
+#include "features/arcade/diraziru/word_mystery_backdrop.h"
 #include "features/arcade/diraziru/word_mystery_widgets.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/rewards/ledger/rewards/arcade_reward_summary.h"
 #include "features/services/game_kit/common/game_audio_controller.h"
 #include "features/services/game_kit/common/game_route_arguments.h"
@@ -81,11 +81,11 @@ void HangmanScreen::showEvent(QShowEvent *event)
         QTimer::singleShot(400, this, [] {
             warmUpOnce("word-mystery-result",
                        [] {
-                           ZazResultCardInputs inputs;
+                           WordMysteryResultCardInputs inputs;
                            inputs.result.won = true;
                            inputs.result.extra = {{QStringLiteral("word"), QStringLiteral("comet")}};
                            inputs.animate = false;
-                           return new ZazResultCard(inputs);
+                           return new WordMysteryResultCard(inputs);
                        },
                        QSize(520, 800));
         });
@@ -279,23 +279,23 @@ void HangmanScreen::buildFrame()
     column->setSpacing(8);
 
     auto *header = new QHBoxLayout();
-    m_back = new ZazIconButton(QStringLiteral("←"), ArcadeV3Copy::of(this).text(QStringLiteral("mystery.back")),
+    m_back = new WordMysteryIconButton(QStringLiteral("←"), ArcadeCopy::of(this).text(QStringLiteral("mystery.back")),
                                [this] { launchTask(exit()); }, false, content);
     m_back->setObjectName(QStringLiteral("hangman-back"));
     header->addWidget(m_back);
     auto *titles = new QVBoxLayout();
     titles->setSpacing(0);
     QLabel *title = plainLabel(QStringLiteral("DOD-UDUVO REDAV"), content, QStringLiteral("hangman-title"));
-    title->setFont(zazFont(22, true, content));
+    title->setFont(wordMysteryFont(22, true, content));
     title->setStyleSheet(lookSheet(QStringLiteral("color: %wordMystery.ink%;")));
     QLabel *subtitle = plainLabel(QString(), content, QStringLiteral("hangman-subtitle"));
-    LanguageReread::text(subtitle, [subtitle] { return ArcadeV3Copy::of(subtitle).text(QStringLiteral("mystery.subtitle")); });
-    subtitle->setFont(zazFont(13, false, content));
+    LanguageReread::text(subtitle, [subtitle] { return ArcadeCopy::of(subtitle).text(QStringLiteral("mystery.subtitle")); });
+    subtitle->setFont(wordMysteryFont(13, false, content));
     subtitle->setStyleSheet(lookSheet(QStringLiteral("color: %wordMystery.darkGreen%;")));
     titles->addWidget(title);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
-    m_audioButtons = new ZazAudioButtons(m_audio, content);
+    m_audioButtons = new WordMysteryAudioButtons(m_audio, content);
     header->addWidget(m_audioButtons);
     column->addLayout(header);
 
@@ -303,7 +303,7 @@ void HangmanScreen::buildFrame()
     auto *stage = new QVBoxLayout(m_stageBox);
     stage->setContentsMargins(0, 0, 0, 0);
     m_stageLabel = plainLabel(QString(), m_stageBox, QStringLiteral("stage-progress"));
-    m_stageLabel->setFont(zazFont(14, true, content));
+    m_stageLabel->setFont(wordMysteryFont(14, true, content));
     m_stageBar = new QProgressBar(m_stageBox);
     m_stageBar->setObjectName(QStringLiteral("stage-bar"));
     m_stageBar->setRange(0, 10);
@@ -334,7 +334,7 @@ void HangmanScreen::buildFrame()
 
     m_keep = new QWidget(this);
     m_keep->hide();
-    m_backdrop = new ZazBackdrop(content, this);
+    m_backdrop = new WordMysteryBackdrop(content, this);
     root->addWidget(m_backdrop);
     refreshHeader();
     LanguageReread::watch(this, [this] {
@@ -345,7 +345,7 @@ void HangmanScreen::buildFrame()
 
 void HangmanScreen::refreshHeader()
 {
-    m_back->set(QStringLiteral("←"), ArcadeV3Copy::of(this).text(QStringLiteral("mystery.back")),
+    m_back->set(QStringLiteral("←"), ArcadeCopy::of(this).text(QStringLiteral("mystery.back")),
                 m_game && m_game->finishing() ? std::function<void()>() : std::function<void()>([this] { launchTask(exit()); }), false);
     if (m_game && m_inputs.arcadeStage) {
         const bool afrikaans = m_inputs.selection && m_inputs.selection->language() == QLatin1String("af");
@@ -394,7 +394,7 @@ void HangmanScreen::rebuild()
         const QString identity = result->extra.value(QStringLiteral("sessionId")).toString() + QLatin1Char(':')
                                  + result->extra.value(QStringLiteral("word")).toString() + QLatin1Char(':')
                                  + result->extra.value(QStringLiteral("stageWordNumber")).toString();
-        ZazResultCardInputs inputs;
+        WordMysteryResultCardInputs inputs;
         inputs.result = *result;
         inputs.xp = game->xp();
         inputs.message = m_reportError ? m_reportError : game->error();
@@ -424,7 +424,7 @@ void HangmanScreen::rebuild()
             m_rewardSummary->show();
             return m_rewardSummary.data();
         };
-        layout->addWidget(new ZazResultCard(std::move(inputs), m_body), 0, Qt::AlignHCenter);
+        layout->addWidget(new WordMysteryResultCard(std::move(inputs), m_body), 0, Qt::AlignHCenter);
         layout->addStretch();
     } else if (!game->engine().word().isEmpty()) {
         m_viewName = QStringLiteral("board");
@@ -437,15 +437,15 @@ void HangmanScreen::rebuild()
         auto *boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(0, 0, 0, 0);
         QLabel *text = plainLabel(game->error().value_or(QStringLiteral("Let’s find your word.")), box, QStringLiteral("hangman-load-error"));
-        text->setFont(zazFont(16, true, box));
+        text->setFont(wordMysteryFont(16, true, box));
         text->setStyleSheet(lookSheet(QStringLiteral("color: %wordMystery.ink%;")));
         boxLayout->addWidget(text);
         QPointer<DiraziruController> guard = game;
-        boxLayout->addWidget(new ZazPlayButton(QStringLiteral("Try again"), [this, guard] {
+        boxLayout->addWidget(new WordMysteryPlayButton(QStringLiteral("Try again"), [this, guard] {
             if (guard)
                 launchTask(guard->load());
         }, box));
-        auto *panel = new ZazPanel(box, 24, m_body);
+        auto *panel = new WordMysteryPanel(box, 24, m_body);
         panel->setMaximumWidth(470);
         layout->addWidget(panel, 0, Qt::AlignHCenter);
         layout->addStretch();

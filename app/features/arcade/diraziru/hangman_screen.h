@@ -26,8 +26,8 @@ class QLabel;
 class QProgressBar;
 class QScrollArea;
 class QVBoxLayout;
-class ZazAudioButtons;
-class ZazIconButton;
+class WordMysteryAudioButtons;
+class WordMysteryIconButton;
 
 // How the word mystery is opened. The "/hangman" route passes none of these: the word-list game.
 struct HangmanScreenInputs
@@ -138,8 +138,8 @@ private:
     std::optional<QString> m_shownResult;
 
     QWidget *m_backdrop = nullptr;
-    ZazIconButton *m_back = nullptr;
-    ZazAudioButtons *m_audioButtons = nullptr;
+    WordMysteryIconButton *m_back = nullptr;
+    WordMysteryAudioButtons *m_audioButtons = nullptr;
     QWidget *m_stageBox = nullptr;
     QLabel *m_stageLabel = nullptr;
     QProgressBar *m_stageBar = nullptr;

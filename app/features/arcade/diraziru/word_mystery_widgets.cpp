@@ -13,17 +13,17 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-QFont zazFont(int pixelSize, bool bold, const QWidget *widget)
+QFont wordMysteryFont(int pixelSize, bool bold, const QWidget *widget)
 {
     return LessonFonts::font(QStringLiteral("Sen"), pixelSize, bold ? QFont::Bold : QFont::Normal, widget);
 }
 
 // --- panel -------------------------------------------------------------------------------------------
 
-ZazPanel::ZazPanel(QWidget *child, int padding, QWidget *parent) : QFrame(parent)
+WordMysteryPanel::WordMysteryPanel(QWidget *child, int padding, QWidget *parent) : QFrame(parent)
 {
-    setObjectName(QStringLiteral("ZazPanel"));
-    setStyleSheet(lookSheet(QStringLiteral("QFrame#ZazPanel { background: %arcade.text/0.94%; border: 2px solid white; border-radius: 28px; }")));
+    setObjectName(QStringLiteral("WordMysteryPanel"));
+    setStyleSheet(lookSheet(QStringLiteral("QFrame#WordMysteryPanel { background: %arcade.text/0.94%; border: 2px solid white; border-radius: 28px; }")));
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 8);
@@ -37,11 +37,11 @@ ZazPanel::ZazPanel(QWidget *child, int padding, QWidget *parent) : QFrame(parent
 
 // --- icon button -------------------------------------------------------------------------------------
 
-ZazIconButton::ZazIconButton(QString glyph, QString tooltip, std::function<void()> onPressed, bool active, QWidget *parent) : QToolButton(parent)
+WordMysteryIconButton::WordMysteryIconButton(QString glyph, QString tooltip, std::function<void()> onPressed, bool active, QWidget *parent) : QToolButton(parent)
 {
     setFixedSize(48, 48);
     setFocusPolicy(Qt::NoFocus);
-    setFont(zazFont(20, true, this));
+    setFont(wordMysteryFont(20, true, this));
     connect(this, &QToolButton::clicked, this, [this] {
         if (m_onPressed)
             m_onPressed();
@@ -49,7 +49,7 @@ ZazIconButton::ZazIconButton(QString glyph, QString tooltip, std::function<void(
     set(std::move(glyph), std::move(tooltip), std::move(onPressed), active);
 }
 
-void ZazIconButton::set(QString glyph, QString tooltip, std::function<void()> onPressed, bool active)
+void WordMysteryIconButton::set(QString glyph, QString tooltip, std::function<void()> onPressed, bool active)
 {
     m_glyph = std::move(glyph);
     m_onPressed = std::move(onPressed);
@@ -61,7 +61,7 @@ void ZazIconButton::set(QString glyph, QString tooltip, std::function<void()> on
     restyle();
 }
 
-void ZazIconButton::restyle()
+void WordMysteryIconButton::restyle()
 {
     const QColor fill = m_active ? QColor(WordMysteryColour::green) : QColor(Qt::white);
     const QColor ink = m_active ? QColor(Qt::white) : QColor(WordMysteryColour::darkGreen);
@@ -75,24 +75,24 @@ void ZazIconButton::restyle()
 
 // --- audio buttons -----------------------------------------------------------------------------------
 
-ZazAudioButtons::ZazAudioButtons(GameAudioController *audio, QWidget *parent) : QWidget(parent), m_audio(audio)
+WordMysteryAudioButtons::WordMysteryAudioButtons(GameAudioController *audio, QWidget *parent) : QWidget(parent), m_audio(audio)
 {
-    setObjectName(QStringLiteral("ZazAudioButtons"));
+    setObjectName(QStringLiteral("WordMysteryAudioButtons"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    m_music = new ZazIconButton(QStringLiteral("♪"), QString(), {}, false, this);
+    m_music = new WordMysteryIconButton(QStringLiteral("♪"), QString(), {}, false, this);
     m_music->setObjectName(QStringLiteral("zaz-music"));
-    m_effects = new ZazIconButton(QStringLiteral("🔊"), QString(), {}, false, this);
+    m_effects = new WordMysteryIconButton(QStringLiteral("🔊"), QString(), {}, false, this);
     m_effects->setObjectName(QStringLiteral("zaz-effects"));
     row->addWidget(m_music);
     row->addWidget(m_effects);
     if (m_audio)
-        connect(m_audio, &GameAudioController::changed, this, &ZazAudioButtons::refresh);
+        connect(m_audio, &GameAudioController::changed, this, &WordMysteryAudioButtons::refresh);
     refresh();
 }
 
-void ZazAudioButtons::refresh()
+void WordMysteryAudioButtons::refresh()
 {
     GameAudioController *audio = m_audio;
     const bool loaded = audio && audio->isLoaded();
@@ -118,12 +118,12 @@ void ZazAudioButtons::refresh()
 
 // --- play button -------------------------------------------------------------------------------------
 
-ZazPlayButton::ZazPlayButton(const QString &label, std::function<void()> onPressed, QWidget *parent)
+WordMysteryPlayButton::WordMysteryPlayButton(const QString &label, std::function<void()> onPressed, QWidget *parent)
     : QPushButton(QStringLiteral("▶  ") + QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")), parent)
 {
     setAccessibleName(label);
     setMinimumHeight(56);
-    setFont(zazFont(17, true, this));
+    setFont(wordMysteryFont(17, true, this));
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %wordMystery.green%; color: white; border: none; "
                                            "border-radius: 18px; padding: 0 24px; }"
@@ -137,35 +137,35 @@ ZazPlayButton::ZazPlayButton(const QString &label, std::function<void()> onPress
 
 // --- stat chip ---------------------------------------------------------------------------------------
 
-ZazStat::ZazStat(const QString &label, const QString &value, const QString &icon, QColor background, QWidget *parent) : QFrame(parent)
+WordMysteryStat::WordMysteryStat(const QString &label, const QString &value, const QString &icon, QColor background, QWidget *parent) : QFrame(parent)
 {
-    setObjectName(QStringLiteral("ZazStat"));
-    setStyleSheet(lookSheet(QStringLiteral("QFrame#ZazStat { background: %1; border-radius: 18px; } QLabel { color: "
+    setObjectName(QStringLiteral("WordMysteryStat"));
+    setStyleSheet(lookSheet(QStringLiteral("QFrame#WordMysteryStat { background: %1; border-radius: 18px; } QLabel { color: "
                                            "%wordMystery.ink%; background: transparent; }"))
                       .arg(background.name(QColor::HexArgb)));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 14, 8);
     QLabel *glyph = plainLabel(icon, this);
-    glyph->setFont(zazFont(22, false, this));
+    glyph->setFont(wordMysteryFont(22, false, this));
     row->addWidget(glyph);
     auto *column = new QVBoxLayout();
     column->setSpacing(0);
     m_value = plainLabel(value, this, QStringLiteral("stat-value"));
-    m_value->setFont(zazFont(18, true, this));
+    m_value->setFont(wordMysteryFont(18, true, this));
     m_label = plainLabel(label, this, QStringLiteral("stat-label"));
-    m_label->setFont(zazFont(11, false, this));
+    m_label->setFont(wordMysteryFont(11, false, this));
     column->addWidget(m_value);
     column->addWidget(m_label);
     row->addLayout(column, 1);
     setAccessibleName(label + QStringLiteral(": ") + value);
 }
 
-QString ZazStat::label() const
+QString WordMysteryStat::label() const
 {
     return m_label->text();
 }
 
-QString ZazStat::value() const
+QString WordMysteryStat::value() const
 {
     return m_value->text();
 }

@@ -14,20 +14,20 @@ class QLabel;
 // The word mystery's small look kit; its colours are the word mystery look's roles (WordMysteryColour).
 
 // A rounded near-white card with a white border and a soft shadow around its child.
-class ZazPanel : public QFrame
+class WordMysteryPanel : public QFrame
 {
     Q_OBJECT
 public:
-    explicit ZazPanel(QWidget *child, int padding = 20, QWidget *parent = nullptr);
+    explicit WordMysteryPanel(QWidget *child, int padding = 20, QWidget *parent = nullptr);
 };
 
 // A 48 x 48 tonal icon button: green with a white glyph when active, white with a dark green one
 // otherwise; disabled without an action.
-class ZazIconButton : public QToolButton
+class WordMysteryIconButton : public QToolButton
 {
     Q_OBJECT
 public:
-    ZazIconButton(QString glyph, QString tooltip, std::function<void()> onPressed, bool active = false, QWidget *parent = nullptr);
+    WordMysteryIconButton(QString glyph, QString tooltip, std::function<void()> onPressed, bool active = false, QWidget *parent = nullptr);
 
     void set(QString glyph, QString tooltip, std::function<void()> onPressed, bool active);
     bool isActive() const { return m_active; }
@@ -42,37 +42,37 @@ private:
 
 // The music and sound-effect switches of a game, rebuilt whenever they change; both disabled
 // until the switches are loaded.
-class ZazAudioButtons : public QWidget
+class WordMysteryAudioButtons : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ZazAudioButtons(GameAudioController *audio, QWidget *parent = nullptr);
+    explicit WordMysteryAudioButtons(GameAudioController *audio, QWidget *parent = nullptr);
 
-    ZazIconButton *musicButton() const { return m_music; }
-    ZazIconButton *effectsButton() const { return m_effects; }
+    WordMysteryIconButton *musicButton() const { return m_music; }
+    WordMysteryIconButton *effectsButton() const { return m_effects; }
 
 private:
     void refresh();
 
     QPointer<GameAudioController> m_audio;
-    ZazIconButton *m_music = nullptr;
-    ZazIconButton *m_effects = nullptr;
+    WordMysteryIconButton *m_music = nullptr;
+    WordMysteryIconButton *m_effects = nullptr;
 };
 
 // A large filled green button with a play mark before its label.
-class ZazPlayButton : public QPushButton
+class WordMysteryPlayButton : public QPushButton
 {
     Q_OBJECT
 public:
-    ZazPlayButton(const QString &label, std::function<void()> onPressed, QWidget *parent = nullptr);
+    WordMysteryPlayButton(const QString &label, std::function<void()> onPressed, QWidget *parent = nullptr);
 };
 
 // A rounded chip: an icon, the value above its label.
-class ZazStat : public QFrame
+class WordMysteryStat : public QFrame
 {
     Q_OBJECT
 public:
-    ZazStat(const QString &label, const QString &value, const QString &icon, QColor background, QWidget *parent = nullptr);
+    WordMysteryStat(const QString &label, const QString &value, const QString &icon, QColor background, QWidget *parent = nullptr);
 
     QString label() const;
     QString value() const;
@@ -83,4 +83,4 @@ private:
 };
 
 // "Sen" at a pixel size, bold or not.
-QFont zazFont(int pixelSize, bool bold, const QWidget *widget = nullptr);
+QFont wordMysteryFont(int pixelSize, bool bold, const QWidget *widget = nullptr);

@@ -2,6 +2,7 @@
 
 #include "core/error_zone.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_leaderboards.h"
 #include "kit/shared/revez_text.h"
 
 #include <QGuiApplication>
@@ -170,9 +171,9 @@ QCoro::Task<> ArcadeLeaderboardScreenController::runLoad(int number, ArcadeLeade
     try {
         ArcadeCloudService &service = settings.service ? *settings.service : ArcadeCloudService::instance();
         if (settings.centreMode)
-            result.answer = co_await service.rewardsLeaderboard(scope);
+            result.answer = co_await service.leaderboards().rewardsLeaderboard(scope);
         else
-            result.answer = co_await service.leaderboard(scope, settings.learnerKey);
+            result.answer = co_await service.leaderboards().leaderboard(scope, settings.learnerKey);
     } catch (...) {
         result.failure = failureTextOf(std::current_exception());
     }

@@ -2,7 +2,7 @@
 
 #include "features/arcade/hub/platform/space_theme.h"
 #include "core/error_zone.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 #include "features/arcade/hub/revez/zoralune_rewards_guide.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/zori/zori_colours.h"

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_reward_rounds.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_session.h"
 #include "features/rewards/ledger/rewards/issued_round_coordinator.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
@@ -191,7 +192,7 @@ QCoro::Task<> MemoryGameScreenController::startGame()
                         ArcadeCloudService &cloud = args.cloud ? *args.cloud : ArcadeCloudService::instance();
                         std::exception_ptr failure;
                         try {
-                            session = co_await cloud.startMemoryRewards(
+                            session = co_await cloud.rounds().startMemoryRewards(
                                 args.progressStore.learnerKey(), args.arcadeStage, memory_card_mode::id(args.cardMode),
                                 current ? std::optional<QString>(current->rulesVersion()) : std::nullopt, args.level,
                                 args.nativeContent, controller->m_config.pairCount(), ownerScope, controller->m_sessionId,

@@ -1,6 +1,6 @@
 #include "features/arcade/rocket_mission/rocket_view.h"
 
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/services/game_kit/common/mission_page.h"
 #include "kit/ui/language_reread.h"
 #include "kit/ui/reduced_motion.h"
@@ -199,7 +199,7 @@ RocketHud::RocketHud(QWidget *parent) : QWidget(parent)
 
 QStringList RocketHud::gaugeLabels() const
 {
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(this);
+    const ArcadeCopy copy = ArcadeCopy::of(this);
     return {copy.text(QStringLiteral("rocket.fuel")), copy.text(QStringLiteral("rocket.oxygen")),
             copy.text(QStringLiteral("rocket.accuracy"))};
 }

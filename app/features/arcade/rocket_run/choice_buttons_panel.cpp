@@ -1,6 +1,6 @@
 #include "features/arcade/rocket_run/choice_buttons_panel.h"
 
-#include "features/arcade/rocket_run/rr_page.h"
+#include "features/arcade/rocket_run/rocket_run_page.h"
 #include "kit/ui/wrap_layout.h"
 
 #include <QPushButton>
@@ -26,7 +26,7 @@ void ChoiceButtonsPanel::setOptions(const QStringList &options)
     }
     m_buttons.clear();
     for (const QString &option : options) {
-        QPushButton *button = rr_page::button(option, this, false);
+        QPushButton *button = rocket_run_page::button(option, this, false);
         button->setObjectName(QStringLiteral("rr-choice"));
         button->setMinimumSize(120, 48);
         layout()->addWidget(button);

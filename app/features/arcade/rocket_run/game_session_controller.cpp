@@ -1,6 +1,6 @@
 #include "features/arcade/rocket_run/game_session_controller.h"
 
-#include "features/arcade/rocket_run/rr_word_data.h"
+#include "features/arcade/rocket_run/rocket_run_word_data.h"
 
 #include <QRandomGenerator>
 
@@ -9,7 +9,7 @@
 #include <numeric>
 #include <random>
 
-namespace rr_session {
+namespace rocket_run_session {
 // Repeated steps of 0.002 leave a rounding crumb above zero; anything this close is the ground.
 constexpr double kGround = 1e-9;
 
@@ -17,7 +17,7 @@ double grounded(double height)
 {
     return height < kGround ? 0.0 : height;
 }
-} // namespace rr_session
+} // namespace rocket_run_session
 
 GameSessionState GameSessionState::copyWith(const Changes &changes) const
 {
@@ -108,7 +108,7 @@ void GameSessionController::gravityStep()
 {
     if (m_state.isFinished)
         return;
-    const double height = rr_session::grounded(std::max(0.0, m_state.rocketHeight - kGravityStep));
+    const double height = rocket_run_session::grounded(std::max(0.0, m_state.rocketHeight - kGravityStep));
     publish(m_state.copyWith({.rocketHeight = height, .elapsed = m_state.elapsed + kGravityInterval}));
     if (height <= 0)
         finishSession();
@@ -148,7 +148,7 @@ void GameSessionController::handleAnswerTap(const WordChallenge &challenge, std:
         changes.sampleCorrect = correct;
         changes.correctCount = m_state.correctCount + 1;
     } else {
-        changes.rocketHeight = rr_session::grounded(std::max(0.0, m_state.rocketHeight - 0.03));
+        changes.rocketHeight = rocket_run_session::grounded(std::max(0.0, m_state.rocketHeight - 0.03));
         changes.wrongCount = m_state.wrongCount + 1;
     }
 

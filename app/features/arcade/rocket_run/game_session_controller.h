@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/timer_factory.h"
-#include "features/arcade/rocket_run/rr_models.h"
+#include "features/arcade/rocket_run/rocket_run_models.h"
 
 #include <QList>
 #include <QObject>

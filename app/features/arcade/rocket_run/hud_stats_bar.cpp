@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace rr_hud {
+namespace rocket_run_hud {
 
 QLabel *chip(const QString &name, QHBoxLayout *row, QWidget *bar)
 {
@@ -28,7 +28,7 @@ QLabel *chip(const QString &name, QHBoxLayout *row, QWidget *bar)
     return value;
 }
 
-} // namespace rr_hud
+} // namespace rocket_run_hud
 
 HudStatsBar::HudStatsBar(QWidget *parent) : QFrame(parent)
 {
@@ -37,9 +37,9 @@ HudStatsBar::HudStatsBar(QWidget *parent) : QFrame(parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
-    m_correct = rr_hud::chip(QStringLiteral("Correct"), row, this);
-    m_wrong = rr_hud::chip(QStringLiteral("Wrong"), row, this);
-    m_wpm = rr_hud::chip(QStringLiteral("WPM"), row, this);
+    m_correct = rocket_run_hud::chip(QStringLiteral("Correct"), row, this);
+    m_wrong = rocket_run_hud::chip(QStringLiteral("Wrong"), row, this);
+    m_wpm = rocket_run_hud::chip(QStringLiteral("WPM"), row, this);
     row->addStretch(1);
     m_altitude = mission_page::text(QString(), this, 15, true, lookSheet(QStringLiteral("%arcade.missionCyan%")));
     m_altitude->setWordWrap(false);

@@ -1,6 +1,6 @@
 #include "features/arcade/rocket_run/reading_panel.h"
 
-#include "features/arcade/rocket_run/rr_page.h"
+#include "features/arcade/rocket_run/rocket_run_page.h"
 #include "kit/ui/look_sheet.h"
 
 #include <QFrame>
@@ -105,7 +105,7 @@ ReadingPanel::ReadingPanel(std::function<void()> onDoneReading, QWidget *parent)
     column->addWidget(m_text);
     auto *row = new QHBoxLayout();
     row->addStretch(1);
-    m_done = rr_page::button(QStringLiteral("Done reading"), card);
+    m_done = rocket_run_page::button(QStringLiteral("Done reading"), card);
     m_done->setObjectName(QStringLiteral("rr-done-reading"));
     row->addWidget(m_done);
     column->addLayout(row);

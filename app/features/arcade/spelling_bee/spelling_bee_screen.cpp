@@ -1,7 +1,7 @@
 #include "features/arcade/spelling_bee/spelling_bee_screen.h"
 
 #include "features/arcade/hub/platform/space_theme.h"
-#include "features/arcade/hub/revez/revez_store.h"
+#include "features/players/revez/revez_store.h"
 #include "core/error_zone.h"
 #include "features/rewards/ledger/rewards/arcade_reward_summary.h"
 #include "features/rewards/ledger/rewards/word_reward_coordinator.h"

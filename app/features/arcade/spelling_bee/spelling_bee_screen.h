@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "features/arcade/spelling_bee/bee_round.h"
 #include "features/arcade/spelling_bee/bee_voice.h"
 

@@ -1,6 +1,6 @@
 #include "features/family/calendar/shared_calendar_store.h"
 
-#include "features/family/calendar/shared_calendar_store_internal.h"
+#include "features/family/calendar/shared_calendar_json_helpers.h"
 #include "kit/zori/zori_presentation_cache.h"
 #include "platform/auth/jwt_claims.h"
 #include "platform/preferences.h"

@@ -2,7 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "features/family/calendar/shared_calendar_store_internal.h"
+#include "features/family/calendar/shared_calendar_json_helpers.h"
 #include "kit/zori/zori_presentation_cache.h"
 #include "core/utils/json_read.h"
 

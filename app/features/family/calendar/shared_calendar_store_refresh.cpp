@@ -1,7 +1,7 @@
 #include "features/family/calendar/shared_calendar_store.h"
 
 #include "core/app_exception.h"
-#include "features/family/calendar/shared_calendar_store_internal.h"
+#include "features/family/calendar/shared_calendar_json_helpers.h"
 #include "kit/zori/zori_presentation_cache.h"
 #include "core/utils/json_read.h"
 

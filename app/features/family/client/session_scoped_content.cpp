@@ -1,6 +1,6 @@
 #include "features/family/client/session_scoped_content.h"
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "platform/routing/navigator.h"
 #include "backend/session/session_scope_changes.h"
 
@@ -13,7 +13,7 @@ SessionScopedContent::SessionScopedContent(int revision, QWidget *content, QWidg
     : QWidget(parent), m_revision(revision), m_content(content)
 {
     setObjectName(QStringLiteral("SessionScopedContent"));
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const bool afrikaans = copy.isAfrikaans();
     m_notice = new QWidget(this);
     m_notice->setObjectName(QStringLiteral("sessionChangedNotice"));

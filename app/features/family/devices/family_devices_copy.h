@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 
 #include <QHash>
 #include <QString>
@@ -96,7 +96,7 @@ inline const QHash<QString, QString> &familyDevicesAfrikaansTexts()
 // `english` in the language of `widget`.
 inline QString familyDevicesText(const QWidget *widget, const QString &english)
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(widget);
+    const FamilyCopy copy = FamilyCopy::of(widget);
     if (!copy.isAfrikaans())
         return english;
     const auto found = familyDevicesAfrikaansTexts().constFind(english);

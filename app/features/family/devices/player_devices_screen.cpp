@@ -45,7 +45,7 @@ PlayerDevicesScreen::PlayerDevicesScreen(QString familyId, QString playerId, QSt
     rebuild();
     ErrorZone::launch(m_controller->open(), this);
     LanguageReread::watch(this, [this] {
-        if (FamilyV3Copy::of(this).isAfrikaans() != m_drawnAfrikaans)
+        if (FamilyCopy::of(this).isAfrikaans() != m_drawnAfrikaans)
             QMetaObject::invokeMethod(this, &PlayerDevicesScreen::rebuild, Qt::QueuedConnection);
     });
 }
@@ -66,7 +66,7 @@ QString PlayerDevicesScreen::text(const QString &english) const
 void PlayerDevicesScreen::rebuild()
 {
     resetFamilyLayout(m_root);
-    m_drawnAfrikaans = FamilyV3Copy::of(this).isAfrikaans();
+    m_drawnAfrikaans = FamilyCopy::of(this).isAfrikaans();
     const PlayerDevicesController &state = *m_controller;
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);

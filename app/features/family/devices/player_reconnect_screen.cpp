@@ -3,7 +3,7 @@
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "features/family/devices/player_pairing_screen.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/ui/app_nav.h"
@@ -17,7 +17,7 @@ PlayerReconnectScreen::PlayerReconnectScreen(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("PlayerReconnectScreen"));
     Navigator::setBlocksBack(this, true);
 
-    const bool afrikaans = FamilyV3Copy::of(this).isAfrikaans();
+    const bool afrikaans = FamilyCopy::of(this).isAfrikaans();
     auto *icon = new QLabel;
     icon->setObjectName(QStringLiteral("reconnectIcon"));
     icon->setAlignment(Qt::AlignCenter);

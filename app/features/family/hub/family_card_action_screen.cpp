@@ -8,7 +8,7 @@
 #include "features/family/school_records/school_records.h"
 #include "kit/family/family_grid_layout.h"
 #include "kit/family/family_layout_reset.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/family/player_sections.h"
 #include "kit/zori/zori_icons.h"
@@ -199,7 +199,7 @@ void FamilyCardActionScreen::rebuild()
 
 QWidget *FamilyCardActionScreen::planGate()
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const FamilyCardActionFlow &flow = *m_flow;
     const bool school = flow.destination() == QLatin1String("school");
     auto *body = new QWidget;
@@ -339,7 +339,7 @@ FamilyCardActions::FamilyCardActions(QString name, FamilyCardActionFlow::SourceL
 
 void FamilyCardActions::retranslate()
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     for (qsizetype i = 0; i < m_tiles.size() && i < qsizetype(std::size(kCardActionTiles)); ++i)
     {
         const CardActionTile &entry = kCardActionTiles[i];

@@ -5,7 +5,7 @@
 #include "features/family/devices/family_devices_copy.h"
 #include "features/family/devices/player_devices_screen.h"
 #include "kit/family/family_layout_reset.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"
@@ -81,7 +81,7 @@ FamilyHubScreen::FamilyHubScreen(bool devices, std::optional<FamilySummary> init
     rebuild();
     ErrorZone::launch(m_controller->start(), this);
     LanguageReread::watch(this, [this] {
-        if (FamilyV3Copy::of(this).isAfrikaans() != m_drawnAfrikaans)
+        if (FamilyCopy::of(this).isAfrikaans() != m_drawnAfrikaans)
             QMetaObject::invokeMethod(this, &FamilyHubScreen::rebuild, Qt::QueuedConnection);
     });
 }
@@ -105,7 +105,7 @@ void FamilyHubScreen::rebuild()
     if (state.closed() && m_dialog)
         m_dialog->reject();
     resetFamilyLayout(m_root);
-    m_drawnAfrikaans = FamilyV3Copy::of(this).isAfrikaans();
+    m_drawnAfrikaans = FamilyCopy::of(this).isAfrikaans();
     const bool devices = state.devices();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -218,7 +218,7 @@ void FamilyHubScreen::rebuild()
     options.actions = {refresh};
     // The column's 20 at each side make the page 1120 wide on windows wider than 1160.
     options.maxWidth = kWideContent + 40;
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const QString title = devices ? familyDevicesText(this, QStringLiteral("My Devices")) : copy.text(QStringLiteral("Team members"));
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("familyPageScroll"));

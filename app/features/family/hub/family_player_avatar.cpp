@@ -1,7 +1,7 @@
 #include "features/family/hub/family_player_avatar.h"
 
-#include "features/arcade/hub/players/player_avatar.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_avatar.h"
+#include "features/players/identity/player_portrait.h"
 #include "features/family/client/family_records.h"
 
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #include "features/family/hub/parent_child_overview.h"
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "features/family/kid_space/learning_world_portal.h"
 #include "kit/zori/zori_icons.h"
@@ -117,7 +117,7 @@ ParentChildOverview::ParentChildOverview(ParentChildOverviewInputs inputs, QWidg
 
 void ParentChildOverview::retranslate()
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     if (m_playAsKid)
         m_playAsKid->setTexts(copy.text(kOverviewPlay), copy.text(kOverviewPlayLine));
     for (const auto &[heading, english] : std::as_const(m_headings))

@@ -7,7 +7,7 @@
 #include "features/family/hub/family_attention_sections.h"
 #include "kit/family/family_navigation.h"
 #include "kit/family/family_pull_refresh.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/family/parent_feedback.h"
 #include "features/family/kid_space/learning_world_portal.h"
@@ -346,7 +346,7 @@ QWidget *ParentFamilyHome::build(const Part &part)
         auto *notice = new ZoriNotice(*m_inputs.refreshMessage);
         notice->setObjectName(QStringLiteral("parent-family-refresh-message"));
         add(column, notice);
-        add(column, button(FamilyV3Copy::of(this).text(QStringLiteral("Try again")), QStringLiteral("refresh"),
+        add(column, button(FamilyCopy::of(this).text(QStringLiteral("Try again")), QStringLiteral("refresh"),
                            current(&ParentFamilyHomeInputs::retry), column));
         return column;
     }
@@ -372,7 +372,7 @@ void ParentFamilyHome::rebuild()
     resetFamilyLayout(m_root);
     if (!sessionCurrent())
     {
-        auto *changed = plainLabel(FamilyV3Copy::of(this).text(kAccountChanged), this);
+        auto *changed = plainLabel(FamilyCopy::of(this).text(kAccountChanged), this);
         changed->setAlignment(Qt::AlignCenter);
         m_root->addWidget(changed);
         changed->show();
@@ -452,7 +452,7 @@ QWidget *ParentFamilyHome::content()
 
 QWidget *ParentFamilyHome::header()
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const bool home = m_selected == kHome;
     QString title;
     if (!home)
@@ -528,14 +528,14 @@ void ParentFamilyHome::toggleSounds()
         if (failed && home && home->isVisible())
         {
             if (Navigator *navigator = Navigator::of(home))
-                navigator->showSnackBar(FamilyV3Copy::of(home).text(QStringLiteral("Couldn’t save sound preference. Try again.")));
+                navigator->showSnackBar(FamilyCopy::of(home).text(QStringLiteral("Couldn’t save sound preference. Try again.")));
         }
     }(self, next), this);
 }
 
 QWidget *ParentFamilyHome::homeColumn()
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const FamilyAttentionSections sections = FamilyAttentionSections::compose(m_inputs.attention, Clock::now());
     QWidget *column = stack(nullptr);
     add(column, new ZoriSection(copy.text(QStringLiteral("For you")), copy.text(QStringLiteral("All updates")),
@@ -664,7 +664,7 @@ QWidget *ParentFamilyHome::childCard(const FamilyChildSummary &child)
 
 QWidget *ParentFamilyHome::children(bool preview)
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     QWidget *column = stack(nullptr);
     add(column, new ZoriSection(copy.text(QStringLiteral("Your players"))));
     const bool anyWorld = std::any_of(m_inputs.children.cbegin(), m_inputs.children.cend(),
@@ -722,7 +722,7 @@ QWidget *ParentFamilyHome::children(bool preview)
 
 QWidget *ParentFamilyHome::learningTeam()
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     QWidget *column = stack(nullptr, 16);
     QLabel *title = plainLabel(copy.text(QStringLiteral("Every child. Their own learning story.")), column);
     title->setAccessibleDescription(QStringLiteral("heading"));

@@ -7,7 +7,7 @@
 #include "core/error_zone.h"
 #include "features/family/insights/learning_progress_panel.h"
 #include "features/family/insights/learning_story_overview.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
@@ -136,7 +136,7 @@ LearningHubScreen::~LearningHubScreen()
 
 QString LearningHubScreen::title() const
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     if (m_options.kidMode)
         return copy.text(QStringLiteral("My learning galaxy"));
     const QString &view = m_options.view;
@@ -355,7 +355,7 @@ QCoro::Task<> LearningHubScreen::replayRound(QJsonObject round)
         co_return;
     if (current()) {
         if (failed)
-            m_error = FamilyV3Copy::of(this).text(QStringLiteral("That adventure could not open. Try again when you are ready."));
+            m_error = FamilyCopy::of(this).text(QStringLiteral("That adventure could not open. Try again when you are ready."));
         m_busy = false;
     }
     scheduleRebuild();
@@ -438,7 +438,7 @@ void LearningHubScreen::rebuild()
     }
     if (m_error) {
         column->addWidget(lhLine(*m_error, page, QStringLiteral("learning-hub-error")));
-        auto *retry = new QPushButton(FamilyV3Copy::of(this).text(QStringLiteral("Try again")), page);
+        auto *retry = new QPushButton(FamilyCopy::of(this).text(QStringLiteral("Try again")), page);
         retry->setObjectName(QStringLiteral("learning-hub-retry"));
         connect(retry, &QPushButton::clicked, this, [this] { ErrorZone::launch(load(), this); });
         column->addWidget(retry, 0, Qt::AlignLeft);
@@ -482,7 +482,7 @@ QWidget *LearningHubScreen::catalogueRows(QWidget *parent)
         if (item.value(QStringLiteral("kind")).toString() == wanted)
             items.append(item);
 
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     QString intro;
     if (!m_options.manageMode)
         intro = QStringLiteral("Your grown-up picks these adventures for you.");
@@ -605,7 +605,7 @@ QWidget *LearningHubScreen::leaderboardRows(QWidget *parent)
 
 void LearningHubScreen::insightsRows(QVBoxLayout *column, QWidget *parent)
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const QJsonObject &document = *m_document;
     const QString learner = document.value(QStringLiteral("learnerId")).toString();
     const QPointer<LearningHubScreen> self(this);

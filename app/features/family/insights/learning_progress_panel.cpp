@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "features/family/insights/learning_progress_summary.h"
 #include "features/family/insights/learning_progress_views.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_views.h"
 #include "kit/ui/plain_label.h"
@@ -126,7 +126,7 @@ void LearningProgressPanel::setInputs(Inputs inputs)
 
 void LearningProgressPanel::followLanguage()
 {
-    if (FamilyV3Copy::of(this).isAfrikaans() != m_builtAfrikaans)
+    if (FamilyCopy::of(this).isAfrikaans() != m_builtAfrikaans)
         rebuild();
 }
 
@@ -145,7 +145,7 @@ void LearningProgressPanel::chooseSection(std::optional<DevelopmentalSection> se
 void LearningProgressPanel::rebuild()
 {
     learning_views::retire(m_body);
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     m_builtAfrikaans = copy.isAfrikaans();
     const LearningProgressSummary summary =
         LearningProgressSummary::fromResponse(m_inputs.response, m_inputs.learnerId, m_days, Clock::now());
@@ -204,7 +204,7 @@ void LearningProgressPanel::rebuild()
     m_layout->addWidget(body);
 }
 
-QWidget *LearningProgressPanel::header(const LearningProgressSummary &summary, const FamilyV3Copy &copy, QWidget *parent)
+QWidget *LearningProgressPanel::header(const LearningProgressSummary &summary, const FamilyCopy &copy, QWidget *parent)
 {
     QFrame *box = card(parent, QStringLiteral("learning-progress-header"));
     QVBoxLayout *column = columnOf(box);
@@ -236,7 +236,7 @@ QWidget *LearningProgressPanel::header(const LearningProgressSummary &summary, c
     return box;
 }
 
-QWidget *LearningProgressPanel::weekPanel(const LearningProgressSummary &summary, const FamilyV3Copy &copy, QWidget *parent)
+QWidget *LearningProgressPanel::weekPanel(const LearningProgressSummary &summary, const FamilyCopy &copy, QWidget *parent)
 {
     auto *panel = new ZoriPanel(nullptr, ZoriLook::theme().learning, 18, parent);
     panel->setObjectName(QStringLiteral("learning-week"));
@@ -264,7 +264,7 @@ QWidget *LearningProgressPanel::weekPanel(const LearningProgressSummary &summary
     return panel;
 }
 
-QWidget *LearningProgressPanel::skillChips(const LearningProgressSummary &summary, const FamilyV3Copy &copy, QWidget *parent)
+QWidget *LearningProgressPanel::skillChips(const LearningProgressSummary &summary, const FamilyCopy &copy, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("learning-skill-chips"));
@@ -288,7 +288,7 @@ QWidget *LearningProgressPanel::skillChips(const LearningProgressSummary &summar
     return row;
 }
 
-QWidget *LearningProgressPanel::groupPanel(const LearningProgressGroup &group, const FamilyV3Copy &copy, QWidget *parent)
+QWidget *LearningProgressPanel::groupPanel(const LearningProgressGroup &group, const FamilyCopy &copy, QWidget *parent)
 {
     const bool child = m_inputs.childWording;
     const QJsonObject newest = group.newest();
@@ -411,7 +411,7 @@ QWidget *LearningProgressPanel::groupPanel(const LearningProgressGroup &group, c
     return box;
 }
 
-QWidget *LearningProgressPanel::checksPanel(const LearningProgressSummary &summary, const FamilyV3Copy &copy, QWidget *parent)
+QWidget *LearningProgressPanel::checksPanel(const LearningProgressSummary &summary, const FamilyCopy &copy, QWidget *parent)
 {
     QFrame *box = card(parent, QStringLiteral("learning-checks"));
     QVBoxLayout *column = columnOf(box);

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-class FamilyV3Copy;
+class FamilyCopy;
 class LearningProgressGroup;
 class QGridLayout;
 class QVBoxLayout;
@@ -56,11 +56,11 @@ private:
     void followLanguage();
     void choosePeriod(std::optional<int> days);
     void chooseSection(std::optional<DevelopmentalSection> section);
-    QWidget *header(const class LearningProgressSummary &summary, const FamilyV3Copy &copy, QWidget *parent);
-    QWidget *weekPanel(const LearningProgressSummary &summary, const FamilyV3Copy &copy, QWidget *parent);
-    QWidget *skillChips(const LearningProgressSummary &summary, const FamilyV3Copy &copy, QWidget *parent);
-    QWidget *groupPanel(const LearningProgressGroup &group, const FamilyV3Copy &copy, QWidget *parent);
-    QWidget *checksPanel(const LearningProgressSummary &summary, const FamilyV3Copy &copy, QWidget *parent);
+    QWidget *header(const class LearningProgressSummary &summary, const FamilyCopy &copy, QWidget *parent);
+    QWidget *weekPanel(const LearningProgressSummary &summary, const FamilyCopy &copy, QWidget *parent);
+    QWidget *skillChips(const LearningProgressSummary &summary, const FamilyCopy &copy, QWidget *parent);
+    QWidget *groupPanel(const LearningProgressGroup &group, const FamilyCopy &copy, QWidget *parent);
+    QWidget *checksPanel(const LearningProgressSummary &summary, const FamilyCopy &copy, QWidget *parent);
 
     Inputs m_inputs;
     std::optional<int> m_days;

@@ -2,7 +2,7 @@
 
 #include "features/arcade/hub/platform/models/arcade_time.h"
 #include "features/family/insights/learning_observation_insights.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_look.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/plain_label.h"
@@ -70,18 +70,18 @@ std::optional<QDateTime> completedAt(const QJsonObject &row)
     return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
 }
 
-QString languageName(const QJsonObject &row, const FamilyV3Copy &copy)
+QString languageName(const QJsonObject &row, const FamilyCopy &copy)
 {
     return row.value(QLatin1StringView("language")) == QLatin1StringView("af") ? QStringLiteral("Afrikaans")
                                                                               : copy.text(QStringLiteral("English"));
 }
 
-QString sectionLabel(std::optional<DevelopmentalSection> section, const FamilyV3Copy &copy)
+QString sectionLabel(std::optional<DevelopmentalSection> section, const FamilyCopy &copy)
 {
     return copy.text(section ? developmentalSectionLabel(*section) : QStringLiteral("Other recorded practice"));
 }
 
-TrendWords trendWords(std::optional<int> sign, const QString &neutral, const FamilyV3Copy &copy)
+TrendWords trendWords(std::optional<int> sign, const QString &neutral, const FamilyCopy &copy)
 {
     if (!sign)
         return {QStringLiteral("✦"), neutral};
@@ -110,7 +110,7 @@ QLabel *note(const QString &text, QWidget *parent)
     return label;
 }
 
-QWidget *roundEntry(const QJsonObject &row, const FamilyV3Copy &copy, QWidget *parent)
+QWidget *roundEntry(const QJsonObject &row, const FamilyCopy &copy, QWidget *parent)
 {
     auto *entry = new QWidget(parent);
     entry->setObjectName(QStringLiteral("learning-round"));
@@ -187,7 +187,7 @@ QPushButton *chip(const QString &text, const QString &name, bool checked, QWidge
     return button;
 }
 
-QWidget *periodChips(std::optional<int> days, const FamilyV3Copy &copy, QWidget *context,
+QWidget *periodChips(std::optional<int> days, const FamilyCopy &copy, QWidget *context,
                      std::function<void(std::optional<int>)> choose, QWidget *parent)
 {
     auto *row = new QWidget(parent);

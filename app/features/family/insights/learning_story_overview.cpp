@@ -6,7 +6,7 @@
 #include "features/family/insights/learning_progress_summary.h"
 #include "features/family/insights/learning_progress_views.h"
 #include "features/family/insights/practice_mix_chart.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/client/session_scoped_content.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_shell.h"
@@ -180,14 +180,14 @@ public:
 private:
     void followLanguage()
     {
-        if (FamilyV3Copy::of(this).isAfrikaans() != m_builtAfrikaans)
+        if (FamilyCopy::of(this).isAfrikaans() != m_builtAfrikaans)
             build();
     }
 
     void build()
     {
         learning_views::retire(m_shell);
-        const FamilyV3Copy copy = FamilyV3Copy::of(this);
+        const FamilyCopy copy = FamilyCopy::of(this);
         m_builtAfrikaans = copy.isAfrikaans();
         ZoriShell::Options options;
         options.maxWidth = 960;
@@ -316,7 +316,7 @@ QList<LearningExploreFlag *> LearningStoryOverview::openPages() const
 
 void LearningStoryOverview::followLanguage()
 {
-    if (FamilyV3Copy::of(this).isAfrikaans() != m_builtAfrikaans)
+    if (FamilyCopy::of(this).isAfrikaans() != m_builtAfrikaans)
         rebuild();
 }
 
@@ -346,7 +346,7 @@ void LearningStoryOverview::practiseFrom(const LearningExploreFlag *flag, const 
 void LearningStoryOverview::rebuild()
 {
     learning_views::retire(m_body);
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     m_builtAfrikaans = copy.isAfrikaans();
     const bool child = m_inputs.childWording;
     const LearningProgressSummary summary =
@@ -388,7 +388,7 @@ void LearningStoryOverview::rebuild()
     m_layout->addWidget(body);
 }
 
-QWidget *LearningStoryOverview::header(const LearningProgressSummary &summary, const FamilyV3Copy &copy, QWidget *parent)
+QWidget *LearningStoryOverview::header(const LearningProgressSummary &summary, const FamilyCopy &copy, QWidget *parent)
 {
     const bool child = m_inputs.childWording;
     auto *box = new QFrame(parent);
@@ -429,7 +429,7 @@ QWidget *LearningStoryOverview::header(const LearningProgressSummary &summary, c
     return box;
 }
 
-QWidget *LearningStoryOverview::mixPanel(const LearningProgressSummary &summary, const FamilyV3Copy &copy, QWidget *parent)
+QWidget *LearningStoryOverview::mixPanel(const LearningProgressSummary &summary, const FamilyCopy &copy, QWidget *parent)
 {
     const bool child = m_inputs.childWording;
     auto *panel = new ZoriPanel(nullptr, kMixAccent, 18, parent);
@@ -501,7 +501,7 @@ QWidget *LearningStoryOverview::mixPanel(const LearningProgressSummary &summary,
     return panel;
 }
 
-QWidget *LearningStoryOverview::changeCard(const LearningProgressGroup &group, const FamilyV3Copy &copy, QWidget *parent)
+QWidget *LearningStoryOverview::changeCard(const LearningProgressGroup &group, const FamilyCopy &copy, QWidget *parent)
 {
     const bool child = m_inputs.childWording;
     const std::optional<double> trend = group.trend();

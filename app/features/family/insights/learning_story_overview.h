@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-class FamilyV3Copy;
+class FamilyCopy;
 class LearningProgressGroup;
 class LearningProgressSummary;
 class QVBoxLayout;
@@ -76,9 +76,9 @@ private:
     // Rebuilds when the reader's language is no longer the one the texts were made in.
     void followLanguage();
     void invalidatePages();
-    QWidget *header(const LearningProgressSummary &summary, const FamilyV3Copy &copy, QWidget *parent);
-    QWidget *mixPanel(const LearningProgressSummary &summary, const FamilyV3Copy &copy, QWidget *parent);
-    QWidget *changeCard(const LearningProgressGroup &group, const FamilyV3Copy &copy, QWidget *parent);
+    QWidget *header(const LearningProgressSummary &summary, const FamilyCopy &copy, QWidget *parent);
+    QWidget *mixPanel(const LearningProgressSummary &summary, const FamilyCopy &copy, QWidget *parent);
+    QWidget *changeCard(const LearningProgressGroup &group, const FamilyCopy &copy, QWidget *parent);
     // Practice asked for by an explore page: only while that page is current.
     void practiseFrom(const LearningExploreFlag *flag, const QString &learnerId, int revision, const QJsonObject &row,
                       QWidget *page);

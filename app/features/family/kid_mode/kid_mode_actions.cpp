@@ -5,7 +5,7 @@
 #include "features/family/client/family_records.h"
 #include "features/family/lesson_launch/kid_launch_overlay.h"
 #include "features/family/kid_mode/player_mode_screen.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/kid_mode/shared_phone_session.h"
 #include "kit/zori/zori_icons.h"
 #include "platform/routing/navigator.h"
@@ -131,7 +131,7 @@ KidModeActions::Exit &exitOverride()
 QCoro::Task<std::optional<bool>> kidModeProtectionDialog(QWidget *context)
 {
     QWidget *window = context ? context->window() : nullptr;
-    const bool afrikaans = FamilyV3Copy::of(context).isAfrikaans();
+    const bool afrikaans = FamilyCopy::of(context).isAfrikaans();
     const auto text = [afrikaans](const char *english, const char *other) {
         return afrikaans ? QString::fromUtf8(other) : QString::fromUtf8(english);
     };
@@ -214,7 +214,7 @@ QCoro::Task<std::optional<bool>> kidModeProtectionDialog(QWidget *context)
 QCoro::Task<std::optional<QString>> parentPinDialog(QWidget *context, bool setup)
 {
     QWidget *window = context ? context->window() : nullptr;
-    const bool afrikaans = FamilyV3Copy::of(context).isAfrikaans();
+    const bool afrikaans = FamilyCopy::of(context).isAfrikaans();
     const auto text = [afrikaans](const char *english, const char *other) {
         return afrikaans ? QString::fromUtf8(other) : QString::fromUtf8(english);
     };

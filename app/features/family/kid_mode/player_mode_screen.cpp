@@ -1,13 +1,13 @@
 #include "features/family/kid_mode/player_mode_screen.h"
 
 #include "core/error_zone.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
-#include "features/family/kid_mode/player_mode_screen_internal.h"
+#include "features/players/revez/revez_wallet.h"
+#include "features/family/kid_mode/player_mode_page_helpers.h"
 #include "features/family/kid_mode/player_mode_screen_state.h"
 #include "features/family/lesson_launch/home_lesson_card.h"
 #include "features/family/kid_space/kid_home.h"
 #include "features/family/kid_mode/shared_phone_boundary.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_shell.h"
@@ -108,7 +108,7 @@ PlayerModeScreen::~PlayerModeScreen()
 
 QString PlayerModeScreen::text(const char *english, const char *afrikaans) const
 {
-    return QString::fromUtf8(FamilyV3Copy::of(this).isAfrikaans() ? afrikaans : english);
+    return QString::fromUtf8(FamilyCopy::of(this).isAfrikaans() ? afrikaans : english);
 }
 
 bool PlayerModeScreen::capability(const QJsonObject &home, const QString &flag)
@@ -342,7 +342,7 @@ QWidget *PlayerModeScreen::buildSimpleView()
     children << new KidHome(kid);
 
     children << pmDestination(QStringLiteral("kid-learning-galaxy"),
-                              FamilyV3Copy::of(this).text(QStringLiteral("My learning galaxy")),
+                              FamilyCopy::of(this).text(QStringLiteral("My learning galaxy")),
                               text("Tap a colour. Explore your games, rounds and discoveries.",
                                    "Tik ’n kleur. Verken jou speletjies, rondtes en ontdekkings."),
                               QStringLiteral("insights"), [this, home] { openProgressPage(home); });

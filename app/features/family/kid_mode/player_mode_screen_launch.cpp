@@ -3,7 +3,7 @@
 #include "features/arcade/hub/platform/arcade_platform_screen.h"
 #include "features/arcade/hub/platform/launch/arcade_practice_launch.h"
 #include "features/arcade/hub/platform/presentation/kid_game_library.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "features/family/calendar/shared_calendar_store.h"
@@ -12,9 +12,9 @@
 #include "features/family/client/family_records.h"
 #include "features/family/lesson_launch/kid_launch_overlay.h"
 #include "features/family/kid_mode/kid_mode_actions.h"
-#include "features/family/kid_mode/player_mode_screen_internal.h"
+#include "features/family/kid_mode/player_mode_page_helpers.h"
 #include "features/family/kid_mode/player_mode_screen_state.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_shell.h"
 #include "platform/routing/navigator.h"
 #include "backend/session/session_scope_changes.h"
@@ -211,7 +211,7 @@ QCoro::Task<> PlayerModeScreen::playAtLevel(QJsonObject home, QString gameId, in
     if (m_state->ended() || !m_state->home() || pmPlayerIdOf(home) != pmPlayerIdOf(*m_state->home())
         || !capability(home, QStringLiteral("arcade")))
         co_return;
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const QString label = assigned ? QStringLiteral("Assigned by your Vuvivovo Dered")
                                    : copy.text(QStringLiteral("Your practice choice · play at your own pace"));
     co_await openArcade(QStringLiteral("games"), std::nullopt, std::nullopt,

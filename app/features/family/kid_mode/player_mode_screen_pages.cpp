@@ -1,20 +1,20 @@
 #include "features/family/kid_mode/player_mode_screen.h"
 
 #include "core/error_zone.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_session.h"
 #include "features/family/client/family_records.h"
 #include "features/family/learning_plan/learning_assignment_controller.h"
 #include "features/family/learning_plan/learning_assignments_panel.h"
 #include "features/family/insights/learning_hub_screen.h"
-#include "features/family/kid_mode/player_mode_screen_internal.h"
+#include "features/family/kid_mode/player_mode_page_helpers.h"
 #include "features/family/kid_mode/player_mode_screen_state.h"
 #include "features/family/hub/family_engagement_screen.h"
 #include "features/family/lesson_launch/home_lesson_card.h"
 #include "features/family/kid_space/learning_world_portal.h"
 #include "features/family/kid_space/kid_stuff_screen.h"
 #include "kit/family/family_look.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/ui/kestrova_copy.h"
 #include "kit/zori/zori_icons.h"
@@ -91,7 +91,7 @@ void PlayerModeScreen::openMissionsPage()
                                        start, m_state->offline(), m_state->busy(),
                                        LearningProviderIdentity::fromPlayerHome(home.toVariantMap()));
     }
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     QPointer<LearningAssignmentController> controller;
     if (learningFromCentre(home)) {
         controller = new LearningAssignmentController(m_state->api(), QStringLiteral("/learning/assignments-v1"));
@@ -221,7 +221,7 @@ void PlayerModeScreen::openMePage()
     const std::optional<FamilyPlayer> child = pmChildOf(home);
     QList<QWidget *> children{new FamilyIdentity(child ? child->displayName() : QString(), {}, text("Your Zoralune", "Jou Zoralune")),
                               pmDestination(QStringLiteral("kidGalaxyCard"),
-                                            FamilyV3Copy::of(this).text(QStringLiteral("My learning galaxy")),
+                                            FamilyCopy::of(this).text(QStringLiteral("My learning galaxy")),
                                             text("See what you practised and choose your next step.",
                                                  "Sien wat jy geoefen het en kies jou volgende stap."),
                                             QStringLiteral("insights"), [this, home] { openProgressPage(home); }),

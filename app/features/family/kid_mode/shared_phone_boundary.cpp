@@ -2,7 +2,7 @@
 
 #include "core/error_zone.h"
 #include "features/family/kid_mode/kid_mode_actions.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_icons.h"
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/player_credential.h"
@@ -96,7 +96,7 @@ void SharedPhoneBoundary::retranslate()
 {
     if (!m_signInAgain)
         return;
-    const bool afrikaans = FamilyV3Copy::of(parentWidget() ? static_cast<const QWidget *>(parentWidget()) : this).isAfrikaans();
+    const bool afrikaans = FamilyCopy::of(parentWidget() ? static_cast<const QWidget *>(parentWidget()) : this).isAfrikaans();
     const auto text = [afrikaans](const char *english, const char *other) {
         return afrikaans ? QString::fromUtf8(other) : QString::fromUtf8(english);
     };

@@ -3,7 +3,7 @@
 #include "features/family/kid_space/kid_space_hero.h"
 #include "kit/family/family_look.h"
 #include "kit/family/family_picture.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/zori/zori_icons.h"
 #include "features/family/public/parent_dashboard/school_grade_label.h"
@@ -39,7 +39,7 @@ KidHome::KidHome(KidHomeInputs inputs, QWidget *parent) : QWidget(parent), m_inp
     LanguageReread::watch(this, [this] { arrange(false); });
 }
 
-QString KidHome::missionsSubtitle(const QString &status, bool compact, const FamilyV3Copy &copy)
+QString KidHome::missionsSubtitle(const QString &status, bool compact, const FamilyCopy &copy)
 {
     if (!compact || status.endsWith(QStringLiteral(" ready")))
         return status;
@@ -112,7 +112,7 @@ QWidget *KidHome::wallet(QWidget *parent) const
 QWidget *KidHome::desktop(QWidget *parent)
 {
     const KestrovaCopy copy = KestrovaCopy::of(this);
-    const FamilyV3Copy family = FamilyV3Copy::of(this);
+    const FamilyCopy family = FamilyCopy::of(this);
     const FamilyTheme theme = FamilyLook::theme();
 
     auto *left = new QWidget(parent);
@@ -163,7 +163,7 @@ QWidget *KidHome::desktop(QWidget *parent)
 QWidget *KidHome::oneColumn(QWidget *parent)
 {
     const KestrovaCopy copy = KestrovaCopy::of(this);
-    const FamilyV3Copy family = FamilyV3Copy::of(this);
+    const FamilyCopy family = FamilyCopy::of(this);
     auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("kid-home-column"));
     auto *column = new QVBoxLayout(page);

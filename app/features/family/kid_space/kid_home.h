@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "kit/family/family_home_records.h"
 
 #include <QPointer>
@@ -9,7 +9,7 @@
 
 #include <optional>
 
-class FamilyV3Copy;
+class FamilyCopy;
 class QVBoxLayout;
 
 // What the child's home shows and the ways on it offers. The home loads nothing: it draws these
@@ -55,7 +55,7 @@ public:
     bool compactHeight() const { return m_compact; }
     // The missions bubble's subtitle: the status, or on a compact height "Things to do" unless the
     // status ends with " ready".
-    static QString missionsSubtitle(const QString &status, bool compact, const FamilyV3Copy &copy);
+    static QString missionsSubtitle(const QString &status, bool compact, const FamilyCopy &copy);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,6 +1,6 @@
 #include "features/family/kid_space/kid_space_hero.h"
 
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 #include "kit/family/family_look.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/ui/kestrova_copy.h"

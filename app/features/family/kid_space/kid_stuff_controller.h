@@ -2,7 +2,7 @@
 
 #include "features/arcade/hub/platform/models/arcade_achievement.h"
 #include "features/arcade/hub/platform/models/arcade_platform_snapshot.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 
 #include <QList>
 #include <QMetaObject>

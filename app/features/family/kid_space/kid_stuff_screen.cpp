@@ -6,7 +6,7 @@
 #include "features/family/kid_space/kid_stuff_controller.h"
 #include "kit/family/family_layout_reset.h"
 #include "kit/family/family_pull_refresh.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_shell.h"
@@ -103,7 +103,7 @@ int KidStuffScreen::sideSpaceFor(int windowWidth)
 
 QString KidStuffScreen::text(const char *english, const char *afrikaans) const
 {
-    return QString::fromUtf8(FamilyV3Copy::of(this).isAfrikaans() ? afrikaans : english);
+    return QString::fromUtf8(FamilyCopy::of(this).isAfrikaans() ? afrikaans : english);
 }
 
 void KidStuffScreen::refresh()

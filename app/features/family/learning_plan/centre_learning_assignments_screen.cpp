@@ -1,7 +1,7 @@
 #include "features/family/learning_plan/centre_learning_assignments_screen.h"
 
 #include "features/family/learning_plan/learning_assignments_panel.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/client/session_scoped_content.h"
 #include "kit/zori/zori_shell.h"
 #include "backend/session/session_scope_changes.h"
@@ -18,7 +18,7 @@ CentreLearningAssignmentsScreen::CentreLearningAssignmentsScreen(QString learner
 {
     setObjectName(QStringLiteral("CentreLearningAssignmentsScreen"));
     const int revision = SessionScopeChanges::revision();
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 16, 20, 24);

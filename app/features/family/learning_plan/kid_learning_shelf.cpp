@@ -2,10 +2,10 @@
 
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
 #include "features/arcade/hub/platform/models/skill_pack_definition.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/presentation/kid_game_tile.h"
 #include "features/family/insights/learning_hub_screen.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"
@@ -128,8 +128,8 @@ QString KidLearningShelf::pickSubtitle(int band, const QString &language)
 KidLearningShelf::KidLearningShelf(std::optional<QVariantMap> learning, Actions actions, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("kid-learning-shelf"));
-    const FamilyV3Copy copy = FamilyV3Copy::of(parent);
-    const ArcadeV3Copy arcade = ArcadeV3Copy::of(parent);
+    const FamilyCopy copy = FamilyCopy::of(parent);
+    const ArcadeCopy arcade = ArcadeCopy::of(parent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -153,7 +153,7 @@ KidLearningShelf::KidLearningShelf(std::optional<QVariantMap> learning, Actions 
             const int band = pick.value(QStringLiteral("band")).toInt();
             const QString language = klsText(pick, "language");
             const QString key = QStringLiteral("game.") + gameId;
-            const QString title = ArcadeV3Copy::contains(key) ? arcade.text(key) : game->title;
+            const QString title = ArcadeCopy::contains(key) ? arcade.text(key) : game->title;
             std::function<void()> play;
             if (actions.onPlayPick)
                 play = [play = actions.onPlayPick, gameId, band, language] { play(gameId, band, language); };

@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "features/family/learning_plan/learning_assignment_controller.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/client/session_scoped_content.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/ui/calendar_date_dialog.h"
@@ -41,7 +41,7 @@ LearningAssignmentForm::LearningAssignmentForm(QList<QJsonObject> activities, in
 {
     setObjectName(QStringLiteral("LearningAssignmentForm"));
     setWindowModality(Qt::WindowModal);
-    const FamilyV3Copy copy = FamilyV3Copy::of(parent ? parent : this);
+    const FamilyCopy copy = FamilyCopy::of(parent ? parent : this);
     const auto tr = [&copy](const char *english) { return copy.text(QString::fromUtf8(english)); };
     setWindowTitle(tr("Assign practice"));
 
@@ -188,7 +188,7 @@ void LearningAssignmentForm::chooseGame(int index)
 
 void LearningAssignmentForm::refresh()
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const bool titled = !m_title->text().trimmed().isEmpty();
     m_preview->setEnabled(titled);
     m_confirm->setEnabled(titled);
@@ -199,7 +199,7 @@ void LearningAssignmentForm::refresh()
 
 QString LearningAssignmentForm::gameLine() const
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const QJsonObject activity = m_activities.value(m_activity);
     return assignmentGameTitle(activity.value(QStringLiteral("gameId")).toString()) + QStringLiteral(" · ")
            + copy.text(QStringLiteral("Level")) + QLatin1Char(' ') + QString::number(m_level->currentData().toInt())
@@ -211,7 +211,7 @@ void LearningAssignmentForm::showPreview()
 {
     if (m_title->text().trimmed().isEmpty())
         return;
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     m_previewLines[0]->setText(m_title->text());
     m_previewLines[1]->setText(gameLine());
     m_previewLines[2]->setText(QString::number(m_rounds->currentData().toInt()) + QLatin1Char(' ') + copy.text(QStringLiteral("rounds")));

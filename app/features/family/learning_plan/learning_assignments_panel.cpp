@@ -5,7 +5,7 @@
 #include "features/family/learning_plan/learning_assignment_controller.h"
 #include "features/family/learning_plan/learning_assignment_form.h"
 #include "features/family/insights/learning_hub_screen.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_views.h"
 #include "kit/shared/dashboard/dashboard_confirm.h"
@@ -77,7 +77,7 @@ LearningAssignmentsPanel::LearningAssignmentsPanel(Options options, QWidget *par
     // Built before the panel reached its page's language scope, or the language changed: written
     // at once, so the panel never shows a frame in the other language.
     LanguageReread::watch(this, [this] {
-        if (FamilyV3Copy::of(this).isAfrikaans() != m_afrikaans)
+        if (FamilyCopy::of(this).isAfrikaans() != m_afrikaans)
             rebuild();
     });
 }
@@ -149,7 +149,7 @@ void LearningAssignmentsPanel::rebuild()
         if (isVisible())
             m_list->show();
     });
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     m_afrikaans = copy.isAfrikaans();
     const auto tr = [&copy](const char *english) { return copy.text(QString::fromUtf8(english)); };
     LearningAssignmentController *c = m_controller;
@@ -231,7 +231,7 @@ void LearningAssignmentsPanel::rebuild()
 
 QWidget *LearningAssignmentsPanel::card(const QJsonObject &assignment, QWidget *parent)
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const auto tr = [&copy](const char *english) { return copy.text(QString::fromUtf8(english)); };
     LearningAssignmentController *c = m_controller;
     const QString status = assignment.value(QStringLiteral("status")).toString();
@@ -376,7 +376,7 @@ QCoro::Task<> LearningAssignmentsPanel::send(QJsonObject command)
 QCoro::Task<> LearningAssignmentsPanel::cancel(QJsonObject assignment)
 {
     const QPointer<LearningAssignmentsPanel> self(this);
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const bool yes = co_await askDashboardQuestion(this, copy.text(QStringLiteral("Cancel this assignment?")),
                                                    assignment.value(QStringLiteral("title")).toString(), copy.text(QStringLiteral("Keep")),
                                                    copy.text(QStringLiteral("Cancel assignment")));

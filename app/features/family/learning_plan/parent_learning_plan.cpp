@@ -1,11 +1,11 @@
 #include "features/family/learning_plan/parent_learning_plan.h"
 
 #include "features/arcade/hub/platform/presentation/upcoming_learning_showcase.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "core/error_zone.h"
-#include "features/family/learning_plan/parent_learning_plan_internal.h"
+#include "features/family/learning_plan/parent_learning_plan_text_lines.h"
 #include "kit/family/family_pull_refresh.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_shell.h"
@@ -280,7 +280,7 @@ void ParentLearningPlan::scheduleRebuild()
 void ParentLearningPlan::rebuild()
 {
     m_rebuildQueued = false;
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     if (!current()) {
         m_shell->setTitle(copy.text(QStringLiteral("Learning plan")));
         m_refresh->setEnabled(false);

@@ -19,7 +19,7 @@
 #include <optional>
 
 class FamilyPullRefresh;
-class FamilyV3Copy;
+class FamilyCopy;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -105,7 +105,7 @@ private:
     void rebuildProgress();
     void rebuildPractice();
     void rebuildCentre();
-    QWidget *centreRows(const FamilyV3Copy &copy, QWidget *body);
+    QWidget *centreRows(const FamilyCopy &copy, QWidget *body);
     void playRow(const QJsonObject &row) const;
     int stepFor(const QString &gameId) const;
     QWidget *action(const QString &title, const QString &subtitle, const QString &icon, std::function<void()> onTap,

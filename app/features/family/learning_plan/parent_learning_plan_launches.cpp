@@ -4,7 +4,7 @@
 #include "core/error_zone.h"
 #include "features/family/insights/learning_hub_screen.h"
 #include "features/family/insights/parent_arcade_insights.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_shell.h"
 #include "platform/routing/navigator.h"
 
@@ -81,7 +81,7 @@ void ParentLearningPlan::openResults()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(20, 16, 20, 16);
     column->addWidget(insights, 1);
-    auto *page = new ZoriShell(FamilyV3Copy::of(this).text(QStringLiteral("Recent results")), body);
+    auto *page = new ZoriShell(FamilyCopy::of(this).text(QStringLiteral("Recent results")), body);
     page->setObjectName(QStringLiteral("learning-plan-results"));
     ErrorZone::launch(navigator->push(page), this);
 }

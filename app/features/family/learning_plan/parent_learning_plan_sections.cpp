@@ -5,10 +5,10 @@
 #include "core/error_zone.h"
 #include "features/family/learning_plan/learning_assignments_panel.h"
 #include "features/family/insights/learning_story_overview.h"
-#include "features/family/learning_plan/parent_learning_plan_internal.h"
+#include "features/family/learning_plan/parent_learning_plan_text_lines.h"
 #include "features/family/school_records/school_progress_screen.h"
 #include "features/family/school_records/school_records.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_views.h"
@@ -30,7 +30,7 @@ const QString plResultsFailed =
 QWidget *ParentLearningPlan::action(const QString &title, const QString &subtitle, const QString &icon,
                                     std::function<void()> onTap, const QString &name, QWidget *parent)
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     auto *row = new ZoriDestination(copy.text(title), copy.text(subtitle), zoriIcon(icon), ZoriLook::theme().learning,
                                     std::move(onTap), parent);
     row->setObjectName(name);
@@ -40,7 +40,7 @@ QWidget *ParentLearningPlan::action(const QString &title, const QString &subtitl
 void ParentLearningPlan::rebuildProgress()
 {
     QWidget *body = m_sectionBodies.at(0);
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     if (!m_resultsFailedPanel) {
         auto *content = new QWidget;
         auto *column = new QVBoxLayout(content);
@@ -135,7 +135,7 @@ void ParentLearningPlan::rebuildProgress()
 
 void ParentLearningPlan::rebuildPractice()
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     QStringList builtFor{QString::number(copy.isAfrikaans()), language(), m_suggestionsNote.value_or(QString())};
     for (const ArcadeRecommendation &suggestion : m_suggestions)
         builtFor << suggestion.game.id + QLatin1Char(':') + QString::number(suggestion.step);
@@ -213,7 +213,7 @@ void ParentLearningPlan::rebuildPractice()
     m_practiceColumn->addWidget(rows);
 }
 
-QWidget *ParentLearningPlan::centreRows(const FamilyV3Copy &copy, QWidget *body)
+QWidget *ParentLearningPlan::centreRows(const FamilyCopy &copy, QWidget *body)
 {
     auto *rows = new QWidget(body);
     auto *column = new QVBoxLayout(rows);
@@ -238,7 +238,7 @@ void ParentLearningPlan::rebuildCentre()
 {
     if (!m_centreOpened || m_player.sourceKind() != QLatin1String("student"))
         return;
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     QWidget *body = m_sectionBodies.at(2);
     const QString builtFor = QString::number(copy.isAfrikaans());
     if (!m_centreRows || m_centreBuiltFor != builtFor) {

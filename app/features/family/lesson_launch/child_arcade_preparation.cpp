@@ -6,6 +6,7 @@
 #include "core/logging.h"
 #include "features/family/lesson_launch/child_lesson_launch.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_reward_accounts.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "backend/session/session_scope_changes.h"
 #include "kit/ui/literal_ampersands.h"
@@ -160,7 +161,7 @@ QCoro::Task<> ChildArcadePreparation::steps(int attempt)
             co_return;
     }
     const bool usable = cached && cached->snapshot && !cached->needsRefresh;
-    QCoro::Task<std::optional<QString>> refresh = ArcadeCloudService::instance().refreshRewardAccount(player);
+    QCoro::Task<std::optional<QString>> refresh = ArcadeCloudService::instance().accounts().refreshRewardAccount(player);
     if (usable)
         ErrorZone::launch(quietly(std::move(refresh)));
     else

@@ -6,7 +6,7 @@
 #include "features/family/lesson_launch/child_lesson_launch.h"
 #include "features/family/client/child_rewards_repository.h"
 #include "features/family/lesson_launch/kid_launch_overlay.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_icons.h"
 #include "features/rewards/ledger/rewards/reward_account_snapshot.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
@@ -196,7 +196,7 @@ QCoro::Task<> ChildLessonPreparation::steps(int attempt)
 
 QString ChildLessonPreparation::text(const char *english, const char *afrikaans) const
 {
-    return QString::fromUtf8(FamilyV3Copy::of(this).isAfrikaans() ? afrikaans : english);
+    return QString::fromUtf8(FamilyCopy::of(this).isAfrikaans() ? afrikaans : english);
 }
 
 void ChildLessonPreparation::render()

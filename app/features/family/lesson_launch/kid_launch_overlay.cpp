@@ -2,7 +2,7 @@
 
 #include "core/error_zone.h"
 #include "core/timer_factory.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "platform/routing/navigator.h"
 #include "backend/session/session_scope_changes.h"
 #include "kit/ui/reduced_motion.h"
@@ -259,7 +259,7 @@ KidRocketLaunch::KidRocketLaunch(QString name, std::optional<QString> missionTit
       m_reducedMotion(reducedMotion), m_returning(returning), m_dialog(dialog)
 {
     setObjectName(QStringLiteral("KidRocketLaunch"));
-    m_afrikaans = FamilyV3Copy::of(parent).isAfrikaans();
+    m_afrikaans = FamilyCopy::of(parent).isAfrikaans();
     // The scene is decoration: the captions alone speak.
     setAccessibleName(QString());
     setAutoFillBackground(true);

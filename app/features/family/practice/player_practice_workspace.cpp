@@ -1,11 +1,11 @@
 #include "features/family/practice/player_practice_workspace.h"
 
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "core/async.h"
 #include "core/error_zone.h"
 #include "features/family/insights/learning_hub_screen.h"
 #include "features/family/insights/parent_arcade_insights.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/language_reread.h"
 #include "kit/family/player_sections.h"
 #include "features/family/client/session_scoped_content.h"
@@ -277,7 +277,7 @@ void PlayerPracticeWorkspace::showAccountChanged()
 
 QStringList PlayerPracticeWorkspace::tabLabels() const
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     QStringList labels;
     for (const QString &label : kTabLabels)
         labels.append(copy.text(label));
@@ -527,7 +527,7 @@ QWidget *PlayerPracticeWorkspace::overviewPage(QWidget *parent)
     auto *progress = new QWidget;
     auto *progressColumn = new QVBoxLayout(progress);
     progressColumn->setContentsMargins(0, 0, 0, 0);
-    progressColumn->addWidget(line(FamilyV3Copy::of(this).text(QStringLiteral("Kestrova progress")), progress, QStringLiteral("overview-progress-title"), false, 17, true));
+    progressColumn->addWidget(line(FamilyCopy::of(this).text(QStringLiteral("Kestrova progress")), progress, QStringLiteral("overview-progress-title"), false, 17, true));
     const QJsonObject figures = m_state->workspace() ? m_state->workspace()->value(QStringLiteral("progress")).toObject() : QJsonObject();
     const std::optional<qint64> units = ppwInteger(figures.value(QStringLiteral("balanceRevezUnits")));
     progressColumn->addWidget(line(figures.value(QStringLiteral("source")) == QJsonValue(QStringLiteral("rewards_account")) && units

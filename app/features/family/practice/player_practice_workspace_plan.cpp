@@ -3,7 +3,7 @@
 #include "features/family/practice/player_practice_workspace.h"
 
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/presentation/kid_game_tile.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"
@@ -29,7 +29,7 @@ namespace {
 QString ppwGameTitle(const ArcadeGameDefinition &game, const QWidget *shown)
 {
     const QString key = QStringLiteral("game.") + game.id;
-    return ArcadeV3Copy::contains(key) ? ArcadeV3Copy::of(shown).text(key) : game.title;
+    return ArcadeCopy::contains(key) ? ArcadeCopy::of(shown).text(key) : game.title;
 }
 
 // The game's tile picture at 64 × 64, cropped to fill, with rounded corners; decoded once per game.

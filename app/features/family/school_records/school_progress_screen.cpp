@@ -10,7 +10,7 @@
 #include "features/family/school_records/school_records_controller.h"
 #include "features/family/school_records/school_report_file_view.h"
 #include "features/family/school_records/school_report_reader.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/client/session_scoped_content.h"
 #include "kit/zori/zori_cards.h"
 #include "kit/zori/zori_icons.h"
@@ -125,7 +125,7 @@ SchoolRecordsController *SchoolProgressScreen::controller()
 
 QString SchoolProgressScreen::t(const QString &english) const
 {
-    return FamilyV3Copy::of(this).text(english);
+    return FamilyCopy::of(this).text(english);
 }
 
 bool SchoolProgressScreen::afrikaans() const
@@ -498,7 +498,7 @@ QCoro::Task<> SchoolProgressScreen::file(SchoolRecord record)
             opened = downloaded;
             const bool reviewable = self->m_parentMode && guard->canDraft() && record.current();
             auto *view = new SchoolReportFileView(record, downloaded, self->m_reader.get(), self->afrikaans(), reviewable,
-                                                  FamilyV3Copy::of(self));
+                                                  FamilyCopy::of(self));
             const QVariant answer = co_await navigator->push(new SessionScopedContent(guard->revision(), view),
                                                              RouteSettings{QStringLiteral("school-report-file"), QVariant()});
             review = answer.toString() == SchoolReportFileView::kReviewAnswer;

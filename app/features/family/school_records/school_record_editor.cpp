@@ -3,9 +3,9 @@
 #include "kit/ui/language_reread.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "features/family/school_records/school_record_editor_internal.h"
+#include "features/family/school_records/school_record_entry_fields.h"
 #include "features/family/school_records/school_records_controller.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/client/session_scoped_content.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_shell.h"
@@ -222,7 +222,7 @@ QCoro::Task<> SchoolRecordEditor::open(Navigator *navigator, SchoolReportReader 
 
 QString SchoolRecordEditor::t(const QString &english) const
 {
-    return FamilyV3Copy::of(this).text(english);
+    return FamilyCopy::of(this).text(english);
 }
 
 QWidget *SchoolRecordEditor::field(const QString &key, const QString &label, int lines, int max, bool number, bool required)

@@ -2,7 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
-#include "features/family/school_records/school_record_editor_internal.h"
+#include "features/family/school_records/school_record_entry_fields.h"
 #include "features/family/school_records/school_records_controller.h"
 #include "features/family/school_records/school_report_reader.h"
 #include "features/family/school_records/school_report_review.h"

@@ -1,6 +1,6 @@
 #include "features/family/school_records/school_record_editor.h"
 
-#include "features/family/school_records/school_record_editor_internal.h"
+#include "features/family/school_records/school_record_entry_fields.h"
 #include "features/family/school_records/school_records_controller.h"
 
 #include <QDateTime>

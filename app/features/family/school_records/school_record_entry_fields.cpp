@@ -1,7 +1,7 @@
 #include "features/family/school_records/school_record_editor.h"
 
 #include "kit/ui/language_reread.h"
-#include "features/family/school_records/school_record_editor_internal.h"
+#include "features/family/school_records/school_record_entry_fields.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_views.h"
 #include "kit/ui/plain_label.h"

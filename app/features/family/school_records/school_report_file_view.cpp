@@ -16,7 +16,7 @@
 const QString SchoolReportFileView::kReviewAnswer = QStringLiteral("review");
 
 SchoolReportFileView::SchoolReportFileView(const SchoolRecord &record, const SchoolFile &file, SchoolReportReader *reader,
-                                           bool afrikaans, bool reviewable, const FamilyV3Copy &copy,
+                                           bool afrikaans, bool reviewable, const FamilyCopy &copy,
                                            QWidget *parent)
     : QWidget(parent)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/family/school_records/school_records.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 
 #include <QWidget>
 
@@ -18,7 +18,7 @@ public:
     static const QString kReviewAnswer;
 
     SchoolReportFileView(const SchoolRecord &record, const SchoolFile &file, SchoolReportReader *reader, bool afrikaans,
-                         bool reviewable, const FamilyV3Copy &copy, QWidget *parent = nullptr);
+                         bool reviewable, const FamilyCopy &copy, QWidget *parent = nullptr);
 
     QTabWidget *tabs() const { return m_tabs; }
     QPushButton *reviewButton() const { return m_review; }

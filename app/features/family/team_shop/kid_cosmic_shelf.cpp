@@ -3,7 +3,7 @@
 #include "features/arcade/hub/store/cosmetic_preview.h"
 #include "features/family/team_shop/team_reward_grid.h"
 #include "features/family/team_shop/team_reward_tile.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_look.h"
 #include "kit/ui/plain_label.h"
 
@@ -73,7 +73,7 @@ KidCosmicShelf::KidCosmicShelf(QList<ArcadeCosmetic> catalogue, Buy buy, std::op
         QFrame *card = kcsCard(item, shown, QString::number(item.price) + QStringLiteral(" Revez"), this);
         if (shown.owns(item)) {
             // Bought already: nothing left to buy.
-            card->layout()->addWidget(plainLabel(FamilyV3Copy::of(parent).text(QStringLiteral("In your collection")), card,
+            card->layout()->addWidget(plainLabel(FamilyCopy::of(parent).text(QStringLiteral("In your collection")), card,
                                                  QStringLiteral("look-owned-") + item.id));
             cards.append(card);
             continue;

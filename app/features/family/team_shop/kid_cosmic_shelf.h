@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "features/rewards/ledger/store/arcade_cosmetic.h"
 
 #include <QList>

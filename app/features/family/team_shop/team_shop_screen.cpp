@@ -5,7 +5,7 @@
 #include "features/family/team_shop/kid_appearance_controller.h"
 #include "features/family/team_shop/kid_cosmic_shelf.h"
 #include "features/family/team_shop/kid_shop_wallets.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/client/session_scoped_content.h"
 #include "features/family/team_shop/team_reward_editor.h"
 #include "features/family/team_shop/team_reward_grid.h"
@@ -73,7 +73,7 @@ TeamShopScreen::TeamShopScreen(TeamShopInputs inputs, QWidget *parent)
 {
     setObjectName(QStringLiteral("team-shop-screen"));
     m_state->setDialogs(this);
-    m_state->setCopy([self = QPointer<TeamShopScreen>(this)] { return FamilyV3Copy::of(self); });
+    m_state->setCopy([self = QPointer<TeamShopScreen>(this)] { return FamilyCopy::of(self); });
     m_refresh = new QToolButton;
     m_refresh->setObjectName(QStringLiteral("team-shop-refresh"));
     m_refresh->setIcon(QIcon(zoriTintedPixmap(zoriIcon(QStringLiteral("refresh")), 24, ZoriLook::theme().text, devicePixelRatioF())));
@@ -188,7 +188,7 @@ void TeamShopScreen::scrollToTop()
 void TeamShopScreen::rebuild()
 {
     m_rebuildPending = false;
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const TeamShopInputs &given = m_state->inputs();
     const bool childView = given.kidMode && !given.manageMode;
     m_shell->setTitle(copy.text(childView ? QStringLiteral("Zoralune candyshop") : QStringLiteral("My Team’s shop")));
@@ -295,7 +295,7 @@ void TeamShopScreen::rebuild()
 
 QWidget *TeamShopScreen::shopHeader(QWidget *parent)
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const ZoriTheme &theme = ZoriLook::theme();
     const bool manage = m_state->inputs().manageMode;
     const std::optional<QVariantMap> &document = m_state->document();
@@ -368,7 +368,7 @@ QWidget *TeamShopScreen::kidHeader(QWidget *parent)
 
 void TeamShopScreen::addRewards(QVBoxLayout *column, QWidget *parent)
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const ZoriTheme &theme = ZoriLook::theme();
     const TeamShopInputs &given = m_state->inputs();
     if (given.manageMode && m_state->stockUpTab()) {
@@ -427,7 +427,7 @@ void TeamShopScreen::addRewards(QVBoxLayout *column, QWidget *parent)
 
 QWidget *TeamShopScreen::itemTile(const QVariantMap &item, const QSet<QString> &requested, QWidget *parent)
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const bool manage = m_state->inputs().manageMode;
     const bool readyMade = item.value(QStringLiteral("catalogueId")).typeId() == QMetaType::QString;
     const bool shown = item.value(QStringLiteral("available")) == QVariant(true);
@@ -507,7 +507,7 @@ QWidget *TeamShopScreen::itemTile(const QVariantMap &item, const QSet<QString> &
 
 QWidget *TeamShopScreen::catalogueTile(const TeamRewardOffer &offer, QWidget *parent)
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     TeamRewardTile::Options options;
     options.title = copy.text(offer.title);
     options.description = copy.text(offer.description);
@@ -576,7 +576,7 @@ void TeamShopScreen::addCosmetics(QVBoxLayout *column, QWidget *parent)
 
 void TeamShopScreen::addOrders(QVBoxLayout *column, QWidget *parent)
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     auto *section = new ZoriSection(copy.text(QStringLiteral("Orders")), QString(), {}, parent);
     section->setObjectName(QStringLiteral("orders-section"));
     column->addWidget(section);
@@ -595,7 +595,7 @@ void TeamShopScreen::addOrders(QVBoxLayout *column, QWidget *parent)
 
 QWidget *TeamShopScreen::orderPanel(const QVariantMap &order, QWidget *parent)
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const ZoriTheme &theme = ZoriLook::theme();
     const bool manage = m_state->inputs().manageMode;
     const QString id = tsText(order, "id");
@@ -751,7 +751,7 @@ QCoro::Task<bool> TeamShopScreen::confirm(QString prefix, QString title, QString
 
 QCoro::Task<bool> TeamShopScreen::confirmHide(QVariantMap)
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     return confirm(QStringLiteral("hide"), copy.text(QStringLiteral("Hide this reward?")),
                    copy.text(QStringLiteral("Players will no longer see it in the shop. Existing requests and purchased stock stay "
                                             "safe. Stock purchases are not refunded.")),

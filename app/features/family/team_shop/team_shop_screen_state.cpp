@@ -6,6 +6,7 @@
 #include "features/family/team_shop/kid_appearance_controller.h"
 #include "kit/zori/zori_presentation_cache.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_store.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_session.h"
 #include "backend/session/session_scope_changes.h"
 #include "core/utils/json_read.h"
@@ -291,9 +292,9 @@ void TeamShopScreenState::updateDetails()
     Q_EMIT detailsChanged(m_detailsVersion);
 }
 
-FamilyV3Copy TeamShopScreenState::copy() const
+FamilyCopy TeamShopScreenState::copy() const
 {
-    return m_copy ? m_copy() : FamilyV3Copy::of(nullptr);
+    return m_copy ? m_copy() : FamilyCopy::of(nullptr);
 }
 
 QList<TeamRewardOffer> TeamShopScreenState::checked(const QVariantMap &answer) const
@@ -758,7 +759,7 @@ QCoro::Task<> TeamShopScreenState::buyRevez(ArcadeCosmetic item)
     try {
         if (!m_inputs.arcadeId || m_inputs.arcadeId->isEmpty())
             throw ArcadeCloudException(kNoLearner);
-        co_await ArcadeCloudService::instance().selectRewardCosmetic(*m_inputs.arcadeId, item.id, false, item.price * 1000);
+        co_await ArcadeCloudService::instance().store().selectRewardCosmetic(*m_inputs.arcadeId, item.id, false, item.price * 1000);
     } catch (const SessionChangedError &) {
         failure = kAccountChanged;
     } catch (const ArcadeCloudException &error) {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "features/family/client/family_repository.h"
 #include "features/family/team_shop/kid_appearance_controller.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/team_shop/team_reward_offer.h"
 #include "features/rewards/ledger/store/store_catalogue.h"
 #include "core/utils/ordered_json.h"
@@ -106,7 +106,7 @@ public:
     const TeamShopInputs &inputs() const { return m_inputs; }
     void setDialogs(TeamShopDialogs *dialogs) { m_dialogs = dialogs; }
     // The language of the notices this state writes; the page gives its own.
-    void setCopy(std::function<FamilyV3Copy()> copy) { m_copy = std::move(copy); }
+    void setCopy(std::function<FamilyCopy()> copy) { m_copy = std::move(copy); }
 
     // Shows the cached document and starts the first load.
     void start();
@@ -201,12 +201,12 @@ private:
     QList<TeamRewardOffer> checked(const QVariantMap &answer) const;
     bool buyAllowed(const QVariantMap &fresh) const;
     bool requested(const QString &itemId) const;
-    FamilyV3Copy copy() const;
+    FamilyCopy copy() const;
     void startKid();
 
     TeamShopInputs m_inputs;
     TeamShopDialogs *m_dialogs = nullptr;
-    std::function<FamilyV3Copy()> m_copy;
+    std::function<FamilyCopy()> m_copy;
     int m_revision = 0;
     bool m_closed = false;
     bool m_loading = true;

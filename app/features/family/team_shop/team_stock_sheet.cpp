@@ -1,6 +1,6 @@
 #include "features/family/team_shop/team_stock_sheet.h"
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/client/session_scoped_content.h"
 #include "features/family/team_shop/team_reward_picture.h"
 #include "kit/zori/zori_icons.h"
@@ -37,7 +37,7 @@ TeamStockSheet::TeamStockSheet(TeamRewardOffer offer, qint64 budget, bool allowe
 
 ZoriSheet *TeamStockSheet::open(QWidget *context, TeamStockSheet *sheet, int revision)
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(context);
+    const FamilyCopy copy = FamilyCopy::of(context);
     ZoriSheet::Options options;
     options.title = copy.text(QStringLiteral("Stock your Team shop"));
     options.subtitle = copy.text(QStringLiteral("A real treat. A clear promise."));
@@ -78,7 +78,7 @@ void TeamStockSheet::redraw()
         }
         delete entry;
     }
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const ZoriTheme &theme = ZoriLook::theme();
     const auto amount = [&](const QString &english, qint64 value) {
         return copy.format(english, {{QStringLiteral("amount"), value}});

@@ -1,6 +1,6 @@
 #include "features/family/zori_hub/family_star_celebration.h"
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_icons.h"
 
 #include <QAccessible>
@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-FamilyStarCelebration::FamilyStarCelebration(int stars, const FamilyV3Copy &copy, std::function<void()> onDone,
+FamilyStarCelebration::FamilyStarCelebration(int stars, const FamilyCopy &copy, std::function<void()> onDone,
                                              QWidget *parent)
     : ZoriPanel(nullptr, QColor::fromRgba(kPeach), 18, parent), m_stars(stars)
 {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class FamilyV3Copy;
+class FamilyCopy;
 class QPushButton;
 
 // The one-time thanks after a confirmed award: a peach panel, announced as a live region, with a
@@ -17,7 +17,7 @@ class FamilyStarCelebration : public ZoriPanel
 public:
     static constexpr QRgb kPeach = ZoriColour::peach;
 
-    FamilyStarCelebration(int stars, const FamilyV3Copy &copy, std::function<void()> onDone, QWidget *parent = nullptr);
+    FamilyStarCelebration(int stars, const FamilyCopy &copy, std::function<void()> onDone, QWidget *parent = nullptr);
 
     int stars() const { return m_stars; }
     QPushButton *doneButton() const { return m_done; }

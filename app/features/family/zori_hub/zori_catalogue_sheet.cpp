@@ -5,7 +5,7 @@
 #include "features/family/zori_hub/zori_attempt_records.h"
 #include "features/family/zori_hub/zori_hub_views.h"
 #include "features/family/zori_hub/zori_mission_copy.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_icons.h"
 #include "kit/zori/zori_look.h"
 #include "kit/zori/zori_sheet.h"
@@ -56,7 +56,7 @@ FamilyVisualPromise::FamilyVisualPromise(const QString &name, const QString &act
     QVBoxLayout *column = this->column();
     // The family look's muted text: light enough to read on the promise's dark card.
     const QString muted = QStringLiteral("color: %1;").arg(ZoriLook::theme().mutedText.name());
-    const FamilyV3Copy copy = FamilyV3Copy::of(parent);
+    const FamilyCopy copy = FamilyCopy::of(parent);
     if (childName)
         column->addWidget(zoriHubLabel(copy.format(QStringLiteral("For {name}"), {{QStringLiteral("name"), *childName}}), QStringLiteral("promise-for"), this, muted));
     column->addWidget(new FamilyPicture(visualId.value_or(QString()), activity.value_or(QVariantMap()), false, 92, this), 0,
@@ -196,7 +196,7 @@ std::optional<ZoriDraft> ZoriCatalogueSheet::_activate()
     const qint64 maximum = ZoriAttemptRecords::wholeNumber(_selected->value(QStringLiteral("maximumStars"))).value_or(1000);
     const std::optional<qint64> price = zcsTyped(m_stars->text());
     if (!price || *price < minimum || *price > maximum) {
-        _error = FamilyV3Copy::of(this).format(QStringLiteral("Choose {minimum}–{maximum} Reduz."),
+        _error = FamilyCopy::of(this).format(QStringLiteral("Choose {minimum}–{maximum} Reduz."),
                                                {{QStringLiteral("minimum"), minimum}, {QStringLiteral("maximum"), maximum}});
         redraw();
         return std::nullopt;
@@ -248,7 +248,7 @@ void ZoriCatalogueSheet::redrawPromise()
     }
     const QString name = childName();
     slot->addWidget(new FamilyVisualPromise(ZoriAttemptRecords::text(*_selected, "name"),
-                                            FamilyV3Copy::of(this).text(QStringLiteral("Ask for it")), zcsTyped(m_stars->text()),
+                                            FamilyCopy::of(this).text(QStringLiteral("Ask for it")), zcsTyped(m_stars->text()),
                                             zcsOptional(*_selected, "visualId"), _activity,
                                             name.isEmpty() ? std::nullopt : std::optional<QString>(name), goal, m_promiseSlot));
 }
@@ -264,7 +264,7 @@ void ZoriCatalogueSheet::redraw()
         }
         delete item;
     }
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     if (m_action)
         m_action->setVisible(_current() && _selected.has_value());
     if (m_sheet)
@@ -372,7 +372,7 @@ QCoro::Task<std::optional<ZoriDraft>> ZoriCatalogueSheet::open(QWidget *context,
 {
     auto *body = new ZoriCatalogueSheet(std::move(repository), std::move(familyId), std::move(playerId),
                                         std::move(timeZone), std::move(children));
-    const FamilyV3Copy copy = FamilyV3Copy::of(context);
+    const FamilyCopy copy = FamilyCopy::of(context);
     auto *add = new QPushButton(copy.text(QStringLiteral("Add family reward")));
     add->setObjectName(QStringLiteral("catalogue-add"));
     ZoriSheet *sheet = ZoriSheet::open(

@@ -4,7 +4,7 @@
 #include "core/error_zone.h"
 #include "features/family/hub/family_player_avatar.h"
 #include "kit/family/family_navigation.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/kid_mode/shared_phone_boundary.h"
 #include "features/family/zori_hub/family_star_celebration.h"
 #include "features/family/zori_hub/zori_controller.h"
@@ -166,7 +166,7 @@ void ZoriHub::build()
         return;
     const ZoriHubInputs &in = m_state->inputs();
     ZoriController *c = m_state->c;
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
 
     ZoriShell::Options options;
     options.kidMode = in.kidMode;
@@ -210,17 +210,17 @@ QList<QWidget *> ZoriHub::actions()
         list.append(create);
     }
     if (in.kidMode && m_state->_tab != QLatin1String("Home") && !c->locked) {
-        QToolButton *home = zhIconButton(QStringLiteral("hub-my-space"), FamilyV3Copy::of(this).text(QStringLiteral("My space")),
+        QToolButton *home = zhIconButton(QStringLiteral("hub-my-space"), FamilyCopy::of(this).text(QStringLiteral("My space")),
                                          QStringLiteral("home"), nullptr);
         connect(home, &QToolButton::clicked, m_state, [state = m_state] { state->_go(QStringLiteral("Home")); });
         list.append(home);
     }
     if (in.onSignOut) {
-        QToolButton *help = zhIconButton(QStringLiteral("hub-device-help"), FamilyV3Copy::of(this).text(QStringLiteral("Device help")),
+        QToolButton *help = zhIconButton(QStringLiteral("hub-device-help"), FamilyCopy::of(this).text(QStringLiteral("Device help")),
                                          QStringLiteral("help"), nullptr);
         help->setPopupMode(QToolButton::InstantPopup);
         auto *menu = new QMenu(help);
-        QAction *signOut = menu->addAction(FamilyV3Copy::of(this).text(QStringLiteral("Sign out of this device")));
+        QAction *signOut = menu->addAction(FamilyCopy::of(this).text(QStringLiteral("Sign out of this device")));
         signOut->setObjectName(QStringLiteral("hub-sign-out-device"));
         connect(signOut, &QAction::triggered, m_state, [state = m_state] {
             if (state->inputs().onSignOut)
@@ -249,7 +249,7 @@ QWidget *ZoriHub::header()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addStretch(1);
         auto *button = new QPushButton(zoriIcon(QStringLiteral("lock_open")),
-                                       FamilyV3Copy::of(this).text(QStringLiteral("Parent Mode")), row);
+                                       FamilyCopy::of(this).text(QStringLiteral("Parent Mode")), row);
         button->setObjectName(QStringLiteral("hub-parent-mode"));
         button->setProperty("zoriOutlined", true);
         connect(button, &QPushButton::clicked, m_state, [state = m_state] {
@@ -277,14 +277,14 @@ QWidget *ZoriHub::header()
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(lookSheet(QStringLiteral("%zori.child%"))));
     line->addWidget(dot);
     auto *managing = new ClampedLabel(
-        FamilyV3Copy::of(this).format(QStringLiteral("Managing {name}"), {{QStringLiteral("name"), m_state->_childName()}}), 1, status);
+        FamilyCopy::of(this).format(QStringLiteral("Managing {name}"), {{QStringLiteral("name"), m_state->_childName()}}), 1, status);
     managing->setObjectName(QStringLiteral("hub-managing"));
     line->addWidget(managing, 1);
     QString progress;
     if (c->sending)
-        progress = FamilyV3Copy::of(this).text(QStringLiteral("Confirming…"));
+        progress = FamilyCopy::of(this).text(QStringLiteral("Confirming…"));
     else if (c->loading || (c->presentation && !c->confirmed))
-        progress = FamilyV3Copy::of(this).text(QStringLiteral("Refreshing"));
+        progress = FamilyCopy::of(this).text(QStringLiteral("Refreshing"));
     QLabel *state = zoriHubLabel(progress, QStringLiteral("hub-status"), status);
     state->setWordWrap(false);
     state->setVisible(!progress.isEmpty());
@@ -318,7 +318,7 @@ QWidget *ZoriHub::switcher()
         auto *avatar = new FamilyPlayerAvatar(FamilyPlayerLook::of(player), 50);
         const QPointer<ZoriHubState> state(m_state);
         auto *orb = new ZoriOrb(QIcon(),
-                                FamilyV3Copy::of(this).format(QStringLiteral("Switch to {name}"),
+                                FamilyCopy::of(this).format(QStringLiteral("Switch to {name}"),
                                                               {{QStringLiteral("name"), player.displayName()}}),
                                 QColor::fromRgba(selected ? kZhPurple : kZhBlue), selected, 58,
                                 [state, player] {
@@ -346,7 +346,7 @@ QWidget *ZoriHub::switcher()
 
 QWidget *ZoriHub::parentBar()
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("hub-bottom-bar"));
     auto *layout = new QHBoxLayout(bar);
@@ -471,7 +471,7 @@ QWidget *ZoriHub::body()
     // 1.
     if (const std::optional<int> stars = m_state->celebrationStars()) {
         const QPointer<ZoriHubState> state(m_state);
-        column->addWidget(new FamilyStarCelebration(*stars, FamilyV3Copy::of(this), [state] {
+        column->addWidget(new FamilyStarCelebration(*stars, FamilyCopy::of(this), [state] {
             if (state)
                 QMetaObject::invokeMethod(state, [state] {
                     if (state)
@@ -482,9 +482,9 @@ QWidget *ZoriHub::body()
     // 2.
     if (!in.kidMode && c->error) {
         const bool funding = c->errorCode == QStringLiteral("ZORI_ALLOWANCE_INSUFFICIENT");
-        auto *panel = new ZoriEmpty(FamilyV3Copy::of(this).text(funding ? QStringLiteral("Zori bonus waiting")
+        auto *panel = new ZoriEmpty(FamilyCopy::of(this).text(funding ? QStringLiteral("Zori bonus waiting")
                                                                          : QStringLiteral("Couldn’t confirm yet")),
-                                    FamilyV3Copy::of(this).text(*c->error), zoriIcon(funding ? QStringLiteral("stars") : QStringLiteral("cloud_off")),
+                                    FamilyCopy::of(this).text(*c->error), zoriIcon(funding ? QStringLiteral("stars") : QStringLiteral("cloud_off")),
                                     content);
         panel->setObjectName(QStringLiteral("hub-error"));
         column->addWidget(panel);
@@ -493,7 +493,7 @@ QWidget *ZoriHub::body()
     if (c->pendingCommand && !c->sending) {
         auto *panel = new ZoriPanel(nullptr, ZoriLook::theme().accent, 16, content);
         panel->setObjectName(QStringLiteral("hub-waiting"));
-        const FamilyV3Copy copy = FamilyV3Copy::of(this);
+        const FamilyCopy copy = FamilyCopy::of(this);
         QLabel *title = zoriHubLabel(copy.text(QStringLiteral("Waiting for confirmation")), QStringLiteral("hub-waiting-title"), panel);
         title->setStyleSheet(QStringLiteral("font-weight: 700;"));
         panel->column()->addWidget(title);
@@ -508,7 +508,7 @@ QWidget *ZoriHub::body()
     }
     // 4.
     if (m_state->acceptedMission && !m_state->launching) {
-        auto *open = new QPushButton(zoriIcon(QStringLiteral("play")), FamilyV3Copy::of(this).text(QStringLiteral("Open mission")),
+        auto *open = new QPushButton(zoriIcon(QStringLiteral("play")), FamilyCopy::of(this).text(QStringLiteral("Open mission")),
                                      content);
         open->setObjectName(QStringLiteral("hub-open-mission"));
         open->setFlat(true);
@@ -524,7 +524,7 @@ QWidget *ZoriHub::body()
     // 7.
     if (!in.kidMode && c->notice) {
         // The controller's messages are the table's English keys; a service's own text passes unchanged.
-        auto *notice = new ZoriNotice(FamilyV3Copy::of(this).text(*c->notice), content);
+        auto *notice = new ZoriNotice(FamilyCopy::of(this).text(*c->notice), content);
         notice->setObjectName(QStringLiteral("hub-notice"));
         column->addWidget(notice);
     }
@@ -532,7 +532,7 @@ QWidget *ZoriHub::body()
     column->addWidget(pageContent(content));
     // 9.
     if (!in.kidMode && c->error && !c->pendingCommand) {
-        auto *again = new QPushButton(FamilyV3Copy::of(this).text(QStringLiteral("Try again")), content);
+        auto *again = new QPushButton(FamilyCopy::of(this).text(QStringLiteral("Try again")), content);
         again->setObjectName(QStringLiteral("hub-try-again"));
         again->setFlat(true);
         again->setEnabled(!c->loading && !c->sending);

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class FamilyV3Copy;
+class FamilyCopy;
 class Navigator;
 class QLabel;
 class ZoriSheet;
@@ -44,7 +44,7 @@ public:
     static const QStringList &parentPages();
 
     // The short status of a mission for the hub's audience (through the family copy table).
-    static QString missionStatus(const QVariantMap &mission, bool kidMode, const FamilyV3Copy &copy);
+    static QString missionStatus(const QVariantMap &mission, bool kidMode, const FamilyCopy &copy);
     // "<stars or —> <label>" in a peach pill.
     static QLabel *starPill(std::optional<qint64> stars, const QString &label, QWidget *parent);
     // The hub's detail sheet: `content` is drawn again on every change of the controller and shows

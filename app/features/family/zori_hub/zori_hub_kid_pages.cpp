@@ -2,7 +2,7 @@
 // assignments they share.
 #include "features/family/zori_hub/zori_hub.h"
 
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 #include "core/error_zone.h"
 #include "features/family/learning_plan/kid_learning_shelf.h"
 #include "features/family/learning_plan/learning_assignment_controller.h"
@@ -10,7 +10,7 @@
 #include "features/family/insights/learning_hub_screen.h"
 #include "features/family/lesson_launch/home_lesson_card.h"
 #include "features/family/kid_space/kid_home.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "features/family/zori_hub/zori_controller.h"
 #include "features/family/zori_hub/zori_hub_views.h"
@@ -69,7 +69,7 @@ QWidget *zkpLessonCard(ZoriHubState *s, QWidget *parent)
     return card;
 }
 
-QWidget *zkpHome(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
+QWidget *zkpHome(ZoriHubState *s, const FamilyCopy &copy, QWidget *parent)
 {
     const ZoriHubInputs &in = s->inputs();
     const ZoriController *c = s->c;
@@ -131,7 +131,7 @@ QWidget *zkpHome(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
     return page;
 }
 
-QWidget *zkpDo(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
+QWidget *zkpDo(ZoriHubState *s, const FamilyCopy &copy, QWidget *parent)
 {
     const ZoriHubInputs &in = s->inputs();
     QVBoxLayout *column = nullptr;
@@ -188,7 +188,7 @@ QWidget *zkpDo(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
     return page;
 }
 
-QWidget *zkpMe(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
+QWidget *zkpMe(ZoriHubState *s, const FamilyCopy &copy, QWidget *parent)
 {
     const ZoriHubInputs &in = s->inputs();
     QVBoxLayout *column = nullptr;
@@ -221,7 +221,7 @@ QWidget *zkpMe(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
     return page;
 }
 
-QWidget *zkpRewards(ZoriHubState *s, const FamilyV3Copy &copy, QWidget *parent)
+QWidget *zkpRewards(ZoriHubState *s, const FamilyCopy &copy, QWidget *parent)
 {
     const ZoriHubInputs &in = s->inputs();
     QVBoxLayout *column = nullptr;
@@ -297,7 +297,7 @@ QWidget *ZoriHub::kidPageContent(QWidget *parent)
 {
     const QString &tab = m_state->_tab;
     // The page is not in the hub yet: its texts follow the hub's language.
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     if (tab == QLatin1String("Home"))
         return zkpHome(m_state, copy, parent);
     if (tab == QLatin1String("Do"))

@@ -15,6 +15,7 @@
 #include "features/family/zori_hub/zori_mission_completion.h"
 #include "features/family/zori_hub/zori_practice_launch.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
 #include "platform/routing/navigator.h"
 #include "backend/session/session_scope_changes.h"
 #include "kit/ui/reduced_motion.h"
@@ -254,7 +255,7 @@ QWidget *ZoriHubState::completionPage(const QVariantMap &mission, const QString 
     const QString missionId = ZoriAttemptRecords::text(mission, "id");
     return new ZoriMissionCompletion(
         c, mission, learner, language.isEmpty() ? QStringLiteral("en") : language,
-        [learner]() -> QCoro::Task<> { co_await ArcadeCloudService::instance().syncPlayer(learner); },
+        [learner]() -> QCoro::Task<> { co_await ArcadeCloudService::instance().players().syncPlayer(learner); },
         [self, player, revision, missionId] {
             if (!self || !self->_sameIdentity(player, revision) || !self->c->lastCommand)
                 return;

@@ -3,7 +3,7 @@
 
 #include "core/error_zone.h"
 #include "kit/family/family_picture.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/player_sections.h"
 #include "features/family/zori_hub/zori_attempt_records.h"
 #include "features/family/zori_hub/zori_controller.h"
@@ -50,7 +50,7 @@ QString zhmsCardId(const QVariantMap &mission)
 
 } // namespace
 
-QString ZoriHub::missionStatus(const QVariantMap &mission, bool kidMode, const FamilyV3Copy &copy)
+QString ZoriHub::missionStatus(const QVariantMap &mission, bool kidMode, const FamilyCopy &copy)
 {
     const QString status = zhmsText(mission, "status");
     if (status == QLatin1String("PENDING"))
@@ -79,7 +79,7 @@ QLabel *ZoriHub::starPill(std::optional<qint64> stars, const QString &label, QWi
 
 QWidget *ZoriHub::completionSummary(const QVariantMap &mission, QWidget *parent)
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const ZoriMissionPresentation presentation(mission);
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("zori-completion-summary"));
@@ -113,7 +113,7 @@ QList<QWidget *> ZoriHub::missionActions(const QVariantMap &mission, bool detail
 {
     ZoriHubState *s = m_state;
     ZoriController *c = s->c;
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const QPointer<ZoriHubState> state(s);
     const bool kid = s->kidMode();
     const bool canAct = c->canAct();
@@ -203,8 +203,8 @@ QList<QWidget *> ZoriHub::missionActions(const QVariantMap &mission, bool detail
 
 QWidget *ZoriHub::unconfirmed(const QString &word, QWidget *parent)
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
-    const FamilyV3Copy::Values values{{QStringLiteral("items"), copy.text(word)}};
+    const FamilyCopy copy = FamilyCopy::of(this);
+    const FamilyCopy::Values values{{QStringLiteral("items"), copy.text(word)}};
     const QString text = m_state->c->loading
         ? copy.format(QStringLiteral("Checking your {items}… You can keep exploring."), values)
         : copy.format(QStringLiteral("Connect to see your confirmed {items}."), values);
@@ -214,7 +214,7 @@ QWidget *ZoriHub::unconfirmed(const QString &word, QWidget *parent)
 QWidget *ZoriHub::missionCard(const QVariantMap &mission, QWidget *parent)
 {
     ZoriHubState *s = m_state;
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const bool af = copy.isAfrikaans();
     const QString status = zhmsText(mission, "status");
     const QString label = missionStatus(mission, s->kidMode(), copy);
@@ -245,7 +245,7 @@ QWidget *ZoriHub::missionCard(const QVariantMap &mission, QWidget *parent)
             layout->addWidget(zoriHubLabel(instructions, QStringLiteral("mission-instructions"), holder));
         for (QWidget *button : self->missionActions(mission, false, holder))
             layout->addWidget(button);
-        QPushButton *details = zhmsButton(FamilyV3Copy::of(self).text(QStringLiteral("Open details")),
+        QPushButton *details = zhmsButton(FamilyCopy::of(self).text(QStringLiteral("Open details")),
                                           QStringLiteral("mission-open-details"), false, holder);
         QObject::connect(details, &QPushButton::clicked, self, [self, mission] {
             if (self)
@@ -317,7 +317,7 @@ QWidget *ZoriHub::missionsPage(QWidget *parent)
 {
     ZoriHubState *s = m_state;
     ZoriController *c = s->c;
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const QPointer<ZoriHubState> state(s);
     auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("hub-page-Missions"));
@@ -437,7 +437,7 @@ QWidget *ZoriHub::historyRow(const QVariantMap &entry, QWidget *parent)
                                      QColor::fromRgba(kZhmGreen), devicePixelRatioF()));
     layout->addWidget(icon);
     const QString reason = zhmsText(entry, "reason");
-    auto *text = new ClampedLabel(reason.isEmpty() ? FamilyV3Copy::of(this).text(QStringLiteral("Family moment")) : reason, 2, row);
+    auto *text = new ClampedLabel(reason.isEmpty() ? FamilyCopy::of(this).text(QStringLiteral("Family moment")) : reason, 2, row);
     text->setObjectName(QStringLiteral("history-reason"));
     layout->addWidget(text, 1);
     for (const QVariant &item : entry.value(QStringLiteral("entries")).toList()) {
@@ -457,7 +457,7 @@ QWidget *ZoriHub::historyRow(const QVariantMap &entry, QWidget *parent)
 QWidget *ZoriHub::recentCard(QWidget *parent)
 {
     ZoriHubState *s = m_state;
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const QVariantList history = s->c->presentation ? s->c->presentation->value(QStringLiteral("history")).toList() : QVariantList();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -499,7 +499,7 @@ ZoriSheet *ZoriHub::detail(const QString &title, std::function<QList<QWidget *>(
     column->setSpacing(10);
     ZoriSheet *sheet = ZoriSheet::open(this, holder,
                                        ZoriSheet::Options{title,
-                                                          FamilyV3Copy::of(this).format(QStringLiteral("For {name}"),
+                                                          FamilyCopy::of(this).format(QStringLiteral("For {name}"),
                                                                                         {{QStringLiteral("name"), s->_childName()}}),
                                                           nullptr});
     if (!sheet)
@@ -508,7 +508,7 @@ ZoriSheet *ZoriHub::detail(const QString &title, std::function<QList<QWidget *>(
     const QPointer<ZoriSheet> guard(sheet);
     const QPointer<QWidget> body(holder);
     const QPointer<ZoriHubState> state(s);
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const auto draw = [guard, body, state, player, revision, title, content, copy] {
         if (!guard || !body || !state)
             return;
@@ -556,7 +556,7 @@ ZoriSheet *ZoriHub::detail(const QString &title, std::function<QList<QWidget *>(
 void ZoriHub::history()
 {
     const QPointer<ZoriHub> self(this);
-    detail(FamilyV3Copy::of(this).text(QStringLiteral("Activity history")), [self](QWidget *parent) {
+    detail(FamilyCopy::of(this).text(QStringLiteral("Activity history")), [self](QWidget *parent) {
         QList<QWidget *> views;
         if (!self)
             return views;
@@ -565,7 +565,7 @@ void ZoriHub::history()
         for (const QVariant &entry : entries)
             views.append(self->historyRow(entry.toMap(), parent));
         if (views.isEmpty()) {
-            const FamilyV3Copy copy = FamilyV3Copy::of(self);
+            const FamilyCopy copy = FamilyCopy::of(self);
             auto *empty = new ZoriEmpty(copy.text(QStringLiteral("Every little win counts")),
                                         copy.text(QStringLiteral("Confirmed missions and rewards stay with your family.")),
                                         zoriIcon(QStringLiteral("sparkle")), parent);
@@ -584,7 +584,7 @@ void ZoriHub::missionDetail(const QVariantMap &given)
         if (!self)
             return views;
         ZoriHubState *s = self->m_state;
-        const FamilyV3Copy copy = FamilyV3Copy::of(self);
+        const FamilyCopy copy = FamilyCopy::of(self);
         const bool af = copy.isAfrikaans();
         // 1.
         const QVariantMap mission = s->freshestMission(given);

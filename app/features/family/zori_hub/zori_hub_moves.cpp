@@ -2,7 +2,7 @@
 // navigator, what is reloaded on the way back, the kid launches and the confirmation dialog.
 #include "features/family/zori_hub/zori_hub_state.h"
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "core/async.h"
 #include "core/error_zone.h"
 #include "features/family/lesson_launch/kid_launch_overlay.h"
@@ -457,7 +457,7 @@ QCoro::Task<> ZoriHubState::_confirm(QVariantMap command, QString title, QString
     line(message, QStringLiteral("zori-confirm-message"), false);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    const FamilyV3Copy copy = FamilyV3Copy::of(m_host);
+    const FamilyCopy copy = FamilyCopy::of(m_host);
     auto *notNow = new QPushButton(copy.text(QStringLiteral("Not now")), dialog);
     notNow->setObjectName(QStringLiteral("zori-confirm-not-now"));
     auto *confirm = new QPushButton(copy.text(QStringLiteral("Confirm")), dialog);

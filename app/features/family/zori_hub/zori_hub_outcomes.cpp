@@ -5,7 +5,7 @@
 #include "core/error_zone.h"
 #include "features/family/zori_hub/zori_controller.h"
 #include "features/family/zori_hub/zori_hub_views.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/zori/zori_views.h"
 #include "kit/zori/zori_colours.h"
 #include "kit/ui/look_sheet.h"
@@ -32,7 +32,7 @@ QWidget *ZoriHub::outcomePanel(QWidget *parent)
     ZoriHubState *s = m_state;
     ZoriController *c = s->c;
     const QVariantMap row = s->outcomeRow();
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const bool approved = row.value(QStringLiteral("status")).toString() == QLatin1String("APPROVED");
     auto *panel = new ZoriPanel(nullptr, QColor::fromRgba(approved ? kZhoGreen : kZhoBlue), 16, parent);
     panel->setObjectName(QStringLiteral("hub-outcome"));
@@ -95,7 +95,7 @@ QWidget *ZoriHub::savedProgressPanel(QWidget *parent)
 {
     ZoriHubState *s = m_state;
     ZoriController *c = s->c;
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     auto *panel = new ZoriPanel(nullptr, QColor::fromRgba(kZhoBlue), 16, parent);
     panel->setObjectName(QStringLiteral("hub-saved-progress"));
     panel->column()->addWidget(zoriHubLabel(s->savedProgressHeading(copy), QStringLiteral("saved-heading"), panel,

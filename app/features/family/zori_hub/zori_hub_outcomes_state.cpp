@@ -6,6 +6,7 @@
 #include "features/family/zori_hub/zori_attempt_records.h"
 #include "features/family/zori_hub/zori_controller.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
 #include "backend/session/session_scope_changes.h"
 
 const QString ZoriHubState::kResultSaved = QStringLiteral("Your result stays saved on this device. Connect and check again.");
@@ -95,7 +96,7 @@ QCoro::Task<> ZoriHubState::_syncSavedResult()
     try {
         // 3.
         if (learner && !learner->isEmpty())
-            co_await withTimeLimit(ArcadeCloudService::instance().syncPlayer(*learner, true), kSyncLimit,
+            co_await withTimeLimit(ArcadeCloudService::instance().players().syncPlayer(*learner, true), kSyncLimit,
                                    QStringLiteral("saved mission result"));
         // 4.
         if (self && self->_sameIdentity(player, revision)) {
@@ -124,7 +125,7 @@ QVariantMap ZoriHubState::outcomeRow() const
     return missionRow(*outcomeItem).value_or(*outcomeItem);
 }
 
-QString ZoriHubState::outcomeRevezLine(const FamilyV3Copy &copy) const
+QString ZoriHubState::outcomeRevezLine(const FamilyCopy &copy) const
 {
     std::optional<qint64> units;
     if (c->presentation) {
@@ -139,7 +140,7 @@ QString ZoriHubState::outcomeRevezLine(const FamilyV3Copy &copy) const
                        {{QStringLiteral("revez"), RevezWallet::formatUnits(*units)}});
 }
 
-QString ZoriHubState::outcomeZoriLine(const QVariantMap &row, const FamilyV3Copy &copy) const
+QString ZoriHubState::outcomeZoriLine(const QVariantMap &row, const FamilyCopy &copy) const
 {
     if (zhoApproved(row)) {
         const std::optional<qint64> stars = ZoriAttemptRecords::wholeNumber(row.value(QStringLiteral("stars")));
@@ -161,7 +162,7 @@ QString ZoriHubState::outcomeZoriLine(const QVariantMap &row, const FamilyV3Copy
     return copy.text(QStringLiteral("Reduz: not confirmed yet. Reconnect and check the mission target."));
 }
 
-std::optional<QString> ZoriHubState::outcomeAccuracyLine(const QVariantMap &row, const FamilyV3Copy &copy) const
+std::optional<QString> ZoriHubState::outcomeAccuracyLine(const QVariantMap &row, const FamilyCopy &copy) const
 {
     const std::optional<qint64> accuracy = ZoriAttemptRecords::wholeNumber(row.value(QStringLiteral("accuracyPercent")));
     if (!accuracy)
@@ -177,12 +178,12 @@ bool ZoriHubState::savedProgressComplete() const
     return false;
 }
 
-QString ZoriHubState::savedProgressHeading(const FamilyV3Copy &copy) const
+QString ZoriHubState::savedProgressHeading(const FamilyCopy &copy) const
 {
     return copy.text(savedProgressComplete() ? QStringLiteral("Saved mission result") : QStringLiteral("Saved mission progress"));
 }
 
-QString ZoriHubState::savedProgressText(const FamilyV3Copy &copy) const
+QString ZoriHubState::savedProgressText(const FamilyCopy &copy) const
 {
     bool settled = false;
     for (const ZoriRecoveredAttempt &attempt : savedAttempts)

@@ -2,7 +2,7 @@
 #include "features/family/zori_hub/zori_hub.h"
 
 #include "core/error_zone.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "kit/family/family_wallet_cards.h"
 #include "features/family/zori_hub/zori_controller.h"
@@ -53,7 +53,7 @@ QWidget *ZoriHub::parentHome(QWidget *parent)
 {
     ZoriHubState *s = m_state;
     ZoriController *c = s->c;
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const QPointer<ZoriHubState> state(s);
     QVBoxLayout *column = nullptr;
     QWidget *page = zppColumn(parent, QStringLiteral("hub-page-Home"), column);
@@ -148,7 +148,7 @@ QWidget *ZoriHub::rewardsPage(QWidget *parent)
     const QPointer<ZoriHubState> state(s);
     QVBoxLayout *column = nullptr;
     QWidget *page = zppColumn(parent, QStringLiteral("hub-page-Rewards"), column);
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     FamilyAction shop;
     if (!c->locked)
         shop = [state] {
@@ -174,7 +174,7 @@ QWidget *ZoriHub::rewardsPage(QWidget *parent)
 QWidget *ZoriHub::createPage(QWidget *parent)
 {
     ZoriHubState *s = m_state;
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const QPointer<ZoriHubState> state(s);
     QVBoxLayout *column = nullptr;
     QWidget *page = zppColumn(parent, QStringLiteral("hub-page-Create"), column);
@@ -211,7 +211,7 @@ QWidget *ZoriHub::moreScreen(QWidget *parent)
     ZoriHubState *s = m_state;
     ZoriController *c = s->c;
     const ZoriHubInputs &in = s->inputs();
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const QPointer<ZoriHubState> state(s);
     const QString name = s->_childName();
     QVBoxLayout *column = nullptr;

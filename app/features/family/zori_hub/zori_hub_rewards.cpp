@@ -2,10 +2,10 @@
 // explainer, the family rewards page with its reward and reward request cards.
 #include "features/family/zori_hub/zori_hub.h"
 
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "core/error_zone.h"
 #include "kit/family/family_picture.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_wallet_cards.h"
 #include "features/family/zori_hub/zori_attempt_records.h"
 #include "features/family/zori_hub/zori_controller.h"
@@ -75,7 +75,7 @@ QWidget *ZoriHub::zoriPage(QWidget *parent)
 {
     ZoriHubState *s = m_state;
     ZoriController *c = s->c;
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const QPointer<ZoriHubState> state(s);
     auto *page = new QWidget(parent);
     page->setObjectName(QStringLiteral("hub-page-Zori"));
@@ -154,7 +154,7 @@ void ZoriHub::legacyProgressDetail()
         return;
     }
     const QPointer<ZoriHub> self(this);
-    detail(FamilyV3Copy::of(this).text(QStringLiteral("Kestrova progress")), [self](QWidget *parent) {
+    detail(FamilyCopy::of(this).text(QStringLiteral("Kestrova progress")), [self](QWidget *parent) {
         QList<QWidget *> views;
         if (!self)
             return views;
@@ -222,7 +222,7 @@ void ZoriHub::worldsHelp()
 void ZoriHub::galaxy()
 {
     const QPointer<ZoriHub> self(this);
-    detail(FamilyV3Copy::of(this).text(QStringLiteral("Family Rewards")), [self](QWidget *parent) {
+    detail(FamilyCopy::of(this).text(QStringLiteral("Family Rewards")), [self](QWidget *parent) {
         return self ? self->galaxyViews(parent) : QList<QWidget *>();
     });
 }
@@ -231,7 +231,7 @@ QList<QWidget *> ZoriHub::galaxyViews(QWidget *parent)
 {
     ZoriHubState *s = m_state;
     ZoriController *c = s->c;
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const QPointer<ZoriHubState> state(s);
     QList<QWidget *> views;
     // 1. to 3.
@@ -321,7 +321,7 @@ QWidget *ZoriHub::rewardCard(const QVariantMap &reward, QWidget *parent)
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    const FamilyV3Copy words = FamilyV3Copy::of(this);
+    const FamilyCopy words = FamilyCopy::of(this);
     auto *description = new ClampedLabel(ZoriAttemptRecords::text(reward, "description"), 2, body);
     description->setObjectName(QStringLiteral("reward-description"));
     column->addWidget(description);
@@ -368,7 +368,7 @@ void ZoriHub::rewardDetail(const QVariantMap &reward)
             return views;
         ZoriHubState *s = self->m_state;
         const QPointer<ZoriHubState> state(s);
-        const FamilyV3Copy copy = FamilyV3Copy::of(self);
+        const FamilyCopy copy = FamilyCopy::of(self);
         views.append(zoriHubLabel(ZoriAttemptRecords::text(reward, "description"), QStringLiteral("reward-detail-description"), parent));
         views.append(starPill(ZoriAttemptRecords::wholeNumber(reward.value(QStringLiteral("stars"))), QStringLiteral("Reduz"), parent));
         if (zhrCapability(s->c->presentation, "visuals")) {
@@ -414,7 +414,7 @@ QWidget *ZoriHub::redemptionCard(const QVariantMap &request, QWidget *parent)
 {
     ZoriHubState *s = m_state;
     const QPointer<ZoriHubState> state(s);
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const QString status = ZoriAttemptRecords::text(request, "status");
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "core/timer_factory.h"
 #include "features/family/lesson_launch/child_learning_intent.h"
 #include "features/family/client/family_records.h"
@@ -8,7 +8,7 @@
 #include "kit/family/family_home_records.h"
 #include "features/family/zori_hub/zori_attempt_recovery.h"
 #include "features/family/zori_hub/zori_mission_presentation.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 
 #include <QDate>
 #include <QHash>
@@ -268,12 +268,12 @@ public:
     std::optional<QVariantMap> missionRow(const QVariantMap &mission) const;
     // The row the result panel shows: the approved outcome item, else its mission row, else the item.
     QVariantMap outcomeRow() const;
-    QString outcomeRevezLine(const FamilyV3Copy &copy = FamilyV3Copy()) const;
-    QString outcomeZoriLine(const QVariantMap &row, const FamilyV3Copy &copy = FamilyV3Copy()) const;
-    std::optional<QString> outcomeAccuracyLine(const QVariantMap &row, const FamilyV3Copy &copy = FamilyV3Copy()) const;
+    QString outcomeRevezLine(const FamilyCopy &copy = FamilyCopy()) const;
+    QString outcomeZoriLine(const QVariantMap &row, const FamilyCopy &copy = FamilyCopy()) const;
+    std::optional<QString> outcomeAccuracyLine(const QVariantMap &row, const FamilyCopy &copy = FamilyCopy()) const;
     // The saved-progress panel's heading and text (kid mode, saved attempts, no outcome).
-    QString savedProgressHeading(const FamilyV3Copy &copy = FamilyV3Copy()) const;
-    QString savedProgressText(const FamilyV3Copy &copy = FamilyV3Copy()) const;
+    QString savedProgressHeading(const FamilyCopy &copy = FamilyCopy()) const;
+    QString savedProgressText(const FamilyCopy &copy = FamilyCopy()) const;
     bool savedProgressComplete() const;
 
     // Reduz views. The sum of "stars" of the open ("ACTIVE" or "PENDING") missions listed.

@@ -3,7 +3,7 @@
 #include "core/error_zone.h"
 #include "features/help/support/support_chat_screen.h"
 #include "features/help/support/yarla_help_popup.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/language_reread.h"
 #include "kit/ui/literal_ampersands.h"
 
@@ -15,7 +15,7 @@ SupportChatButton::SupportChatButton(QWidget *parent) : QPushButton(parent)
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     setIcon(QIcon(QStringLiteral(":/assets/images/icons/support.svg")));
-    LanguageReread::text(this, [this] { return literalAmpersands(FamilyV3Copy::of(this).text(QStringLiteral("Help & support"))); });
+    LanguageReread::text(this, [this] { return literalAmpersands(FamilyCopy::of(this).text(QStringLiteral("Help & support"))); });
     connect(this, &QPushButton::clicked, this, [this] { ErrorZone::launch(openChat(this), this); });
 }
 

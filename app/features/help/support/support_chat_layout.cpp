@@ -4,7 +4,7 @@
 #include "features/help/support/support_chat_text.h"
 #include "features/help/support/yarla_icons.h"
 #include "features/help/support/zida_avatar.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/language_reread.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/see_through_page.h"
@@ -102,7 +102,7 @@ private:
 // An English text of the chat in the language `widget` reads.
 QString said(const QWidget *widget, const char *english)
 {
-    return FamilyV3Copy::of(widget).text(QString::fromUtf8(english));
+    return FamilyCopy::of(widget).text(QString::fromUtf8(english));
 }
 
 QToolButton *chatIconButton(const QIcon &icon, const char *tip, const char *name, QWidget *parent)
@@ -320,7 +320,7 @@ void SupportChatScreen::buildSupportActions()
     });
     m_reportButton = chatTextButton(QString(), yarlaIcon(YarlaIcon::bug), "support-report", m_supportActions);
     LanguageReread::text(m_reportButton, [button = m_reportButton] {
-        return literalAmpersands(FamilyV3Copy::of(button).text(QStringLiteral("Report a problem")));
+        return literalAmpersands(FamilyCopy::of(button).text(QStringLiteral("Report a problem")));
     });
     connect(m_reportButton, &QPushButton::clicked, this, [this] {
         m_reportMode = true;
@@ -408,7 +408,7 @@ QWidget *SupportChatScreen::buildClosing()
     }
     if (const std::optional<YarlaScreenHelpAction> guide = matchingGuide()) {
         column->addWidget(supportChatLabel(said(this, "MATCHING APP GUIDES"), "support-guides-heading", closing, 12, true));
-        const QString showMe = FamilyV3Copy::of(this).format(QStringLiteral("Show me · {title}"), {{QStringLiteral("title"), guide->title}});
+        const QString showMe = FamilyCopy::of(this).format(QStringLiteral("Show me · {title}"), {{QStringLiteral("title"), guide->title}});
         auto *show = new QPushButton(guide->icon, literalAmpersands(showMe), closing);
         show->setObjectName(QStringLiteral("support-show-guide"));
         show->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: %help.deep%; border: 1px solid %help.seed%; border-radius: 18px;"
@@ -596,7 +596,7 @@ void SupportChatScreen::render()
     rebuildList();
 
     const std::optional<QString> voiceStatus = m_voice->statusText();
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     // The voice's and the service's messages are kept as written and shown in the chat's language.
     m_voiceStatus->setText(copy.text(voiceStatus.value_or(QString())));
     m_voiceStatus->setVisible(voiceStatus.has_value());

@@ -5,7 +5,7 @@
 #include "features/help/support/support_chat_text.h"
 #include "features/help/support/yarla_guide_search.h"
 #include "features/help/support/zida_avatar.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/language_reread.h"
 #include "kit/ui/look_sheet.h"
 
@@ -312,7 +312,7 @@ void SupportChatScreen::retry()
 QCoro::Task<bool> SupportChatScreen::askForNewChat(QWidget *parent)
 {
     // The question is a window of its own: it speaks the language of the chat that asks.
-    const FamilyV3Copy copy = FamilyV3Copy::of(parent);
+    const FamilyCopy copy = FamilyCopy::of(parent);
     QPointer<QDialog> dialog = new QDialog(parent ? parent->window() : nullptr);
     dialog->setObjectName(QStringLiteral("support-new-chat-dialog"));
     dialog->setWindowTitle(copy.text(QStringLiteral("Start a new chat?")));

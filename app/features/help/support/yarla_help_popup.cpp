@@ -5,7 +5,7 @@
 #include "features/help/support/support_chat_screen.h"
 #include "features/help/support/yarla_guide_search.h"
 #include "features/help/support/yarla_icons.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/language_reread.h"
 #include "kit/ui/see_through_page.h"
@@ -213,7 +213,7 @@ YarlaGuideCard::YarlaGuideCard(const YarlaScreenHelpAction &action, int position
     yarlaSetPixelSize(title, 17, true);
     column->addWidget(title);
     column->addWidget(yarlaText(action.description, "yarla-guide-description", this));
-    QLabel *more = yarlaText(FamilyV3Copy::of(parent).text(QStringLiteral("Show me")), "yarla-guide-more", this);
+    QLabel *more = yarlaText(FamilyCopy::of(parent).text(QStringLiteral("Show me")), "yarla-guide-more", this);
     more->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(m_accent.name()));
     column->addWidget(more);
     for (QLabel *label : findChildren<QLabel *>())
@@ -298,7 +298,7 @@ YarlaHelpPopup::YarlaHelpPopup(QString areaTitle, QString areaDescription, QList
 
 void YarlaHelpPopup::readTexts()
 {
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     m_guidesTab->setText(copy.text(QStringLiteral("Show me around")));
     m_chatTabButton->setText(copy.text(QStringLiteral("Ask Zode")));
     m_headline->setText(copy.text(QStringLiteral("Less searching.\nMore adventuring.")));
@@ -356,7 +356,7 @@ void YarlaHelpPopup::updateHeader()
     }
     m_kicker->setVisible(!m_short);
     m_area->setVisible(!m_short);
-    m_title->setText(FamilyV3Copy::of(this).text(m_short ? QStringLiteral("Ask Zode") : QStringLiteral("Hi, I’m Zode.")));
+    m_title->setText(FamilyCopy::of(this).text(m_short ? QStringLiteral("Ask Zode") : QStringLiteral("Hi, I’m Zode.")));
     yarlaSetPixelSize(m_title, m_short ? 20 : 26, true);
 }
 
@@ -392,7 +392,7 @@ void YarlaHelpPopup::rebuildGuides()
     QWidget *host = m_results->parentWidget();
     const QList<YarlaScreenHelpAction> matches = matchingYarlaGuides(m_actions, m_search->text());
 
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     QString section = copy.format(QStringLiteral("EXPLORE {area}"), {{QStringLiteral("area"), m_areaTitle.toUpper()}});
     if (!trimmed.isEmpty())
         section = copy.format(matches.size() == 1 ? QStringLiteral("{count} MATCHING GUIDE") : QStringLiteral("{count} MATCHING GUIDES"),

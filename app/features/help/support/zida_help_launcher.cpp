@@ -3,7 +3,7 @@
 #include "core/error_zone.h"
 #include "features/help/support/yarla_icons.h"
 #include "features/help/support/zida_avatar.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/language_reread.h"
 #include "kit/ui/layout_button.h"
 #include "kit/ui/text_scale.h"
@@ -164,7 +164,7 @@ void ZidaHelpLauncher::setMaxWidth(int maxWidth)
 void ZidaHelpLauncher::updateTexts()
 {
     const bool wide = m_maxWidth >= kWideGreeting;
-    const FamilyV3Copy copy = FamilyV3Copy::of(this);
+    const FamilyCopy copy = FamilyCopy::of(this);
     const auto said = [&copy](const char *english) { return copy.text(QString::fromUtf8(english)); };
     m_button->setToolTip(said("How To · Chat with Zode"));
     m_button->setAccessibleName(said("Ask Zode"));

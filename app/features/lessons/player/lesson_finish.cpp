@@ -9,6 +9,7 @@
 #include "backend/session/sync_scope.h"
 #include "core/values/lesson_sections.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_store.h"
 #include "features/rewards/ledger/rewards/lesson_finish_failure.h"
 #include "features/rewards/ledger/rewards/lesson_reward_coordinator.h"
 #include "features/rewards/ledger/rewards/lesson_reward_journal.h"
@@ -331,7 +332,7 @@ QCoro::Task<> LessonFinish::completeLesson(bool clearSavedProgress, bool closePl
     std::optional<QVariantMap> receipt;
     if (!accountState && allDone && synced && !slug.isEmpty() && !sessionId.isEmpty()) {
         try {
-            receipt = co_await withTimeLimit(ArcadeCloudService::instance().lessonReward(slug, sessionId), m_receiptLimit,
+            receipt = co_await withTimeLimit(ArcadeCloudService::instance().store().lessonReward(slug, sessionId), m_receiptLimit,
                                              QStringLiteral("lesson reward receipt"));
         } catch (...) {
             qCWarning(lcPlay).noquote() << QStringLiteral("Lesson reward will refresh on the next sync: ")

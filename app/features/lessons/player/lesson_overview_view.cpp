@@ -9,7 +9,7 @@
 #include "features/lessons/player/presentation/lesson_scaffold.h"
 #include "features/lessons/player/presentation/lesson_step_card.h"
 #include "features/lessons/player/presentation/lesson_text_label.h"
-#include "features/arcade/hub/players/player_avatar.h"
+#include "features/players/identity/player_avatar.h"
 #include "features/help/support/yarla_icons.h"
 #include "kit/ui/arranged_layout.h"
 #include "kit/ui/overlay_sheet.h"

@@ -1,7 +1,7 @@
 #include "features/notifications/inbox/activity_inbox_screen.h"
 
 #include "features/arcade/hub/platform/space_theme.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "features/notifications/inbox/activity_inbox_repository.h"

@@ -1,6 +1,6 @@
 #include "features/notifications/inbox/lesson_activity_dialog.h"
 
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "data/models/student_result_metrics.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/wrap_layout.h"

@@ -11,7 +11,7 @@
 #include "features/reports/report_cards/report_card_shared_reports.h"
 #include "features/reports/report_cards/services/report_card_repository.h"
 #include "features/reports/report_cards/services/report_management_service.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 #include "core/utils/json_read.h"
 
 #include <QWidget>

@@ -4,7 +4,7 @@
 #include "features/rewards/ledger/overall_rank.h"
 #include "features/reports/report_cards/report_card_labels.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 #include "data/models/student_result_metrics.h"
 #include "kit/ui/clamped_label.h"
 #include "kit/ui/text_scale.h"

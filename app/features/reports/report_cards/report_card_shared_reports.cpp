@@ -1,7 +1,7 @@
 #include "features/reports/report_cards/report_card_shared_reports.h"
 #include "kit/ui/program_icon.h"
 
-#include "features/arcade/hub/players/institution_student_action_pill.h"
+#include "features/players/pill/institution_student_action_pill.h"
 #include "features/reports/report_cards/report_card_labels.h"
 #include "features/reports/report_cards/report_card_panels.h"
 #include "kit/shared/dashboard/dashboard_palette.h"

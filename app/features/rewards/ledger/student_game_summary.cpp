@@ -10,6 +10,7 @@
 #include "data/database/progress_rows.h"
 #include "features/rewards/ledger/learner_rewards_family.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "core/utils/json_read.h"
 
@@ -90,7 +91,7 @@ QCoro::Task<StudentGameSummary> StudentGameSummary::load(QString slug, bool refr
     RewardAccountStore &accounts = RewardAccountStore::instance();
     std::optional<RewardAccountState> state = co_await accounts.read(slug);
     if (refreshRemote)
-        ErrorZone::launch(ArcadeCloudService::instance().refreshPlayer(slug));
+        ErrorZone::launch(ArcadeCloudService::instance().players().refreshPlayer(slug));
     if (state && state->needsRefresh)
         co_return unavailable();
 

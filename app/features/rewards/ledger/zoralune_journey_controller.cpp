@@ -5,6 +5,7 @@
 #include "backend/session/session_scope_changes.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_store.h"
 #include "features/rewards/ledger/rewards/reward_account_snapshot.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/preferences.h"
@@ -335,7 +336,7 @@ QCoro::Task<bool> ZoraluneJourneyController::load(int generation)
     bool rulesExchanged = false;
     QVariantList receivedRules;
     try {
-        receivedRules = co_await ArcadeCloudService::instance().syncZoralune(learner, seenIds);
+        receivedRules = co_await ArcadeCloudService::instance().store().syncZoralune(learner, seenIds);
         rulesExchanged = true;
     } catch (const std::exception &error) {
         qCInfo(lcStudentDashboard) << "[journey] rules exchange failed:" << error.what();
@@ -373,7 +374,7 @@ QCoro::Task<bool> ZoraluneJourneyController::load(int generation)
     }
     std::optional<SourceAchievements> answer;
     try {
-        answer = co_await ArcadeCloudService::instance().syncAchievementsV2(learner, sourceIds);
+        answer = co_await ArcadeCloudService::instance().store().syncAchievementsV2(learner, sourceIds);
     } catch (const std::exception &error) {
         qCInfo(lcStudentDashboard) << "[journey] source exchange failed:" << error.what();
         co_return false;

@@ -2,12 +2,12 @@
 
 #include "kit/ui/calendar_date_dialog.h"
 
-#include "features/arcade/hub/revez/revez_store.h"
+#include "features/players/revez/revez_store.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/values/dropdown_safe.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 #include "kit/ui/desktop_horizontal_scroll.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/shared/dashboard/dashboard_colours.h"

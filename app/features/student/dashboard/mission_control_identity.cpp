@@ -2,7 +2,7 @@
 
 #include "features/arcade/hub/revez/revez_amount.h"
 #include "features/arcade/hub/revez/rewards_display_loader.h"
-#include "features/arcade/hub/players/player_avatar.h"
+#include "features/players/identity/player_avatar.h"
 #include "core/utils/json_read.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 

@@ -9,7 +9,7 @@
 #include "features/arcade/diraziru/diraziru_controller.h"
 #include "features/arcade/diraziru/diraziru_progress_store.h"
 #include "features/arcade/diraziru/word_mystery_widgets.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/services/game_kit/common/game_audio_controller.h"
 #include "platform/assets/asset_manifest_cache.h"
 #include "platform/preferences.h"
@@ -53,7 +53,7 @@ bool boardShows(QWidget *root, const QString &text)
 QStringList englishArcadeTexts(QWidget *root)
 {
     QSet<QString> english;
-    for (const ArcadeV3Copy::Row &row : ArcadeV3Copy::table()) {
+    for (const ArcadeCopy::Row &row : ArcadeCopy::table()) {
         if (row.english != row.afrikaans)
             english.insert(row.english);
     }
@@ -75,7 +75,7 @@ QStringList englishArcadeTexts(QWidget *root)
 
 QString statValue(QWidget *root, const QString &label)
 {
-    for (ZazStat *stat : root->findChildren<ZazStat *>()) {
+    for (WordMysteryStat *stat : root->findChildren<WordMysteryStat *>()) {
         if (stat->label() == label)
             return stat->value();
     }
@@ -144,11 +144,11 @@ private Q_SLOTS:
 
     void keysFollowTheWord()
     {
-        QCOMPARE(ZazKeyboard::keysFor(QStringLiteral("wêreldë")).mid(26), (QStringList{"ê", "ë"}));
-        QCOMPARE(ZazKeyboard::keysFor(QStringLiteral("ëêa")).mid(26), (QStringList{"ê", "ë"}));
-        QCOMPARE(ZazKeyboard::keysFor(QStringLiteral("moon")).size(), 26);
+        QCOMPARE(WordMysteryKeyboard::keysFor(QStringLiteral("wêreldë")).mid(26), (QStringList{"ê", "ë"}));
+        QCOMPARE(WordMysteryKeyboard::keysFor(QStringLiteral("ëêa")).mid(26), (QStringList{"ê", "ë"}));
+        QCOMPARE(WordMysteryKeyboard::keysFor(QStringLiteral("moon")).size(), 26);
         auto controller = game(QStringLiteral("ACCENT"));
-        ZazKeyboard keyboard(*controller);
+        WordMysteryKeyboard keyboard(*controller);
         QCOMPARE(keyboard.keys().size(), 28);
         QCOMPARE(keyboard.keys().last()->accessibleName(), QStringLiteral("Ë"));
     }
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(int, columns);
         auto controller = game(QStringLiteral("MOON"));
-        ZazKeyboard keyboard(*controller);
+        WordMysteryKeyboard keyboard(*controller);
         keyboard.resize(width, 400);
         keyboard.show();
         QCOMPARE(keyboard.columns(), columns);
@@ -174,14 +174,14 @@ private Q_SLOTS:
     void tilesFitTheWidth()
     {
         auto longWord = game(QStringLiteral("LONG"));
-        ZazWordSlots tiles(*longWord);
+        WordMysteryWordSlots tiles(*longWord);
         tiles.resize(400, tiles.heightForWidth(400));
         tiles.show();
         QCOMPARE(tiles.tileWidth(), 30.0);
         QCOMPARE(tiles.lineCount(), 2);
         QCOMPARE(tiles.findChild<QLabel *>(QStringLiteral("word-slot-0"))->height(), 35);
         auto shortWord = game(QStringLiteral("CAT"));
-        ZazWordSlots three(*shortWord);
+        WordMysteryWordSlots three(*shortWord);
         three.resize(400, three.heightForWidth(400));
         QCOMPARE(three.tileWidth(), 54.0);
         QCOMPARE(three.lineCount(), 1);
@@ -198,9 +198,9 @@ private Q_SLOTS:
         QCOMPARE(board.findChildren<QLabel *>(QStringLiteral("heart-filled")).size(), 0);
         QCOMPARE(board.findChild<QLabel *>(QStringLiteral("zaz-chances"))->text(), QStringLiteral("0 chances left"));
         QCOMPARE(board.findChild<QWidget *>(QStringLiteral("zaz-hearts"))->accessibleName(), QStringLiteral("0 of 6 chances left"));
-        for (ZazKey *key : board.keyboard()->keys())
+        for (WordMysteryKey *key : board.keyboard()->keys())
             QVERIFY(!key->isEnabled());
-        QCOMPARE(board.keyboard()->findChild<ZazKey *>(QStringLiteral("key-a"))->accessibleName(), QStringLiteral("A, already tried"));
+        QCOMPARE(board.keyboard()->findChild<WordMysteryKey *>(QStringLiteral("key-a"))->accessibleName(), QStringLiteral("A, already tried"));
     }
 
     void resultCards_data()
@@ -236,12 +236,12 @@ private Q_SLOTS:
         QFETCH(QString, next);
         int nexts = 0;
         int finishes = 0;
-        ZazResultCardInputs inputs;
+        WordMysteryResultCardInputs inputs;
         inputs.result = result;
         inputs.xp = 42;
         inputs.onNext = [&nexts] { ++nexts; };
         inputs.onFinish = [&finishes] { ++finishes; };
-        ZazResultCard card(inputs);
+        WordMysteryResultCard card(inputs);
         QVERIFY(boardShows(&card, title));
         QVERIFY(boardShows(&card, QStringLiteral("COMET")));
         QCOMPARE(card.findChild<QLabel *>(QStringLiteral("reward-line"))->text(), line);
@@ -273,11 +273,11 @@ private Q_SLOTS:
             QCOMPARE(board.findChild<QLabel *>(QStringLiteral("word-slot-0"))->accessibleName(), QStringLiteral("Versteekte letter 1"));
             QCOMPARE(englishArcadeTexts(&board), QStringList());
         }
-        ZazResultCardInputs inputs;
+        WordMysteryResultCardInputs inputs;
         inputs.result = boardResult(true, 1, {{"stageWordCount", 10}, {"stageWordNumber", 5}, {"stageComplete", false}});
         inputs.xp = 42;
         inputs.onRetryReport = [] {};
-        ZazResultCard card(inputs);
+        WordMysteryResultCard card(inputs);
         QVERIFY(boardShows(&card, QStringLiteral("Zaz-wonderlik!")));
         QCOMPARE(card.findChild<QLabel *>(QStringLiteral("reward-line"))->text(),
                  QStringLiteral("Woord 5 van 10 gestoor. Gaan voort om die vlak klaar te maak."));
@@ -287,12 +287,12 @@ private Q_SLOTS:
 
     void aNewRewardShowsTheSummaryInTheRoundsLanguage()
     {
-        ZazResultCardInputs inputs;
+        WordMysteryResultCardInputs inputs;
         inputs.result = boardResult(true, 0, {{"newRewards", true}, {"sessionId", "s-1"}, {"rewardPending", true}, {"language", "af"}});
         inputs.message = QStringLiteral("Your words are saved. Retry saving the stage result.");
         inputs.onRetryReport = [] {};
         ReducedMotion::setForTesting(false);
-        ZazResultCard card(inputs);
+        WordMysteryResultCard card(inputs);
         QVERIFY(card.scalingIn());
         auto *summary = card.findChild<ArcadeRewardSummary *>();
         QVERIFY(summary);
@@ -309,7 +309,7 @@ private Q_SLOTS:
         Preferences preferences(dir.filePath(QStringLiteral("prefs.ini")));
         const auto nothing = []() -> QCoro::Task<> { co_return; };
         GameAudioController audio(QStringLiteral("diraziru.audio"), nothing, nothing, [](const QString &) {}, true, &preferences);
-        ZazAudioButtons buttons(&audio);
+        WordMysteryAudioButtons buttons(&audio);
         QVERIFY(!buttons.musicButton()->isEnabled());
         QVERIFY(!buttons.effectsButton()->isEnabled());
         awaitTask(audio.load());

@@ -19,7 +19,7 @@
 #include "features/arcade/diraziru/diraziru_controller.h"
 #include "features/arcade/diraziru/diraziru_progress_store.h"
 #include "features/arcade/diraziru/hangman_screen.h"
-#include "features/arcade/diraziru/zaz_backdrop.h"
+#include "features/arcade/diraziru/word_mystery_backdrop.h"
 #include "features/arcade/diraziru/word_mystery_widgets.h"
 #include "features/arcade/hub/zoralune/zoralune_galaxy_backdrop.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QVERIFY(page->controller()->hasRewards());
         QVERIFY(hsShows(page, QStringLiteral("DOD-UDUVO REDAV")));
         // The light galaxy sky of the mystery's expedition, behind Sen text.
-        auto *backdrop = page->findChild<ZazBackdrop *>();
+        auto *backdrop = page->findChild<WordMysteryBackdrop *>();
         QVERIFY(backdrop && backdrop->galaxy());
         QVERIFY(backdrop->galaxy()->sky().light());
         QCOMPARE(backdrop->galaxy()->sky().colour(), ZoraluneExpedition::find(QStringLiteral("hangman"))->accent());
@@ -333,7 +333,7 @@ private Q_SLOTS:
         inputs.store = store;
         HangmanScreen *page = open(inputs, hsDashboard());
         DiraziruController *game = page->controller();
-        auto *back = page->findChild<ZazIconButton *>(QStringLiteral("hangman-back"));
+        auto *back = page->findChild<WordMysteryIconButton *>(QStringLiteral("hangman-back"));
         QVERIFY(back->isEnabled());
         const QString word = game->engine().word();
 

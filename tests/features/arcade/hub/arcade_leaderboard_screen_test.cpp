@@ -13,7 +13,7 @@
 #include "platform/routing/navigator.h"
 #include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 #include "features/arcade/hub/revez/zoralune_rewards_guide.h"
 #include "platform/secure_storage.h"
 

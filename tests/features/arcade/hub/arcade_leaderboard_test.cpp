@@ -14,6 +14,7 @@
 #include "core/error_zone.h"
 #include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_leaderboards.h"
 #include "platform/secure_storage.h"
 
 #include <QSignalSpy>
@@ -155,8 +156,8 @@ private Q_SLOTS:
         const QVariantMap board{{QStringLiteral("label"), QStringLiteral("Board")}};
         m_fake.setLeaderboard(route, board);
 
-        const QVariantMap answer = learner.isEmpty() ? awaitTask(service().rewardsLeaderboard(scope))
-                                                     : awaitTask(service().leaderboard(scope, learner));
+        const QVariantMap answer = learner.isEmpty() ? awaitTask(service().leaderboards().rewardsLeaderboard(scope))
+                                                     : awaitTask(service().leaderboards().leaderboard(scope, learner));
         QCOMPARE(answer, board);
         const QList<FakeRequest> sent = m_fake.requests(QStringLiteral("/leaderboard"));
         QCOMPARE(sent.size(), 1);
@@ -178,7 +179,7 @@ private Q_SLOTS:
         QFETCH(QString, learner);
         QFETCH(QString, message);
         awaitTask(m_secure.remove(TokenStore::kMainTokenKey));
-        QCOMPARE(failureOf(service().leaderboard(QStringLiteral("centre"), learner)), message);
+        QCOMPARE(failureOf(service().leaderboards().leaderboard(QStringLiteral("centre"), learner)), message);
         QCOMPARE(m_fake.backend().requests().size(), 0);
     }
 

@@ -9,14 +9,14 @@
 #include "features/arcade/rocket_run/game_session_controller.h"
 #include "features/arcade/rocket_run/hud_stats_bar.h"
 #include "features/arcade/rocket_run/reading_panel.h"
-#include "features/arcade/rocket_run/rr_calibration_screen.h"
-#include "features/arcade/rocket_run/rr_game_screen.h"
-#include "features/arcade/rocket_run/rr_level_select_screen.h"
-#include "features/arcade/rocket_run/rr_main_menu_screen.h"
-#include "features/arcade/rocket_run/rr_providers.h"
-#include "features/arcade/rocket_run/rr_results_screen.h"
-#include "features/arcade/rocket_run/rr_rocket_view.h"
-#include "features/arcade/rocket_run/rr_word_data.h"
+#include "features/arcade/rocket_run/rocket_run_calibration_screen.h"
+#include "features/arcade/rocket_run/rocket_run_game_screen.h"
+#include "features/arcade/rocket_run/rocket_run_level_select_screen.h"
+#include "features/arcade/rocket_run/rocket_run_main_menu_screen.h"
+#include "features/arcade/rocket_run/rocket_run_providers.h"
+#include "features/arcade/rocket_run/rocket_run_results_screen.h"
+#include "features/arcade/rocket_run/rocket_run_rocket_view.h"
+#include "features/arcade/rocket_run/rocket_run_word_data.h"
 #include "startup/app_routes.h"
 #include "kit/ui/reduced_motion.h"
 
@@ -115,7 +115,7 @@ private:
     // On the level screen: moves each list down by key presses, as a person would.
     void choose(int levelSteps, int storySteps)
     {
-        auto *screen = top<RRLevelSelectScreen>();
+        auto *screen = top<RocketRunLevelSelectScreen>();
         QVERIFY(screen);
         auto *level = screen->findChild<QComboBox *>(QStringLiteral("rr-level"));
         auto *story = screen->findChild<QComboBox *>(QStringLiteral("rr-story"));
@@ -126,17 +126,17 @@ private:
     }
 
     // From the menu: "Play", a choice, "Start Mission".
-    RRGameScreen *startFromMenu(int levelSteps, int storySteps)
+    RocketRunGameScreen *startFromMenu(int levelSteps, int storySteps)
     {
         if (!click(QStringLiteral("Play")))
             return nullptr;
         choose(levelSteps, storySteps);
         if (!click(QStringLiteral("Start Mission")))
             return nullptr;
-        return top<RRGameScreen>();
+        return top<RocketRunGameScreen>();
     }
 
-    QStringList hudOf(const RRGameScreen *game) const
+    QStringList hudOf(const RocketRunGameScreen *game) const
     {
         const HudStatsBar *hud = game->hud();
         return {hud->correctText(), hud->wrongText(), hud->wpmText(), hud->altitudeText()};
@@ -173,21 +173,21 @@ private Q_SLOTS:
     {
         openWindow();
         open(QStringLiteral("/rocket_run"));
-        QVERIFY(top<RRMainMenuScreen>());
+        QVERIFY(top<RocketRunMainMenuScreen>());
         QVERIFY(shownLabels().contains(QStringLiteral("Yarla's Rocket Run – Zoralune Reading Lab")));
         QVERIFY(click(QStringLiteral("Play")));
-        QVERIFY(top<RRLevelSelectScreen>());
+        QVERIFY(top<RocketRunLevelSelectScreen>());
         QCOMPARE(m_navigator->depth(), 3);
-        auto *screen = top<RRLevelSelectScreen>();
+        auto *screen = top<RocketRunLevelSelectScreen>();
         QCOMPARE(screen->findChild<QComboBox *>(QStringLiteral("rr-language"))->currentText(), QStringLiteral("English"));
         QCOMPARE(screen->findChild<QComboBox *>(QStringLiteral("rr-level"))->currentText(), QStringLiteral("Level 1: Easy"));
         QCOMPARE(screen->findChild<QComboBox *>(QStringLiteral("rr-story"))->currentText(), QStringLiteral("Zoralune Dawn"));
         choose(1, 1);
         QCOMPARE(screen->findChild<QComboBox *>(QStringLiteral("rr-level"))->currentText(), QStringLiteral("Level 2: Medium"));
-        QCOMPARE(rrSelectedLevelProvider().value()->id, QStringLiteral("medium"));
-        QCOMPARE(rrSelectedStoryProvider().value()->title, QStringLiteral("Meteor Maze"));
+        QCOMPARE(rocketRunSelectedLevelProvider().value()->id, QStringLiteral("medium"));
+        QCOMPARE(rocketRunSelectedStoryProvider().value()->title, QStringLiteral("Meteor Maze"));
         QVERIFY(click(QStringLiteral("Start Mission")));
-        RRGameScreen *game = top<RRGameScreen>();
+        RocketRunGameScreen *game = top<RocketRunGameScreen>();
         QVERIFY(game);
         QCOMPARE(m_navigator->depth(), 4);
         QCOMPARE(hudOf(game), QStringList({"Correct 0", "Wrong 0", "WPM 0", "Altitude 20%"}));
@@ -204,22 +204,22 @@ private Q_SLOTS:
             const QList<WordChallenge> &challenges = passages.at(passage).challenges;
             for (int c = 0; c < challenges.size(); ++c) {
                 QCOMPARE(game->choices()->options(), challenges.at(c).options);
-                QCOMPARE(pagesOf("RRResultsScreen"), 0);
+                QCOMPARE(pagesOf("RocketRunResultsScreen"), 0);
                 m_clock->advance(1s);
                 const WordChallenge &challenge = challenges.at(c);
                 const auto wrong = std::find_if(challenge.options.cbegin(), challenge.options.cend(),
                                                 [&challenge](const QString &option) { return option != challenge.target; });
                 QVERIFY(click(c == 0 ? challenge.target : *wrong));
-                if (top<RRGameScreen>())
+                if (top<RocketRunGameScreen>())
                     QCOMPARE(hudOf(game).at(3), QStringLiteral("Altitude %1%").arg(std::lround(100 * gameSessionProvider().state().rocketHeight)));
             }
         }
         // The results take the game's place, once.
         m_clock->advance(2s);
-        QVERIFY(top<RRResultsScreen>());
+        QVERIFY(top<RocketRunResultsScreen>());
         QCOMPARE(m_navigator->depth(), 4);
-        QCOMPARE(pagesOf("RRResultsScreen"), 1);
-        QCOMPARE(pagesOf("RRGameScreen"), 0);
+        QCOMPARE(pagesOf("RocketRunResultsScreen"), 1);
+        QCOMPARE(pagesOf("RocketRunGameScreen"), 0);
         const GameSessionState ended = gameSessionProvider().state();
         const ReadingMetrics metrics = ended.computeMetrics();
         QCOMPARE(ended.correctCount, 3);
@@ -233,41 +233,41 @@ private Q_SLOTS:
 
         // "Play Again" starts afresh in the results' place; gravity alone then crashes the rocket.
         QVERIFY(click(QStringLiteral("Play Again")));
-        game = top<RRGameScreen>();
+        game = top<RocketRunGameScreen>();
         QVERIFY(game);
         QCOMPARE(m_navigator->depth(), 4);
         QCOMPARE(hudOf(game), QStringList({"Correct 0", "Wrong 0", "WPM 0", "Altitude 20%"}));
         m_clock->advance(9900ms);
-        QVERIFY(top<RRGameScreen>());
+        QVERIFY(top<RocketRunGameScreen>());
         m_clock->advance(100ms);
-        QVERIFY(top<RRResultsScreen>());
+        QVERIFY(top<RocketRunResultsScreen>());
         QVERIFY(shownLabels().contains(QStringLiteral("Rocket Crashed – Try Again!")));
         m_clock->advance(1s);
-        QCOMPARE(pagesOf("RRResultsScreen"), 1);
+        QCOMPARE(pagesOf("RocketRunResultsScreen"), 1);
 
         // "Try Another Level" goes back down to the level screen, which kept the choice.
         QVERIFY(click(QStringLiteral("Try Another Level")));
-        QVERIFY(top<RRLevelSelectScreen>());
+        QVERIFY(top<RocketRunLevelSelectScreen>());
         QCOMPARE(m_navigator->depth(), 3);
-        QCOMPARE(top<RRLevelSelectScreen>()->findChild<QComboBox *>(QStringLiteral("rr-story"))->currentText(), QStringLiteral("Meteor Maze"));
+        QCOMPARE(top<RocketRunLevelSelectScreen>()->findChild<QComboBox *>(QStringLiteral("rr-story"))->currentText(), QStringLiteral("Meteor Maze"));
         QVERIFY(click(QStringLiteral("Start Mission")));
         m_clock->advance(10s);
-        QVERIFY(top<RRResultsScreen>());
+        QVERIFY(top<RocketRunResultsScreen>());
         QCOMPARE(m_navigator->depth(), 4);
 
         // Back from the results: the level screen, the menu, the page that opened the menu.
         clickBack();
-        QVERIFY(top<RRLevelSelectScreen>());
+        QVERIFY(top<RocketRunLevelSelectScreen>());
         QVERIFY(click(QStringLiteral("Start Mission")));
         m_clock->advance(10s);
         QVERIFY(click(QStringLiteral("Main Menu")));
-        QVERIFY(top<RRMainMenuScreen>());
+        QVERIFY(top<RocketRunMainMenuScreen>());
         QCOMPARE(m_navigator->depth(), 2);
         QVERIFY(click(QStringLiteral("Play")));
         QVERIFY(click(QStringLiteral("Start Mission")));
         m_clock->advance(10s);
-        QVERIFY(top<RRResultsScreen>());
-        for (const char *below : {"RRLevelSelectScreen", "RRMainMenuScreen"}) {
+        QVERIFY(top<RocketRunResultsScreen>());
+        for (const char *below : {"RocketRunLevelSelectScreen", "RocketRunMainMenuScreen"}) {
             clickBack();
             QVERIFY2(m_navigator->topPage()->inherits(below), below);
         }
@@ -280,23 +280,23 @@ private Q_SLOTS:
     void mainMenuWithoutMenuBelow()
     {
         openWindow(QStringLiteral("/rocket_run/levels"));
-        QVERIFY(top<RRLevelSelectScreen>());
+        QVERIFY(top<RocketRunLevelSelectScreen>());
         QVERIFY(!m_navigator->topPage()->findChild<QToolButton *>(QStringLiteral("pageBack"))->isVisible());
         QVERIFY(click(QStringLiteral("Start Mission")));
         m_clock->advance(10s);
-        QVERIFY(top<RRResultsScreen>());
+        QVERIFY(top<RocketRunResultsScreen>());
         QVERIFY(click(QStringLiteral("Main Menu")));
-        QVERIFY(top<RRMainMenuScreen>());
+        QVERIFY(top<RocketRunMainMenuScreen>());
         QCOMPARE(m_navigator->depth(), 2);
         clickBack();
-        QVERIFY(top<RRLevelSelectScreen>());
+        QVERIFY(top<RocketRunLevelSelectScreen>());
     }
 
     void theGameBeforeAnySession()
     {
         openWindow();
         open(QStringLiteral("/rocket_run/game"));
-        RRGameScreen *game = top<RRGameScreen>();
+        RocketRunGameScreen *game = top<RocketRunGameScreen>();
         QVERIFY(game);
         QCOMPARE(shownLabels(), QStringList{"Start a mission from level select"});
         QVERIFY(!game->hud()->isVisible());
@@ -311,7 +311,7 @@ private Q_SLOTS:
     {
         openWindow();
         open(QStringLiteral("/rocket_run"));
-        RRGameScreen *game = startFromMenu(0, 0);
+        RocketRunGameScreen *game = startFromMenu(0, 0);
         QVERIFY(game);
         const QString passage = game->readingPanel()->passage();
         QVERIFY(!passage.isEmpty());
@@ -327,15 +327,15 @@ private Q_SLOTS:
         RocketRunProviders::resetForTesting(*m_clock, mockWordData());
         openWindow();
         open(QStringLiteral("/rocket_run"));
-        RRGameScreen *game = startFromMenu(0, 1);
+        RocketRunGameScreen *game = startFromMenu(0, 1);
         QVERIFY(game);
         QCOMPARE(game->readingPanel()->passage(), QString());
         QVERIFY(game->choices()->buttons().isEmpty());
         QCOMPARE(hudOf(game).at(3), QStringLiteral("Altitude 20%"));
         QCOMPARE(m_clock->pendingTimers(), 0);
         m_clock->advance(15s);
-        QVERIFY(top<RRGameScreen>());
-        QCOMPARE(pagesOf("RRResultsScreen"), 0);
+        QVERIFY(top<RocketRunGameScreen>());
+        QCOMPARE(pagesOf("RocketRunResultsScreen"), 0);
         // "Done reading" and an answer change nothing.
         QVERIFY(click(QStringLiteral("Done reading")));
         QCOMPARE(hudOf(game).at(2), QStringLiteral("WPM 0"));
@@ -347,7 +347,7 @@ private Q_SLOTS:
         openWindow();
         open(QStringLiteral("/rocket_run/levels"));
         QVERIFY(click(QStringLiteral("Start Mission")));
-        RRGameScreen *game = top<RRGameScreen>();
+        RocketRunGameScreen *game = top<RocketRunGameScreen>();
         QVERIFY(game);
         gameSessionProvider().setStateForTesting(gameSessionProvider().state().copyWith({.currentSampleIndex = 7, .currentChallengeIndex = 5}));
         QCOMPARE(game->readingPanel()->passage(), QString());
@@ -366,7 +366,7 @@ private Q_SLOTS:
         RocketRunProviders::resetForTesting(*m_clock, mockWordData());
         openWindow();
         open(QStringLiteral("/rocket_run"));
-        RRGameScreen *game = startFromMenu(1, 0);
+        RocketRunGameScreen *game = startFromMenu(1, 0);
         QVERIFY(game);
         QVERIFY(click(QStringLiteral("stars")));
         QStringList shown;
@@ -386,7 +386,7 @@ private Q_SLOTS:
     {
         openWindow();
         open(QStringLiteral("/rocket_run"));
-        RRGameScreen *game = startFromMenu(0, 0);
+        RocketRunGameScreen *game = startFromMenu(0, 0);
         QVERIFY(game);
         m_clock->advance(2s);
         QVERIFY(click(gameSessionProvider().state().currentChallenge()->target));
@@ -405,25 +405,25 @@ private Q_SLOTS:
         openWindow();
         open(QStringLiteral("/rocket_run/levels"));
         QVERIFY(click(QStringLiteral("Start Mission")));
-        QVERIFY(top<RRGameScreen>());
+        QVERIFY(top<RocketRunGameScreen>());
         clickBack();
-        QVERIFY(top<RRLevelSelectScreen>());
+        QVERIFY(top<RocketRunLevelSelectScreen>());
         QCOMPARE(m_clock->pendingTimers(), 1);
         m_clock->advance(5s);
         QVERIFY(gameSessionProvider().state().isRunning);
         m_clock->advance(5s);
         QVERIFY(gameSessionProvider().state().isFinished);
-        QVERIFY(top<RRLevelSelectScreen>());
+        QVERIFY(top<RocketRunLevelSelectScreen>());
         QCOMPARE(m_navigator->depth(), 2);
 
         // A finish whose results call is still queued when the game page closes opens nothing.
         QVERIFY(click(QStringLiteral("Start Mission")));
-        QVERIFY(top<RRGameScreen>());
+        QVERIFY(top<RocketRunGameScreen>());
         gameSessionProvider().finishSession();
         m_navigator->pop();
         settle();
-        QVERIFY(top<RRLevelSelectScreen>());
-        QCOMPARE(pagesOf("RRResultsScreen"), 0);
+        QVERIFY(top<RocketRunLevelSelectScreen>());
+        QCOMPARE(pagesOf("RocketRunResultsScreen"), 0);
     }
 
     void results_data()
@@ -465,7 +465,7 @@ private Q_SLOTS:
                                                                               .sampleWpms = QList<double>{wpm}}));
         openWindow();
         open(QStringLiteral("/rocket_run/results"));
-        QVERIFY(top<RRResultsScreen>());
+        QVERIFY(top<RocketRunResultsScreen>());
         const QStringList shown = shownLabels();
         QVERIFY(shown.contains(QStringLiteral("Mission Results")));
         for (const QString &line : lines)
@@ -480,14 +480,14 @@ private Q_SLOTS:
     {
         openWindow();
         open(QStringLiteral("/rocket_run/levels"));
-        rrSelectedStoryProvider().set(std::nullopt);
-        QCOMPARE(top<RRLevelSelectScreen>()->findChild<QComboBox *>(QStringLiteral("rr-story"))->currentIndex(), -1);
+        rocketRunSelectedStoryProvider().set(std::nullopt);
+        QCOMPARE(top<RocketRunLevelSelectScreen>()->findChild<QComboBox *>(QStringLiteral("rr-story"))->currentIndex(), -1);
         QVERIFY(click(QStringLiteral("Start Mission")));
-        QVERIFY(top<RRLevelSelectScreen>());
+        QVERIFY(top<RocketRunLevelSelectScreen>());
         QVERIFY(!gameSessionProvider().state().isRunning);
         open(QStringLiteral("/rocket_run/results"));
         QVERIFY(click(QStringLiteral("Play Again")));
-        QVERIFY(top<RRResultsScreen>());
+        QVERIFY(top<RocketRunResultsScreen>());
         QVERIFY(!gameSessionProvider().state().isRunning);
     }
 
@@ -498,11 +498,11 @@ private Q_SLOTS:
         openWindow();
         open(QStringLiteral("/rocket_run"));
         QVERIFY(click(QStringLiteral("Calibrate My Speed")));
-        QVERIFY(top<RRCalibrationScreen>());
+        QVERIFY(top<RocketRunCalibrationScreen>());
         QVERIFY(shownLabels().contains(QStringLiteral("Quick Calibration")));
         QVERIFY(shownLabels().contains(QStringLiteral("Read the snippet then tap \"Done\". This sets your starting WPM and gravity balance.")));
         QVERIFY(shownLabels().contains(QStringLiteral("Steps completed: 0")));
-        const QStringList snippets = RRCalibrationScreen::snippetsFor(QStringLiteral("en"));
+        const QStringList snippets = RocketRunCalibrationScreen::snippetsFor(QStringLiteral("en"));
         QCOMPARE(snippets.size(), 3);
         double total = 0;
         for (int step = 0; step < snippets.size(); ++step) {
@@ -520,11 +520,11 @@ private Q_SLOTS:
         };
         QVERIFY(done());
         clickBack();
-        QVERIFY(top<RRMainMenuScreen>());
+        QVERIFY(top<RocketRunMainMenuScreen>());
         QVERIFY(click(QStringLiteral("Calibrate My Speed")));
         QVERIFY(done());
         QVERIFY(click(QStringLiteral("Done")));
-        QVERIFY(top<RRMainMenuScreen>());
+        QVERIFY(top<RocketRunMainMenuScreen>());
         QCOMPARE(calibrationProvider().state().wpms.size(), 3);
     }
 
@@ -544,7 +544,7 @@ private Q_SLOTS:
         QFETCH(double, height);
         QFETCH(double, centreY);
         ReducedMotion::setForTesting(false);
-        RRRocketView view;
+        RocketRunRocketView view;
         view.resize(300, 600);
         QCOMPARE(view.height(), 600);
         view.setRocket(0.3, false);
@@ -552,7 +552,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         view.setRocket(height, true);
         QTRY_VERIFY2(qAbs(view.capsuleRect().center().y() - centreY) < 0.01 && qAbs(view.capsuleRect().center().x() - 150) < 0.01
-                         && qAbs(view.capsuleRect().width() - RRRocketView::kCapsuleWidth) < 0.01,
+                         && qAbs(view.capsuleRect().width() - RocketRunRocketView::kCapsuleWidth) < 0.01,
                      qPrintable(QString::number(view.capsuleRect().center().y())));
     }
 
@@ -565,7 +565,7 @@ private Q_SLOTS:
         openWindow();
         open(QStringLiteral("/rocket_run/levels"));
         QVERIFY(click(QStringLiteral("Start Mission")));
-        RRGameScreen *game = top<RRGameScreen>();
+        RocketRunGameScreen *game = top<RocketRunGameScreen>();
         QVERIFY(game);
         QCOMPARE(game->readingPanel()->passage(), QStringLiteral("<b>Yarla</b> & the rocket"));
         QVERIFY(!buttonsReading(QStringLiteral("<i>Yarla</i>")).isEmpty());

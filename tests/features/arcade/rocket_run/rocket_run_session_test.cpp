@@ -5,8 +5,8 @@
 #include "platform/assets/asset_manifest_cache.h"
 #include "features/arcade/rocket_run/calibration_controller.h"
 #include "features/arcade/rocket_run/game_session_controller.h"
-#include "features/arcade/rocket_run/rr_providers.h"
-#include "features/arcade/rocket_run/rr_word_data.h"
+#include "features/arcade/rocket_run/rocket_run_providers.h"
+#include "features/arcade/rocket_run/rocket_run_word_data.h"
 
 #include <QSet>
 #include <QSignalSpy>
@@ -21,7 +21,7 @@ const QString kRefused = QStringLiteral("Invalid rocket run passage");
 
 GameLevel levelOf(const QString &id)
 {
-    for (const GameLevel &level : rrLevels())
+    for (const GameLevel &level : rocketRunLevels())
         if (level.id == id)
             return level;
     return {};
@@ -29,7 +29,7 @@ GameLevel levelOf(const QString &id)
 
 LanguageOption languageOf(const QString &code)
 {
-    for (const LanguageOption &language : rrLanguages())
+    for (const LanguageOption &language : rocketRunLanguages())
         if (language.code == code)
             return language;
     return {};
@@ -37,7 +37,7 @@ LanguageOption languageOf(const QString &code)
 
 StoryInfo storyOf(const QString &id)
 {
-    for (const StoryInfo &story : rrStories())
+    for (const StoryInfo &story : rocketRunStories())
         if (story.id == id)
             return story;
     return {};
@@ -128,9 +128,9 @@ private Q_SLOTS:
                 QVERIFY2(words.contains(challenge.target.toCaseFolded()), qPrintable(sample.text + " / " + challenge.target));
             }
         }
-        for (const GameLevel &level : rrLevels()) {
-            for (const LanguageOption &language : rrLanguages()) {
-                for (const StoryInfo &story : rrStories()) {
+        for (const GameLevel &level : rocketRunLevels()) {
+            for (const LanguageOption &language : rocketRunLanguages()) {
+                for (const StoryInfo &story : rocketRunStories()) {
                     const QList<ReadingSample> chosen = getSamplesFor(all, level, language, story);
                     QVERIFY2(chosen.size() >= 3, qPrintable(level.id + language.code + story.id));
                     const QList<ReadingSample> compiled = getSamplesFor(mockWordData(), level, language, story);
@@ -453,17 +453,17 @@ private Q_SLOTS:
     {
         ManualClock clock;
         RocketRunProviders::resetForTesting(clock, mockWordData());
-        QCOMPARE(rrSelectedLanguageProvider().value()->label, QStringLiteral("English"));
-        QCOMPARE(rrSelectedLevelProvider().value()->label, QStringLiteral("Level 1: Easy"));
-        QCOMPARE(rrSelectedStoryProvider().value()->title, QStringLiteral("Zoralune Dawn"));
+        QCOMPARE(rocketRunSelectedLanguageProvider().value()->label, QStringLiteral("English"));
+        QCOMPARE(rocketRunSelectedLevelProvider().value()->label, QStringLiteral("Level 1: Easy"));
+        QCOMPARE(rocketRunSelectedStoryProvider().value()->title, QStringLiteral("Zoralune Dawn"));
         QVERIFY(!gameSessionProvider().state().isRunning);
 
-        QSignalSpy changed(&rrSelectedStoryProvider(), &RRSelectionSignals::changed);
-        rrSelectedStoryProvider().set(storyOf("story2"));
-        rrSelectedStoryProvider().set(storyOf("story2"));
-        rrSelectedLevelProvider().set(std::nullopt);
+        QSignalSpy changed(&rocketRunSelectedStoryProvider(), &RocketRunSelectionSignals::changed);
+        rocketRunSelectedStoryProvider().set(storyOf("story2"));
+        rocketRunSelectedStoryProvider().set(storyOf("story2"));
+        rocketRunSelectedLevelProvider().set(std::nullopt);
         QCOMPARE(changed.count(), 1);
-        QVERIFY(!rrSelectedLevelProvider().value());
+        QVERIFY(!rocketRunSelectedLevelProvider().value());
 
         startOn(gameSessionProvider(), "easy", "en", "story1");
         calibrationProvider().readingDone(std::chrono::seconds(6), 12);
@@ -471,8 +471,8 @@ private Q_SLOTS:
 
         RocketRunProviders::resetForTesting(clock);
         QCOMPARE(clock.pendingTimers(), 0);
-        QCOMPARE(rrSelectedLevelProvider().value()->id, QStringLiteral("easy"));
-        QCOMPARE(rrSelectedStoryProvider().value()->id, QStringLiteral("story1"));
+        QCOMPARE(rocketRunSelectedLevelProvider().value()->id, QStringLiteral("easy"));
+        QCOMPARE(rocketRunSelectedStoryProvider().value()->id, QStringLiteral("story1"));
         QVERIFY(!gameSessionProvider().state().isRunning);
         QCOMPARE(calibrationProvider().state().step, 0);
         RocketRunProviders::resetForTesting();

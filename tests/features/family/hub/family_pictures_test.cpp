@@ -1,6 +1,6 @@
 #include "test_environment.h"
-#include "features/arcade/hub/players/player_avatar.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_avatar.h"
+#include "features/players/identity/player_portrait.h"
 #include "core/kestrova_application.h"
 #include "features/family/hub/family_player_avatar.h"
 #include "kit/family/family_grid_layout.h"

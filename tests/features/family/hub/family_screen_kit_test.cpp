@@ -1,5 +1,5 @@
 #include "test_environment.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 #include "core/kestrova_application.h"
 #include "kit/family/family_grid_layout.h"
 #include "kit/family/family_navigation.h"

@@ -6,7 +6,7 @@
 #include "features/family/insights/learning_hub_screen.h"
 #include "features/family/insights/learning_progress_panel.h"
 #include "features/family/insights/learning_story_overview.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/kestrova_language_scope.h"
 #include "kit/zori/zori_presentation_cache.h"
 #include "kit/zori/zori_shell.h"
@@ -341,7 +341,7 @@ private Q_SLOTS:
         QVERIFY(shell);
         QTRY_COMPARE(shell->title(), QStringLiteral("Learning packs"));
         KestrovaLanguageScope::select(m_navigator.get(), QStringLiteral("af"));
-        QTRY_COMPARE(shell->title(), FamilyV3Copy(true).text(QStringLiteral("Learning packs")));
+        QTRY_COMPARE(shell->title(), FamilyCopy(true).text(QStringLiteral("Learning packs")));
         QVERIFY(shell->title() != QStringLiteral("Learning packs"));
         KestrovaLanguageScope::select(m_navigator.get(), QStringLiteral("en"));
         QTRY_COMPARE(shell->title(), QStringLiteral("Learning packs"));

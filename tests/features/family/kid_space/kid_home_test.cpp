@@ -1,6 +1,6 @@
 #include "test_environment.h"
 
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 #include "features/family/kid_space/kid_home.h"
 #include "features/family/kid_space/kid_space_hero.h"
 #include "kit/family/family_picture.h"

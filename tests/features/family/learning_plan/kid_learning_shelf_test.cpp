@@ -2,7 +2,7 @@
 
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
 #include "features/arcade/hub/platform/models/skill_pack_definition.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/presentation/kid_game_tile.h"
 #include "features/family/learning_plan/kid_learning_shelf.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QVERIFY(!row("kid-shelf-item-pack-off"));
 
         // Built-in titles in the child's wording; anything else by the service's title.
-        const ArcadeV3Copy copy;
+        const ArcadeCopy copy;
         QCOMPARE(row("kid-shelf-item-" + packs[0].id)->text(), copy.pack(packs[0]));
         QCOMPARE(row("kid-shelf-item-quick_reading_check")->text(), copy.game(*ArcadeGameRepository::byId("quick_reading_check")));
         QCOMPARE(row("kid-shelf-item-star-sums")->text(), QStringLiteral("Star sums"));
@@ -151,8 +151,8 @@ private Q_SLOTS:
         QCOMPARE(labelText("kid-shelf-picks"), QStringLiteral("Your saved practice picks"));
         QCOMPARE(rowsStarting("kid-shelf-pick-"), (QStringList{"meteor_maths", "hangman"}));
         QAbstractButton *maths = row("kid-shelf-pick-meteor_maths");
-        const ArcadeV3Copy copy;
-        QVERIFY(ArcadeV3Copy::contains("game.meteor_maths"));
+        const ArcadeCopy copy;
+        QVERIFY(ArcadeCopy::contains("game.meteor_maths"));
         QCOMPARE(maths->text(), copy.text("game.meteor_maths"));
         QCOMPARE(maths->accessibleDescription(), QStringLiteral("Level 2 · Afrikaans · practice"));
         QCOMPARE(row("kid-shelf-pick-hangman")->accessibleDescription(), QStringLiteral("Level 1 · English · practice"));

@@ -19,7 +19,7 @@
 #include "features/family/learning_plan/parent_learning_plan.h"
 #include "features/family/school_records/school_progress_screen.h"
 #include "features/family/school_records/school_records.h"
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/kestrova_language_scope.h"
 #include "kit/zori/zori_presentation_cache.h"
 #include "kit/zori/zori_shell.h"
@@ -269,10 +269,10 @@ private Q_SLOTS:
         auto *shell = m_plan->findChild<ZoriShell *>();
         QTRY_COMPARE(shell->title(), QStringLiteral("Ama · Learning plan"));
         KestrovaLanguageScope::select(m_navigator.get(), QStringLiteral("af"));
-        const QString afrikaans = QStringLiteral("Ama · ") + FamilyV3Copy(true).text(QStringLiteral("Learning plan"));
+        const QString afrikaans = QStringLiteral("Ama · ") + FamilyCopy(true).text(QStringLiteral("Learning plan"));
         QVERIFY(afrikaans != QStringLiteral("Ama · Learning plan"));
         QTRY_COMPARE(shell->title(), afrikaans);
-        QVERIFY(showsText(FamilyV3Copy(true).text(QStringLiteral("Learning plan"))));
+        QVERIFY(showsText(FamilyCopy(true).text(QStringLiteral("Learning plan"))));
     }
 
     void theCentreWorkLoadsOnlyOnceChosenAndAgainAfterEachRefresh()

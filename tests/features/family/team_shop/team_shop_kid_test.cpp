@@ -16,6 +16,7 @@
 #include "features/family/team_shop/team_shop_screen.h"
 #include "kit/zori/zori_presentation_cache.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_store.h"
 #include "features/rewards/ledger/rewards/reward_account_snapshot.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/secure_storage.h"
@@ -74,7 +75,7 @@ class TeamShopKidTest : public QObject
         inputs.onChanged = [this] { ++m_changes; };
         if (withArcade) {
             inputs.arcadeId = kKidLearner;
-            inputs.loadStoreCatalogue = [] { return ArcadeCloudService::instance().storeCatalogue(kKidLearner); };
+            inputs.loadStoreCatalogue = [] { return ArcadeCloudService::instance().store().storeCatalogue(kKidLearner); };
         }
         m_screen = std::make_unique<TeamShopScreen>(inputs);
         m_screen->resize(900, 1600);

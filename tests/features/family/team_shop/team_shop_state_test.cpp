@@ -480,7 +480,7 @@ private Q_SLOTS:
         shop().items.clear();
         shop().editAnswer = [charged](QJsonObject &answer) { answer.insert("charged", charged); };
         open(true);
-        m_state->setCopy([afrikaans] { return FamilyV3Copy(afrikaans); });
+        m_state->setCopy([afrikaans] { return FamilyCopy(afrikaans); });
         QVERIFY(m_state->stockUpTab());
         m_dialogs.quantity = 2;
         run(m_state->stock(*m_state->offer("iou")));

@@ -1,6 +1,6 @@
 #include "zori_hub_fixture.h"
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/kid_mode/shared_phone_boundary.h"
 #include "features/family/zori_hub/family_star_celebration.h"
 #include "features/family/zori_hub/zori_controller.h"
@@ -69,7 +69,7 @@ private Q_SLOTS:
             QCOMPARE(shell()->title(), QStringLiteral("My Team"));
         }
         // The Afrikaans wording comes from the family copy table.
-        const FamilyV3Copy afrikaans(true);
+        const FamilyCopy afrikaans(true);
         QCOMPARE(afrikaans.text(ZoriHub::titleFor(false, false, "Home")), QStringLiteral("My Span"));
         QCOMPARE(afrikaans.text(ZoriHub::titleFor(true, false, "Do")), QStringLiteral("My leermissies"));
         QCOMPARE(afrikaans.text("More"), QStringLiteral("Meer"));

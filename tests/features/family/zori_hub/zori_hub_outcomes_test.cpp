@@ -1,6 +1,6 @@
 #include "zori_hub_fixture.h"
 
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "features/family/zori_hub/zori_controller.h"
 
 #include <QPushButton>

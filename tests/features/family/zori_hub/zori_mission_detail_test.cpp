@@ -1,6 +1,6 @@
 #include "zori_hub_fixture.h"
 
-#include "kit/family/family_v3_copy.h"
+#include "kit/family/family_copy.h"
 #include "features/family/zori_hub/zori_controller.h"
 #include "kit/ui/clamped_label.h"
 
@@ -91,8 +91,8 @@ private Q_SLOTS:
 
     void statusWordingAndThePill()
     {
-        const FamilyV3Copy english;
-        const FamilyV3Copy afrikaans(true);
+        const FamilyCopy english;
+        const FamilyCopy afrikaans(true);
         const QVariantMap pending{{"status", "PENDING"}};
         QCOMPARE(ZoriHub::missionStatus(pending, true, english), QStringLiteral("Waiting for parent approval"));
         QCOMPARE(ZoriHub::missionStatus(pending, false, english), QStringLiteral("Ready for your approval"));

@@ -21,7 +21,7 @@
 #include "features/assessments/evaluation/services/evaluation_remote_api.h"
 #include "features/reports/report_cards/evaluations/evaluation_report_card_options.h"
 #include "features/reports/report_cards/evaluations/evaluation_report_list.h"
-#include "features/arcade/hub/players/institution_student_action_pill.h"
+#include "features/players/pill/institution_student_action_pill.h"
 #include "platform/desktop_files.h"
 #include "platform/secure_storage.h"
 #include "kit/ui/overlay_sheet.h"

@@ -1,6 +1,6 @@
 #include "test_environment.h"
 
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "features/student/dashboard/zoralune_collection.h"

@@ -2,7 +2,7 @@
 
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
 
-#include "features/arcade/hub/revez/revez_store.h"
+#include "features/players/revez/revez_store.h"
 
 QCoro::Task<bool> ArcadePlatformScreenState::learningActive(QString contentId)
 {

@@ -1,6 +1,6 @@
 #include "features/arcade/hub/platform/arcade_platform_screen.h"
 
-#include "features/arcade/hub/cloud/arcade_player_watch.h"
+#include "features/players/identity/arcade_player_watch.h"
 #include "features/arcade/hub/platform/arcade_hub_theme.h"
 #include "features/arcade/hub/platform/arcade_platform_launch.h"
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
@@ -20,7 +20,7 @@
 #include "features/arcade/hub/platform/presentation/arcade_interface_language.h"
 #include "features/arcade/hub/platform/presentation/arcade_language_button.h"
 #include "features/arcade/hub/platform/presentation/arcade_symbols.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/presentation/kid_game_library.h"
 #include "features/arcade/hub/platform/presentation/kid_game_tile.h"
 #include "features/arcade/hub/platform/services/developmental_selector.h"
@@ -327,7 +327,7 @@ void ArcadePlatformScreen::build(Presentation presentation)
 QWidget *ArcadePlatformScreen::buildOpening(Presentation presentation)
 {
     const ArcadePlatformInputs &inputs = m_state->inputs();
-    const ArcadeV3Copy copy = ArcadeV3Copy::forLanguage(libraryLanguage());
+    const ArcadeCopy copy = ArcadeCopy::forLanguage(libraryLanguage());
     QString title = QStringLiteral("Your adventure");
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -452,7 +452,7 @@ QWidget *ArcadePlatformScreen::buildFull()
     auto *navRow = new QHBoxLayout(navigation);
     navRow->setContentsMargins(0, 6, 0, 6);
     auto *group = new QButtonGroup(navigation);
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(m_scope);
+    const ArcadeCopy copy = ArcadeCopy::of(m_scope);
     const QList<std::pair<QString, ArcadePlatformPage>> entries = {
         {QStringLiteral("home"), ArcadePlatformPage::home},     {QStringLiteral("play"), ArcadePlatformPage::play},
         {QStringLiteral("sets"), ArcadePlatformPage::skillPacks}, {QStringLiteral("checks"), ArcadePlatformPage::assess},
@@ -639,7 +639,7 @@ void ArcadePlatformScreen::updateFull()
         }
     }
     const int highlighted = navigationIndex(m_state->page());
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(m_scope);
+    const ArcadeCopy copy = ArcadeCopy::of(m_scope);
     for (int i = 0; i < m_navigation.size(); ++i) {
         m_navigation[i]->setText(copy.text(m_navigation[i]->property("hubKey").toString()));
         m_navigation[i]->setChecked(i == highlighted);

@@ -2,7 +2,7 @@
 
 #include "features/arcade/hub/platform/services/arcade_platform_store.h"
 #include "features/arcade/hub/platform/services/developmental_progress_store.h"
-#include "features/arcade/hub/revez/revez_store.h"
+#include "features/players/revez/revez_store.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "features/rewards/ledger/progress_changes.h"
@@ -165,9 +165,9 @@ QString ArcadePlatformScreenState::language() const
     return m_snapshot ? m_snapshot->profile().language() : QString();
 }
 
-ArcadeV3Copy ArcadePlatformScreenState::copy(const QWidget *context) const
+ArcadeCopy ArcadePlatformScreenState::copy(const QWidget *context) const
 {
-    return m_snapshot ? ArcadeV3Copy::forLanguage(m_snapshot->profile().language()) : ArcadeV3Copy::of(context);
+    return m_snapshot ? ArcadeCopy::forLanguage(m_snapshot->profile().language()) : ArcadeCopy::of(context);
 }
 
 bool ArcadePlatformScreenState::applySnapshot(int generation, const ArcadePlatformSnapshot &snapshot)

@@ -6,8 +6,8 @@
 #include "features/arcade/hub/platform/models/arcade_platform_snapshot.h"
 #include "features/arcade/hub/platform/models/developmental_activity.h"
 #include "features/arcade/hub/platform/models/developmental_progress.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
+#include "features/players/revez/revez_wallet.h"
 #include "backend/sync/node_sync_service.h"
 
 #include <QObject>
@@ -115,7 +115,7 @@ public:
     void go(ArcadePlatformPage page);
     // The hub's texts: the profile's language once a snapshot exists, before that the language
     // around `context`.
-    ArcadeV3Copy copy(const QWidget *context) const;
+    ArcadeCopy copy(const QWidget *context) const;
     // The play page's section filter and search text (trimmed, lower-cased); both outlive page
     // changes and reloads.
     const std::optional<DevelopmentalSection> &section() const { return m_section; }

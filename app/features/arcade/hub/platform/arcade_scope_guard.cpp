@@ -1,6 +1,6 @@
 #include "features/arcade/hub/platform/arcade_scope_guard.h"
 
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "platform/routing/navigator.h"
 #include "backend/sync/node_sync_service.h"
 #include "kit/ui/plain_label.h"
@@ -58,7 +58,7 @@ void ArcadeScopeGuard::showTexts()
 {
     if (!m_title)
         return;
-    const bool afrikaans = ArcadeV3Copy::of(this).afrikaans();
+    const bool afrikaans = ArcadeCopy::of(this).afrikaans();
     m_title->setText(afrikaans ? QStringLiteral("Jou speler het verander") : QStringLiteral("Your player changed"));
     m_body->setText(afrikaans ? QStringLiteral("Maak Arcade weer oop om jou huidige speler se resultate te sien.")
                               : QStringLiteral("Reopen Arcade to view your current player\u2019s results."));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/arcade/hub/players/player_portrait.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/identity/player_portrait.h"
+#include "features/players/revez/revez_wallet.h"
 #include "kit/shared/arcade/arcade_colours.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "features/arcade/hub/revez/revez_amount.h"
 
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
 
 #include <QBoxLayout>

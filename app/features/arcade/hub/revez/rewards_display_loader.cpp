@@ -1,6 +1,6 @@
 #include "features/arcade/hub/revez/rewards_display_loader.h"
 
-#include "features/arcade/hub/revez/revez_store.h"
+#include "features/players/revez/revez_store.h"
 #include "features/rewards/ledger/learner_rewards_family.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 

@@ -3,7 +3,7 @@
 #include "features/arcade/hub/assets/store_catalogue_cache.h"
 #include "features/arcade/hub/platform/space_theme.h"
 #include "features/arcade/hub/revez/revez_amount.h"
-#include "features/arcade/hub/revez/revez_store.h"
+#include "features/players/revez/revez_store.h"
 #include "features/arcade/hub/store/cosmetic_preview.h"
 #include "core/error_zone.h"
 #include "features/rewards/ledger/rewards/reward_presentation.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "features/rewards/ledger/store/store_catalogue.h"
 
 #include <QFrame>

@@ -1,8 +1,8 @@
 #include "features/assessments/evaluation/screens/evaluation_journey_widgets.h"
 
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "core/async.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 #include "features/help/onboarding/yarla_assistant_widget.h"
 #include "kit/ui/kestrova_copy.h"
 #include "kit/ui/text_scale.h"

@@ -4,7 +4,7 @@
 #include "kit/shared/dashboard/dashboard_icons.h"
 #include "kit/shared/dashboard/dashboard_palette.h"
 #include "kit/shared/dashboard/dashboard_view_mode_controller.h"
-#include "features/arcade/hub/players/player_avatar.h"
+#include "features/players/identity/player_avatar.h"
 #include "platform/routing/navigator.h"
 #include "kit/ui/map_drag_payload.h"
 #include "kit/ui/round_drop_target.h"

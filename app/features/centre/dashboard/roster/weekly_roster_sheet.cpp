@@ -2,7 +2,7 @@
 
 #include "features/centre/dashboard/roster/domain/exact_roster_layout.h"
 #include "features/centre/dashboard/roster/weekly_roster_sheet_model.h"
-#include "features/arcade/hub/players/player_avatar.h"
+#include "features/players/identity/player_avatar.h"
 #include "kit/ui/desktop_horizontal_scroll.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/shared/dashboard/dashboard_colours.h"

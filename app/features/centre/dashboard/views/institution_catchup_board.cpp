@@ -2,8 +2,8 @@
 
 #include "kit/ui/tinted_icon.h"
 #include "kit/ui/colour_contrast.h"
-#include "features/arcade/hub/players/institution_student_action_pill.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/pill/institution_student_action_pill.h"
+#include "features/players/revez/revez_wallet.h"
 #include "features/centre/dashboard/institution_student_texts.h"
 #include "features/centre/dashboard/services/catchup_workflow.h"
 #include "core/error_zone.h"

@@ -1,6 +1,6 @@
 #include "features/lessons/player/presentation/lesson_celebration.h"
 
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "core/app_exception.h"
 #include "platform/assets/asset_manifest_cache.h"
 #include "features/rewards/ledger/rewards/section_reward_feedback.h"

@@ -6,9 +6,9 @@
 #include "features/assessments/evaluation/evaluation_linear_screen.h"
 #include "features/assessments/evaluation/screens/evaluation_results_screen.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
-#include "features/arcade/hub/players/institution_student_action_pill.h"
+#include "features/players/pill/institution_student_action_pill.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 #include "core/utils/json_read.h"
 #include "kit/ui/look_sheet.h"
 

@@ -3,7 +3,7 @@
 #include "features/reports/report_cards/management/report_library_widgets.h"
 
 #include "backend/api/node_api_client.h"
-#include "features/arcade/hub/players/institution_student_action_pill.h"
+#include "features/players/pill/institution_student_action_pill.h"
 #include "core/error_zone.h"
 #include "features/reports/report_cards/services/institution_reports.h"
 #include "features/reports/report_cards/services/report_card_file_service.h"

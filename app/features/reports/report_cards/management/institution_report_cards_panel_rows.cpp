@@ -2,8 +2,8 @@
 
 #include "features/reports/report_cards/management/report_library_widgets.h"
 
-#include "features/arcade/hub/players/institution_student_action_pill.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/pill/institution_student_action_pill.h"
+#include "features/players/identity/player_portrait.h"
 #include "data/database/learner_rows.h"
 #include "kit/shared/dashboard/dashboard_section_intro.h"
 #include "kit/shared/dashboard/dashboard_colours.h"

@@ -1,7 +1,7 @@
 #include "features/reports/report_cards/services/kestrova_reading_report_service.h"
 
 #include "core/clock.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 #include "core/utils/file_name_segment.h"
 #include "core/utils/json_read.h"
 #include "kit/shared/dashboard/dashboard_colours.h"

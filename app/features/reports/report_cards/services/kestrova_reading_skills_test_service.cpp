@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "features/assessments/evaluation/engine/final_point_score_engine.h"
 #include "features/reports/report_cards/services/kestrova_reading_report_service.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 
 #include <algorithm>
 

@@ -1,3 +1,5 @@
+#include "features/rewards/ledger/rewards/arcade_reward_accounts.h"
+
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 
 #include "core/app_exception.h"
@@ -15,12 +17,12 @@
 
 #include <QPointer>
 
-const QString ArcadeCloudService::kMovedSchemeText
+const QString ArcadeRewardAccounts::kMovedSchemeText
     = QStringLiteral("Your learner has moved to the new rewards scheme. Connect to the updated service to refresh XP "
                      "and Revez. Lessons and owned items are kept; older reward requests are paused.");
-const QString ArcadeCloudService::kAccountChangedRefresh
+const QString ArcadeRewardAccounts::kAccountChangedRefresh
     = QStringLiteral("Your account changed. Reopen this learner to refresh rewards.");
-const QString ArcadeCloudService::kRefreshFailedText
+const QString ArcadeRewardAccounts::kRefreshFailedText
     = QStringLiteral("Could not refresh right now. Your progress is saved.");
 
 namespace {
@@ -32,7 +34,7 @@ const QString kAcrUpgradeCode = QStringLiteral("REWARDS_UPGRADE_REQUIRED");
 class AcrUpgradeAnswered : public ArcadeCloudException
 {
 public:
-    AcrUpgradeAnswered() : ArcadeCloudException(ArcadeCloudService::kMovedSchemeText, 426, kAcrUpgradeCode) {}
+    AcrUpgradeAnswered() : ArcadeCloudException(ArcadeRewardAccounts::kMovedSchemeText, 426, kAcrUpgradeCode) {}
 };
 
 bool acrUpgradeAnswered(std::exception_ptr failure)
@@ -91,24 +93,12 @@ std::function<QCoro::Task<std::optional<QString>>()> acrScopeFunction(QPointer<A
 
 } // namespace
 
-QCoro::Task<bool> ArcadeCloudService::stillSignedIn(QPointer<ArcadeCloudService> service, ArcadeCloudSession account)
-{
-    if (!service)
-        co_return false;
-    try {
-        const std::optional<ArcadeCloudSession> current = co_await service->session();
-        co_return service && account.sameAccount(current);
-    } catch (...) {
-        co_return false;
-    }
-}
-
-QCoro::Task<QString> ArcadeCloudService::syncRewardAccount(ArcadeCloudSession session, QString learner,
+QCoro::Task<QString> ArcadeRewardAccounts::syncRewardAccount(ArcadeCloudSession session, QString learner,
                                                            bool recoverPending)
 {
-    QPointer<ArcadeCloudService> self(this);
+    QPointer<ArcadeCloudService> self(&m_cloud);
     const QString scopeKey = arcade_cloud_rules::scopeKeyOf(session);
-    m_accountState.retrySet.removeAll(learner);
+    m_cloud.accountSyncState().retrySet.removeAll(learner);
     std::exception_ptr failure;
     QString accountId;
     try {
@@ -128,22 +118,22 @@ QCoro::Task<QString> ArcadeCloudService::syncRewardAccount(ArcadeCloudSession se
     throw ArcadeCloudException(kMovedSchemeText, 426, kAcrUpgradeCode);
 }
 
-QCoro::Task<QString> ArcadeCloudService::syncRewardAccountSteps(ArcadeCloudSession session, QString learner,
+QCoro::Task<QString> ArcadeRewardAccounts::syncRewardAccountSteps(ArcadeCloudSession session, QString learner,
                                                                 QString scopeKey, bool recoverPending)
 {
-    QPointer<ArcadeCloudService> self(this);
-    const QVariantMap answer = co_await request(session, rewardPlayerPath(learner) + QStringLiteral("/rewards"));
+    QPointer<ArcadeCloudService> self(&m_cloud);
+    const QVariantMap answer = co_await m_cloud.request(session, rewardPlayerPath(learner) + QStringLiteral("/rewards"));
     const RewardAccountSnapshot snapshot = RewardAccountSnapshot::fromJson(answer, learner, session.tenantId);
     co_await acrRequireSignedIn(self, session);
     // An older revision than the stored one keeps the stored account; that is not a failure.
     co_await RewardAccountStore::instance().save(learner, scopeKey, snapshot);
     co_await acrRequireSignedIn(self, session);
     // Held by this call: the service may be gone when the journal's work resumes.
-    const std::shared_ptr<WordRewardJournal> missions = m_missionJournal;
+    const std::shared_ptr<WordRewardJournal> missions = m_cloud.missionJournalHandle();
     if (recoverPending) {
         ArcadeRewardService::Options options;
         options.accounts = &RewardAccountStore::instance();
-        options.cloud = this;
+        options.cloud = &m_cloud;
         options.journal = missions.get();
         options.scope = acrScopeFunction(self, session, scopeKey, std::nullopt);
         co_await ArcadeRewardService(learner, std::move(options)).recover();
@@ -154,16 +144,16 @@ QCoro::Task<QString> ArcadeCloudService::syncRewardAccountSteps(ArcadeCloudSessi
     co_await acrRequireSignedIn(self, session);
     const QList<QVariantMap> unsettled = co_await missions->pending(scopeKey, learner);
     co_await acrRequireSignedIn(self, session);
-    m_failureTexts.remove(learner);
-    status(learner, unsettled.isEmpty() ? ArcadeSyncStatus::rewardsReady : ArcadeSyncStatus::pending);
-    m_accountState.lastRefresh.insert(refreshKey(session, learner), Clock::now());
+    m_cloud.failureTexts().remove(learner);
+    m_cloud.status(learner, unsettled.isEmpty() ? ArcadeSyncStatus::rewardsReady : ArcadeSyncStatus::pending);
+    m_cloud.accountSyncState().lastRefresh.insert(m_cloud.refreshKey(session, learner), Clock::now());
     co_return snapshot.accountId();
 }
 
-QCoro::Task<> ArcadeCloudService::recoverPendingGames(QString learner)
+QCoro::Task<> ArcadeRewardAccounts::recoverPendingGames(QString learner)
 {
-    QPointer<ArcadeCloudService> self(this);
-    const std::optional<ArcadeCloudSession> current = co_await session();
+    QPointer<ArcadeCloudService> self(&m_cloud);
+    const std::optional<ArcadeCloudSession> current = co_await m_cloud.session();
     if (!self || !current)
         co_return;
     const int revision = SessionScopeChanges::revision();
@@ -171,11 +161,11 @@ QCoro::Task<> ArcadeCloudService::recoverPendingGames(QString learner)
     const auto scope = acrScopeFunction(self, *current, scopeKey, revision);
 
     // Held by this call: the service may be gone when a journal's work resumes.
-    const std::shared_ptr<WordRewardJournal> wordJournal = m_wordJournal;
-    const std::shared_ptr<WordRewardJournal> memoryJournal = m_memoryJournal;
+    const std::shared_ptr<WordRewardJournal> wordJournal = m_cloud.wordJournalHandle();
+    const std::shared_ptr<WordRewardJournal> memoryJournal = m_cloud.memoryJournalHandle();
     WordRewardCoordinator::Options words;
     words.accounts = &RewardAccountStore::instance();
-    words.cloud = this;
+    words.cloud = &m_cloud;
     words.journal = wordJournal.get();
     words.scope = scope;
     co_await WordRewardCoordinator(learner, std::move(words)).recover();
@@ -186,24 +176,24 @@ QCoro::Task<> ArcadeCloudService::recoverPendingGames(QString learner)
         co_return;
 
     MemoryRewardCoordinator::Options boards;
-    boards.cloud = this;
+    boards.cloud = &m_cloud;
     boards.journal = memoryJournal.get();
     boards.scope = scope;
     co_await MemoryRewardCoordinator(learner, std::move(boards)).recover();
 }
 
-QCoro::Task<std::optional<QString>> ArcadeCloudService::refreshRewardAccount(QString learner)
+QCoro::Task<std::optional<QString>> ArcadeRewardAccounts::refreshRewardAccount(QString learner)
 {
     return AppPerformance::measure(QStringLiteral("arcade.accountRefresh"),
                                    [this, learner] { return refreshRewardAccountOf(learner); });
 }
 
-QCoro::Task<std::optional<QString>> ArcadeCloudService::refreshRewardAccountOf(QString learner)
+QCoro::Task<std::optional<QString>> ArcadeRewardAccounts::refreshRewardAccountOf(QString learner)
 {
     if (learner.isEmpty() || learner == QLatin1String("arcade_guest"))
         co_return std::nullopt;
-    QPointer<ArcadeCloudService> self(this);
-    const std::optional<ArcadeCloudSession> current = co_await session();
+    QPointer<ArcadeCloudService> self(&m_cloud);
+    const std::optional<ArcadeCloudSession> current = co_await m_cloud.session();
     if (!self || !current)
         co_return std::nullopt;
     const QString scopeKey = arcade_cloud_rules::scopeKeyOf(*current);
@@ -221,9 +211,9 @@ QCoro::Task<std::optional<QString>> ArcadeCloudService::refreshRewardAccountOf(Q
         co_return std::nullopt;
     if (acrUnreachable(failure)) {
         // The learner's last known account and status stand; a rewarded section goes the offline way.
-        m_failureTexts.insert(learner, kRefreshFailedText);
-        if (!m_statuses.contains(learner))
-            status(learner, ArcadeSyncStatus::pending);
+        m_cloud.failureTexts().insert(learner, kRefreshFailedText);
+        if (!m_cloud.statuses().contains(learner))
+            m_cloud.status(learner, ArcadeSyncStatus::pending);
         co_return std::nullopt;
     }
     QString text = kRefreshFailedText;
@@ -254,7 +244,15 @@ QCoro::Task<std::optional<QString>> ArcadeCloudService::refreshRewardAccountOf(Q
         if (!self || !co_await ArcadeCloudService::stillSignedIn(self, *current))
             co_return std::nullopt;
     }
-    m_failureTexts.insert(learner, text);
-    status(learner, next);
+    m_cloud.failureTexts().insert(learner, text);
+    m_cloud.status(learner, next);
     co_return std::nullopt;
 }
+
+ArcadeRewardAccounts::ArcadeRewardAccounts(ArcadeCloudService &cloud) : QObject(&cloud), m_cloud(cloud)
+{
+}
+
+ArcadeRewardAccounts::~ArcadeRewardAccounts() = default;
+
+#include "moc_arcade_reward_accounts.cpp"

@@ -1,6 +1,7 @@
 // The steps the rewards service client's issued game rounds share.
 #include "features/rewards/ledger/rewards/arcade_cloud_issued_rounds.h"
 
+#include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
@@ -11,9 +12,9 @@
 #include <QPointer>
 #include <QVariantList>
 
-QCoro::Task<ArcadeCloudService::IssuedRound> ArcadeCloudService::startIssuedRound(IssuedRoundStart start)
+QCoro::Task<ArcadeRewardRounds::IssuedRound> ArcadeRewardRounds::startIssuedRound(IssuedRoundStart start)
 {
-    const std::optional<ArcadeCloudSession> cloud = co_await session();
+    const std::optional<ArcadeCloudSession> cloud = co_await m_cloud.session();
     if (!cloud)
         throw ArcadeCloudException(QStringLiteral("Connect to start this reward board."));
     const QString scopeKey = arcade_cloud_rules::scopeKeyOf(*cloud);
@@ -25,7 +26,7 @@ QCoro::Task<ArcadeCloudService::IssuedRound> ArcadeCloudService::startIssuedRoun
     // A journalled round is finished even when the account can no longer earn.
     if (!account || (!start.saved && !account->canEarn()))
         throw ArcadeCloudException(QStringLiteral("Reward boards are not enabled for this learner."));
-    co_await checkAccount(*cloud);
+    co_await m_cloud.checkAccount(*cloud);
 
     QVariantMap document;
     if (start.saved) {
@@ -38,9 +39,9 @@ QCoro::Task<ArcadeCloudService::IssuedRound> ArcadeCloudService::startIssuedRoun
         if (start.nativeContent)
             body.insert(QStringLiteral("nativeContent"), *start.nativeContent);
         body.insert(QStringLiteral("policyFingerprint"), account->policyFingerprint().value_or(QString()));
-        document = co_await request(*cloud, rewardPlayerPath(start.player) + start.path, body);
+        document = co_await m_cloud.request(*cloud, rewardPlayerPath(start.player) + start.path, body);
     }
-    co_await checkAccount(*cloud);
+    co_await m_cloud.checkAccount(*cloud);
 
     if (!arcade_cloud_rules::sameMap(arcade_cloud_rules::echoedMap(document, QStringLiteral("arcadeStage")), start.arcadeStage))
         throw ArcadeCloudException(QStringLiteral("This reward session belongs to another Arcade stage."));
@@ -50,9 +51,9 @@ QCoro::Task<ArcadeCloudService::IssuedRound> ArcadeCloudService::startIssuedRoun
     co_return IssuedRound{std::move(document), *account, scopeKey};
 }
 
-QCoro::Task<> ArcadeCloudService::claimIssuedRound(IssuedRoundClaim claim)
+QCoro::Task<> ArcadeRewardRounds::claimIssuedRound(IssuedRoundClaim claim)
 {
-    const std::optional<ArcadeCloudSession> cloud = co_await session();
+    const std::optional<ArcadeCloudSession> cloud = co_await m_cloud.session();
     if (!cloud)
         throw ArcadeCloudException(claim.offlineText);
     const QString scopeKey = arcade_cloud_rules::scopeKeyOf(*cloud);
@@ -62,7 +63,7 @@ QCoro::Task<> ArcadeCloudService::claimIssuedRound(IssuedRoundClaim claim)
         = arcade_cloud_rules::usableAccount(co_await RewardAccountStore::instance().read(claim.player, scopeKey));
     if (!account || !arcade_cloud_rules::matchesIssuedDocument(*account, claim.document, claim.policyFingerprint))
         throw ArcadeCloudException(QStringLiteral("Refresh this learner’s rewards account before retrying."));
-    co_await checkAccount(*cloud);
+    co_await m_cloud.checkAccount(*cloud);
 
     QVariantMap body = claim.body;
     body.insert(QStringLiteral("sessionId"), claim.sessionId);
@@ -79,10 +80,10 @@ QCoro::Task<> ArcadeCloudService::claimIssuedRound(IssuedRoundClaim claim)
     } else {
         // Entered before the request starts, so a request that ends at once still finds its own entry.
         m_claimsInFlight.insert(key, sent);
-        ErrorZone::launch(feedSharedResult(claimRequest(*cloud, rewardPlayerPath(claim.player) + claim.path, body), sent),
+        ErrorZone::launch(feedSharedResult(m_cloud.claimRequest(*cloud, rewardPlayerPath(claim.player) + claim.path, body), sent),
                           this);
     }
-    QPointer<ArcadeCloudService> self(this);
+    QPointer<ArcadeRewardRounds> self(this);
     std::exception_ptr failure;
     QVariantMap answer;
     try {
@@ -101,7 +102,15 @@ QCoro::Task<> ArcadeCloudService::claimIssuedRound(IssuedRoundClaim claim)
         throw SessionChangedError();
 
     const RewardAccountSnapshot fresh = claim.verify(answer, *account);
-    co_await checkAccount(*cloud);
+    co_await m_cloud.checkAccount(*cloud);
     co_await RewardAccountStore::instance().save(claim.player, scopeKey, fresh);
-    co_await checkAccount(*cloud);
+    co_await m_cloud.checkAccount(*cloud);
 }
+
+ArcadeRewardRounds::ArcadeRewardRounds(ArcadeCloudService &cloud) : QObject(&cloud), m_cloud(cloud)
+{
+}
+
+ArcadeRewardRounds::~ArcadeRewardRounds() = default;
+
+#include "moc_arcade_reward_rounds.cpp"

@@ -1,8 +1,8 @@
 #pragma once
 
-// The shared steps of the rewards service client's issued game rounds; only its operation files
-// include this.
-#include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+// The steps the issued game rounds (word rounds, memory boards, missions) share; only the reward
+// rounds' own files include this.
+#include "features/rewards/ledger/rewards/arcade_reward_rounds.h"
 #include "features/rewards/ledger/rewards/reward_account_snapshot.h"
 
 #include <QString>
@@ -11,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-struct ArcadeCloudService::IssuedRoundStart
+struct ArcadeRewardRounds::IssuedRoundStart
 {
     QString player;
     std::optional<QVariantMap> arcadeStage;
@@ -29,14 +29,14 @@ struct ArcadeCloudService::IssuedRoundStart
 
 // A round document the service issued (or the journal kept) for the cached account, before the
 // game verifies it.
-struct ArcadeCloudService::IssuedRound
+struct ArcadeRewardRounds::IssuedRound
 {
     QVariantMap document;
     RewardAccountSnapshot account;
     QString scopeKey;
 };
 
-struct ArcadeCloudService::IssuedRoundClaim
+struct ArcadeRewardRounds::IssuedRoundClaim
 {
     QString player;
     // The issued round's document, id, owner scope and policy fingerprint.

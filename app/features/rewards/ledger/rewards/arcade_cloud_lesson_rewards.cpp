@@ -1,4 +1,6 @@
 // The lesson reward operations of the rewards service client.
+#include "features/rewards/ledger/rewards/arcade_reward_rounds.h"
+
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 
 #include "core/app_exception.h"
@@ -14,11 +16,11 @@ QVariant lessonTextOrNull(const std::optional<QString> &text)
 
 } // namespace
 
-QCoro::Task<LessonRewardSession> ArcadeCloudService::startLessonRewards(QString learner, std::optional<QString> assignmentId,
+QCoro::Task<LessonRewardSession> ArcadeRewardRounds::startLessonRewards(QString learner, std::optional<QString> assignmentId,
                                                                       QVariantMap expected, QString scopeKey,
                                                                       QString requestId, std::optional<QVariantMap> saved)
 {
-    const std::optional<ArcadeCloudSession> cloud = co_await session();
+    const std::optional<ArcadeCloudSession> cloud = co_await m_cloud.session();
     if (!cloud)
         throw ArcadeCloudException(QStringLiteral("Connect to start this reward lesson."));
     if (arcade_cloud_rules::scopeKeyOf(*cloud) != scopeKey
@@ -29,7 +31,7 @@ QCoro::Task<LessonRewardSession> ArcadeCloudService::startLessonRewards(QString 
     // A saved session is restored even when the account can no longer earn.
     if (!account || (!saved && !account->canEarn()))
         throw ArcadeCloudException(QStringLiteral("Reward lessons are not enabled for this learner."));
-    co_await checkAccount(*cloud);
+    co_await m_cloud.checkAccount(*cloud);
 
     QVariantMap document;
     if (saved) {
@@ -40,18 +42,18 @@ QCoro::Task<LessonRewardSession> ArcadeCloudService::startLessonRewards(QString 
                                {QStringLiteral("expected"), expected},
                                {QStringLiteral("policyFingerprint"), account->policyFingerprint().value_or(QString())},
                                {QStringLiteral("assessmentCatalogVersion"), qint64(3)}};
-        document = co_await request(*cloud, rewardPlayerPath(learner) + QStringLiteral("/rewards/lessons/start"), body);
+        document = co_await m_cloud.request(*cloud, rewardPlayerPath(learner) + QStringLiteral("/rewards/lessons/start"), body);
     }
-    co_await checkAccount(*cloud);
+    co_await m_cloud.checkAccount(*cloud);
     co_return LessonRewardSession::parse(document, *account, assignmentId, expected, scopeKey, requestId);
 }
 
-QCoro::Task<LessonRewardSession> ArcadeCloudService::prepareLocalLessonRewards(QString learner,
+QCoro::Task<LessonRewardSession> ArcadeRewardRounds::prepareLocalLessonRewards(QString learner,
                                                                              std::optional<QString> assignmentId,
                                                                              QVariantMap expected, QString scopeKey,
                                                                              QString requestId)
 {
-    const std::optional<ArcadeCloudSession> cloud = co_await session();
+    const std::optional<ArcadeCloudSession> cloud = co_await m_cloud.session();
     if (!cloud)
         throw ArcadeCloudException(QStringLiteral("Sign in before preparing lesson rewards."));
     if (arcade_cloud_rules::scopeKeyOf(*cloud) != scopeKey)
@@ -61,19 +63,19 @@ QCoro::Task<LessonRewardSession> ArcadeCloudService::prepareLocalLessonRewards(Q
     if (!account || !account->canEarn())
         throw ArcadeCloudException(QStringLiteral("Refresh this learner’s rewards account before starting."));
     LessonRewardSession prepared
-        = co_await localLessonRewardFactory().prepare(*account, assignmentId, expected, scopeKey, requestId);
-    const std::optional<ArcadeCloudSession> after = co_await session();
+        = co_await m_cloud.localLessonRewardFactory().prepare(*account, assignmentId, expected, scopeKey, requestId);
+    const std::optional<ArcadeCloudSession> after = co_await m_cloud.session();
     if (!cloud->sameAccount(after))
         throw SessionChangedError();
     co_return prepared;
 }
 
-QCoro::Task<LessonRewardResult> ArcadeCloudService::finishLessonRewards(QString learner, LessonRewardSession session,
+QCoro::Task<LessonRewardResult> ArcadeRewardRounds::finishLessonRewards(QString learner, LessonRewardSession session,
                                                                       QStringList completedSections,
                                                                       std::optional<QVariantMap> assessments,
                                                                       std::optional<QString> section)
 {
-    const std::optional<ArcadeCloudSession> cloud = co_await this->session();
+    const std::optional<ArcadeCloudSession> cloud = co_await m_cloud.session();
     if (!cloud)
         throw ArcadeCloudException(QStringLiteral("Connect to confirm your lesson reward."));
     if (arcade_cloud_rules::scopeKeyOf(*cloud) != session.ownerScope())
@@ -83,7 +85,7 @@ QCoro::Task<LessonRewardResult> ArcadeCloudService::finishLessonRewards(QString 
         = arcade_cloud_rules::usableAccount(co_await RewardAccountStore::instance().read(learner, session.ownerScope()));
     if (!account || !arcade_cloud_rules::matchesIssuedDocument(*account, document, session.policyFingerprint()))
         throw ArcadeCloudException(QStringLiteral("Refresh this learner’s rewards account before retrying."));
-    co_await checkAccount(*cloud);
+    co_await m_cloud.checkAccount(*cloud);
 
     QString suffix;
     QVariantMap body;
@@ -108,11 +110,11 @@ QCoro::Task<LessonRewardResult> ArcadeCloudService::finishLessonRewards(QString 
     if (assessments)
         body.insert(QStringLiteral("assessments"), *assessments);
 
-    const QVariantMap answer = co_await claimRequest(*cloud, rewardPlayerPath(learner) + suffix, body);
+    const QVariantMap answer = co_await m_cloud.claimRequest(*cloud, rewardPlayerPath(learner) + suffix, body);
 
     LessonRewardResult result = LessonRewardResult::parse(answer, *account, section, session, learner);
-    co_await checkAccount(*cloud);
+    co_await m_cloud.checkAccount(*cloud);
     co_await RewardAccountStore::instance().save(learner, session.ownerScope(), result.rewardAccount());
-    co_await checkAccount(*cloud);
+    co_await m_cloud.checkAccount(*cloud);
     co_return result;
 }

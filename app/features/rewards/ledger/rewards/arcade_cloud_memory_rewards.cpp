@@ -1,7 +1,7 @@
 // The memory board operations of the rewards service client.
 #include "features/rewards/ledger/rewards/arcade_cloud_issued_rounds.h"
 
-QCoro::Task<MemoryRewardSession> ArcadeCloudService::startMemoryRewards(
+QCoro::Task<MemoryRewardSession> ArcadeRewardRounds::startMemoryRewards(
     QString player, std::optional<QVariantMap> arcadeStage, QString cardMode, std::optional<QString> challengeVersion,
     int level, std::optional<QVariantMap> nativeContent, int pairs, std::optional<QString> previousOwnerScope,
     QString requestId, std::optional<QVariantMap> saved)
@@ -16,7 +16,7 @@ QCoro::Task<MemoryRewardSession> ArcadeCloudService::startMemoryRewards(
                                          pairs, requestId);
 }
 
-QCoro::Task<MemoryRewardResult> ArcadeCloudService::finishMemoryRewards(QString player, MemoryRewardSession session,
+QCoro::Task<MemoryRewardResult> ArcadeRewardRounds::finishMemoryRewards(QString player, MemoryRewardSession session,
                                                                         QVariantList turns)
 {
     std::optional<MemoryRewardResult> result;

@@ -1,7 +1,7 @@
 // The space mission operations of the rewards service client.
 #include "features/rewards/ledger/rewards/arcade_cloud_issued_rounds.h"
 
-QCoro::Task<ArcadeRewardSession> ArcadeCloudService::startMissionRewards(QString player, std::optional<QVariantMap> arcadeStage,
+QCoro::Task<ArcadeRewardSession> ArcadeRewardRounds::startMissionRewards(QString player, std::optional<QVariantMap> arcadeStage,
                                                                          std::optional<QVariantMap> nativeContent,
                                                                          QString ownerScope, QString requestId,
                                                                          std::optional<QVariantMap> saved, QVariantMap selection)
@@ -14,7 +14,7 @@ QCoro::Task<ArcadeRewardSession> ArcadeCloudService::startMissionRewards(QString
     co_return ArcadeRewardSession::parse(issued.document, issued.account, issued.scopeKey, selection, requestId);
 }
 
-QCoro::Task<ArcadeRewardResult> ArcadeCloudService::finishMissionRewards(QString player, ArcadeRewardSession session,
+QCoro::Task<ArcadeRewardResult> ArcadeRewardRounds::finishMissionRewards(QString player, ArcadeRewardSession session,
                                                                          QVariantMap evidence)
 {
     std::optional<ArcadeRewardResult> result;

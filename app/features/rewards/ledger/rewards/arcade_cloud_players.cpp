@@ -1,3 +1,5 @@
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
+
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/arcade_player_keys.h"
 
@@ -11,10 +13,10 @@
 #include <QRegularExpression>
 #include <QUuid>
 
-const QString ArcadeCloudService::kSignInToAddText = QStringLiteral("Connect and sign in to add a player.");
-const QString ArcadeCloudService::kUnverifiedPlayerText
+const QString ArcadePlayerSync::kSignInToAddText = QStringLiteral("Connect and sign in to add a player.");
+const QString ArcadePlayerSync::kUnverifiedPlayerText
     = QStringLiteral("The new player could not be verified. Refresh your players and try again.");
-const QString ArcadeCloudService::kConnectToDeleteText
+const QString ArcadePlayerSync::kConnectToDeleteText
     = QStringLiteral("Connect to the internet to delete this online player.");
 
 namespace {
@@ -66,14 +68,14 @@ bool acpVerifiedResolve(const QVariantMap &answer, const ArcadeCloudSession &ses
 }
 } // namespace
 
-QCoro::Task<qint64> ArcadeCloudService::createPersonalPlayer(QString localId, qint64 parentId, QVariantMap profile)
+QCoro::Task<qint64> ArcadePlayerSync::createPersonalPlayer(QString localId, qint64 parentId, QVariantMap profile)
 {
-    QPointer<ArcadeCloudService> self(this);
-    const std::optional<ArcadeCloudSession> current = co_await session();
+    QPointer<ArcadeCloudService> self(&m_cloud);
+    const std::optional<ArcadeCloudSession> current = co_await m_cloud.session();
     if (!current)
         throw ArcadeCloudException(kSignInToAddText);
     const ArcadeCloudSession account = *current;
-    const QVariantMap answer = co_await request(
+    const QVariantMap answer = co_await m_cloud.request(
         account, QStringLiteral("/players/resolve"), QVariantMap{{QStringLiteral("localId"), localId}, {QStringLiteral("profile"), profile}});
     if (!acpVerifiedResolve(answer, account, localId))
         throw ArcadeCloudException(kUnverifiedPlayerText);
@@ -89,7 +91,7 @@ QCoro::Task<qint64> ArcadeCloudService::createPersonalPlayer(QString localId, qi
             const QList<QVariantMap> rows = co_await txn.rawQuery(
                 QStringLiteral("SELECT id FROM arcade_players WHERE cloud_id = ? AND cloud_owner_uid = ? ORDER BY id"),
                 {localId, account.uid});
-            if (!co_await stillSignedIn(self, account))
+            if (!co_await ArcadeCloudService::stillSignedIn(self, account))
                 throw SessionChangedError();
             if (!rows.isEmpty())
                 co_return rows.first().value(QStringLiteral("id")).toLongLong();
@@ -110,27 +112,27 @@ QCoro::Task<qint64> ArcadeCloudService::createPersonalPlayer(QString localId, qi
                                 {{QStringLiteral("student_slug"), arcade_player_keys::personalPrefix() + QString::number(rowId)},
                                  {QStringLiteral("owner_key"), QStringLiteral("parent:") + account.uid},
                                  {QStringLiteral("remote_id"), remoteId}});
-            if (!co_await stillSignedIn(self, account))
+            if (!co_await ArcadeCloudService::stillSignedIn(self, account))
                 throw SessionChangedError();
             co_return rowId;
         });
     });
 }
 
-QCoro::Task<> ArcadeCloudService::deletePlayer(QString playerKey)
+QCoro::Task<> ArcadePlayerSync::deletePlayer(QString playerKey)
 {
     const std::optional<QString> cloudId = co_await syncPlayer(playerKey, true);
-    const std::optional<ArcadeCloudSession> current = co_await session();
+    const std::optional<ArcadeCloudSession> current = co_await m_cloud.session();
     if (!cloudId || cloudId->isEmpty() || !current)
         throw ArcadeCloudException(kConnectToDeleteText);
     const QVariantMap operation{{QStringLiteral("id"), acpUuid()}, {QStringLiteral("type"), QStringLiteral("delete")}};
-    co_await request(*current, QStringLiteral("/players/") + encodePathSegment(*cloudId) + QStringLiteral("/sync"),
+    co_await m_cloud.request(*current, QStringLiteral("/players/") + encodePathSegment(*cloudId) + QStringLiteral("/sync"),
                      QVariantMap{{QStringLiteral("operations"), QVariantList{operation}}});
 }
 
-QCoro::Task<> ArcadeCloudService::syncParentPlayers(qint64 parentId)
+QCoro::Task<> ArcadePlayerSync::syncParentPlayers(qint64 parentId)
 {
-    const std::optional<ArcadeCloudSession> current = co_await session();
+    const std::optional<ArcadeCloudSession> current = co_await m_cloud.session();
     if (!current)
         co_return;
     const ArcadeCloudSession account = *current;
@@ -149,7 +151,7 @@ QCoro::Task<> ArcadeCloudService::syncParentPlayers(qint64 parentId)
         co_await syncPlayer(arcade_player_keys::personalPrefix() + QString::number(rowId));
     }
 
-    const QVariantMap answer = co_await request(account, QStringLiteral("/players"));
+    const QVariantMap answer = co_await m_cloud.request(account, QStringLiteral("/players"));
     const QVariantList players = answer.value(QStringLiteral("players")).toList();
     for (const QVariant &entry : players) {
         const QVariantMap player = entry.toMap();
@@ -199,19 +201,19 @@ QCoro::Task<> ArcadeCloudService::syncParentPlayers(qint64 parentId)
     }
 }
 
-QCoro::Task<std::function<void()>> ArcadeCloudService::watchPlayer(QString playerKey)
+QCoro::Task<std::function<void()>> ArcadePlayerSync::watchPlayer(QString playerKey)
 {
-    const std::optional<ArcadeCloudSession> current = co_await session();
+    const std::optional<ArcadeCloudSession> current = co_await m_cloud.session();
     if (!current || playerKey.isEmpty() || playerKey == arcade_player_keys::guest())
         co_return [] {};
     const quint64 token = ++s_acpWatchTokens;
-    m_accountState.watchers[playerKey].insert(token);
-    m_accountState.watchedPlayers.insert(playerKey, *current);
-    QPointer<ArcadeCloudService> self(this);
+    m_cloud.accountSyncState().watchers[playerKey].insert(token);
+    m_cloud.accountSyncState().watchedPlayers.insert(playerKey, *current);
+    QPointer<ArcadeCloudService> self(&m_cloud);
     co_return [self, playerKey, token] {
         if (!self)
             return;
-        AccountSyncState &state = self->m_accountState;
+        ArcadeCloudService::AccountSyncState &state = self->accountSyncState();
         const auto watchers = state.watchers.find(playerKey);
         // A set without this token was registered after an account change: not this watch's.
         if (watchers == state.watchers.end() || !watchers->remove(token))

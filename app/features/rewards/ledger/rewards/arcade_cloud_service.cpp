@@ -1,5 +1,11 @@
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 
+#include "features/rewards/ledger/rewards/arcade_cloud_leaderboards.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_store.h"
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
+#include "features/rewards/ledger/rewards/arcade_reward_accounts.h"
+#include "features/rewards/ledger/rewards/arcade_reward_rounds.h"
+
 #include "backend/api/gateway_config.h"
 #include "backend/api/kestrova_authenticated_client.h"
 #include "backend/auth/token_store.h"
@@ -99,15 +105,12 @@ ArcadeCloudService::ArcadeCloudService(Timing timing)
     , m_wordJournal(std::make_shared<WordRewardJournal>())
     , m_memoryJournal(std::make_shared<WordRewardJournal>(WordRewardJournalKind{.memory = true}))
     , m_localLessonRewards(std::make_unique<LocalLessonRewardFactory>())
+    , m_players(new ArcadePlayerSync(*this))
+    , m_accounts(new ArcadeRewardAccounts(*this))
+    , m_rounds(new ArcadeRewardRounds(*this))
+    , m_store(new ArcadeCloudStore(*this))
+    , m_leaderboards(new ArcadeCloudLeaderboards(*this))
 {
-    m_localChangeTimer = new QTimer(this);
-    m_localChangeTimer->setSingleShot(true);
-    m_localChangeTimer->setInterval(std::max(m_timing.localChangeDelay, std::chrono::milliseconds(0)));
-    connect(m_localChangeTimer, &QTimer::timeout, this, [this] { ErrorZone::launch(syncTracked(false), this); });
-
-    m_periodicTimer = new QTimer(this);
-    m_periodicTimer->setInterval(std::max(m_timing.period, std::chrono::milliseconds(0)));
-    connect(m_periodicTimer, &QTimer::timeout, this, [this] { ErrorZone::launch(syncTracked(true), this); });
 }
 
 ArcadeCloudService::~ArcadeCloudService() = default;
@@ -228,6 +231,18 @@ void ArcadeCloudService::status(const QString &playerKey, ArcadeSyncStatus statu
     next.insert(playerKey, status);
     m_statuses = next;
     Q_EMIT statusesChanged(next);
+}
+
+QCoro::Task<bool> ArcadeCloudService::stillSignedIn(QPointer<ArcadeCloudService> service, ArcadeCloudSession account)
+{
+    if (!service)
+        co_return false;
+    try {
+        const std::optional<ArcadeCloudSession> current = co_await service->session();
+        co_return service && account.sameAccount(current);
+    } catch (...) {
+        co_return false;
+    }
 }
 
 QString ArcadeCloudService::refreshKey(const ArcadeCloudSession &session, const QString &playerKey)

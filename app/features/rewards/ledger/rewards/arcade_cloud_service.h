@@ -1,14 +1,7 @@
 #pragma once
 
-#include "features/rewards/ledger/store/store_catalogue.h"
 #include "core/async.h"
-#include "features/rewards/ledger/source_achievements.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_session.h"
-#include "features/rewards/ledger/rewards/arcade_reward_session.h"
-#include "features/rewards/ledger/rewards/lesson_reward_session.h"
-#include "features/rewards/ledger/rewards/word_reward_session.h"
-#include "features/rewards/ledger/rewards/memory_reward_session.h"
-#include "features/rewards/ledger/rewards/reward_command_store.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -25,14 +18,21 @@
 #include <memory>
 #include <optional>
 
+class ArcadeCloudLeaderboards;
+class ArcadeCloudStore;
+class ArcadePlayerSync;
+class ArcadeRewardAccounts;
+class ArcadeRewardRounds;
 class KestrovaAuthenticatedClient;
 class LocalLessonRewardFactory;
-class QTimer;
 class WordRewardJournal;
 
-// The single client of the arcade cloud and rewards service. Its background sync runs at launch,
-// every 30 s while the app is in the foreground, on resume, and 2 s after the last local progress
-// change of a player.
+// The single client of the arcade cloud and rewards service. It owns what its parts share (the
+// signed-in session and the requests under it, the statuses and failure texts, the per-account
+// sync state, the game reward journals) and the parts themselves: the players' sync with its
+// background passes (players()), the learners' reward accounts (accounts()), the reward rounds of
+// lessons and games (rounds()), the store and journey (store()), the leaderboards
+// (leaderboards()).
 class ArcadeCloudService : public QObject
 {
     Q_OBJECT
@@ -74,58 +74,18 @@ public:
 
     static ArcadeCloudService &instance();
 
-    // Starts the background sync; only the first call has an effect. Returns at once.
-    void start();
-    bool isStarted() const { return m_started; }
-
-    // Players waiting for the next tracked pass (the retry set), in the order added.
-    QStringList trackedPlayers() const { return m_accountState.retrySet; }
-
-    // One background pass over the signed-in account's players: those with unsettled reward
-    // rounds, the retry set, those with queued operations and, with `refreshRemote`, the watched
-    // players. One pass at a time, none while paused; it never throws.
-    QCoro::Task<> syncTracked(bool refreshRemote = true);
-    // Brings one player in step with the arcade cloud (or, for a learner on the rewards scheme and
-    // every home player, refreshes the reward account). Gives the cloud player id or the reward
-    // account id, or none. Callers of one key share its one running sync. A failure is recorded
-    // for a later retry while the account is unchanged; it is thrown only with `requiredOnline`.
-    QCoro::Task<std::optional<QString>> syncPlayer(QString playerKey, bool requiredOnline = false);
-    // syncPlayer() with options: `background` respects the lookup back-off; a `passive` failure
-    // does not put the player on the retry set.
-    QCoro::Task<std::optional<QString>> syncPlayerRequest(QString playerKey, bool background = false,
-                                                          bool passive = false, bool requiredOnline = false);
-    // A background, passive sync of the player unless it was refreshed within the refresh window
-    // under the same refresh key. Nothing while paused or signed out; it never throws.
-    QCoro::Task<> refreshPlayer(QString playerKey);
-    // Registers a parent's new personal player with the cloud and stores its row and binding in
-    // one transaction; the row id. The same local id (a UUID v4 of the caller's) always gives
-    // the same row, so a lost answer never makes a second player.
-    QCoro::Task<qint64> createPersonalPlayer(QString localId, qint64 parentId, QVariantMap profile);
-    // Removes a player from the cloud after bringing it in step (the player sync, required to
-    // succeed); the local row is the caller's.
-    QCoro::Task<> deletePlayer(QString playerKey);
-    // Claims the parent's ownerless players for the signed-in user, syncs them, then applies the
-    // cloud's list of the user's personal players. Nothing while signed out. Stops at the first
-    // failure of the list, a local write or a binding; what was written before stays.
-    QCoro::Task<> syncParentPlayers(qint64 parentId);
-    // Keeps the player refreshed by the tracked pass until the returned stop is called (every
-    // watch needs its own stop). Nothing is watched while signed out or for the guest.
-    QCoro::Task<std::function<void()>> watchPlayer(QString playerKey);
-    static const QString kSignInToAddText;
-    static const QString kUnverifiedPlayerText;
-    static const QString kConnectToDeleteText;
-
-    // The cloud profile of a personal player's arcade_players row.
-    static QVariantMap profileFor(const QVariantMap &row);
-
-    static const QString kSyncFailedText;
-    static const QString kConnectFromDashboardText;
-    static const QString kOtherOwnerText;
-    static const QString kStillUploadingText;
-
     // Tests: replaces the instance by a fresh, unstarted one (with these durations).
     static void resetForTesting();
     static void resetForTesting(Timing timing);
+
+    const Timing &timing() const { return m_timing; }
+
+    // The parts, each a child of this service.
+    ArcadePlayerSync &players() const { return *m_players; }
+    ArcadeRewardAccounts &accounts() const { return *m_accounts; }
+    ArcadeRewardRounds &rounds() const { return *m_rounds; }
+    ArcadeCloudStore &store() const { return *m_store; }
+    ArcadeCloudLeaderboards &leaderboards() const { return *m_leaderboards; }
 
     // The identity named by the stored tokens, or none; reads them every time and never throws.
     QCoro::Task<std::optional<ArcadeCloudSession>> readSession();
@@ -137,6 +97,12 @@ public:
     // (HttpException, TimeoutException) pass unchanged.
     QCoro::Task<QVariantMap> request(ArcadeCloudSession session, QString path,
                                      std::optional<QVariantMap> body = std::nullopt);
+
+    // Fails with SessionChangedError unless `session` is still the signed-in account.
+    QCoro::Task<> checkAccount(ArcadeCloudSession session);
+    // A claim's POST: a failure while another account signed in meanwhile is told as the account
+    // change, any other failure passes unchanged.
+    QCoro::Task<QVariantMap> claimRequest(ArcadeCloudSession session, QString path, QVariantMap body);
 
     QHash<QString, ArcadeSyncStatus> statuses() const { return m_statuses; }
     // Publishes a copy of the statuses with this player's entry set.
@@ -151,164 +117,24 @@ public:
     WordRewardJournal &missionJournal() { return *m_missionJournal; }
     WordRewardJournal &wordJournal() { return *m_wordJournal; }
     WordRewardJournal &memoryJournal() { return *m_memoryJournal; }
+    // The same journals for a call that holds its journal until it ends.
+    std::shared_ptr<WordRewardJournal> missionJournalHandle() const { return m_missionJournal; }
+    std::shared_ptr<WordRewardJournal> wordJournalHandle() const { return m_wordJournal; }
+    std::shared_ptr<WordRewardJournal> memoryJournalHandle() const { return m_memoryJournal; }
     // Prepares lesson reward sessions on the device.
     const LocalLessonRewardFactory &localLessonRewardFactory() const { return *m_localLessonRewards; }
 
-    // A lesson reward session of the learner under `scopeKey`: the stored `saved` document
-    // re-verified (nothing is sent), or without it a new one started by the rewards service.
-    QCoro::Task<LessonRewardSession> startLessonRewards(QString learner, std::optional<QString> assignmentId,
-                                                        QVariantMap expected, QString scopeKey, QString requestId,
-                                                        std::optional<QVariantMap> saved = std::nullopt);
-    // A lesson reward session prepared on the device, claimed later like an issued one.
-    QCoro::Task<LessonRewardSession> prepareLocalLessonRewards(QString learner, std::optional<QString> assignmentId,
-                                                               QVariantMap expected, QString scopeKey,
-                                                               QString requestId);
-    // Claims `section` of the session (none: the whole lesson) with the assessment evidence, if
-    // any; the verified result's account is stored for the learner.
-    QCoro::Task<LessonRewardResult> finishLessonRewards(QString learner, LessonRewardSession session,
-                                                        QStringList completedSections,
-                                                        std::optional<QVariantMap> assessments,
-                                                        std::optional<QString> section = std::nullopt);
-
-    // A word round of the player under `ownerScope`: the journalled `saved` document re-verified
-    // (nothing is sent), or without it a new one issued by the rewards service.
-    QCoro::Task<WordRewardSession> startWordRewards(QString player, std::optional<QVariantMap> arcadeStage,
-                                                    std::optional<QVariantMap> nativeContent, QString ownerScope,
-                                                    QString requestId, std::optional<QVariantMap> saved,
-                                                    QVariantMap selection);
-    // Sends the round's evidence; the verified result's account is stored for the player.
-    QCoro::Task<WordRewardResult> finishWordRewards(QString player, WordRewardSession session, QVariantMap evidence);
-    // A memory board of the player under `previousOwnerScope` (none: a new board): the journalled
-    // `saved` document re-verified (nothing is sent), or without it a board the service issues.
-    QCoro::Task<MemoryRewardSession> startMemoryRewards(QString player, std::optional<QVariantMap> arcadeStage,
-                                                        QString cardMode, std::optional<QString> challengeVersion,
-                                                        int level, std::optional<QVariantMap> nativeContent, int pairs,
-                                                        std::optional<QString> previousOwnerScope, QString requestId,
-                                                        std::optional<QVariantMap> saved = std::nullopt);
-    // Sends the turns of a solved board; the verified result's account is stored for the player.
-    QCoro::Task<MemoryRewardResult> finishMemoryRewards(QString player, MemoryRewardSession session, QVariantList turns);
-    // The learner's store: the service's verified catalogue. Discoveries the learner's XP has
-    // reached but that it does not own yet start one journey sync, whose failure is ignored.
-    QCoro::Task<StoreCatalogue> storeCatalogue(QString learner);
-    // Reports seen journey unlocks; stores the returned account and gives the journey rules as
-    // they came (an empty list unless they are a list).
-    QCoro::Task<QVariantList> syncZoralune(QString learner, QStringList seen = {});
-    // Reports seen achievements; stores the returned account once the source document verifies.
-    QCoro::Task<SourceAchievements> syncAchievementsV2(QString learner, QStringList seen);
-    // The leaderboard of `scope` for the learner: the older arcade board for a personal arcade
-    // player ("arcade_player:…", with its cloud id once the player is synced), else the rewards
-    // board with the learner as its student.
-    QCoro::Task<QVariantMap> leaderboard(QString scope, QString learnerKey);
-    // The rewards board of `scope`; fails when the signed-in account changed while it loaded.
-    QCoro::Task<QVariantMap> rewardsLeaderboard(QString scope, std::optional<QString> studentSlug = std::nullopt);
-
-    // A space mission of the player under `ownerScope`: the journalled `saved` document re-verified
-    // (nothing is sent), or without it a new one issued by the rewards service.
-    QCoro::Task<ArcadeRewardSession> startMissionRewards(QString player, std::optional<QVariantMap> arcadeStage,
-                                                         std::optional<QVariantMap> nativeContent, QString ownerScope,
-                                                         QString requestId, std::optional<QVariantMap> saved,
-                                                         QVariantMap selection);
-    // Sends the mission's responses; the verified result's account is stored for the player.
-    QCoro::Task<ArcadeRewardResult> finishMissionRewards(QString player, ArcadeRewardSession session,
-                                                         QVariantMap evidence);
-
-    // Brings the learner's verified reward account onto the device under `session` and sets the
-    // learner's sync status; with `recoverPending` the learner's unsettled game rounds are sent
-    // again first. Gives the account id. Every failure becomes the moved-scheme refusal (an
-    // ArcadeCloudException, 426, "REWARDS_UPGRADE_REQUIRED") while the account is unchanged, else
-    // SessionChangedError.
-    QCoro::Task<QString> syncRewardAccount(ArcadeCloudSession session, QString learner, bool recoverPending = true);
-    // Sends again the learner's complete, unconfirmed word rounds, then its memory boards, while
-    // the signed-in account stays the same. A failed word pass is passed on and skips the boards.
-    QCoro::Task<> recoverPendingGames(QString learner);
-    // syncRewardAccount() without the recovery; a learner without state is recorded as moved to
-    // the rewards scheme first. None for the guest, while signed out and on every failure, which
-    // is recorded as the learner's failure text and status unless the account changed meanwhile.
-    QCoro::Task<std::optional<QString>> refreshRewardAccount(QString learner);
     // Whether `account` is still the signed-in account of `service`; false once the service is gone.
     static QCoro::Task<bool> stillSignedIn(QPointer<ArcadeCloudService> service, ArcadeCloudSession account);
-    static const QString kMovedSchemeText;
-    static const QString kAccountChangedRefresh;
-    static const QString kRefreshFailedText;
-
-    // The receipt the rewards service recorded for the learner's lesson session, or none.
-    QCoro::Task<std::optional<QVariantMap>> lessonReward(QString learner, QString lessonSessionId);
-    // Buys (`equip` false) or equips an item through the learner's verified account; gives the
-    // result only when the choice took effect, every other outcome is thrown. An identical choice
-    // in flight is shared; an owner's earlier open command is carried out first.
-    QCoro::Task<RewardCommandResult> selectRewardCosmetic(QString learner, QString itemId, bool equip,
-                                                          qint64 expectedPriceUnits);
-    QCoro::Task<RewardCommandResult> runRewardCommand(ArcadeCloudSession session, QString scopeKey, QString ownerKey,
-                                                      RewardAccountSnapshot account, QString itemId, bool equip,
-                                                      qint64 expectedPriceUnits);
-    // The older cosmetics path of learners outside the rewards scheme.
-    QCoro::Task<> selectCosmetic(QString learner, QString itemId, bool equipOnly);
-    QCoro::Task<bool> hasOnlineAccount();
-    RewardCommandStore &rewardCommands() { return *m_rewardCommands; }
-    static const QString kStoreSignInText;
-    static const QString kStoreNotReadyText;
-    static const QString kStoreBusyText;
-    static const QString kEarlierChoiceText;
-    static const QString kPriceChangedText;
-
-    bool isPaused() const { return m_paused; }
-    bool trackedPassRunning() const { return m_trackedPassRunning; }
-
-public Q_SLOTS:
-    // Every state but Qt::ApplicationActive pauses the background sync; Active resumes it with a pass.
-    void didChangeAppLifecycleState(Qt::ApplicationState state);
 
 Q_SIGNALS:
-    // A sync pass over `players` begins.
-    void syncStarted(const QStringList &players, bool refreshFromService);
     void statusesChanged(const QHash<QString, ArcadeSyncStatus> &statuses);
 
 private:
     explicit ArcadeCloudService(Timing timing);
     ~ArcadeCloudService() override;
 
-    void onLocalProgressChanged(const QString &playerKey);
-    QCoro::Task<> handleLocalChange(QString playerKey);
-    QCoro::Task<> trackedPass(bool refreshRemote);
-    // The player sync itself; runs under the key's one in-flight entry.
-    QCoro::Task<std::optional<QString>> runPlayerSync(QString playerKey, bool background);
-    // The binding and upload of a player; `refreshAccount` once the learner turned out to be on
-    // the rewards scheme.
-    struct PlayerSyncOutcome
-    {
-        std::optional<QString> cloudId;
-        bool refreshAccount = false;
-    };
-    QCoro::Task<PlayerSyncOutcome> runPlayerSyncSteps(ArcadeCloudSession session, QString playerKey, bool background);
-    // Binds the player to its cloud player; none when the back-off holds or the account changed.
-    QCoro::Task<bool> bindPlayer(ArcadeCloudSession session, QString playerKey, bool background);
-    // Records a failed player sync: text, status, retry set or retirement.
-    QCoro::Task<> recordSyncFailure(QString playerKey, std::exception_ptr failure, bool passive);
-
-    QCoro::Task<QString> syncRewardAccountSteps(ArcadeCloudSession session, QString learner, QString scopeKey,
-                                                bool recoverPending);
-    QCoro::Task<std::optional<QString>> refreshRewardAccountOf(QString learner);
-
-    // Fails with SessionChangedError unless `session` is still the signed-in account.
-    QCoro::Task<> checkAccount(ArcadeCloudSession session);
-    // A claim's POST: a failure while another account signed in meanwhile is told as the account
-    // change, any other failure passes unchanged.
-    QCoro::Task<QVariantMap> claimRequest(ArcadeCloudSession session, QString path, QVariantMap body);
-
-    // The steps every issued game round (word round, memory board, mission) shares with the
-    // rewards service; arcade_cloud_issued_rounds.h holds the three.
-    struct IssuedRoundStart;
-    struct IssuedRound;
-    struct IssuedRoundClaim;
-    QCoro::Task<IssuedRound> startIssuedRound(IssuedRoundStart start);
-    QCoro::Task<> claimIssuedRound(IssuedRoundClaim claim);
-
     Timing m_timing;
-    std::unique_ptr<RewardCommandStore> m_rewardCommands = std::make_unique<RewardCommandStore>();
-    // Owner key → the choice ("kind:itemId") being sent and its result.
-    QHash<QString, std::pair<QString, SharedResult<RewardCommandResult>>> m_commandsInFlight;
-    // Round claim (route, player, owner scope, session id) → the answer of its POST on the wire.
-    QHash<QString, SharedResult<QVariantMap>> m_claimsInFlight;
     std::unique_ptr<KestrovaAuthenticatedClient> m_client;
     // Shared with the calls under way, which hold them until they end: a journal must outlive its calls.
     std::shared_ptr<WordRewardJournal> m_missionJournal;
@@ -320,9 +146,9 @@ private:
     QHash<QString, ArcadeSyncStatus> m_statuses;
     QHash<QString, QString> m_failureTexts;
     AccountSyncState m_accountState;
-    bool m_trackedPassRunning = false;
-    bool m_started = false;
-    bool m_paused = false;
-    QTimer *m_localChangeTimer = nullptr;
-    QTimer *m_periodicTimer = nullptr;
+    ArcadePlayerSync *m_players = nullptr;
+    ArcadeRewardAccounts *m_accounts = nullptr;
+    ArcadeRewardRounds *m_rounds = nullptr;
+    ArcadeCloudStore *m_store = nullptr;
+    ArcadeCloudLeaderboards *m_leaderboards = nullptr;
 };

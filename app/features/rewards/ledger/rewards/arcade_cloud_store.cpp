@@ -1,4 +1,6 @@
 // The store catalogue and journey operations of the rewards service client.
+#include "features/rewards/ledger/rewards/arcade_cloud_store.h"
+
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 
 #include "core/app_exception.h"
@@ -48,17 +50,17 @@ StoreCatalogue readStoreCatalogue(const QVariantMap &answer)
 
 } // namespace
 
-QCoro::Task<StoreCatalogue> ArcadeCloudService::storeCatalogue(QString learner)
+QCoro::Task<StoreCatalogue> ArcadeCloudStore::storeCatalogue(QString learner)
 {
-    const std::optional<ArcadeCloudSession> cloud = co_await session();
+    const std::optional<ArcadeCloudSession> cloud = co_await m_cloud.session();
     if (!cloud)
         throw ArcadeCloudException(QStringLiteral("Sign in to refresh the store."));
-    const QVariantMap answer = co_await request(*cloud, rewardPlayerPath(learner) + QStringLiteral("/store?realRewardsVersion=1"));
-    co_await checkAccount(*cloud);
+    const QVariantMap answer = co_await m_cloud.request(*cloud, rewardPlayerPath(learner) + QStringLiteral("/store?realRewardsVersion=1"));
+    co_await m_cloud.checkAccount(*cloud);
     const StoreCatalogue catalogue = readStoreCatalogue(answer);
 
     const std::optional<RewardAccountState> state = co_await RewardAccountStore::instance().read(learner, arcade_cloud_rules::scopeKeyOf(*cloud));
-    const std::optional<ArcadeCloudSession> now = co_await session();
+    const std::optional<ArcadeCloudSession> now = co_await m_cloud.session();
     if (state && state->snapshot && !state->needsRefresh && cloud->sameAccount(now)) {
         const RewardAccountSnapshot &account = *state->snapshot;
         const QStringList owned = account.ownedCosmeticIds();
@@ -75,36 +77,44 @@ QCoro::Task<StoreCatalogue> ArcadeCloudService::storeCatalogue(QString learner)
             }
         }
     }
-    co_await checkAccount(*cloud);
+    co_await m_cloud.checkAccount(*cloud);
     co_return catalogue;
 }
 
-QCoro::Task<QVariantList> ArcadeCloudService::syncZoralune(QString learner, QStringList seen)
+QCoro::Task<QVariantList> ArcadeCloudStore::syncZoralune(QString learner, QStringList seen)
 {
-    const std::optional<ArcadeCloudSession> cloud = journeyLearnerRefused(learner) ? std::nullopt : co_await session();
+    const std::optional<ArcadeCloudSession> cloud = journeyLearnerRefused(learner) ? std::nullopt : co_await m_cloud.session();
     if (!cloud)
         throw ArcadeCloudException(kJourneyNeedsLearner);
-    const QVariantMap answer = co_await request(*cloud, rewardPlayerPath(learner) + QStringLiteral("/zoralune"),
+    const QVariantMap answer = co_await m_cloud.request(*cloud, rewardPlayerPath(learner) + QStringLiteral("/zoralune"),
                                                 QVariantMap{{QStringLiteral("seen"), journeySeenList(seen)}});
     const RewardAccountSnapshot account = RewardAccountSnapshot::fromJson(
         answer.value(QStringLiteral("rewardAccount")).toMap(), learner, cloud->tenantId);
-    co_await checkAccount(*cloud);
+    co_await m_cloud.checkAccount(*cloud);
     co_await RewardAccountStore::instance().save(learner, arcade_cloud_rules::scopeKeyOf(*cloud), account);
     const QVariant rules = answer.value(QStringLiteral("rules"));
     co_return rules.typeId() == QMetaType::QVariantList ? rules.toList() : QVariantList();
 }
 
-QCoro::Task<SourceAchievements> ArcadeCloudService::syncAchievementsV2(QString learner, QStringList seen)
+QCoro::Task<SourceAchievements> ArcadeCloudStore::syncAchievementsV2(QString learner, QStringList seen)
 {
-    const std::optional<ArcadeCloudSession> cloud = journeyLearnerRefused(learner) ? std::nullopt : co_await session();
+    const std::optional<ArcadeCloudSession> cloud = journeyLearnerRefused(learner) ? std::nullopt : co_await m_cloud.session();
     if (!cloud)
         throw ArcadeCloudException(kJourneyNeedsLearner);
     const QVariantMap body{{QStringLiteral("contractVersion"), qint64(2)}, {QStringLiteral("seen"), journeySeenList(seen)}};
-    const QVariantMap answer = co_await request(*cloud, rewardPlayerPath(learner) + QStringLiteral("/zoralune-v2"), body);
+    const QVariantMap answer = co_await m_cloud.request(*cloud, rewardPlayerPath(learner) + QStringLiteral("/zoralune-v2"), body);
     const RewardAccountSnapshot account = RewardAccountSnapshot::fromJson(
         answer.value(QStringLiteral("rewardAccount")).toMap(), learner, cloud->tenantId);
     SourceAchievements achievements = SourceAchievements::parse(answer, account);
-    co_await checkAccount(*cloud);
+    co_await m_cloud.checkAccount(*cloud);
     co_await RewardAccountStore::instance().save(learner, arcade_cloud_rules::scopeKeyOf(*cloud), account);
     co_return achievements;
 }
+
+ArcadeCloudStore::ArcadeCloudStore(ArcadeCloudService &cloud) : QObject(&cloud), m_cloud(cloud)
+{
+}
+
+ArcadeCloudStore::~ArcadeCloudStore() = default;
+
+#include "moc_arcade_cloud_store.cpp"

@@ -1,5 +1,8 @@
 // The lesson receipt fetch and the Revez store commands of the rewards service client.
+#include "features/rewards/ledger/rewards/arcade_cloud_store.h"
+
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
 
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "core/error_zone.h"
@@ -26,37 +29,37 @@ QString storeRefusalText(const QString &reason)
 }
 } // namespace
 
-const QString ArcadeCloudService::kStoreSignInText = QStringLiteral("Connect and sign in to use the Revez Store.");
-const QString ArcadeCloudService::kStoreNotReadyText
+const QString ArcadeCloudStore::kStoreSignInText = QStringLiteral("Connect and sign in to use the Revez Store.");
+const QString ArcadeCloudStore::kStoreNotReadyText
     = QStringLiteral("This rewards account is not ready for store changes. Refresh your account first.");
-const QString ArcadeCloudService::kStoreBusyText = QStringLiteral("Your previous store choice is still being confirmed.");
-const QString ArcadeCloudService::kEarlierChoiceText
+const QString ArcadeCloudStore::kStoreBusyText = QStringLiteral("Your previous store choice is still being confirmed.");
+const QString ArcadeCloudStore::kEarlierChoiceText
     = QStringLiteral("Your previous store choice is confirmed. Review your wallet before choosing another item.");
-const QString ArcadeCloudService::kPriceChangedText
+const QString ArcadeCloudStore::kPriceChangedText
     = QStringLiteral("The price changed. Refresh the store before buying; no Revez was spent.");
 
-QCoro::Task<std::optional<QVariantMap>> ArcadeCloudService::lessonReward(QString learner, QString lessonSessionId)
+QCoro::Task<std::optional<QVariantMap>> ArcadeCloudStore::lessonReward(QString learner, QString lessonSessionId)
 {
-    const std::optional<ArcadeCloudSession> cloud = co_await session();
+    const std::optional<ArcadeCloudSession> cloud = co_await m_cloud.session();
     if (!cloud)
         co_return std::nullopt;
-    QPointer<ArcadeCloudService> self(this);
-    const std::optional<QString> playerId = co_await syncPlayerRequest(learner, false, false, true);
+    QPointer<ArcadeCloudStore> self(this);
+    const std::optional<QString> playerId = co_await m_cloud.players().syncPlayerRequest(learner, false, false, true);
     if (!playerId || !self)
         co_return std::nullopt;
-    if (!cloud->sameAccount(co_await session()))
+    if (!cloud->sameAccount(co_await m_cloud.session()))
         co_return std::nullopt;
-    const QVariantMap answer = co_await request(*cloud, QStringLiteral("/players/") + encodePathSegment(*playerId)
+    const QVariantMap answer = co_await m_cloud.request(*cloud, QStringLiteral("/players/") + encodePathSegment(*playerId)
                                                             + QStringLiteral("/lesson-rewards/")
                                                             + encodePathSegment(lessonSessionId));
     co_return arcade_cloud_rules::echoedMap(answer, QStringLiteral("receipt"));
 }
 
-QCoro::Task<RewardCommandResult> ArcadeCloudService::selectRewardCosmetic(QString learner, QString itemId, bool equip,
+QCoro::Task<RewardCommandResult> ArcadeCloudStore::selectRewardCosmetic(QString learner, QString itemId, bool equip,
                                                                           qint64 expectedPriceUnits)
 {
-    QPointer<ArcadeCloudService> self(this);
-    const std::optional<ArcadeCloudSession> cloud = co_await session();
+    QPointer<ArcadeCloudStore> self(this);
+    const std::optional<ArcadeCloudSession> cloud = co_await m_cloud.session();
     if (!cloud)
         throw ArcadeCloudException(kStoreSignInText);
     const QString scopeKey = arcade_cloud_rules::scopeKeyOf(*cloud);
@@ -66,7 +69,7 @@ QCoro::Task<RewardCommandResult> ArcadeCloudService::selectRewardCosmetic(QStrin
         throw ArcadeCloudException(kStoreNotReadyText, 426, kStoreUpgradeCode);
     if (!self)
         throw SessionChangedError();
-    co_await checkAccount(*cloud);
+    co_await m_cloud.checkAccount(*cloud);
     if (!self)
         throw SessionChangedError();
 
@@ -103,12 +106,12 @@ QCoro::Task<RewardCommandResult> ArcadeCloudService::selectRewardCosmetic(QStrin
     co_return std::move(*result);
 }
 
-QCoro::Task<RewardCommandResult> ArcadeCloudService::runRewardCommand(ArcadeCloudSession session, QString scopeKey,
+QCoro::Task<RewardCommandResult> ArcadeCloudStore::runRewardCommand(ArcadeCloudSession session, QString scopeKey,
                                                                       QString ownerKey, RewardAccountSnapshot account,
                                                                       QString itemId, bool equip,
                                                                       qint64 expectedPriceUnits)
 {
-    QPointer<ArcadeCloudService> self(this);
+    QPointer<ArcadeCloudStore> self(this);
     const QString kind = equip ? QStringLiteral("equip") : QStringLiteral("purchase");
     RewardCommandStore &journal = *m_rewardCommands;
     const PendingRewardCommand command = co_await journal.prepare(
@@ -116,7 +119,7 @@ QCoro::Task<RewardCommandResult> ArcadeCloudService::runRewardCommand(ArcadeClou
         account.requestedStudentId());
     if (!self)
         throw SessionChangedError();
-    co_await checkAccount(session);
+    co_await m_cloud.checkAccount(session);
 
     QVariantMap answer;
     if (command.answer) {
@@ -125,7 +128,7 @@ QCoro::Task<RewardCommandResult> ArcadeCloudService::runRewardCommand(ArcadeClou
         std::exception_ptr failure;
         bool priceChanged = false;
         try {
-            answer = co_await request(session, rewardPlayerPath(command.learnerKey) + QStringLiteral("/rewards/commands"),
+            answer = co_await m_cloud.request(session, rewardPlayerPath(command.learnerKey) + QStringLiteral("/rewards/commands"),
                                       command.command);
         } catch (const ArcadeCloudException &error) {
             priceChanged = error.statusCode() == 409 && error.code() == kStorePriceCode;
@@ -145,16 +148,16 @@ QCoro::Task<RewardCommandResult> ArcadeCloudService::runRewardCommand(ArcadeClou
     co_await journal.received(command, result.toJson());
     if (!self)
         throw SessionChangedError();
-    co_await checkAccount(session);
+    co_await m_cloud.checkAccount(session);
     // An older account than the stored one is not stored; the command is still complete.
     co_await RewardAccountStore::instance().save(command.learnerKey, scopeKey, result.rewardAccount());
     if (!self)
         throw SessionChangedError();
-    co_await checkAccount(session);
+    co_await m_cloud.checkAccount(session);
     co_await journal.acknowledge(command);
     if (self) {
-        m_failureTexts.remove(command.learnerKey);
-        status(command.learnerKey, ArcadeSyncStatus::rewardsReady);
+        m_cloud.failureTexts().remove(command.learnerKey);
+        m_cloud.status(command.learnerKey, ArcadeSyncStatus::rewardsReady);
     }
 
     if (command.kind() != kind || command.itemId() != itemId)
@@ -164,13 +167,13 @@ QCoro::Task<RewardCommandResult> ArcadeCloudService::runRewardCommand(ArcadeClou
     co_return result;
 }
 
-QCoro::Task<> ArcadeCloudService::selectCosmetic(QString learner, QString itemId, bool equipOnly)
+QCoro::Task<> ArcadeCloudStore::selectCosmetic(QString learner, QString itemId, bool equipOnly)
 {
-    QPointer<ArcadeCloudService> self(this);
-    const std::optional<QString> playerId = co_await syncPlayerRequest(learner, false, false, true);
+    QPointer<ArcadeCloudStore> self(this);
+    const std::optional<QString> playerId = co_await m_cloud.players().syncPlayerRequest(learner, false, false, true);
     if (!self)
         throw ArcadeCloudException(kStoreLegacySignIn);
-    const std::optional<ArcadeCloudSession> cloud = co_await session();
+    const std::optional<ArcadeCloudSession> cloud = co_await m_cloud.session();
     if (cloud && co_await RewardAccountStore::instance().read(learner, arcade_cloud_rules::scopeKeyOf(*cloud)))
         throw ArcadeCloudException(kStoreOwnedKept, 426, kStoreUpgradeCode);
     if (!playerId || !cloud || !self)
@@ -180,7 +183,7 @@ QCoro::Task<> ArcadeCloudService::selectCosmetic(QString learner, QString itemId
     std::exception_ptr failure;
     bool conflict = false;
     try {
-        answer = co_await request(*cloud, QStringLiteral("/players/") + encodePathSegment(*playerId)
+        answer = co_await m_cloud.request(*cloud, QStringLiteral("/players/") + encodePathSegment(*playerId)
                                               + QStringLiteral("/cosmetics"),
                                   QVariantMap{{QStringLiteral("itemId"), itemId}, {QStringLiteral("equipOnly"), equipOnly}});
     } catch (const ArcadeCloudException &error) {
@@ -191,7 +194,7 @@ QCoro::Task<> ArcadeCloudService::selectCosmetic(QString learner, QString itemId
     }
     if (conflict && self) {
         try {
-            co_await syncPlayer(learner);
+            co_await m_cloud.players().syncPlayer(learner);
         } catch (...) {
             // The refusal is what the learner needs to see.
         }
@@ -202,10 +205,10 @@ QCoro::Task<> ArcadeCloudService::selectCosmetic(QString learner, QString itemId
     const bool accepted = co_await ArcadeCloudDatabase::acceptArcadeCloud(
         learner, arcade_cloud_rules::echoedMap(answer, QStringLiteral("player")).value_or(QVariantMap()), {});
     if (!accepted && self)
-        co_await syncPlayerRequest(learner, false, false, true);
+        co_await m_cloud.players().syncPlayerRequest(learner, false, false, true);
 }
 
-QCoro::Task<bool> ArcadeCloudService::hasOnlineAccount()
+QCoro::Task<bool> ArcadeCloudStore::hasOnlineAccount()
 {
-    co_return (co_await session()).has_value();
+    co_return (co_await m_cloud.session()).has_value();
 }

@@ -1,5 +1,8 @@
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
+
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/arcade_player_keys.h"
+#include "features/rewards/ledger/rewards/arcade_reward_accounts.h"
 
 #include "features/rewards/ledger/rewards/arcade_cloud_database.h"
 #include "core/clock.h"
@@ -21,12 +24,12 @@
 
 #include <algorithm>
 
-const QString ArcadeCloudService::kSyncFailedText
+const QString ArcadePlayerSync::kSyncFailedText
     = QStringLiteral("Could not sync right now. Your progress is saved on this device.");
-const QString ArcadeCloudService::kConnectFromDashboardText
+const QString ArcadePlayerSync::kConnectFromDashboardText
     = QStringLiteral("Open this player from your parent dashboard to connect it to your account.");
-const QString ArcadeCloudService::kOtherOwnerText = QStringLiteral("This player is saved for another account or tenant.");
-const QString ArcadeCloudService::kStillUploadingText
+const QString ArcadePlayerSync::kOtherOwnerText = QStringLiteral("This player is saved for another account or tenant.");
+const QString ArcadePlayerSync::kStillUploadingText
     = QStringLiteral("Still uploading saved games. Sync will continue shortly.");
 
 namespace {
@@ -77,52 +80,52 @@ QCoro::Task<bool> acsOnRewardsScheme(QString playerKey, QString scopeKey)
 
 } // namespace
 
-void ArcadeCloudService::start()
+void ArcadePlayerSync::start()
 {
     if (m_started)
         return;
     m_started = true;
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(gui, &QGuiApplication::applicationStateChanged, this, &ArcadeCloudService::didChangeAppLifecycleState);
-    connect(&ProgressChanges::instance(), &ProgressChanges::localChanged, this, &ArcadeCloudService::onLocalProgressChanged);
+        connect(gui, &QGuiApplication::applicationStateChanged, this, &ArcadePlayerSync::didChangeAppLifecycleState);
+    connect(&ProgressChanges::instance(), &ProgressChanges::localChanged, this, &ArcadePlayerSync::onLocalProgressChanged);
     qCDebug(lcRewards).noquote() << "[cloud-sync] background sync started";
     ErrorZone::launch(syncTracked(true), this);
     m_periodicTimer->start();
 }
 
-void ArcadeCloudService::didChangeAppLifecycleState(Qt::ApplicationState state)
+void ArcadePlayerSync::didChangeAppLifecycleState(Qt::ApplicationState state)
 {
     m_paused = state != Qt::ApplicationActive;
     if (!m_paused)
         ErrorZone::launch(syncTracked(true), this);
 }
 
-void ArcadeCloudService::onLocalProgressChanged(const QString &playerKey)
+void ArcadePlayerSync::onLocalProgressChanged(const QString &playerKey)
 {
     ErrorZone::launch(handleLocalChange(playerKey), this);
 }
 
-QCoro::Task<> ArcadeCloudService::handleLocalChange(QString playerKey)
+QCoro::Task<> ArcadePlayerSync::handleLocalChange(QString playerKey)
 {
-    QPointer<ArcadeCloudService> self(this);
+    QPointer<ArcadeCloudService> self(&m_cloud);
     try {
-        const std::optional<ArcadeCloudSession> current = co_await session();
-        if (!self || !current || m_accountState.syncsInFlight.contains(playerKey))
+        const std::optional<ArcadeCloudSession> current = co_await m_cloud.session();
+        if (!self || !current || m_cloud.accountSyncState().syncsInFlight.contains(playerKey))
             co_return;
-        if (!m_accountState.retrySet.contains(playerKey))
-            m_accountState.retrySet.append(playerKey);
+        if (!m_cloud.accountSyncState().retrySet.contains(playerKey))
+            m_cloud.accountSyncState().retrySet.append(playerKey);
         m_localChangeTimer->start();
     } catch (...) {
     }
 }
 
-QCoro::Task<> ArcadeCloudService::syncTracked(bool refreshRemote)
+QCoro::Task<> ArcadePlayerSync::syncTracked(bool refreshRemote)
 {
     if (m_paused || m_trackedPassRunning)
         co_return;
     m_trackedPassRunning = true;
-    QPointer<ArcadeCloudService> self(this);
-    Q_EMIT syncStarted(m_accountState.retrySet, refreshRemote);
+    QPointer<ArcadeCloudService> self(&m_cloud);
+    Q_EMIT syncStarted(m_cloud.accountSyncState().retrySet, refreshRemote);
     try {
         co_await trackedPass(refreshRemote);
     } catch (...) {
@@ -131,24 +134,24 @@ QCoro::Task<> ArcadeCloudService::syncTracked(bool refreshRemote)
         m_trackedPassRunning = false;
 }
 
-QCoro::Task<> ArcadeCloudService::trackedPass(bool refreshRemote)
+QCoro::Task<> ArcadePlayerSync::trackedPass(bool refreshRemote)
 {
-    QPointer<ArcadeCloudService> self(this);
-    const std::optional<ArcadeCloudSession> current = co_await session();
+    QPointer<ArcadeCloudService> self(&m_cloud);
+    const std::optional<ArcadeCloudSession> current = co_await m_cloud.session();
     if (!self || !current)
         co_return;
     const ArcadeCloudSession passSession = *current;
-    for (auto it = m_accountState.watchedPlayers.begin(); it != m_accountState.watchedPlayers.end();) {
+    for (auto it = m_cloud.accountSyncState().watchedPlayers.begin(); it != m_cloud.accountSyncState().watchedPlayers.end();) {
         if (it->sameAccount(passSession))
             ++it;
         else
-            it = m_accountState.watchedPlayers.erase(it);
+            it = m_cloud.accountSyncState().watchedPlayers.erase(it);
     }
     const QString scopeKey = arcade_cloud_rules::scopeKeyOf(passSession);
 
     QStringList unsettled;
     // Held by the pass: the service may be gone when a journal's read resumes.
-    const std::shared_ptr<WordRewardJournal> journals[] = {m_missionJournal, m_wordJournal, m_memoryJournal};
+    const std::shared_ptr<WordRewardJournal> journals[] = {m_cloud.missionJournalHandle(), m_cloud.wordJournalHandle(), m_cloud.memoryJournalHandle()};
     for (const std::shared_ptr<WordRewardJournal> &journal : journals) {
         const QStringList players = co_await journal->pendingPlayers(scopeKey);
         if (!self)
@@ -159,7 +162,7 @@ QCoro::Task<> ArcadeCloudService::trackedPass(bool refreshRemote)
         }
     }
     for (const QString &player : unsettled) {
-        if (!co_await stillSignedIn(self, passSession))
+        if (!co_await ArcadeCloudService::stillSignedIn(self, passSession))
             co_return;
         co_await syncPlayerRequest(player, true);
     }
@@ -169,10 +172,10 @@ QCoro::Task<> ArcadeCloudService::trackedPass(bool refreshRemote)
     const QList<QVariantMap> rows = co_await db.rawQuery(
         QStringLiteral("SELECT DISTINCT student_slug FROM arcade_cloud_outbox WHERE owner_key IN (?, ?)"),
         {QStringLiteral("parent:") + passSession.uid, QStringLiteral("tenant:") + passSession.tenantId});
-    if (!self || !co_await stillSignedIn(self, passSession))
+    if (!self || !co_await ArcadeCloudService::stillSignedIn(self, passSession))
         co_return;
-    QStringList players = m_accountState.retrySet;
-    m_accountState.retrySet.clear();
+    QStringList players = m_cloud.accountSyncState().retrySet;
+    m_cloud.accountSyncState().retrySet.clear();
     for (const QVariantMap &row : rows) {
         const QString player = row.value(QStringLiteral("student_slug")).toString();
         if (!players.contains(player))
@@ -181,46 +184,46 @@ QCoro::Task<> ArcadeCloudService::trackedPass(bool refreshRemote)
     for (const QString &player : players) {
         if (unsettled.contains(player))
             continue;
-        if (!co_await stillSignedIn(self, passSession))
+        if (!co_await ArcadeCloudService::stillSignedIn(self, passSession))
             co_return;
         co_await syncPlayerRequest(player, true);
     }
 
     if (!refreshRemote)
         co_return;
-    for (const QString &player : m_accountState.watchedPlayers.keys()) {
-        if (!co_await stillSignedIn(self, passSession))
+    for (const QString &player : m_cloud.accountSyncState().watchedPlayers.keys()) {
+        if (!co_await ArcadeCloudService::stillSignedIn(self, passSession))
             co_return;
-        const auto watched = m_accountState.watchedPlayers.constFind(player);
-        if (watched != m_accountState.watchedPlayers.cend() && watched->sameAccount(passSession))
+        const auto watched = m_cloud.accountSyncState().watchedPlayers.constFind(player);
+        if (watched != m_cloud.accountSyncState().watchedPlayers.cend() && watched->sameAccount(passSession))
             co_await refreshPlayer(player);
         if (!self)
             co_return;
     }
 }
 
-QCoro::Task<std::optional<QString>> ArcadeCloudService::syncPlayer(QString playerKey, bool requiredOnline)
+QCoro::Task<std::optional<QString>> ArcadePlayerSync::syncPlayer(QString playerKey, bool requiredOnline)
 {
     return syncPlayerRequest(std::move(playerKey), false, false, requiredOnline);
 }
 
-QCoro::Task<std::optional<QString>> ArcadeCloudService::syncPlayerRequest(QString playerKey, bool background,
+QCoro::Task<std::optional<QString>> ArcadePlayerSync::syncPlayerRequest(QString playerKey, bool background,
                                                                           bool passive, bool requiredOnline)
 {
     if (playerKey.isEmpty() || playerKey == arcade_player_keys::guest())
         co_return std::nullopt;
-    QPointer<ArcadeCloudService> self(this);
-    const std::optional<ArcadeCloudSession> current = co_await session();
+    QPointer<ArcadeCloudService> self(&m_cloud);
+    const std::optional<ArcadeCloudSession> current = co_await m_cloud.session();
     if (!self || !current)
         co_return std::nullopt;
     const int revision = SessionScopeChanges::revision();
 
     SharedResult<std::optional<QString>> sync;
-    if (m_accountState.syncsInFlight.contains(playerKey)) {
-        sync = m_accountState.syncsInFlight.value(playerKey);
+    if (m_cloud.accountSyncState().syncsInFlight.contains(playerKey)) {
+        sync = m_cloud.accountSyncState().syncsInFlight.value(playerKey);
     } else {
         // Entered before the work starts, so a sync that ends at once still finds its own entry.
-        m_accountState.syncsInFlight.insert(playerKey, sync);
+        m_cloud.accountSyncState().syncsInFlight.insert(playerKey, sync);
         ErrorZone::launch(feedSharedResult(runPlayerSync(playerKey, background), sync), this);
     }
 
@@ -232,15 +235,15 @@ QCoro::Task<std::optional<QString>> ArcadeCloudService::syncPlayerRequest(QStrin
         failure = std::current_exception();
     }
     if (self) {
-        const auto entry = m_accountState.syncsInFlight.constFind(playerKey);
-        if (entry != m_accountState.syncsInFlight.cend() && *entry == sync)
-            m_accountState.syncsInFlight.erase(entry);
+        const auto entry = m_cloud.accountSyncState().syncsInFlight.constFind(playerKey);
+        if (entry != m_cloud.accountSyncState().syncsInFlight.cend() && *entry == sync)
+            m_cloud.accountSyncState().syncsInFlight.erase(entry);
     }
     if (!failure)
         co_return result;
 
     const bool sameRevision = SessionScopeChanges::revision() == revision;
-    if (self && sameRevision && co_await stillSignedIn(self, *current)) {
+    if (self && sameRevision && co_await ArcadeCloudService::stillSignedIn(self, *current)) {
         try {
             co_await recordSyncFailure(playerKey, failure, passive);
         } catch (...) {
@@ -252,38 +255,38 @@ QCoro::Task<std::optional<QString>> ArcadeCloudService::syncPlayerRequest(QStrin
     co_return std::nullopt;
 }
 
-QCoro::Task<> ArcadeCloudService::recordSyncFailure(QString playerKey, std::exception_ptr failure, bool passive)
+QCoro::Task<> ArcadePlayerSync::recordSyncFailure(QString playerKey, std::exception_ptr failure, bool passive)
 {
     const AcsFailure recorded = acsFailureOf(failure, kSyncFailedText);
-    m_failureTexts.insert(playerKey, recorded.text);
-    status(playerKey, recorded.code == kAcsUpgradeCode ? ArcadeSyncStatus::upgradeRequired : ArcadeSyncStatus::pending);
+    m_cloud.failureTexts().insert(playerKey, recorded.text);
+    m_cloud.status(playerKey, recorded.code == kAcsUpgradeCode ? ArcadeSyncStatus::upgradeRequired : ArcadeSyncStatus::pending);
     if (recorded.status == 410) {
-        m_accountState.retrySet.removeAll(playerKey);
-        m_accountState.watchedPlayers.remove(playerKey);
+        m_cloud.accountSyncState().retrySet.removeAll(playerKey);
+        m_cloud.accountSyncState().watchedPlayers.remove(playerKey);
         co_await ArcadeCloudDatabase::retireArcadeCloud(playerKey);
         co_return;
     }
-    if (recorded.code != kAcsUpgradeCode && !passive && !m_accountState.retrySet.contains(playerKey))
-        m_accountState.retrySet.append(playerKey);
+    if (recorded.code != kAcsUpgradeCode && !passive && !m_cloud.accountSyncState().retrySet.contains(playerKey))
+        m_cloud.accountSyncState().retrySet.append(playerKey);
 }
 
-QCoro::Task<std::optional<QString>> ArcadeCloudService::runPlayerSync(QString playerKey, bool background)
+QCoro::Task<std::optional<QString>> ArcadePlayerSync::runPlayerSync(QString playerKey, bool background)
 {
-    QPointer<ArcadeCloudService> self(this);
-    const std::optional<ArcadeCloudSession> current = co_await session();
+    QPointer<ArcadeCloudService> self(&m_cloud);
+    const std::optional<ArcadeCloudSession> current = co_await m_cloud.session();
     if (!self)
         co_return std::nullopt;
     if (!current) {
-        m_accountState.watchedPlayers.remove(playerKey);
-        status(playerKey, ArcadeSyncStatus::local);
+        m_cloud.accountSyncState().watchedPlayers.remove(playerKey);
+        m_cloud.status(playerKey, ArcadeSyncStatus::local);
         co_return std::nullopt;
     }
-    status(playerKey, ArcadeSyncStatus::syncing);
+    m_cloud.status(playerKey, ArcadeSyncStatus::syncing);
     if (isHomeRewardPlayer(playerKey))
-        co_return co_await syncRewardAccount(*current, playerKey);
+        co_return co_await m_cloud.accounts().syncRewardAccount(*current, playerKey);
     const QString scopeKey = arcade_cloud_rules::scopeKeyOf(*current);
     if (co_await acsOnRewardsScheme(playerKey, scopeKey))
-        co_return co_await syncRewardAccount(*current, playerKey);
+        co_return co_await m_cloud.accounts().syncRewardAccount(*current, playerKey);
     if (!self)
         co_return std::nullopt;
 
@@ -295,23 +298,23 @@ QCoro::Task<std::optional<QString>> ArcadeCloudService::runPlayerSync(QString pl
         failure = std::current_exception();
     }
     if (!failure && outcome.refreshAccount)
-        co_return co_await syncRewardAccount(*current, playerKey);
+        co_return co_await m_cloud.accounts().syncRewardAccount(*current, playerKey);
     if (!failure)
         co_return outcome.cloudId;
     const AcsFailure seen = acsFailureOf(failure, QString());
     if (seen.status == 426 && seen.code == kAcsUpgradeCode && !acsIsPersonal(playerKey)
-        && co_await stillSignedIn(self, *current)) {
+        && co_await ArcadeCloudService::stillSignedIn(self, *current)) {
         co_await RewardAccountStore::instance().markUpgradeRequired(playerKey, scopeKey);
-        co_return co_await syncRewardAccount(*current, playerKey);
+        co_return co_await m_cloud.accounts().syncRewardAccount(*current, playerKey);
     }
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<bool> ArcadeCloudService::bindPlayer(ArcadeCloudSession session, QString playerKey, bool background)
+QCoro::Task<bool> ArcadePlayerSync::bindPlayer(ArcadeCloudSession session, QString playerKey, bool background)
 {
-    QPointer<ArcadeCloudService> self(this);
-    const auto backoff = m_accountState.resolveBackoff.constFind(playerKey);
-    if (background && backoff != m_accountState.resolveBackoff.cend() && Clock::now() < backoff->until)
+    QPointer<ArcadeCloudService> self(&m_cloud);
+    const auto backoff = m_cloud.accountSyncState().resolveBackoff.constFind(playerKey);
+    if (background && backoff != m_cloud.accountSyncState().resolveBackoff.cend() && Clock::now() < backoff->until)
         co_return false;
 
     QVariantMap body;
@@ -334,33 +337,33 @@ QCoro::Task<bool> ArcadeCloudService::bindPlayer(ArcadeCloudSession session, QSt
     QVariantMap answer;
     std::exception_ptr failure;
     try {
-        answer = co_await request(session, QStringLiteral("/players/resolve"), body);
+        answer = co_await m_cloud.request(session, QStringLiteral("/players/resolve"), body);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        if (acsFailureOf(failure, QString()).status == 404 && co_await stillSignedIn(self, session)) {
-            const int attempts = std::clamp(m_accountState.resolveBackoff.value(playerKey).failures + 1, 1,
+        if (acsFailureOf(failure, QString()).status == 404 && co_await ArcadeCloudService::stillSignedIn(self, session)) {
+            const int attempts = std::clamp(m_cloud.accountSyncState().resolveBackoff.value(playerKey).failures + 1, 1,
                                             kAcsMaxBackoffAttempts);
             const int units = std::clamp(1 << (attempts - 1), 1, kAcsMaxBackoffUnits);
-            m_accountState.resolveBackoff.insert(
-                playerKey, ResolveBackoff{attempts, Clock::now().addMSecs(qint64(units) * m_timing.resolveBackoffUnit.count())});
+            m_cloud.accountSyncState().resolveBackoff.insert(
+                playerKey, ArcadeCloudService::ResolveBackoff{attempts, Clock::now().addMSecs(qint64(units) * m_cloud.timing().resolveBackoffUnit.count())});
         }
         std::rethrow_exception(failure);
     }
-    if (!co_await stillSignedIn(self, session))
+    if (!co_await ArcadeCloudService::stillSignedIn(self, session))
         co_return false;
-    m_accountState.resolveBackoff.remove(playerKey);
+    m_cloud.accountSyncState().resolveBackoff.remove(playerKey);
     co_await ArcadeCloudDatabase::bindArcadeCloud(session.ownerKey(playerKey), textOf(answer.value(QStringLiteral("id"))),
                                                   playerKey);
     co_return true;
 }
 
-QCoro::Task<ArcadeCloudService::PlayerSyncOutcome> ArcadeCloudService::runPlayerSyncSteps(ArcadeCloudSession session,
+QCoro::Task<ArcadePlayerSync::PlayerSyncOutcome> ArcadePlayerSync::runPlayerSyncSteps(ArcadeCloudSession session,
                                                                                          QString playerKey,
                                                                                          bool background)
 {
-    QPointer<ArcadeCloudService> self(this);
+    QPointer<ArcadeCloudService> self(&m_cloud);
     const QString scopeKey = arcade_cloud_rules::scopeKeyOf(session);
     const QString ownerKey = session.ownerKey(playerKey);
     std::optional<QVariantMap> binding = co_await ArcadeCloudDatabase::arcadeCloudBinding(playerKey);
@@ -373,7 +376,7 @@ QCoro::Task<ArcadeCloudService::PlayerSyncOutcome> ArcadeCloudService::runPlayer
         co_return PlayerSyncOutcome{};
     if (!binding || textOf(binding->value(QStringLiteral("owner_key"))) != ownerKey)
         throw ArcadeCloudException(kOtherOwnerText);
-    m_accountState.resolveBackoff.remove(playerKey);
+    m_cloud.accountSyncState().resolveBackoff.remove(playerKey);
     const QString cloudId = textOf(binding->value(QStringLiteral("remote_id")));
 
     for (int pass = 0;; ++pass) {
@@ -384,7 +387,7 @@ QCoro::Task<ArcadeCloudService::PlayerSyncOutcome> ArcadeCloudService::runPlayer
         const QList<QVariantMap> queued = co_await ArcadeCloudDatabase::arcadeCloudPending(playerKey);
         QVariantMap answer;
         if (queued.isEmpty()) {
-            answer = co_await request(session, acsPlayerPath(cloudId));
+            answer = co_await m_cloud.request(session, acsPlayerPath(cloudId));
         } else {
             QVariantList operations;
             qsizetype bytes = 0;
@@ -401,7 +404,7 @@ QCoro::Task<ArcadeCloudService::PlayerSyncOutcome> ArcadeCloudService::runPlayer
                     throw FormatException(QStringLiteral("A queued arcade operation could not be read."));
                 operations.append(*decoded);
             }
-            answer = co_await request(session, acsPlayerPath(cloudId) + QStringLiteral("/sync"),
+            answer = co_await m_cloud.request(session, acsPlayerPath(cloudId) + QStringLiteral("/sync"),
                                       QVariantMap{{QStringLiteral("operations"), operations}});
         }
         const std::optional<QVariantMap> player = arcade_cloud_rules::echoedMap(answer, QStringLiteral("player"));
@@ -410,7 +413,7 @@ QCoro::Task<ArcadeCloudService::PlayerSyncOutcome> ArcadeCloudService::runPlayer
         QStringList acknowledged;
         for (const QVariant &id : answer.value(QStringLiteral("acknowledged")).toList())
             acknowledged.append(textOf(id));
-        if (!self || !co_await stillSignedIn(self, session))
+        if (!self || !co_await ArcadeCloudService::stillSignedIn(self, session))
             throw SessionChangedError();
         if (co_await ArcadeCloudDatabase::acceptArcadeCloud(playerKey, *player, acknowledged))
             break;
@@ -421,13 +424,13 @@ QCoro::Task<ArcadeCloudService::PlayerSyncOutcome> ArcadeCloudService::runPlayer
         co_return PlayerSyncOutcome{std::nullopt, true};
     if (!self)
         co_return PlayerSyncOutcome{};
-    m_accountState.lastRefresh.insert(refreshKey(session, playerKey), Clock::now());
-    m_failureTexts.remove(playerKey);
-    status(playerKey, ArcadeSyncStatus::saved);
+    m_cloud.accountSyncState().lastRefresh.insert(m_cloud.refreshKey(session, playerKey), Clock::now());
+    m_cloud.failureTexts().remove(playerKey);
+    m_cloud.status(playerKey, ArcadeSyncStatus::saved);
     co_return PlayerSyncOutcome{cloudId, false};
 }
 
-QVariantMap ArcadeCloudService::profileFor(const QVariantMap &row)
+QVariantMap ArcadePlayerSync::profileFor(const QVariantMap &row)
 {
     auto textOr = [&row](const QString &column, const QString &fallback) {
         const QVariant value = row.value(column);
@@ -445,24 +448,45 @@ QVariantMap ArcadeCloudService::profileFor(const QVariantMap &row)
     return profile;
 }
 
-QCoro::Task<> ArcadeCloudService::refreshPlayer(QString playerKey)
+QCoro::Task<> ArcadePlayerSync::refreshPlayer(QString playerKey)
 {
     if (m_paused)
         co_return;
-    QPointer<ArcadeCloudService> self(this);
+    QPointer<ArcadeCloudService> self(&m_cloud);
     try {
-        const std::optional<ArcadeCloudSession> current = co_await session();
+        const std::optional<ArcadeCloudSession> current = co_await m_cloud.session();
         if (!self || !current)
             co_return;
-        const QString key = refreshKey(*current, playerKey);
+        const QString key = m_cloud.refreshKey(*current, playerKey);
         const QDateTime last
-            = m_accountState.lastRefresh.value(key, QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+            = m_cloud.accountSyncState().lastRefresh.value(key, QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
         const qint64 wholeSecondsMs = last.msecsTo(Clock::now()) / 1000 * 1000;
-        if (wholeSecondsMs < m_timing.refreshWindow.count())
+        if (wholeSecondsMs < m_cloud.timing().refreshWindow.count())
             co_return;
         const std::optional<QString> result = co_await syncPlayerRequest(playerKey, true, true);
-        if (result && self && co_await stillSignedIn(self, *current))
-            m_accountState.lastRefresh.insert(key, Clock::now());
+        if (result && self && co_await ArcadeCloudService::stillSignedIn(self, *current))
+            m_cloud.accountSyncState().lastRefresh.insert(key, Clock::now());
     } catch (...) {
     }
 }
+
+ArcadePlayerSync::ArcadePlayerSync(ArcadeCloudService &cloud) : QObject(&cloud), m_cloud(cloud)
+{
+    m_localChangeTimer = new QTimer(this);
+    m_localChangeTimer->setSingleShot(true);
+    m_localChangeTimer->setInterval(std::max(m_cloud.timing().localChangeDelay, std::chrono::milliseconds(0)));
+    connect(m_localChangeTimer, &QTimer::timeout, this, [this] { ErrorZone::launch(syncTracked(false), this); });
+
+    m_periodicTimer = new QTimer(this);
+    m_periodicTimer->setInterval(std::max(m_cloud.timing().period, std::chrono::milliseconds(0)));
+    connect(m_periodicTimer, &QTimer::timeout, this, [this] { ErrorZone::launch(syncTracked(true), this); });
+}
+
+ArcadePlayerSync::~ArcadePlayerSync() = default;
+
+QStringList ArcadePlayerSync::trackedPlayers() const
+{
+    return m_cloud.accountSyncState().retrySet;
+}
+
+#include "moc_arcade_player_sync.cpp"

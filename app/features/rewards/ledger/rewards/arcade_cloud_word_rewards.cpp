@@ -1,7 +1,7 @@
 // The word round operations of the rewards service client.
 #include "features/rewards/ledger/rewards/arcade_cloud_issued_rounds.h"
 
-QCoro::Task<WordRewardSession> ArcadeCloudService::startWordRewards(QString player, std::optional<QVariantMap> arcadeStage,
+QCoro::Task<WordRewardSession> ArcadeRewardRounds::startWordRewards(QString player, std::optional<QVariantMap> arcadeStage,
                                                                     std::optional<QVariantMap> nativeContent,
                                                                     QString ownerScope, QString requestId,
                                                                     std::optional<QVariantMap> saved, QVariantMap selection)
@@ -13,7 +13,7 @@ QCoro::Task<WordRewardSession> ArcadeCloudService::startWordRewards(QString play
     co_return WordRewardSession::parse(issued.document, issued.account, issued.scopeKey, selection, requestId);
 }
 
-QCoro::Task<WordRewardResult> ArcadeCloudService::finishWordRewards(QString player, WordRewardSession session,
+QCoro::Task<WordRewardResult> ArcadeRewardRounds::finishWordRewards(QString player, WordRewardSession session,
                                                                     QVariantMap evidence)
 {
     std::optional<WordRewardResult> result;

@@ -9,8 +9,8 @@ struct IssuedRoundCalls<ArcadeRewardSession>
     static inline const QString kKind = QStringLiteral("mission");
     static constexpr WordRewardJournalKind kJournalKind{.missions = true};
     static constexpr bool kKeepsStartIntent = false;
-    static constexpr auto kStart = &ArcadeCloudService::startMissionRewards;
-    static constexpr auto kFinish = &ArcadeCloudService::finishMissionRewards;
+    static constexpr auto kStart = &ArcadeRewardRounds::startMissionRewards;
+    static constexpr auto kFinish = &ArcadeRewardRounds::finishMissionRewards;
 
     static bool notApproved(const ArcadeCloudException &error, const QVariantMap &)
     {

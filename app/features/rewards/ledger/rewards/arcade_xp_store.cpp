@@ -8,6 +8,7 @@
 #include "core/logging.h"
 #include "data/database/db_values.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/firebase/firebase_firestore.h"
 #include "backend/sync/node_sync_service.h"
@@ -25,7 +26,7 @@ QCoro::Task<bool> ArcadeXpStore::applyEvent(QString gameId, QVariantMap metrics,
     if (!result.applied)
         co_return false;
 
-    ErrorZone::launch(ArcadeCloudService::instance().syncPlayer(key));
+    ErrorZone::launch(ArcadeCloudService::instance().players().syncPlayer(key));
     if (!key.startsWith(arcade_player_keys::personalPrefix()) && !(co_await ArcadeCloudDatabase::arcadeCloudBinding(key))) {
         ErrorZone::launch(ArcadeSyncQueue::enqueueXpEvent(gameId, metrics, eventId, key, xp));
         ErrorZone::launch(mirrorArcadeXpToFirestore(eventId, gameId, metrics, key, xp));

@@ -7,6 +7,7 @@
 #include "core/error_zone.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_rules.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_reward_rounds.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/rewards/ledger/rewards/reward_journal_error.h"
 #include "features/rewards/ledger/rewards/reward_recovery_queue.h"
@@ -109,7 +110,7 @@ QCoro::Task<> IssuedRoundCoordinator<Session, Result>::prepareOf(std::shared_ptr
     std::optional<Session> issued;
     std::exception_ptr failure;
     try {
-        issued = co_await (d->cloud->*Calls::kStart)(d->player, d->arcadeStage, d->nativeContent, d->ownerScope,
+        issued = co_await (d->cloud->rounds().*Calls::kStart)(d->player, d->arcadeStage, d->nativeContent, d->ownerScope,
                                                             requestId, saved, selection);
     } catch (...) {
         failure = std::current_exception();
@@ -201,7 +202,7 @@ QCoro::Task<> IssuedRoundCoordinator<Session, Result>::finishOf(std::shared_ptr<
 
     std::exception_ptr failure;
     try {
-        d->result = co_await (d->cloud->*Calls::kFinish)(d->player, session, evidence);
+        d->result = co_await (d->cloud->rounds().*Calls::kFinish)(d->player, session, evidence);
         co_await checkOf(d);
         d->arcadeXp = d->result->rewardAccount().arcadeXp();
         co_await d->journal->mark(d->player, session, QStringLiteral("settled"), 1);

@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "backend/session/session_scope_changes.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_reward_rounds.h"
 #include "features/rewards/ledger/rewards/lesson_reward_journal.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/rewards/ledger/rewards/reward_journal_error.h"
@@ -148,8 +149,8 @@ QCoro::Task<std::optional<LessonRewardSession>> LessonRewardCoordinator::prepare
     ArcadeCloudService &cloud = ArcadeCloudService::instance();
     const LessonRewardSession session
         = saved || !m_preparesLocally
-              ? co_await cloud.startLessonRewards(learner, assignmentId, manifest, *scope, lessonSessionId, saved)
-              : co_await cloud.prepareLocalLessonRewards(learner, assignmentId, manifest, *scope, lessonSessionId);
+              ? co_await cloud.rounds().startLessonRewards(learner, assignmentId, manifest, *scope, lessonSessionId, saved)
+              : co_await cloud.rounds().prepareLocalLessonRewards(learner, assignmentId, manifest, *scope, lessonSessionId);
     co_await lrcRequireScope(*scope);
     co_await lrcJournal().save(*scope, learner, lessonSessionId, session.toJson());
     co_return session;
@@ -194,7 +195,7 @@ QCoro::Task<std::optional<LessonRewardResult>> LessonRewardCoordinator::claimSec
 
     std::exception_ptr failure;
     try {
-        LessonRewardResult result = co_await ArcadeCloudService::instance().finishLessonRewards(
+        LessonRewardResult result = co_await ArcadeCloudService::instance().rounds().finishLessonRewards(
             learner, session, QStringList{section}, evidence, section);
         co_await lrcRequireScope(scope);
         co_await lrcJournal().settleSection(scope, learner, id, section, false, result.receipt());
@@ -257,7 +258,7 @@ QCoro::Task<std::optional<LessonRewardResult>> LessonRewardCoordinator::claimLes
 
     std::exception_ptr failure;
     try {
-        LessonRewardResult result = co_await ArcadeCloudService::instance().finishLessonRewards(
+        LessonRewardResult result = co_await ArcadeCloudService::instance().rounds().finishLessonRewards(
             learner, session, completedSections, evidence.isEmpty() ? std::nullopt : std::optional<QVariantMap>(evidence),
             std::nullopt);
         co_await lrcRequireScope(scope);
@@ -353,7 +354,7 @@ QCoro::Task<> LessonRewardCoordinator::recoveryPass(LessonRewardCoordinator self
             if (!document)
                 continue;
             const QVariant assignment = document->value(QStringLiteral("assignmentId"));
-            const LessonRewardSession session = co_await cloud.startLessonRewards(
+            const LessonRewardSession session = co_await cloud.rounds().startLessonRewards(
                 learner, ExactJson::isNull(assignment) || !assignment.isValid() ? std::nullopt : std::optional<QString>(assignment.toString()),
                 document->value(QStringLiteral("manifest")).toMap(), scope, id, *document);
             result = co_await self.completeSection(learner, session, module);
@@ -391,7 +392,7 @@ QCoro::Task<> LessonRewardCoordinator::recoveryPass(LessonRewardCoordinator self
                 throw FormatException(QStringLiteral("The saved lesson could not be read."));
             const QVariantMap saved = document->toMap();
             const QVariant assignment = saved.value(QStringLiteral("assignmentId"));
-            const LessonRewardSession session = co_await cloud.startLessonRewards(
+            const LessonRewardSession session = co_await cloud.rounds().startLessonRewards(
                 learner, ExactJson::isNull(assignment) || !assignment.isValid() ? std::nullopt : std::optional<QString>(assignment.toString()),
                 saved.value(QStringLiteral("manifest")).toMap(), scope, id, saved);
             result = co_await self.complete(learner, session, completion->toStringList());

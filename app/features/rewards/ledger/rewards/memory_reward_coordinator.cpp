@@ -6,6 +6,7 @@
 #include "backend/session/session_scope_changes.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_rules.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_reward_rounds.h"
 #include "features/rewards/ledger/rewards/issued_round_coordinator.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/rewards/ledger/rewards/reward_recovery_queue.h"
@@ -165,7 +166,7 @@ QCoro::Task<std::optional<MemoryRewardResult>> MemoryRewardCoordinator::send(Mem
 
     std::optional<ArcadeCloudException> refused;
     try {
-        MemoryRewardResult result = co_await state->cloud->finishMemoryRewards(state->player, session, played);
+        MemoryRewardResult result = co_await state->cloud->rounds().finishMemoryRewards(state->player, session, played);
         co_await self.check(session.ownerScope(), revision);
         co_await state->journal->mark(state->player, session, QStringLiteral("settled"), 1);
         co_return result;
@@ -205,7 +206,7 @@ QCoro::Task<issued_rounds::RowOutcome> MemoryRewardCoordinator::sendAgain(Memory
 {
     const std::shared_ptr<State> state = self.m_state;
     // Re-verifies the journalled board against the present account; nothing is sent.
-    const MemoryRewardSession session = co_await state->cloud->startMemoryRewards(
+    const MemoryRewardSession session = co_await state->cloud->rounds().startMemoryRewards(
         state->player, arcade_cloud_rules::mapOrNone(saved.value(QStringLiteral("arcadeStage"))),
         saved.value(QStringLiteral("cardMode")).toString(),
         saved.value(QStringLiteral("challengeVersion")).typeId() == QMetaType::QString

@@ -10,8 +10,8 @@ struct IssuedRoundCalls<WordRewardSession>
     static inline const QString kKind = QStringLiteral("word");
     static constexpr WordRewardJournalKind kJournalKind{};
     static constexpr bool kKeepsStartIntent = true;
-    static constexpr auto kStart = &ArcadeCloudService::startWordRewards;
-    static constexpr auto kFinish = &ArcadeCloudService::finishWordRewards;
+    static constexpr auto kStart = &ArcadeRewardRounds::startWordRewards;
+    static constexpr auto kFinish = &ArcadeRewardRounds::finishWordRewards;
 
     static bool notApproved(const ArcadeCloudException &error, const QVariantMap &selection)
     {

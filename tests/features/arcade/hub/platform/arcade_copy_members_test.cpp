@@ -5,7 +5,7 @@
 #include "features/arcade/hub/platform/models/developmental_activity.h"
 #include "features/arcade/hub/platform/models/skill_pack_definition.h"
 #include "features/arcade/hub/platform/presentation/arcade_language_button.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "core/kestrova_application.h"
 
 #include <QAction>
@@ -37,9 +37,9 @@ private Q_SLOTS:
     void packTexts()
     {
         const SkillPackDefinition reading = *skillPackById(QStringLiteral("reading_booster"));
-        QCOMPARE(ArcadeV3Copy(false).pack(reading), QStringLiteral("Reading Booster"));
-        QCOMPARE(ArcadeV3Copy(true).pack(reading), QStringLiteral("Leesversterker"));
-        QCOMPARE(ArcadeV3Copy(true).packSummary(reading), QStringLiteral("Oefen woorde, spelling en storiebegrip."));
+        QCOMPARE(ArcadeCopy(false).pack(reading), QStringLiteral("Reading Booster"));
+        QCOMPARE(ArcadeCopy(true).pack(reading), QStringLiteral("Leesversterker"));
+        QCOMPARE(ArcadeCopy(true).packSummary(reading), QStringLiteral("Oefen woorde, spelling en storiebegrip."));
 
         // A pack the table does not name keeps its own texts rather than showing a key.
         SkillPackDefinition unnamed = reading;
@@ -47,8 +47,8 @@ private Q_SLOTS:
         unnamed.title = QStringLiteral("Trial Booster");
         unnamed.description = QStringLiteral("Built-in description.");
         for (const bool afrikaans : {false, true}) {
-            QCOMPARE(ArcadeV3Copy(afrikaans).pack(unnamed), unnamed.title);
-            QCOMPARE(ArcadeV3Copy(afrikaans).packSummary(unnamed), unnamed.description);
+            QCOMPARE(ArcadeCopy(afrikaans).pack(unnamed), unnamed.title);
+            QCOMPARE(ArcadeCopy(afrikaans).packSummary(unnamed), unnamed.description);
         }
     }
 
@@ -68,7 +68,7 @@ private Q_SLOTS:
         QFETCH(QString, gameId);
         QFETCH(bool, afrikaans);
         QFETCH(QString, summary);
-        QCOMPARE(ArcadeV3Copy(afrikaans).gameSummary(membersGame(gameId)), summary);
+        QCOMPARE(ArcadeCopy(afrikaans).gameSummary(membersGame(gameId)), summary);
     }
 
     void gameSummaryFallsBackToTheActivitysOwnSummary()
@@ -76,20 +76,20 @@ private Q_SLOTS:
         // A catalogue game outside the table: the activity's own summary comes before the catalogue's.
         ArcadeGameDefinition scan = membersGame(QStringLiteral("space_scan"));
         scan.description = QStringLiteral("catalogue text");
-        QCOMPARE(ArcadeV3Copy(false).gameSummary(scan), QStringLiteral("Match a shown shape to the same shape."));
+        QCOMPARE(ArcadeCopy(false).gameSummary(scan), QStringLiteral("Match a shown shape to the same shape."));
         ArcadeGameDefinition stranger = scan;
         stranger.id = QStringLiteral("not_a_game");
-        QCOMPARE(ArcadeV3Copy(false).gameSummary(stranger), QStringLiteral("catalogue text"));
+        QCOMPARE(ArcadeCopy(false).gameSummary(stranger), QStringLiteral("catalogue text"));
     }
 
     void gameInSection()
     {
         const ArcadeGameDefinition bee = membersGame(QStringLiteral("spelling_bee"));
-        QCOMPARE(ArcadeV3Copy(false).gameInSection(bee, DevelopmentalSection::auditory), QStringLiteral("Listen & Spell"));
-        QCOMPARE(ArcadeV3Copy(true).gameInSection(bee, DevelopmentalSection::auditory), QStringLiteral("Luister en spel"));
-        QCOMPARE(ArcadeV3Copy(false).gameInSection(bee, DevelopmentalSection::language), ArcadeV3Copy(false).game(bee));
+        QCOMPARE(ArcadeCopy(false).gameInSection(bee, DevelopmentalSection::auditory), QStringLiteral("Listen & Spell"));
+        QCOMPARE(ArcadeCopy(true).gameInSection(bee, DevelopmentalSection::auditory), QStringLiteral("Luister en spel"));
+        QCOMPARE(ArcadeCopy(false).gameInSection(bee, DevelopmentalSection::language), ArcadeCopy(false).game(bee));
         const ArcadeGameDefinition scan = membersGame(QStringLiteral("space_scan"));
-        QCOMPARE(ArcadeV3Copy(true).gameInSection(scan, DevelopmentalSection::auditory), ArcadeV3Copy(true).game(scan));
+        QCOMPARE(ArcadeCopy(true).gameInSection(scan, DevelopmentalSection::auditory), ArcadeCopy(true).game(scan));
     }
 
     void sectionsCategoriesAndSkills_data()
@@ -98,8 +98,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("afrikaans");
         QTest::addColumn<QString>("fromEnglish");
         QTest::addColumn<QString>("fromAfrikaans");
-        const ArcadeV3Copy en(false);
-        const ArcadeV3Copy af(true);
+        const ArcadeCopy en(false);
+        const ArcadeCopy af(true);
         QTest::newRow("category wordProblems") << "Word Problems" << "Woordprobleme"
                                                << en.category(ArcadeCategory::wordProblems)
                                                << af.category(ArcadeCategory::wordProblems);
@@ -126,9 +126,9 @@ private Q_SLOTS:
     void everySectionAndCategoryHasItsText()
     {
         for (const DevelopmentalSection section : developmentalSections())
-            QVERIFY(!ArcadeV3Copy(true).section(section).startsWith(QLatin1String("section.")));
+            QVERIFY(!ArcadeCopy(true).section(section).startsWith(QLatin1String("section.")));
         for (const ArcadeCategory category : arcadeCategories())
-            QVERIFY(!ArcadeV3Copy(true).category(category).startsWith(QLatin1String("category.")));
+            QVERIFY(!ArcadeCopy(true).category(category).startsWith(QLatin1String("category.")));
     }
 
     void languageButtonFace_data()

@@ -6,7 +6,7 @@
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
 #include "features/arcade/hub/platform/data/developmental_catalogue.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/presentation/kid_game_library.h"
 #include "features/arcade/hub/platform/presentation/kid_game_tile.h"
 #include "features/arcade/hub/platform/services/arcade_platform_store.h"
@@ -358,7 +358,7 @@ private Q_SLOTS:
         auto *shell = screen.findChild<ZoriShell *>();
         QVERIFY(shell);
         if (practice)
-            QCOMPARE(shell->title(), ArcadeV3Copy(false).game(*ArcadeGameRepository::byId("hangman")));
+            QCOMPARE(shell->title(), ArcadeCopy(false).game(*ArcadeGameRepository::byId("hangman")));
         else
             QCOMPARE(shell->title(), title);
         QCOMPARE(screen.findChild<QLabel *>("hub-opening-status")->text(), status);

@@ -4,7 +4,7 @@
 #include "features/arcade/hub/platform/space_theme.h"
 #include "core/kestrova_application.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 
 #include <QAccessible>
 #include <QLabel>

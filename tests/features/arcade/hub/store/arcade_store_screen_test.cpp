@@ -17,6 +17,7 @@
 #include "core/kestrova_application.h"
 #include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_store.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/preferences.h"
 #include "platform/secure_storage.h"
@@ -160,7 +161,7 @@ private:
 
     ArcadeStoreContent::CatalogueLoader serviceLoader(const QString &key = kShopper)
     {
-        return [key] { return ArcadeCloudService::instance().storeCatalogue(key); };
+        return [key] { return ArcadeCloudService::instance().store().storeCatalogue(key); };
     }
 
     static QVariantMap storeAnswer(const QList<int> &numbers)

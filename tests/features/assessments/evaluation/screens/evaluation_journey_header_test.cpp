@@ -2,7 +2,7 @@
 #include "test_environment.h"
 
 #include "features/assessments/evaluation/screens/evaluation_journey_widgets.h"
-#include "features/arcade/hub/players/player_portrait.h"
+#include "features/players/identity/player_portrait.h"
 #include "features/help/support/zida_help_launcher.h"
 #include "features/help/onboarding/yarla_assistant_widget.h"
 #include "kit/ui/text_scale.h"

@@ -19,7 +19,7 @@
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/reports/report_cards/evaluations/evaluation_report_card_details.h"
 #include "features/reports/report_cards/evaluations/evaluation_report_list.h"
-#include "features/arcade/hub/players/institution_student_action_pill.h"
+#include "features/players/pill/institution_student_action_pill.h"
 #include "features/records/student_sync/student_results_cloud_repository.h"
 #include "platform/secure_storage.h"
 #include "kit/ui/reduced_motion.h"

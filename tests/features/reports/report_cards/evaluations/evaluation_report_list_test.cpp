@@ -11,7 +11,7 @@
 #include "features/assessments/evaluation/providers/evaluation_providers.h"
 #include "features/assessments/evaluation/services/evaluation_local_db.h"
 #include "features/reports/report_cards/evaluations/evaluation_report_list.h"
-#include "features/arcade/hub/players/institution_student_action_pill.h"
+#include "features/players/pill/institution_student_action_pill.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "kit/ui/reduced_motion.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/kestrova_application.h"
 
-#include "features/arcade/hub/players/institution_student_action_pill.h"
+#include "features/players/pill/institution_student_action_pill.h"
 #include "features/reports/report_cards/management/institution_report_cards_panel.h"
 #include "kit/shared/dashboard/dashboard_confirm.h"
 #include "kit/shared/dashboard/dashboard_section_intro.h"

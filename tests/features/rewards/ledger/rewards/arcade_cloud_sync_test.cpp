@@ -20,6 +20,7 @@
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/progress_changes.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/secure_storage.h"
 #include "core/utils/exact_json.h"
@@ -129,7 +130,7 @@ private:
     // A bound learner with nothing queued.
     void bindLearner(const QString &learner = kAcsLearner)
     {
-        QCOMPARE(awaitTask(cloud().syncPlayer(learner)), std::optional<QString>(QStringLiteral("cloud-") + learner));
+        QCOMPARE(awaitTask(cloud().players().syncPlayer(learner)), std::optional<QString>(QStringLiteral("cloud-") + learner));
         QCOMPARE(queued(learner), 0);
         m_fake.backend().reset();
     }
@@ -178,34 +179,34 @@ private Q_SLOTS:
     {
         bindLearner();
         // The bound sync counts as a refresh under the same key.
-        awaitTask(cloud().refreshPlayer(kAcsLearner));
+        awaitTask(cloud().players().refreshPlayer(kAcsLearner));
         QCOMPARE(m_fake.backend().requests().size(), 0);
         Clock::advance(31000);
-        awaitTask(cloud().refreshPlayer(kAcsLearner));
+        awaitTask(cloud().players().refreshPlayer(kAcsLearner));
         QCOMPARE(m_fake.requestCount(QStringLiteral("/players/cloud-ana")), 1);
         Clock::advance(29000);
-        awaitTask(cloud().refreshPlayer(kAcsLearner));
+        awaitTask(cloud().players().refreshPlayer(kAcsLearner));
         QCOMPARE(m_fake.requestCount(QStringLiteral("/players/cloud-ana")), 1);
 
-        cloud().didChangeAppLifecycleState(Qt::ApplicationHidden);
+        cloud().players().didChangeAppLifecycleState(Qt::ApplicationHidden);
         Clock::advance(60000);
-        awaitTask(cloud().refreshPlayer(kAcsLearner));
+        awaitTask(cloud().players().refreshPlayer(kAcsLearner));
         QCOMPARE(m_fake.requestCount(QStringLiteral("/players/cloud-ana")), 1);
-        cloud().didChangeAppLifecycleState(Qt::ApplicationActive);
-        QTRY_VERIFY(!cloud().trackedPassRunning());
-        awaitTask(cloud().refreshPlayer(kAcsLearner));
-        awaitTask(cloud().refreshPlayer(kAcsLearner));
+        cloud().players().didChangeAppLifecycleState(Qt::ApplicationActive);
+        QTRY_VERIFY(!cloud().players().trackedPassRunning());
+        awaitTask(cloud().players().refreshPlayer(kAcsLearner));
+        awaitTask(cloud().players().refreshPlayer(kAcsLearner));
         QCOMPARE(m_fake.requestCount(QStringLiteral("/players/cloud-ana")), 2);
 
         // A new sign-in revision is a new refresh key.
         SessionScopeChanges::setProtectedReturnPending(true);
         SessionScopeChanges::setProtectedReturnPending(false);
-        awaitTask(cloud().refreshPlayer(kAcsLearner));
+        awaitTask(cloud().players().refreshPlayer(kAcsLearner));
         QCOMPARE(m_fake.requestCount(QStringLiteral("/players/cloud-ana")), 3);
 
         for (const QString &key : {QStringLiteral("arcade_guest"), QString()}) {
-            QVERIFY(!awaitTask(cloud().syncPlayer(key, true)));
-            awaitTask(cloud().refreshPlayer(key));
+            QVERIFY(!awaitTask(cloud().players().syncPlayer(key, true)));
+            awaitTask(cloud().players().refreshPlayer(key));
         }
         QCOMPARE(m_fake.backend().requests().size(), 3);
     }
@@ -214,8 +215,8 @@ private Q_SLOTS:
     {
         m_fake.setDelay(std::chrono::milliseconds(50));
         const auto both = [this]() -> QCoro::Task<QStringList> {
-            QCoro::Task<std::optional<QString>> first = cloud().syncPlayer(kAcsLearner);
-            QCoro::Task<std::optional<QString>> second = cloud().syncPlayerRequest(kAcsLearner, true, true);
+            QCoro::Task<std::optional<QString>> first = cloud().players().syncPlayer(kAcsLearner);
+            QCoro::Task<std::optional<QString>> second = cloud().players().syncPlayerRequest(kAcsLearner, true, true);
             const std::optional<QString> a = co_await std::move(first);
             const std::optional<QString> b = co_await std::move(second);
             co_return QStringList{a.value_or(QString()), b.value_or(QString())};
@@ -226,7 +227,7 @@ private Q_SLOTS:
         QVERIFY(cloud().accountSyncState().syncsInFlight.isEmpty());
         QCOMPARE(cloud().statuses().value(kAcsLearner), ArcadeSyncStatus::saved);
 
-        QCOMPARE(awaitTask(cloud().syncPlayer(kAcsLearner)), std::optional<QString>(QStringLiteral("cloud-ana")));
+        QCOMPARE(awaitTask(cloud().players().syncPlayer(kAcsLearner)), std::optional<QString>(QStringLiteral("cloud-ana")));
         QCOMPARE(m_fake.requestCount(QStringLiteral("/players/cloud-ana")), 1);
     }
 
@@ -235,7 +236,7 @@ private Q_SLOTS:
         m_fake.setUnknownPlayer(kAcsLearner);
         const QList<int> waits{1, 2, 4, 8, 15, 15};
         for (int attempt = 1; attempt <= waits.size(); ++attempt) {
-            QVERIFY(!awaitTask(cloud().syncPlayerRequest(kAcsLearner, true)));
+            QVERIFY(!awaitTask(cloud().players().syncPlayerRequest(kAcsLearner, true)));
             QCOMPARE(lookups(), attempt);
             const ArcadeCloudService::ResolveBackoff backoff = cloud().accountSyncState().resolveBackoff.value(kAcsLearner);
             QCOMPARE(backoff.failures, std::min(attempt, 5));
@@ -247,17 +248,17 @@ private Q_SLOTS:
             // Within the wait a background sync asks nothing and adds nothing.
             cloud().accountSyncState().retrySet.clear();
             Clock::advance(qint64(waits.at(attempt - 1)) * 60000 - 1000);
-            QVERIFY(!awaitTask(cloud().syncPlayerRequest(kAcsLearner, true)));
+            QVERIFY(!awaitTask(cloud().players().syncPlayerRequest(kAcsLearner, true)));
             QCOMPARE(lookups(), attempt);
             QVERIFY(cloud().accountSyncState().retrySet.isEmpty());
             Clock::advance(1000);
         }
         // A sync a screen asks for looks the player up at once.
         Clock::advance(-60000);
-        QVERIFY(!awaitTask(cloud().syncPlayer(kAcsLearner)));
+        QVERIFY(!awaitTask(cloud().players().syncPlayer(kAcsLearner)));
         QCOMPARE(lookups(), waits.size() + 1);
         m_fake.setUnknownPlayer(kAcsLearner, false);
-        QVERIFY(awaitTask(cloud().syncPlayer(kAcsLearner)));
+        QVERIFY(awaitTask(cloud().players().syncPlayer(kAcsLearner)));
         QVERIFY(!cloud().accountSyncState().resolveBackoff.contains(kAcsLearner));
     }
 
@@ -279,7 +280,7 @@ private Q_SLOTS:
         const qint64 before = appliedRevision();
         queueProgress(operations, kAcsLearner, textBytes);
         QCOMPARE(queued(), operations);
-        QCOMPARE(awaitTask(cloud().syncPlayer(kAcsLearner)), std::optional<QString>(QStringLiteral("cloud-ana")));
+        QCOMPARE(awaitTask(cloud().players().syncPlayer(kAcsLearner)), std::optional<QString>(QStringLiteral("cloud-ana")));
         QCOMPARE(uploads(), batches);
         QCOMPARE(queued(), 0);
         QCOMPARE(m_fake.totalAppliedOperations(), operations + 1);
@@ -293,11 +294,11 @@ private Q_SLOTS:
         queueProgress(1);
         m_fake.setAcknowledgeNothing(true);
         // A hundred real uploads: the wait is bounded for a loaded machine rather than a quiet one.
-        QCOMPARE(acsOutcome(cloud().syncPlayer(kAcsLearner, true), 120000),
-                 ArcadeCloudService::kStillUploadingText + QLatin1Char('|'));
+        QCOMPARE(acsOutcome(cloud().players().syncPlayer(kAcsLearner, true), 120000),
+                 ArcadePlayerSync::kStillUploadingText + QLatin1Char('|'));
         QCOMPARE(uploads().size(), 100);
         QCOMPARE(queued(), 1);
-        QCOMPARE(cloud().failureTexts().value(kAcsLearner), ArcadeCloudService::kStillUploadingText);
+        QCOMPARE(cloud().failureTexts().value(kAcsLearner), ArcadePlayerSync::kStillUploadingText);
         QCOMPARE(cloud().accountSyncState().retrySet, QStringList{kAcsLearner});
     }
 
@@ -307,7 +308,7 @@ private Q_SLOTS:
         queueProgress(1);
         m_fake.setAccount(kAcsLearner, RewardDocs::centreLearner(kAcsLearner).withPolicy().map());
         m_fake.setDelay(std::chrono::milliseconds(100));
-        QCoro::Task<std::optional<QString>> sync = cloud().syncPlayer(kAcsLearner);
+        QCoro::Task<std::optional<QString>> sync = cloud().players().syncPlayer(kAcsLearner);
         QTRY_COMPARE(uploads().size(), 1);
         awaitTask(RewardAccountStore::instance().markUpgradeRequired(kAcsLearner, acsScope()));
         const std::optional<QString> result = awaitTask(std::move(sync));
@@ -324,7 +325,7 @@ private Q_SLOTS:
         m_fake.failRoute(QStringLiteral("/sync"), FakeRewardsService::refusal(410, QStringLiteral("PLAYER_GONE"), QStringLiteral("Gone.")));
         cloud().accountSyncState().retrySet << kAcsPersonal;
         cloud().accountSyncState().watchedPlayers.insert(kAcsPersonal, *awaitTask(cloud().session()));
-        QVERIFY(!awaitTask(cloud().syncPlayer(kAcsPersonal)));
+        QVERIFY(!awaitTask(cloud().players().syncPlayer(kAcsPersonal)));
         const QVariantMap profile
             = ExactJson::parse(m_fake.requests(QStringLiteral("/players/resolve")).first().body)->toMap();
         QCOMPARE(profile.value(QStringLiteral("localId")).toString(), QStringLiteral("zed-local"));
@@ -341,7 +342,7 @@ private Q_SLOTS:
     void personalPlayerOfAnotherParent()
     {
         addPersonalPlayer(QStringLiteral("u9"));
-        QCOMPARE(acsOutcome(cloud().syncPlayer(kAcsPersonal, true)), ArcadeCloudService::kConnectFromDashboardText + QLatin1Char('|'));
+        QCOMPARE(acsOutcome(cloud().players().syncPlayer(kAcsPersonal, true)), ArcadePlayerSync::kConnectFromDashboardText + QLatin1Char('|'));
         QCOMPARE(lookups(), 0);
         QCOMPARE(cloud().accountSyncState().retrySet, QStringList{kAcsPersonal});
     }
@@ -359,7 +360,7 @@ private Q_SLOTS:
         m_fake.setAccount(kAcsLearner, RewardDocs::centreLearner(kAcsLearner).withPolicy().map());
         m_fake.failRoute(QStringLiteral("/sync"),
                          FakeRewardsService::refusal(426, QStringLiteral("REWARDS_UPGRADE_REQUIRED"), QStringLiteral("Update.")));
-        const std::optional<QString> result = awaitTask(cloud().syncPlayer(player));
+        const std::optional<QString> result = awaitTask(cloud().players().syncPlayer(player));
         if (player == kAcsLearner) {
             QVERIFY(result);
             QVERIFY(awaitTask(RewardAccountStore::instance().isBlocked(kAcsLearner)));
@@ -378,35 +379,35 @@ private Q_SLOTS:
     {
         resetService(std::chrono::milliseconds(20));
         bindLearner();
-        QSignalSpy passes(&cloud(), &ArcadeCloudService::syncStarted);
-        cloud().start();
-        QTRY_VERIFY(!cloud().trackedPassRunning());
+        QSignalSpy passes(&cloud().players(), &ArcadePlayerSync::syncStarted);
+        cloud().players().start();
+        QTRY_VERIFY(!cloud().players().trackedPassRunning());
         passes.clear();
         m_fake.backend().reset();
 
-        cloud().didChangeAppLifecycleState(Qt::ApplicationInactive);
+        cloud().players().didChangeAppLifecycleState(Qt::ApplicationInactive);
         queueProgress(1);
-        QTRY_COMPARE(cloud().trackedPlayers(), QStringList{kAcsLearner});
+        QTRY_COMPARE(cloud().players().trackedPlayers(), QStringList{kAcsLearner});
         QTest::qWait(100);
-        awaitTask(cloud().syncTracked());
+        awaitTask(cloud().players().syncTracked());
         QCOMPARE(passes.count(), 0);
         QCOMPARE(queued(), 1);
 
-        cloud().didChangeAppLifecycleState(Qt::ApplicationActive);
+        cloud().players().didChangeAppLifecycleState(Qt::ApplicationActive);
         QCOMPARE(passes.count(), 1);
         QTRY_COMPARE(queued(), 0);
-        QTRY_VERIFY(!cloud().trackedPassRunning());
+        QTRY_VERIFY(!cloud().players().trackedPassRunning());
         QCOMPARE(uploads(), QList<int>{1});
-        QVERIFY(cloud().trackedPlayers().isEmpty());
+        QVERIFY(cloud().players().trackedPlayers().isEmpty());
 
         // A change of a player whose sync runs is found by the next pass through the outbox.
         passes.clear();
         m_fake.setDelay(std::chrono::milliseconds(150));
-        QCoro::Task<std::optional<QString>> running = cloud().syncPlayer(kAcsLearner);
+        QCoro::Task<std::optional<QString>> running = cloud().players().syncPlayer(kAcsLearner);
         QTRY_VERIFY(cloud().accountSyncState().syncsInFlight.contains(kAcsLearner));
         ProgressChanges::notify(kAcsLearner);
         QTest::qWait(60);
-        QVERIFY(cloud().trackedPlayers().isEmpty());
+        QVERIFY(cloud().players().trackedPlayers().isEmpty());
         awaitTask(std::move(running));
         QTest::qWait(60);
         QCOMPARE(passes.count(), 0);
@@ -417,9 +418,9 @@ private Q_SLOTS:
         resetService(std::chrono::milliseconds(150));
         bindLearner(QStringLiteral("bo"));
         bindLearner();
-        QSignalSpy passes(&cloud(), &ArcadeCloudService::syncStarted);
-        cloud().start();
-        QTRY_VERIFY(!cloud().trackedPassRunning());
+        QSignalSpy passes(&cloud().players(), &ArcadePlayerSync::syncStarted);
+        cloud().players().start();
+        QTRY_VERIFY(!cloud().players().trackedPassRunning());
         passes.clear();
         ProgressChanges::notify(QStringLiteral("bo"));
         QTest::qWait(60);
@@ -431,8 +432,8 @@ private Q_SLOTS:
         QTRY_COMPARE(passes.count(), 1);
         QCOMPARE(passes.at(0).at(0).toStringList(), (QStringList{QStringLiteral("bo"), kAcsLearner}));
         QCOMPARE(passes.at(0).at(1).toBool(), false);
-        QTRY_VERIFY(!cloud().trackedPassRunning());
-        QVERIFY(cloud().trackedPlayers().isEmpty());
+        QTRY_VERIFY(!cloud().players().trackedPassRunning());
+        QVERIFY(cloud().players().trackedPlayers().isEmpty());
         QCOMPARE(m_fake.requestCount(QStringLiteral("/players/cloud-bo")) + m_fake.requestCount(QStringLiteral("/players/cloud-ana")), 2);
     }
 
@@ -447,13 +448,13 @@ private Q_SLOTS:
                 SessionScopeChanges::sessionChanged(false);
         });
         cloud().accountSyncState().retrySet << QStringLiteral("bo") << kAcsLearner;
-        awaitTask(cloud().syncTracked());
+        awaitTask(cloud().players().syncTracked());
         SessionScopeChanges::resetForTesting();
         QCOMPARE(uploads(), QList<int>{1});
         QCOMPARE(queued(QStringLiteral("bo")) + queued(), 2);
         QVERIFY(!cloud().failureTexts().contains(QStringLiteral("bo")));
         QCOMPARE(cloud().statuses().value(QStringLiteral("bo")), ArcadeSyncStatus::syncing);
-        QVERIFY(!cloud().trackedPassRunning());
+        QVERIFY(!cloud().players().trackedPassRunning());
     }
 
     void changeQueuedDuringTheUploadIsNotLost()
@@ -461,7 +462,7 @@ private Q_SLOTS:
         bindLearner();
         queueProgress(1);
         m_fake.setDelay(std::chrono::milliseconds(150));
-        QCoro::Task<std::optional<QString>> sync = cloud().syncPlayer(kAcsLearner);
+        QCoro::Task<std::optional<QString>> sync = cloud().players().syncPlayer(kAcsLearner);
         QTRY_COMPARE(uploads().size(), 1);
         queueProgress(1);
         const qint64 before = appliedRevision();
@@ -487,14 +488,14 @@ private Q_SLOTS:
             m_fake.setMode(FakeRewardsService::Mode::applyThenHang);
         else
             SqliteWorker::failWriteForTesting(1);
-        QVERIFY(!awaitTask(cloud().syncPlayer(kAcsLearner)));
+        QVERIFY(!awaitTask(cloud().players().syncPlayer(kAcsLearner)));
         SqliteWorker::failWriteForTesting(0);
         m_fake.setMode(FakeRewardsService::Mode::normal);
         QCOMPARE(queued(), 3);
         QCOMPARE(cloud().statuses().value(kAcsLearner), ArcadeSyncStatus::pending);
         QCOMPARE(cloud().accountSyncState().retrySet, QStringList{kAcsLearner});
 
-        awaitTask(cloud().syncTracked(false));
+        awaitTask(cloud().players().syncTracked(false));
         QCOMPARE(queued(), 0);
         const QStringList sent = uploadedIds();
         QCOMPARE(sent.size(), 6);
@@ -507,7 +508,7 @@ private Q_SLOTS:
     void cloudIdsStayOneSegment()
     {
         m_fake.setCloudId(kAcsLearner, QStringLiteral("a/b?c"));
-        QCOMPARE(awaitTask(cloud().syncPlayer(kAcsLearner)), std::optional<QString>(QStringLiteral("a/b?c")));
+        QCOMPARE(awaitTask(cloud().players().syncPlayer(kAcsLearner)), std::optional<QString>(QStringLiteral("a/b?c")));
         const QList<FakeRequest> sent = m_fake.requests(QStringLiteral("/sync"));
         QCOMPARE(sent.size(), 1);
         QVERIFY(sent.first().rawPath.endsWith("/players/a%2Fb%3Fc/sync"));
@@ -533,7 +534,7 @@ private Q_SLOTS:
     {
         QFETCH(QVariantMap, row);
         QFETCH(QVariantMap, profile);
-        QCOMPARE(ExactJson::write(ArcadeCloudService::profileFor(row)), ExactJson::write(profile));
+        QCOMPARE(ExactJson::write(ArcadePlayerSync::profileFor(row)), ExactJson::write(profile));
     }
 };
 

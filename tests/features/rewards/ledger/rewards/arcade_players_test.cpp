@@ -23,6 +23,7 @@
 #include "data/database/db_write_lock.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_player_sync.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/secure_storage.h"
 #include "core/utils/exact_json.h"
@@ -135,12 +136,12 @@ private Q_SLOTS:
     void createAfterALostAnswerMakesOnePlayer()
     {
         m_fake.setMode(FakeRewardsService::Mode::applyThenHang);
-        QVERIFY(apOutcome(cloud().createPersonalPlayer(kApLocalId, 1, apProfile())) != QLatin1String("ok"));
+        QVERIFY(apOutcome(cloud().players().createPersonalPlayer(kApLocalId, 1, apProfile())) != QLatin1String("ok"));
         QCOMPARE(players(), 0);
         m_fake.setMode(FakeRewardsService::Mode::normal);
 
-        const qint64 id = awaitTask(cloud().createPersonalPlayer(kApLocalId, 1, apProfile()));
-        QCOMPARE(awaitTask(cloud().createPersonalPlayer(kApLocalId, 1, apProfile())), id);
+        const qint64 id = awaitTask(cloud().players().createPersonalPlayer(kApLocalId, 1, apProfile()));
+        QCOMPARE(awaitTask(cloud().players().createPersonalPlayer(kApLocalId, 1, apProfile())), id);
         QCOMPARE(players(), 1);
         const QVariantMap row = m_side->rows(QStringLiteral("SELECT * FROM arcade_players")).first();
         QCOMPARE(row.value(QStringLiteral("school_grade")).toString(), QStringLiteral("0"));
@@ -183,7 +184,7 @@ private Q_SLOTS:
             player.insert(field, value);
             answer.insert(QStringLiteral("player"), player);
         };
-        QCOMPARE(apOutcome(cloud().createPersonalPlayer(kApLocalId, 1, apProfile())), ArcadeCloudService::kUnverifiedPlayerText);
+        QCOMPARE(apOutcome(cloud().players().createPersonalPlayer(kApLocalId, 1, apProfile())), ArcadePlayerSync::kUnverifiedPlayerText);
         QCOMPARE(players(), 0);
         QCOMPARE(bindings(), 0);
     }
@@ -193,7 +194,7 @@ private Q_SLOTS:
         // Signed out: nothing is sent.
         awaitTask(TokenStore().clearToken());
         resetService();
-        QCOMPARE(apOutcome(cloud().createPersonalPlayer(kApLocalId, 1, apProfile())), ArcadeCloudService::kSignInToAddText);
+        QCOMPARE(apOutcome(cloud().players().createPersonalPlayer(kApLocalId, 1, apProfile())), ArcadePlayerSync::kSignInToAddText);
         QCOMPARE(m_fake.requestCount(QStringLiteral("/players/resolve")), 0);
 
         // A switch while the answer is on its way.
@@ -201,7 +202,7 @@ private Q_SLOTS:
         m_fake.beforeAnswer([](const FakeRequest &) {
             awaitTask(TokenStore().saveToken(identityJwt(QStringLiteral("u2"), RewardDocs::kTenant, RewardDocs::kCentre)));
         });
-        QCOMPARE(apOutcome(cloud().createPersonalPlayer(kApLocalId, 1, apProfile())), kSessionChangedOutcome);
+        QCOMPARE(apOutcome(cloud().players().createPersonalPlayer(kApLocalId, 1, apProfile())), kSessionChangedOutcome);
         m_fake.beforeAnswer(nullptr);
 
         // A switch after the answer, while another task holds the write lock.
@@ -211,7 +212,7 @@ private Q_SLOTS:
         // The lock's own diagnostic tells when the create waits for it.
         setDbWriteLockWarnAfter(std::chrono::milliseconds(1));
         LogCapture log;
-        QCoro::Task<qint64> create = cloud().createPersonalPlayer(kApLocalId, 1, apProfile());
+        QCoro::Task<qint64> create = cloud().players().createPersonalPlayer(kApLocalId, 1, apProfile());
         QTRY_VERIFY(log.contains(QStringLiteral("still waiting for the write lock")));
         setDbWriteLockWarnAfter(std::chrono::milliseconds(5000));
         awaitTask(TokenStore().saveToken(identityJwt(QStringLiteral("u2"), RewardDocs::kTenant, RewardDocs::kCentre)));
@@ -223,16 +224,16 @@ private Q_SLOTS:
 
     void failedBindingWriteRollsTheRowBack()
     {
-        awaitTask(cloud().createPersonalPlayer(QStringLiteral("warm-up"), 1, apProfile()));
+        awaitTask(cloud().players().createPersonalPlayer(QStringLiteral("warm-up"), 1, apProfile()));
         m_side->exec(QStringLiteral("DELETE FROM arcade_players"));
         m_side->exec(QStringLiteral("DELETE FROM arcade_cloud_bindings"));
         // The first write is the row, the second the binding.
         SqliteWorker::failWriteForTesting(2);
-        QVERIFY(apOutcome(cloud().createPersonalPlayer(kApLocalId, 1, apProfile())) != QLatin1String("ok"));
+        QVERIFY(apOutcome(cloud().players().createPersonalPlayer(kApLocalId, 1, apProfile())) != QLatin1String("ok"));
         QCOMPARE(players(), 0);
         QCOMPARE(bindings(), 0);
         SqliteWorker::failWriteForTesting(0);
-        awaitTask(cloud().createPersonalPlayer(kApLocalId, 1, apProfile()));
+        awaitTask(cloud().players().createPersonalPlayer(kApLocalId, 1, apProfile()));
         QCOMPARE(players(), 1);
         QCOMPARE(bindings(), 1);
     }
@@ -240,7 +241,7 @@ private Q_SLOTS:
     void deleteBindsFirstAndNeedsTheCloud()
     {
         addLocalPlayer(7, 1, QStringLiteral("zed-local"), QStringLiteral("u1"));
-        awaitTask(cloud().deletePlayer(QStringLiteral("arcade_player:7")));
+        awaitTask(cloud().players().deletePlayer(QStringLiteral("arcade_player:7")));
         const QString cloudId = FakeRewardsService::personalCloudId(QStringLiteral("zed-local"));
         QCOMPARE(m_fake.requestCount(QStringLiteral("/players/resolve")), 1);
         const QList<FakeRequest> syncs = m_fake.requests(QStringLiteral("/players/") + cloudId + QStringLiteral("/sync"));
@@ -260,7 +261,7 @@ private Q_SLOTS:
         values.cloudApiOrigin = QStringLiteral("http://127.0.0.1:9");
         AppConfig::setForTesting(values);
         const int before = m_fake.backend().requests().size();
-        QVERIFY(apOutcome(cloud().deletePlayer(QStringLiteral("arcade_player:8"))) != QLatin1String("ok"));
+        QVERIFY(apOutcome(cloud().players().deletePlayer(QStringLiteral("arcade_player:8"))) != QLatin1String("ok"));
         values.cloudApiOrigin = m_fake.origin();
         AppConfig::setForTesting(values);
         QCOMPARE(m_fake.backend().requests().size(), before);
@@ -280,7 +281,7 @@ private Q_SLOTS:
         m_fake.addListedPlayer(Listed{FakeRewardsService::personalCloudId(QStringLiteral("new")), QStringLiteral("new"),
                                       {{QStringLiteral("nickname"), QStringLiteral("Neo")}, {QStringLiteral("schoolGrade"), 3}}});
 
-        awaitTask(cloud().syncParentPlayers(1));
+        awaitTask(cloud().players().syncParentPlayers(1));
 
         QCOMPARE(m_side->value(QStringLiteral("SELECT cloud_owner_uid FROM arcade_players WHERE id = 2")).toString(), QStringLiteral("u9"));
         QCOMPARE(m_side->value(QStringLiteral("SELECT cloud_id FROM arcade_players WHERE id = 2")).toString(), QStringLiteral("theirs"));
@@ -314,7 +315,7 @@ private Q_SLOTS:
         ErrorZone::launch(apHoldWriteLock(release));
         setDbWriteLockWarnAfter(std::chrono::milliseconds(1));
         LogCapture log;
-        QCoro::Task<> pass = cloud().syncParentPlayers(1);
+        QCoro::Task<> pass = cloud().players().syncParentPlayers(1);
         QTRY_VERIFY(log.contains(QStringLiteral("still waiting for the write lock")));
         setDbWriteLockWarnAfter(std::chrono::milliseconds(5000));
         // The create's row lands while the pass waits.
@@ -334,7 +335,7 @@ private Q_SLOTS:
         using Listed = FakeRewardsService::PersonalPlayer;
         m_fake.addListedPlayer(Listed{FakeRewardsService::personalCloudId(QStringLiteral("moved")), QStringLiteral("moved"), {}});
         m_fake.addListedPlayer(Listed{FakeRewardsService::personalCloudId(QStringLiteral("new")), QStringLiteral("new"), {}});
-        QCOMPARE(apOutcome(cloud().syncParentPlayers(1)), QStringLiteral("This saved player belongs to a different account or tenant."));
+        QCOMPARE(apOutcome(cloud().players().syncParentPlayers(1)), QStringLiteral("This saved player belongs to a different account or tenant."));
         // The move made before the conflict stays; the player after it was never added.
         QCOMPARE(m_side->value(QStringLiteral("SELECT parent_id FROM arcade_players WHERE id = 4")).toLongLong(), 1);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM arcade_players WHERE cloud_id = 'new'")), 0);
@@ -343,23 +344,23 @@ private Q_SLOTS:
     void trackedPassRefreshesWatchedPlayers()
     {
         Clock::setNow(QDateTime(QDate(2026, 3, 1), QTime(9, 30)));
-        const qint64 watched = awaitTask(cloud().createPersonalPlayer(kApLocalId, 1, apProfile()));
-        awaitTask(cloud().createPersonalPlayer(QStringLiteral("other-local"), 1, apProfile()));
+        const qint64 watched = awaitTask(cloud().players().createPersonalPlayer(kApLocalId, 1, apProfile()));
+        awaitTask(cloud().players().createPersonalPlayer(QStringLiteral("other-local"), 1, apProfile()));
         const QString watchedRoute = QStringLiteral("/players/") + FakeRewardsService::personalCloudId(kApLocalId);
         const QString otherRoute = QStringLiteral("/players/") + FakeRewardsService::personalCloudId(QStringLiteral("other-local"));
-        const std::function<void()> stop = awaitTask(cloud().watchPlayer(QStringLiteral("arcade_player:%1").arg(watched)));
+        const std::function<void()> stop = awaitTask(cloud().players().watchPlayer(QStringLiteral("arcade_player:%1").arg(watched)));
 
-        awaitTask(cloud().syncTracked(true));
-        awaitTask(cloud().syncTracked(true));
+        awaitTask(cloud().players().syncTracked(true));
+        awaitTask(cloud().players().syncTracked(true));
         QCOMPARE(m_fake.requestCount(watchedRoute), 1);
         Clock::advance(31000);
-        awaitTask(cloud().syncTracked(true));
+        awaitTask(cloud().players().syncTracked(true));
         QCOMPARE(m_fake.requestCount(watchedRoute), 2);
         QCOMPARE(m_fake.requestCount(otherRoute), 0);
 
         stop();
         Clock::advance(31000);
-        awaitTask(cloud().syncTracked(true));
+        awaitTask(cloud().players().syncTracked(true));
         QCOMPARE(m_fake.requestCount(watchedRoute), 2);
         Clock::reset();
     }
@@ -367,8 +368,8 @@ private Q_SLOTS:
     void watchesNeedTheirOwnStops()
     {
         const QString key = QStringLiteral("arcade_player:7");
-        const std::function<void()> first = awaitTask(cloud().watchPlayer(key));
-        const std::function<void()> second = awaitTask(cloud().watchPlayer(key));
+        const std::function<void()> first = awaitTask(cloud().players().watchPlayer(key));
+        const std::function<void()> second = awaitTask(cloud().players().watchPlayer(key));
         QCOMPARE(cloud().accountSyncState().watchers.value(key).size(), 2);
         first();
         first();
@@ -377,22 +378,22 @@ private Q_SLOTS:
         QVERIFY(!cloud().accountSyncState().watchers.contains(key));
         QVERIFY(!cloud().accountSyncState().watchedPlayers.contains(key));
 
-        awaitTask(cloud().watchPlayer(QStringLiteral("arcade_guest")))();
-        awaitTask(cloud().watchPlayer(QString()))();
+        awaitTask(cloud().players().watchPlayer(QStringLiteral("arcade_guest")))();
+        awaitTask(cloud().players().watchPlayer(QString()))();
         QVERIFY(cloud().accountSyncState().watchers.isEmpty());
 
         // An account change empties the registry; an old stop leaves the new watch alone.
-        const std::function<void()> old = awaitTask(cloud().watchPlayer(key));
+        const std::function<void()> old = awaitTask(cloud().players().watchPlayer(key));
         awaitTask(TokenStore().saveToken(identityJwt(QStringLiteral("u2"), RewardDocs::kTenant, RewardDocs::kCentre)));
         QVERIFY(!awaitTask(cloud().session()) || cloud().accountSyncState().watchers.isEmpty());
         QVERIFY(cloud().accountSyncState().watchers.isEmpty());
-        const std::function<void()> fresh = awaitTask(cloud().watchPlayer(key));
+        const std::function<void()> fresh = awaitTask(cloud().players().watchPlayer(key));
         old();
         QVERIFY(cloud().accountSyncState().watchedPlayers.contains(key));
         fresh();
 
         awaitTask(TokenStore().clearToken());
-        awaitTask(cloud().watchPlayer(key))();
+        awaitTask(cloud().players().watchPlayer(key))();
         QVERIFY(cloud().accountSyncState().watchers.isEmpty());
     }
 };

@@ -13,6 +13,7 @@
 #include "backend/session/session_scope_changes.h"
 #include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_reward_rounds.h"
 #include "features/rewards/ledger/rewards/arcade_reward_service.h"
 #include "features/rewards/ledger/rewards/memory_reward_coordinator.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
@@ -91,7 +92,7 @@ private:
 
     static QCoro::Task<bool> playBoard(QString id)
     {
-        const MemoryRewardSession board = co_await ArcadeCloudService::instance().startMemoryRewards(
+        const MemoryRewardSession board = co_await ArcadeCloudService::instance().rounds().startMemoryRewards(
             kIrrLearner, std::nullopt, QStringLiteral("pictures"), std::nullopt, 3, std::nullopt, 2, std::nullopt, id);
         // The board is [0, 1, 0, 1]: a miss, then both pairs.
         const QVariantList turns{QVariantList{qint64(0), qint64(1)}, QVariantList{qint64(0), qint64(2)},

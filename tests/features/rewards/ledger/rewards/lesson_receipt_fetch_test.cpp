@@ -14,6 +14,7 @@
 #include "backend/session/session_scope_changes.h"
 #include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_store.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/secure_storage.h"
 
@@ -91,7 +92,7 @@ private Q_SLOTS:
         QFETCH(bool, found);
         if (kept.isValid())
             m_rig.fake.setLessonReceipt(QStringLiteral("cloud-ana"), sessionId, kept.toMap());
-        const std::optional<QVariantMap> receipt = awaitTask(cloud().lessonReward(kLrfLearner, sessionId));
+        const std::optional<QVariantMap> receipt = awaitTask(cloud().store().lessonReward(kLrfLearner, sessionId));
         QCOMPARE(receipt.has_value(), found);
         if (found)
             QCOMPARE(*receipt, FakeRewardsService::wireMap(lrfReceipt()));
@@ -113,7 +114,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, body);
         m_rig.fake.failRoute(QStringLiteral("/lesson-rewards/") + kLrfSession, FakeReply::raw(body, "application/json"));
-        QVERIFY(!awaitTask(cloud().lessonReward(kLrfLearner, kLrfSession)));
+        QVERIFY(!awaitTask(cloud().store().lessonReward(kLrfLearner, kLrfSession)));
         QCOMPARE(gets(), 1);
     }
 
@@ -121,7 +122,7 @@ private Q_SLOTS:
     {
         m_rig.fake.setLessonReceipt(QStringLiteral("cloud-ana"), kLrfSession, lrfReceipt());
         SessionScopeChanges::sessionChanged(false);
-        QVERIFY(!awaitTask(cloud().lessonReward(kLrfLearner, kLrfSession)));
+        QVERIFY(!awaitTask(cloud().store().lessonReward(kLrfLearner, kLrfSession)));
         QCOMPARE(m_rig.fake.backend().requests().size(), 0);
         SessionScopeChanges::resetForTesting();
 
@@ -131,7 +132,7 @@ private Q_SLOTS:
                   if (statuses.value(kLrfLearner) == ArcadeSyncStatus::saved)
                       SessionScopeChanges::beginCredentialChange();
               });
-        QVERIFY(!awaitTask(cloud().lessonReward(kLrfLearner, kLrfSession)));
+        QVERIFY(!awaitTask(cloud().store().lessonReward(kLrfLearner, kLrfSession)));
         disconnect(changeAfterSync);
         SessionScopeChanges::endCredentialChange();
         QVERIFY(m_rig.fake.requestCount(QStringLiteral("/players/resolve")) > 0);
@@ -152,7 +153,7 @@ private Q_SLOTS:
         m_rig.fake.failRoute(route, FakeRewardsService::refusal(status, QStringLiteral("BROKEN")));
         bool failed = false;
         try {
-            awaitTask(cloud().lessonReward(kLrfLearner, kLrfSession));
+            awaitTask(cloud().store().lessonReward(kLrfLearner, kLrfSession));
         } catch (const ArcadeCloudException &) {
             failed = true;
         }
@@ -164,7 +165,7 @@ private Q_SLOTS:
         m_rig.fake.failRoute(QStringLiteral("/lesson-rewards/") + kLrfSession, FakeReply::hang());
         bool failed = false;
         try {
-            awaitTask(cloud().lessonReward(kLrfLearner, kLrfSession));
+            awaitTask(cloud().store().lessonReward(kLrfLearner, kLrfSession));
         } catch (const AppException &) {
             failed = true;
         }

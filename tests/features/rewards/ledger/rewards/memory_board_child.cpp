@@ -14,6 +14,7 @@
 #include "data/database/sqlite_worker.h"
 #include "data/database/sqlite_worker_testing.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_reward_rounds.h"
 #include "features/rewards/ledger/rewards/memory_reward_coordinator.h"
 
 #include <QCoreApplication>
@@ -45,7 +46,7 @@ int main(int argc, char **argv)
 
     const QString player = QStringLiteral("amy");
     MemoryRewardCoordinator coordinator(player);
-    const MemoryRewardSession session = awaitTask(ArcadeCloudService::instance().startMemoryRewards(
+    const MemoryRewardSession session = awaitTask(ArcadeCloudService::instance().rounds().startMemoryRewards(
         player, std::nullopt, QStringLiteral("pictures"), std::nullopt, 3, std::nullopt, 2, std::nullopt, boardId));
     awaitTask(coordinator.record(session, boardChildTurns({{0, 1}})));
     CrashChild::say(QStringLiteral("recorded"));

@@ -20,6 +20,7 @@
 #include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_reward_rounds.h"
 #include "features/rewards/ledger/rewards/memory_reward_coordinator.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/rewards/ledger/rewards/word_reward_journal.h"
@@ -106,7 +107,7 @@ private:
 
     MemoryRewardSession issue(const QString &id = QStringLiteral("board-1"))
     {
-        return awaitTask(ArcadeCloudService::instance().startMemoryRewards(
+        return awaitTask(ArcadeCloudService::instance().rounds().startMemoryRewards(
             kMrcLearner, std::nullopt, QStringLiteral("pictures"), std::nullopt, 3, std::nullopt, 2, std::nullopt, id));
     }
 
@@ -235,7 +236,7 @@ private Q_SLOTS:
                                 {QStringLiteral("track"), qint64(1)},
                                 {QStringLiteral("level"), qint64(2)},
                                 {QStringLiteral("stage"), qint64(challenge.phase())}};
-        const MemoryRewardSession session = awaitTask(ArcadeCloudService::instance().startMemoryRewards(
+        const MemoryRewardSession session = awaitTask(ArcadeCloudService::instance().rounds().startMemoryRewards(
             kMrcLearner, stage, QStringLiteral("pictures"), challenge.rulesVersion(), 2, std::nullopt, challenge.pairs(),
             std::nullopt, QStringLiteral("board-1")));
         const QVariantMap body = ExactJson::parse(m_fake.requests(QStringLiteral("/rewards/memory/start")).value(0).body)
@@ -341,7 +342,7 @@ private Q_SLOTS:
             saved = issued.toJson();
             saved->insert(QStringLiteral("ownerScope"), savedScope);
         }
-        const QString failure = failureOf(ArcadeCloudService::instance().startMemoryRewards(
+        const QString failure = failureOf(ArcadeCloudService::instance().rounds().startMemoryRewards(
             kMrcLearner, std::nullopt, QStringLiteral("pictures"), std::nullopt, 3, std::nullopt, 2,
             previousScope.isEmpty() ? std::nullopt : std::optional<QString>(previousScope), QStringLiteral("board-1"), saved));
         QCOMPARE(failure, message);
@@ -356,15 +357,15 @@ private Q_SLOTS:
     void stageAndContentMustMatch()
     {
         const QVariantMap stage{{QStringLiteral("game"), QStringLiteral("memory_match")}, {QStringLiteral("level"), qint64(2)}};
-        const MemoryRewardSession staged = awaitTask(ArcadeCloudService::instance().startMemoryRewards(
+        const MemoryRewardSession staged = awaitTask(ArcadeCloudService::instance().rounds().startMemoryRewards(
             kMrcLearner, stage, QStringLiteral("pictures"), std::nullopt, 3, std::nullopt, 2, std::nullopt, QStringLiteral("board-1")));
         QCOMPARE(staged.toJson().value(QStringLiteral("arcadeStage")).toMap(), stage);
         const QVariantMap saved = staged.toJson();
-        QCOMPARE(failureOf(ArcadeCloudService::instance().startMemoryRewards(
+        QCOMPARE(failureOf(ArcadeCloudService::instance().rounds().startMemoryRewards(
                      kMrcLearner, std::nullopt, QStringLiteral("pictures"), std::nullopt, 3, std::nullopt, 2, mrcScope(),
                      QStringLiteral("board-1"), saved)),
                  QStringLiteral("This reward session belongs to another Arcade stage."));
-        QCOMPARE(failureOf(ArcadeCloudService::instance().startMemoryRewards(
+        QCOMPARE(failureOf(ArcadeCloudService::instance().rounds().startMemoryRewards(
                      kMrcLearner, stage, QStringLiteral("pictures"), std::nullopt, 3,
                      QVariantMap{{QStringLiteral("revision"), QStringLiteral("r2")}}, 2, mrcScope(), QStringLiteral("board-1"), saved)),
                  QStringLiteral("This session belongs to another content revision."));

@@ -20,6 +20,8 @@
 #include "backend/session/session_scope_changes.h"
 #include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_reward_accounts.h"
+#include "features/rewards/ledger/rewards/arcade_reward_rounds.h"
 #include "features/rewards/ledger/rewards/arcade_reward_service.h"
 #include "features/rewards/ledger/rewards/memory_reward_coordinator.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
@@ -63,7 +65,7 @@ QString rarOutcome(QCoro::Task<T> task)
 
 QString rarMovedOutcome()
 {
-    return ArcadeCloudService::kMovedSchemeText + QStringLiteral("|426|REWARDS_UPGRADE_REQUIRED");
+    return ArcadeRewardAccounts::kMovedSchemeText + QStringLiteral("|426|REWARDS_UPGRADE_REQUIRED");
 }
 
 QString rarChangedOutcome()
@@ -133,7 +135,7 @@ private:
         MemoryRewardCoordinator::Options boardOptions;
         boardOptions.journal = &cloud().memoryJournal();
         MemoryRewardCoordinator board(kRarLearner, std::move(boardOptions));
-        const MemoryRewardSession issued = awaitTask(cloud().startMemoryRewards(
+        const MemoryRewardSession issued = awaitTask(cloud().rounds().startMemoryRewards(
             kRarLearner, std::nullopt, QStringLiteral("pictures"), std::nullopt, 3, std::nullopt, 2, std::nullopt,
             QStringLiteral("board-1")));
         QVariantList turns;
@@ -190,7 +192,7 @@ private Q_SLOTS:
         m_rig.fake.setAccount(kRarLearner, RewardDocs::centreLearner(kRarLearner).withPolicy().map());
         cloud().accountSyncState().retrySet << kRarLearner;
 
-        const std::optional<QString> accountId = awaitTask(cloud().refreshRewardAccount(kRarLearner));
+        const std::optional<QString> accountId = awaitTask(cloud().accounts().refreshRewardAccount(kRarLearner));
         QCOMPARE(accountRequests(), 1);
         QVERIFY(!cloud().accountSyncState().retrySet.contains(kRarLearner));
         QVERIFY(accountId);
@@ -211,8 +213,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("status"); // ArcadeSyncStatus; -1: none recorded
 
-        const QString offline = ArcadeCloudService::kRefreshFailedText;
-        const QString moved = ArcadeCloudService::kMovedSchemeText;
+        const QString offline = ArcadeRewardAccounts::kRefreshFailedText;
+        const QString moved = ArcadeRewardAccounts::kMovedSchemeText;
         const int ready = int(ArcadeSyncStatus::rewardsReady);
         const int pending = int(ArcadeSyncStatus::pending);
         const int upgrade = int(ArcadeSyncStatus::upgradeRequired);
@@ -235,7 +237,7 @@ private Q_SLOTS:
         std::optional<QString> knownAccount;
         if (hadAccount) {
             storeAccount();
-            knownAccount = awaitTask(cloud().refreshRewardAccount(kRarLearner));
+            knownAccount = awaitTask(cloud().accounts().refreshRewardAccount(kRarLearner));
             QVERIFY(knownAccount);
         }
         // What the account cache holds of the learner when the service is asked: nothing new.
@@ -261,7 +263,7 @@ private Q_SLOTS:
         else
             m_rig.fake.setAccount(kRarLearner, RewardDocs::centreLearner(QStringLiteral("bo")).withPolicy().map());
 
-        QVERIFY(!awaitTask(cloud().refreshRewardAccount(kRarLearner)));
+        QVERIFY(!awaitTask(cloud().accounts().refreshRewardAccount(kRarLearner)));
         unreachable.reset();
         if (failure != QLatin1String("refused"))
             QCOMPARE(*cachedWhenAsked, std::optional<int>(cachedBefore));
@@ -293,7 +295,7 @@ private Q_SLOTS:
         m_rig.fake.setAccount(learner, RewardDocs::centreLearner(kRarLearner).withPolicy().map());
         if (signedOut)
             SessionScopeChanges::sessionChanged(false);
-        QVERIFY(!awaitTask(cloud().refreshRewardAccount(learner)));
+        QVERIFY(!awaitTask(cloud().accounts().refreshRewardAccount(learner)));
         QCOMPARE(accountRequests(), 0);
         QVERIFY(nothingRecorded(learner));
         SessionScopeChanges::resetForTesting();
@@ -307,7 +309,7 @@ private Q_SLOTS:
         QCOMPARE(rewardPlayerPath(QStringLiteral("a/b?c")), QStringLiteral("/students/a%2Fb%3Fc"));
         for (const QString &id : {QStringLiteral(".."), QStringLiteral(".")}) {
             QVERIFY_THROWS_EXCEPTION(ArgumentError, rewardPlayerPath(id));
-            QVERIFY(!awaitTask(cloud().refreshRewardAccount(id)));
+            QVERIFY(!awaitTask(cloud().accounts().refreshRewardAccount(id)));
         }
         QCOMPARE(m_rig.fake.requestCount(QStringLiteral("/rewards")), 0);
     }
@@ -315,11 +317,11 @@ private Q_SLOTS:
     void answerForAnotherLearnerReadsAsTheUpgrade()
     {
         m_rig.fake.setAccount(kRarLearner, RewardDocs::centreLearner(QStringLiteral("bo")).withPolicy().map());
-        QCOMPARE(rarOutcome(cloud().syncRewardAccount(rarSession(), kRarLearner)), rarMovedOutcome());
+        QCOMPARE(rarOutcome(cloud().accounts().syncRewardAccount(rarSession(), kRarLearner)), rarMovedOutcome());
         QVERIFY(!stored());
         QVERIFY(nothingRecorded());
 
-        QVERIFY(!awaitTask(cloud().refreshRewardAccount(kRarLearner)));
+        QVERIFY(!awaitTask(cloud().accounts().refreshRewardAccount(kRarLearner)));
         QCOMPARE(cloud().statuses().value(kRarLearner), ArcadeSyncStatus::upgradeRequired);
         // Not the service's word: nothing is marked.
         QVERIFY(!stored());
@@ -334,11 +336,11 @@ private Q_SLOTS:
                 SessionScopeChanges::beginCredentialChange();
         });
         const ArcadeCloudSession session = rarSession();
-        QCOMPARE(rarOutcome(cloud().syncRewardAccount(session, kRarLearner)), rarChangedOutcome());
+        QCOMPARE(rarOutcome(cloud().accounts().syncRewardAccount(session, kRarLearner)), rarChangedOutcome());
         SessionScopeChanges::endCredentialChange();
         QVERIFY(!stored());
 
-        QVERIFY(!awaitTask(cloud().refreshRewardAccount(kRarLearner)));
+        QVERIFY(!awaitTask(cloud().accounts().refreshRewardAccount(kRarLearner)));
         SessionScopeChanges::endCredentialChange();
         QCOMPARE(accountRequests(), 2);
         QVERIFY(nothingRecorded());
@@ -358,7 +360,7 @@ private Q_SLOTS:
         leaveRoundsOpen();
         if (missionHangs)
             m_rig.fake.failRoute(QStringLiteral("/rewards/missions/finish"), FakeReply::hang());
-        const QString accountId = awaitTask(cloud().syncRewardAccount(rarSession(), kRarLearner));
+        const QString accountId = awaitTask(cloud().accounts().syncRewardAccount(rarSession(), kRarLearner));
         QCOMPARE(accountId, stored()->snapshot->accountId());
         if (missionHangs) {
             QCOMPARE(openRounds(), (QStringList{QStringLiteral("1/0"), QStringLiteral("1/1"), QStringLiteral("1/1")}));
@@ -372,7 +374,7 @@ private Q_SLOTS:
         // A second sync finds nothing left to pay.
         m_rig.fake.reset();
         m_rig.fake.setAccount(kRarLearner, RewardDocs::centreLearner(kRarLearner).withPolicy().map());
-        awaitTask(cloud().syncRewardAccount(rarSession(), kRarLearner));
+        awaitTask(cloud().accounts().syncRewardAccount(rarSession(), kRarLearner));
         QCOMPARE(m_rig.fake.totalAwards(), 0);
     }
 
@@ -384,14 +386,14 @@ private Q_SLOTS:
         const int boardFinishes = m_rig.fake.requestCount(QStringLiteral("/rewards/memory/finish"));
         bool failed = false;
         try {
-            awaitTask(cloud().recoverPendingGames(kRarLearner));
+            awaitTask(cloud().accounts().recoverPendingGames(kRarLearner));
         } catch (const std::exception &) {
             failed = true;
         }
         QVERIFY(failed);
         QCOMPARE(m_rig.fake.requestCount(QStringLiteral("/rewards/memory/finish")), boardFinishes);
         // Within the account sync the failure reads as the upgrade; the mission was still settled.
-        QCOMPARE(rarOutcome(cloud().syncRewardAccount(rarSession(), kRarLearner)), rarMovedOutcome());
+        QCOMPARE(rarOutcome(cloud().accounts().syncRewardAccount(rarSession(), kRarLearner)), rarMovedOutcome());
         QCOMPARE(m_rig.fake.requestCount(QStringLiteral("/rewards/memory/finish")), boardFinishes);
         QCOMPARE(m_rig.fake.totalAwards(), 1);
     }

@@ -13,6 +13,7 @@
 #include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_store.h"
 
 #include <QCoreApplication>
 
@@ -32,13 +33,13 @@ int main(int argc, char **argv)
 
     // The database's own start-up writes come first, so that the count below is the journal's.
     awaitTask(LocalDatabase::instance().database(), 60000);
-    awaitTask(ArcadeCloudService::instance().rewardCommands().rows(QString()), 60000);
+    awaitTask(ArcadeCloudService::instance().store().rewardCommands().rows(QString()), 60000);
     if (mode == QLatin1String("received"))
         SqliteWorker::killBeforeWriteForTesting(2);
     CrashChild::say(QStringLiteral("buying"));
     try {
         const RewardCommandResult result
-            = awaitTask(ArcadeCloudService::instance().selectRewardCosmetic(QStringLiteral("amy"), itemId, false, 200), 60000);
+            = awaitTask(ArcadeCloudService::instance().store().selectRewardCosmetic(QStringLiteral("amy"), itemId, false, 200), 60000);
         CrashChild::say(QStringLiteral("ok:") + result.reason());
     } catch (const AppException &error) {
         CrashChild::say(error.message());

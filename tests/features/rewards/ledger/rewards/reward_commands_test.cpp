@@ -17,6 +17,8 @@
 #include "data/database/local_database.h"
 #include "data/database/sqlite_worker.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_reward_accounts.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_store.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "features/rewards/ledger/rewards/reward_command_store.h"
 #include "platform/secure_storage.h"
@@ -100,7 +102,7 @@ private:
         return RewardCommandStore::ownerKey(rcScope(), *state->snapshot);
     }
 
-    QList<QVariantMap> journal() { return awaitTask(cloud().rewardCommands().rows(ownerKey())); }
+    QList<QVariantMap> journal() { return awaitTask(cloud().store().rewardCommands().rows(ownerKey())); }
 
     QStringList statuses()
     {
@@ -125,7 +127,7 @@ private:
 
     QCoro::Task<RewardCommandResult> buy(int item, qint64 price = kRcPrice)
     {
-        return cloud().selectRewardCosmetic(kRcLearner, rcItem(item), false, price);
+        return cloud().store().selectRewardCosmetic(kRcLearner, rcItem(item), false, price);
     }
 
     void resetService()
@@ -228,7 +230,7 @@ private Q_SLOTS:
         QTest::newRow("not owned") << 2 << true << qint64(0) << rcPlain(QStringLiteral("Unlock this cosmetic before using it."))
                                    << QStringLiteral("done") << qint64(700);
         QTest::newRow("price changed") << 2 << false << qint64(150)
-                                       << ArcadeCloudService::kPriceChangedText + QStringLiteral("|409|REWARDS_PRICE_CHANGED")
+                                       << ArcadeCloudStore::kPriceChangedText + QStringLiteral("|409|REWARDS_PRICE_CHANGED")
                                        << QStringLiteral("rejected") << qint64(700);
     }
     void choicesAndTheirOutcomes()
@@ -240,7 +242,7 @@ private Q_SLOTS:
         QFETCH(QString, status);
         QFETCH(qint64, balance);
         storeAccount();
-        QCOMPARE(rcOutcome(cloud().selectRewardCosmetic(kRcLearner, rcItem(item), equip, price)), outcome);
+        QCOMPARE(rcOutcome(cloud().store().selectRewardCosmetic(kRcLearner, rcItem(item), equip, price)), outcome);
         QCOMPARE(statuses(), QStringList{status});
         QCOMPARE(storedBalance(), balance);
         QCOMPARE(m_fake.requestCount(QStringLiteral("/rewards/commands")), 1);
@@ -256,8 +258,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("outcome");
-        const QString notReady = ArcadeCloudService::kStoreNotReadyText + QStringLiteral("|426|REWARDS_UPGRADE_REQUIRED");
-        QTest::newRow("signed out") << QStringLiteral("signed out") << rcPlain(ArcadeCloudService::kStoreSignInText);
+        const QString notReady = ArcadeCloudStore::kStoreNotReadyText + QStringLiteral("|426|REWARDS_UPGRADE_REQUIRED");
+        QTest::newRow("signed out") << QStringLiteral("signed out") << rcPlain(ArcadeCloudStore::kStoreSignInText);
         QTest::newRow("no account") << QStringLiteral("none") << notReady;
         QTest::newRow("marker only") << QStringLiteral("marker") << notReady;
         QTest::newRow("no policy") << QStringLiteral("no policy") << notReady;
@@ -290,8 +292,8 @@ private Q_SLOTS:
         QCoro::Task<RewardCommandResult> first = buy(2);
         QCoro::Task<RewardCommandResult> second = buy(2);
         QTRY_COMPARE(m_fake.requestCount(QStringLiteral("/rewards/commands")), 1);
-        QCOMPARE(rcOutcome(buy(3, 5000)), rcPlain(ArcadeCloudService::kStoreBusyText));
-        QCOMPARE(rcOutcome(cloud().selectRewardCosmetic(kRcLearner, rcItem(2), true, 0)), rcPlain(ArcadeCloudService::kStoreBusyText));
+        QCOMPARE(rcOutcome(buy(3, 5000)), rcPlain(ArcadeCloudStore::kStoreBusyText));
+        QCOMPARE(rcOutcome(cloud().store().selectRewardCosmetic(kRcLearner, rcItem(2), true, 0)), rcPlain(ArcadeCloudStore::kStoreBusyText));
         const RewardCommandResult a = awaitTask(std::move(first));
         const RewardCommandResult b = awaitTask(std::move(second));
         QCOMPARE(a.toJson(), b.toJson());
@@ -304,11 +306,11 @@ private Q_SLOTS:
     {
         storeAccount();
         const QString policy = RewardDocs::hex64(QLatin1Char('d'));
-        const PendingRewardCommand earlier = awaitTask(cloud().rewardCommands().prepare(
+        const PendingRewardCommand earlier = awaitTask(cloud().store().rewardCommands().prepare(
             kRcPrice, rcItem(2), QStringLiteral("purchase"), ownerKey(), policy, kRcLearner));
         resetService();
 
-        QCOMPARE(rcOutcome(buy(3, 5000)), rcPlain(ArcadeCloudService::kEarlierChoiceText));
+        QCOMPARE(rcOutcome(buy(3, 5000)), rcPlain(ArcadeCloudStore::kEarlierChoiceText));
         QCOMPARE(sentEventIds(), QStringList{earlier.eventId});
         QCOMPARE(m_fake.awardCount(earlier.eventId), 1);
         QCOMPARE(statuses(), QStringList{QStringLiteral("done")});
@@ -466,7 +468,7 @@ private Q_SLOTS:
         QFETCH(int, revisionStep);
         QFETCH(bool, accepted);
         const RewardAccountSnapshot cached = storeAccount();
-        const PendingRewardCommand command = awaitTask(cloud().rewardCommands().prepare(
+        const PendingRewardCommand command = awaitTask(cloud().store().rewardCommands().prepare(
             kRcPrice, rcItem(2), kind, ownerKey(), RewardDocs::hex64(QLatin1Char('d')), kRcLearner));
         RewardDocs after = RewardDocs::centreLearner(kRcLearner).withPolicy();
         QVariantMap answer = validAnswer(after, command, spent, reason);
@@ -499,7 +501,7 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QVariant, value);
         const RewardAccountSnapshot cached = storeAccount();
-        const PendingRewardCommand command = awaitTask(cloud().rewardCommands().prepare(
+        const PendingRewardCommand command = awaitTask(cloud().store().rewardCommands().prepare(
             kRcPrice, rcItem(2), QStringLiteral("purchase"), ownerKey(), RewardDocs::hex64(QLatin1Char('d')), kRcLearner));
         QVariantMap answer = validAnswer(RewardDocs::centreLearner(kRcLearner).withPolicy(), command, kRcPrice, QStringLiteral("purchased"));
         if (value.isValid())
@@ -512,7 +514,7 @@ private Q_SLOTS:
     void theJournalKeepsOneOpenCommandPerOwner()
     {
         storeAccount();
-        RewardCommandStore &store = cloud().rewardCommands();
+        RewardCommandStore &store = cloud().store().rewardCommands();
         const QString policy = RewardDocs::hex64(QLatin1Char('d'));
         const PendingRewardCommand a = awaitTask(store.prepare(kRcPrice, rcItem(2), QStringLiteral("purchase"), ownerKey(), policy, kRcLearner));
         const PendingRewardCommand b = awaitTask(store.prepare(0, rcItem(1), QStringLiteral("equip"), ownerKey(), policy, kRcLearner));
@@ -543,24 +545,24 @@ private Q_SLOTS:
     void olderCosmeticsPath()
     {
         m_fake.setCloudId(kRcLearner, QStringLiteral("a/b"));
-        QCOMPARE(rcOutcome(cloud().selectCosmetic(kRcLearner, QStringLiteral("hat_red"), true)), QStringLiteral("ok"));
+        QCOMPARE(rcOutcome(cloud().store().selectCosmetic(kRcLearner, QStringLiteral("hat_red"), true)), QStringLiteral("ok"));
         const QList<FakeRequest> sent = m_fake.requests(QStringLiteral("/cosmetics"));
         QCOMPARE(sent.size(), 1);
         QVERIFY(sent.first().rawPath.endsWith("/players/a%2Fb/cosmetics"));
         QCOMPARE(ExactJson::parse(sent.first().body)->toMap(),
                  (QVariantMap{{QStringLiteral("itemId"), QStringLiteral("hat_red")}, {QStringLiteral("equipOnly"), true}}));
-        QVERIFY(awaitTask(cloud().hasOnlineAccount()));
+        QVERIFY(awaitTask(cloud().store().hasOnlineAccount()));
 
         // A conflict syncs the player again and still reaches the caller.
         const int syncsBefore = m_fake.backend().requests().size();
         m_fake.failRoute(QStringLiteral("/cosmetics"), FakeRewardsService::refusal(409, QStringLiteral("STALE"), QStringLiteral("Stale.")));
-        QCOMPARE(rcOutcome(cloud().selectCosmetic(kRcLearner, QStringLiteral("hat_red"), false)), QStringLiteral("Stale.|409|STALE"));
+        QCOMPARE(rcOutcome(cloud().store().selectCosmetic(kRcLearner, QStringLiteral("hat_red"), false)), QStringLiteral("Stale.|409|STALE"));
         // The refused POST and the lookup of the sync that follows it.
         QVERIFY(m_fake.backend().requests().size() > syncsBefore + 1);
 
         SessionScopeChanges::sessionChanged(false);
-        QVERIFY(!awaitTask(cloud().hasOnlineAccount()));
-        QCOMPARE(rcOutcome(cloud().selectCosmetic(kRcLearner, QStringLiteral("hat_red"), false)),
+        QVERIFY(!awaitTask(cloud().store().hasOnlineAccount()));
+        QCOMPARE(rcOutcome(cloud().store().selectCosmetic(kRcLearner, QStringLiteral("hat_red"), false)),
                  rcPlain(QStringLiteral("Sign in to save your Revez and avatar online.")));
     }
 
@@ -569,7 +571,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("markerOnly");
         QTest::addColumn<QString>("text");
         // Without an account to fetch, the learner's sync itself refuses the marker-only learner.
-        QTest::newRow("marker only") << true << ArcadeCloudService::kMovedSchemeText;
+        QTest::newRow("marker only") << true << ArcadeRewardAccounts::kMovedSchemeText;
         QTest::newRow("account") << false
                                  << QStringLiteral("Your owned items are kept. Shopping and outfit changes will return when "
                                                    "the new rewards shop is connected.");
@@ -582,7 +584,7 @@ private Q_SLOTS:
             awaitTask(RewardAccountStore::instance().markUpgradeRequired(kRcLearner, rcScope()));
         else
             storeAccount();
-        QCOMPARE(rcOutcome(cloud().selectCosmetic(kRcLearner, QStringLiteral("hat_red"), false)),
+        QCOMPARE(rcOutcome(cloud().store().selectCosmetic(kRcLearner, QStringLiteral("hat_red"), false)),
                  text + QStringLiteral("|426|REWARDS_UPGRADE_REQUIRED"));
         QCOMPARE(m_fake.requestCount(QStringLiteral("/cosmetics")), 0);
     }

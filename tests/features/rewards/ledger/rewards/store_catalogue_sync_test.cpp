@@ -18,6 +18,7 @@
 #include "backend/session/session_scope_changes.h"
 #include "data/database/local_database.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_store.h"
 #include "features/rewards/ledger/rewards/reward_account_store.h"
 #include "platform/secure_storage.h"
 #include "backend/sync/node_sync_service.h"
@@ -187,7 +188,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         m_fake.setStore(store);
         try {
-            const StoreCatalogue catalogue = awaitTask(service().storeCatalogue(kScsLearner));
+            const StoreCatalogue catalogue = awaitTask(service().store().storeCatalogue(kScsLearner));
             QCOMPARE(catalogue.size(), items);
             QCOMPARE(catalogue.at(0).id, store.value(QStringLiteral("items")).toList().first().toMap().value(QStringLiteral("id")).toString());
             QCOMPARE(catalogue.discoveryRules().has_value(), store.contains(QStringLiteral("discoveryRules")));
@@ -242,7 +243,7 @@ private Q_SLOTS:
         if (journeyFails)
             m_fake.failRoute(QStringLiteral("/zoralune"), FakeRewardsService::refusal(500, QStringLiteral("BROKEN")));
 
-        const StoreCatalogue catalogue = awaitTask(service().storeCatalogue(kScsLearner));
+        const StoreCatalogue catalogue = awaitTask(service().store().storeCatalogue(kScsLearner));
         QCOMPARE(catalogue.size(), 3);
         QCOMPARE(journeyCalls(), calls);
         if (calls > 0) {
@@ -259,13 +260,13 @@ private Q_SLOTS:
             if (request.path.endsWith(QLatin1String("/zoralune")))
                 signIn(QStringLiteral("u2"));
         });
-        QCOMPARE(failureOf(service().storeCatalogue(kScsLearner)), kSessionChangedOutcome);
+        QCOMPARE(failureOf(service().store().storeCatalogue(kScsLearner)), kSessionChangedOutcome);
         QCOMPARE(journeyCalls(), 1);
         m_fake.beforeAnswer(nullptr);
         QCOMPARE(storedRevision(), 5);
 
         awaitTask(m_secure.remove(TokenStore::kMainTokenKey));
-        QCOMPARE(failureOf(service().storeCatalogue(kScsLearner)), QStringLiteral("Sign in to refresh the store."));
+        QCOMPARE(failureOf(service().store().storeCatalogue(kScsLearner)), QStringLiteral("Sign in to refresh the store."));
         QCOMPARE(m_fake.requestCount(QStringLiteral("/store")), 1);
     }
 
@@ -274,11 +275,11 @@ private Q_SLOTS:
     void journeyRefusesWithoutALearner()
     {
         for (const QString &learner : {QStringLiteral("arcade_guest"), QStringLiteral("arcade_player:3")}) {
-            QCOMPARE(failureOf(service().syncZoralune(learner)), QStringLiteral("Connect a learner to discover Zoralune."));
-            QCOMPARE(failureOf(service().syncAchievementsV2(learner, {})), QStringLiteral("Connect a learner to discover Zoralune."));
+            QCOMPARE(failureOf(service().store().syncZoralune(learner)), QStringLiteral("Connect a learner to discover Zoralune."));
+            QCOMPARE(failureOf(service().store().syncAchievementsV2(learner, {})), QStringLiteral("Connect a learner to discover Zoralune."));
         }
         awaitTask(m_secure.remove(TokenStore::kMainTokenKey));
-        QCOMPARE(failureOf(service().syncZoralune(kScsLearner)), QStringLiteral("Connect a learner to discover Zoralune."));
+        QCOMPARE(failureOf(service().store().syncZoralune(kScsLearner)), QStringLiteral("Connect a learner to discover Zoralune."));
         QCOMPARE(m_fake.backend().requests().size(), 0);
     }
 
@@ -302,7 +303,7 @@ private Q_SLOTS:
                 answer.remove(QStringLiteral("rules"));
         });
         const QVariantList received
-            = awaitTask(service().syncZoralune(kScsLearner, {QStringLiteral("rule-1"), QStringLiteral("rule-2")}));
+            = awaitTask(service().store().syncZoralune(kScsLearner, {QStringLiteral("rule-1"), QStringLiteral("rule-2")}));
         QCOMPARE(received.size(), count);
         if (count > 0)
             QCOMPARE(received, rules.toList());
@@ -314,7 +315,7 @@ private Q_SLOTS:
     void achievementsAreSavedOnlyWhenVerified()
     {
         storeAccount(RewardDocs::centreLearner().map());
-        const SourceAchievements achievements = awaitTask(service().syncAchievementsV2(kScsLearner, {RewardDocs::storeItemId(9)}));
+        const SourceAchievements achievements = awaitTask(service().store().syncAchievementsV2(kScsLearner, {RewardDocs::storeItemId(9)}));
         QCOMPARE(achievements.achievements().size(), 0);
         QCOMPARE(achievements.document().value(QStringLiteral("revision")), QVariant(qint64(6)));
         QCOMPARE(storedRevision(), 6);
@@ -353,8 +354,8 @@ private Q_SLOTS:
             });
         else
             m_fake.beforeAnswer([this](const FakeRequest &) { signIn(QStringLiteral("u2")); });
-        const QString failure = achievements ? failureOf(service().syncAchievementsV2(kScsLearner, {}))
-                                             : failureOf(service().syncZoralune(kScsLearner));
+        const QString failure = achievements ? failureOf(service().store().syncAchievementsV2(kScsLearner, {}))
+                                             : failureOf(service().store().syncZoralune(kScsLearner));
         QVERIFY2(failure.startsWith(message), qPrintable(failure));
         m_fake.beforeAnswer(nullptr);
         signIn(QStringLiteral("u1"));

@@ -1,7 +1,7 @@
 #include "features/arcade/hub/platform/assessments/check_page.h"
 
 #include "features/arcade/hub/platform/space_theme.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "features/rewards/ledger/zoralune_text.h"
 #include "kit/shared/lesson/lesson_icons.h"
 #include "kit/ui/see_through_page.h"

@@ -6,9 +6,9 @@
 #include "features/arcade/hub/platform/games/arcade_mission_plain_board.h"
 #include "features/arcade/hub/platform/games/cognitive_mission_board.h"
 #include "features/arcade/hub/platform/games/mission_board_widgets.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/space_theme.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "features/arcade/hub/zoralune/zoralune_galaxy_backdrop.h"
 #include "features/arcade/hub/zoralune/zoralune_mission_board.h"
 #include "core/error_zone.h"
@@ -116,7 +116,7 @@ std::optional<ArcadeGameSession> ArcadeMissionScreen::recordOf(const QVariant &r
 
 QString ArcadeMissionScreen::title() const
 {
-    return ArcadeV3Copy::forLanguage(m_state->arguments().language).game(m_state->arguments().game);
+    return ArcadeCopy::forLanguage(m_state->arguments().language).game(m_state->arguments().game);
 }
 
 void ArcadeMissionScreen::buildFrame()

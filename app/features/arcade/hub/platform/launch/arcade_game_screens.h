@@ -4,7 +4,7 @@
 #include "features/arcade/hub/platform/launch/arcade_practice_launch.h"
 #include "features/arcade/hub/platform/launch/arcade_stage.h"
 #include "features/arcade/hub/platform/models/arcade_game_session.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "features/rewards/ledger/rewards/issued_reward_session.h"
 
 #include <QList>

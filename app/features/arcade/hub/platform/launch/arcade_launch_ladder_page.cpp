@@ -6,7 +6,7 @@
 #include "features/arcade/hub/platform/launch/arcade_stars.h"
 #include "features/arcade/hub/platform/presentation/arcade_language_button.h"
 #include "features/arcade/hub/platform/presentation/arcade_launch_backdrop.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/presentation/kid_game_tile.h"
 #include "core/error_zone.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
@@ -261,7 +261,7 @@ QWidget *ArcadeLaunchLevels::buildHero()
     column->addStretch(1);
     column->addWidget(ladderText(tr(QStringLiteral("YOUR NEXT ADVENTURE"), QStringLiteral("JOU VOLGENDE AVONTUUR")), 12,
                                  QFont::ExtraBold, kLadderAccent, QStringLiteral("arcade-levels-kicker")));
-    const ArcadeV3Copy copy = ArcadeV3Copy::forLanguage(m_language);
+    const ArcadeCopy copy = ArcadeCopy::forLanguage(m_language);
     auto *title = new ClampedLabel(copy.game(m_game), 2);
     title->setObjectName(QStringLiteral("arcade-levels-title"));
     QFont titleFont = title->font();
@@ -271,7 +271,7 @@ QWidget *ArcadeLaunchLevels::buildHero()
     title->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     column->addWidget(title);
     const QString taglineKey = QStringLiteral("kid.game.") + m_game.id;
-    if (ArcadeV3Copy::contains(taglineKey))
+    if (ArcadeCopy::contains(taglineKey))
         column->addWidget(ladderText(copy.text(taglineKey), 14, QFont::Normal, 0xFFE4E8F5, QStringLiteral("arcade-levels-tagline")));
     column->addWidget(ladderText(tr(QStringLiteral("5 LEVELS  /  15 STAGES  /  45 STARS"), QStringLiteral("5 VLAKKE  /  15 FASES  /  45 STERRE")),
                                  11, QFont::Bold, kLadderMuted, QStringLiteral("arcade-levels-facts")));

@@ -33,7 +33,7 @@ QList<ArcadeGameDefinition> ArcadeChecksPage::checks()
 void ArcadeChecksPage::build(QVBoxLayout *column)
 {
     const QColor mint(ArcadeGameCard::kMint);
-    const ArcadeV3Copy copy = m_state.copy(this);
+    const ArcadeCopy copy = m_state.copy(this);
     column->addWidget(ArcadeHubWidgets::heading(copy.text(QStringLiteral("checks")), copy.text(QStringLiteral("checksIntro"))));
     column->addWidget(arcadeLabel(copy.text(QStringLiteral("checksDisclaimer")), nullptr,
                                   QStringLiteral("hub-checks-disclaimer"), lookSheet(QStringLiteral("color: %arcade.lavender%;"))));

@@ -91,7 +91,7 @@ bool ArcadeHomePage::suggestsSupport()
 
 void ArcadeHomePage::build(QVBoxLayout *column)
 {
-    const ArcadeV3Copy copy = m_state.copy(this);
+    const ArcadeCopy copy = m_state.copy(this);
     QPointer<ArcadePlatformScreenState> owner(&m_state);
     column->addWidget(new UpcomingLearningShowcase(std::nullopt));
     if (suggestsSupport()) {
@@ -306,7 +306,7 @@ QWidget *ArcadeHomePage::dailyChallenge()
 
 QWidget *ArcadeHomePage::categories()
 {
-    const ArcadeV3Copy copy = m_state.copy(this);
+    const ArcadeCopy copy = m_state.copy(this);
     auto *chips = new QWidget;
     chips->setObjectName(QStringLiteral("hub-home-skills"));
     auto *wrap = new WrapLayout(chips, 8);

@@ -306,7 +306,7 @@ QToolButton *textLink(const QString &text, const QString &objectName, std::funct
     return button;
 }
 
-QToolButton *catalogueRefresh(const ArcadeV3Copy &copy)
+QToolButton *catalogueRefresh(const ArcadeCopy &copy)
 {
     auto *button = new QToolButton;
     button->setObjectName(QStringLiteral("hub-catalogue-refresh"));
@@ -319,7 +319,7 @@ QToolButton *catalogueRefresh(const ArcadeV3Copy &copy)
     return button;
 }
 
-QString catalogueRefreshText(const ArcadeV3Copy &copy)
+QString catalogueRefreshText(const ArcadeCopy &copy)
 {
     return copy.afrikaans() ? QStringLiteral("Herlaai speletjies") : QStringLiteral("Refresh games");
 }

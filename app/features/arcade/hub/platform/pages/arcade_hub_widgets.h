@@ -3,7 +3,7 @@
 #include "features/arcade/hub/platform/data/arcade_game_definition.h"
 #include "features/arcade/hub/platform/models/developmental_activity.h"
 #include "features/arcade/hub/platform/models/player_catalogue_entry.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "kit/shared/arcade/arcade_colours.h"
 
 #include <QColor>
@@ -24,7 +24,7 @@ class QToolButton;
 // listed outside its own section), whether a launch or purchase runs, and the hub's open action.
 struct ArcadeCardContext
 {
-    ArcadeV3Copy copy;
+    ArcadeCopy copy;
     std::optional<DevelopmentalSection> section;
     bool busy = false;
     std::function<void(const ArcadeGameDefinition &)> open;
@@ -113,8 +113,8 @@ QLabel *pill(const QString &text, const QColor &colour);
 QToolButton *textLink(const QString &text, const QString &objectName, std::function<void()> onClick,
                       const QIcon &icon = QIcon());
 // The refresh control of the published catalogue; there is none to refresh, so it stays disabled.
-QToolButton *catalogueRefresh(const ArcadeV3Copy &copy);
-QString catalogueRefreshText(const ArcadeV3Copy &copy);
+QToolButton *catalogueRefresh(const ArcadeCopy &copy);
+QString catalogueRefreshText(const ArcadeCopy &copy);
 // A page heading: the title large and extra bold over its subtitle.
 QWidget *heading(const QString &title, const QString &subtitle);
 // Takes every widget out of `layout` and deletes it once control returns to the event loop.

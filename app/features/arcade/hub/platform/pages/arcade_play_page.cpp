@@ -149,7 +149,7 @@ ZoraluneJourney *ArcadePlayPage::journey() const
 
 void ArcadePlayPage::refresh()
 {
-    const ArcadeV3Copy copy = m_state.copy(this);
+    const ArcadeCopy copy = m_state.copy(this);
     const std::optional<DevelopmentalSection> &chosen = m_state.section();
     if (m_journey)
         m_journey->setRefreshToken(m_state.generation());

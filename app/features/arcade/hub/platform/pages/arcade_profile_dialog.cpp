@@ -1,7 +1,7 @@
 #include "features/arcade/hub/platform/pages/arcade_profile_dialog.h"
 
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/services/arcade_platform_store.h"
 #include "core/error_zone.h"
 #include "kit/ui/plain_label.h"
@@ -46,7 +46,7 @@ ArcadeProfileDialog::ArcadeProfileDialog(ArcadePlatformScreenState &state, QWidg
       m_edited(state.snapshot()->profile())
 {
     // The hub's texts, in the language its pages read.
-    const ArcadeV3Copy copy = state.copy(parent);
+    const ArcadeCopy copy = state.copy(parent);
     setObjectName(QStringLiteral("hub-profile-dialog"));
     setWindowTitle(copy.text(QStringLiteral("profile.title")));
     auto *column = new QVBoxLayout(this);

@@ -3,7 +3,7 @@
 #include "features/arcade/hub/platform/arcade_hub_theme.h"
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
 #include "features/arcade/hub/platform/models/arcade_time.h"
-#include "features/arcade/hub/revez/revez_wallet.h"
+#include "features/players/revez/revez_wallet.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
 #include "kit/shared/lesson/lesson_icons.h"
 #include "kit/shared/arcade/arcade_colours.h"

@@ -30,7 +30,7 @@ const QStringList &ArcadeSkillSetsPage::packOrder()
 
 void ArcadeSkillSetsPage::build(QVBoxLayout *column)
 {
-    const ArcadeV3Copy copy = m_state.copy(this);
+    const ArcadeCopy copy = m_state.copy(this);
     column->addWidget(ArcadeHubWidgets::heading(copy.text(QStringLiteral("sets")), copy.text(QStringLiteral("setsIntro"))));
     column->addWidget(ArcadeHubWidgets::catalogueRefresh(copy), 0, Qt::AlignRight);
     auto *school = new QToolButton;

@@ -47,7 +47,7 @@ ArcadeStatsPage::ArcadeStatsPage(ArcadePlatformScreenState &state, QWidget *pare
 
 void ArcadeStatsPage::build(QVBoxLayout *column)
 {
-    const ArcadeV3Copy copy = m_state.copy(this);
+    const ArcadeCopy copy = m_state.copy(this);
     const QString language = m_state.language();
     column->addWidget(ArcadeStatsPanels::developmentalProgress(m_state.developmentalProgress(), language));
     column->addWidget(ArcadeHubWidgets::textLink(copy.text(QStringLiteral("insightsAction")),

@@ -5,6 +5,7 @@
 #include "features/arcade/hub/platform/arcade_platform_screen_state.h"
 #include "features/arcade/hub/platform/space_theme.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_store.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/look_sheet.h"
 
@@ -32,7 +33,7 @@ RevezWallet ArcadeStorePage::storeWallet(const RevezWallet &wallet, bool restric
 
 ArcadeStoreContent::CatalogueLoader ArcadeStorePage::catalogueLoader(const QString &playerKey)
 {
-    return [playerKey]() { return ArcadeCloudService::instance().storeCatalogue(playerKey); };
+    return [playerKey]() { return ArcadeCloudService::instance().store().storeCatalogue(playerKey); };
 }
 
 ArcadeStorePage::ArcadeStorePage(ArcadePlatformScreenState &state, QWidget *parent) : QWidget(parent), m_state(state)

@@ -56,7 +56,7 @@ int ArcadeStudentLibraryNavigation::selected() const
 
 void ArcadeStudentLibraryNavigation::refresh()
 {
-    const ArcadeV3Copy copy = m_state.copy(this);
+    const ArcadeCopy copy = m_state.copy(this);
     const QString labels[] = {copy.text(QStringLiteral("play")),
                               copy.afrikaans() ? QStringLiteral("Vaardigheidspakke") : QStringLiteral("Skill Packs"),
                               copy.text(QStringLiteral("checks")), copy.text(QStringLiteral("progress")),

@@ -4,7 +4,7 @@
 #include "features/arcade/hub/platform/presentation/arcade_interface_language.h"
 #include "features/arcade/hub/platform/presentation/arcade_language_button.h"
 #include "features/arcade/hub/platform/presentation/arcade_symbols.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/presentation/kid_game_tile.h"
 #include "features/arcade/hub/platform/presentation/upcoming_learning_showcase.h"
 #include "core/error_zone.h"
@@ -425,7 +425,7 @@ void KidGameLibrary::rebuild()
 
 void KidGameLibrary::buildHeader(QVBoxLayout *column)
 {
-    const ArcadeV3Copy copy = ArcadeV3Copy::forLanguage(m_language);
+    const ArcadeCopy copy = ArcadeCopy::forLanguage(m_language);
     QWidget *card = libraryCard(m_body);
     auto *inner = new QVBoxLayout(card);
     inner->setContentsMargins(20, 20, 20, 18);
@@ -499,7 +499,7 @@ void KidGameLibrary::buildHeader(QVBoxLayout *column)
 
 void KidGameLibrary::buildSections(QVBoxLayout *column)
 {
-    const ArcadeV3Copy copy = ArcadeV3Copy::forLanguage(m_language);
+    const ArcadeCopy copy = ArcadeCopy::forLanguage(m_language);
     const QList<PlayerCatalogueEntry> shown = shownEntries();
     for (DevelopmentalSection section : shownSections()) {
         if (m_section && *m_section != section)
@@ -528,7 +528,7 @@ void KidGameLibrary::buildSections(QVBoxLayout *column)
 
 void KidGameLibrary::buildComingSoon(QVBoxLayout *column)
 {
-    const ArcadeV3Copy copy = ArcadeV3Copy::forLanguage(m_language);
+    const ArcadeCopy copy = ArcadeCopy::forLanguage(m_language);
     auto *section = new QFrame(m_body);
     section->setObjectName(QStringLiteral("kid-coming-soon-section"));
     auto *inner = new QVBoxLayout(section);

@@ -1,6 +1,6 @@
 #include "features/arcade/hub/platform/presentation/kid_game_tile.h"
 
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/text_scale.h"
@@ -133,7 +133,7 @@ QColor KidGameTile::categoryAccent(ArcadeCategory category)
 
 QString KidGameTile::taglineText() const
 {
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(this);
+    const ArcadeCopy copy = ArcadeCopy::of(this);
     if (kidLevelledGames().contains(m_game.id))
         return copy.text(QStringLiteral("kid.game.") + m_game.id);
     return copy.text(QStringLiteral("category.") + arcadeCategoryName(m_game.category));
@@ -141,7 +141,7 @@ QString KidGameTile::taglineText() const
 
 QString KidGameTile::pillText() const
 {
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(this);
+    const ArcadeCopy copy = ArcadeCopy::of(this);
     if (m_onTap)
         return copy.text(QStringLiteral("play"));
     return copy.text(m_preparing ? QStringLiteral("kid.gettingReady") : QStringLiteral("kid.unavailable"));

@@ -3,7 +3,7 @@
 #include "features/arcade/hub/factory/world_icon.h"
 #include "features/arcade/hub/platform/models/arcade_skill_definition.h"
 #include "features/arcade/hub/platform/presentation/arcade_symbols.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/look_sheet.h"
 
@@ -89,7 +89,7 @@ PublishedArcadeCard::PublishedArcadeCard(PlayerCatalogueEntry entry, QString lan
       m_available(m_entry.available(m_language))
 {
     setObjectName(QStringLiteral("published-") + m_entry.id());
-    const ArcadeV3Copy copy = ArcadeV3Copy::forLanguage(m_language);
+    const ArcadeCopy copy = ArcadeCopy::forLanguage(m_language);
     const bool afrikaans = copy.afrikaans();
     const ZoraluneWorld world = m_entry.world().value_or(ZoraluneWorld::builtIn().constFirst());
     const QColor accent = world.palette[3];

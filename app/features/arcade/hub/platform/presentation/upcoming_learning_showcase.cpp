@@ -3,7 +3,7 @@
 #include "features/arcade/hub/platform/models/arcade_assessment_repository.h"
 #include "features/arcade/hub/platform/models/skill_pack_definition.h"
 #include "features/arcade/hub/platform/presentation/arcade_symbols.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/text_scale.h"
 #include "kit/ui/look_sheet.h"
@@ -46,7 +46,7 @@ private:
     QColor m_colour;
 };
 
-QString showcaseText(const ArcadeV3Copy &copy, const char *english, const char *afrikaans)
+QString showcaseText(const ArcadeCopy &copy, const char *english, const char *afrikaans)
 {
     return QString::fromUtf8(copy.afrikaans() ? afrikaans : english);
 }
@@ -69,7 +69,7 @@ UpcomingLearningShowcase::UpcomingLearningShowcase(std::optional<QString> learne
 
 void UpcomingLearningShowcase::build()
 {
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(this);
+    const ArcadeCopy copy = ArcadeCopy::of(this);
     m_builtAfrikaans = copy.afrikaans();
     delete layout();
     qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
@@ -216,7 +216,7 @@ void UpcomingLearningShowcase::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // Built before it was placed, it may have read the language of no page at all.
-    if (ArcadeV3Copy::of(this).afrikaans() != m_builtAfrikaans)
+    if (ArcadeCopy::of(this).afrikaans() != m_builtAfrikaans)
         build();
     arrange();
 }

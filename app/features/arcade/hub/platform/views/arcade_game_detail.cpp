@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 ArcadeGameDetail::ArcadeGameDetail(ArcadeGameDefinition game, const QString &language, int step, bool localPractice,
-                                   std::optional<DevelopmentalSection> section, const ArcadeV3Copy &copy,
+                                   std::optional<DevelopmentalSection> section, const ArcadeCopy &copy,
                                    QWidget *parent)
     : QWidget(parent), m_game(std::move(game)), m_activity(DevelopmentalCatalogue::byId(m_game.id)),
       m_language(language), m_step(step)

@@ -2,7 +2,7 @@
 
 #include "features/arcade/hub/platform/data/arcade_game_definition.h"
 #include "features/arcade/hub/platform/models/developmental_activity.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -27,7 +27,7 @@ public:
 
     // `language` is the profile's; `section` the section the title is read in, if any.
     ArcadeGameDetail(ArcadeGameDefinition game, const QString &language, int step, bool localPractice,
-                     std::optional<DevelopmentalSection> section, const ArcadeV3Copy &copy, QWidget *parent = nullptr);
+                     std::optional<DevelopmentalSection> section, const ArcadeCopy &copy, QWidget *parent = nullptr);
 
     const ArcadeGameDefinition &game() const { return m_game; }
     int step() const { return m_step; }

@@ -5,7 +5,7 @@
 #include "features/arcade/hub/platform/arcade_scope_guard.h"
 #include "features/arcade/hub/platform/data/developmental_catalogue.h"
 #include "features/arcade/hub/platform/launch/arcade_launch_games.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/services/arcade_platform_store.h"
 #include "features/arcade/hub/platform/services/arcade_referral_service.h"
 #include "features/arcade/hub/platform/services/arcade_skill_insights_service.h"
@@ -140,7 +140,7 @@ void ArcadeHubPages::refreshHeader()
     if (!m_headerSlot)
         return;
     const ArcadePlatformInputs &inputs = m_state->inputs();
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(m_headerSlot);
+    const ArcadeCopy copy = ArcadeCopy::of(m_headerSlot);
     std::optional<QString> subtitle;
     if (inputs.parentView && !m_state->restricted())
         subtitle = copy.text(QStringLiteral("parentView"));
@@ -227,7 +227,7 @@ QWidget *ArcadeHubPages::support()
     column->setContentsMargins(0, 8, 0, 24);
     column->setSpacing(12);
     column->addWidget(title(QStringLiteral("For parents"), QStringLiteral("Support the next small step."), body));
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(m_host);
+    const ArcadeCopy copy = ArcadeCopy::of(m_host);
     if (m_state->snapshot() && ArcadeReferralService::shouldSuggestSupport(*m_state->snapshot())) {
         QFrame *suggestion = panel(body, QStringLiteral("hub-support-suggestion"));
         auto *inner = new QVBoxLayout(suggestion);
@@ -454,7 +454,7 @@ void ArcadeHubPages::requestProfessionalSupport()
         inputs.onRequestProfessionalAssessment();
         return;
     }
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(m_host);
+    const ArcadeCopy copy = ArcadeCopy::of(m_host);
     auto *dialog = new QDialog(m_host);
     dialog->setObjectName(QStringLiteral("hub-professional-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -580,7 +580,7 @@ void ArcadeHubPages::openSheet(const ArcadeGameDefinition &game, int step, int g
 {
     const std::optional<DevelopmentalSection> chosen = section ? section() : std::nullopt;
     auto *detailView = new ArcadeGameDetail(game, m_state->snapshot()->profile().language(), step,
-                                            m_state->inputs().localPractice, chosen, ArcadeV3Copy::of(m_host));
+                                            m_state->inputs().localPractice, chosen, ArcadeCopy::of(m_host));
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("hub-detail-scroll"));
     scroll->setWidgetResizable(true);

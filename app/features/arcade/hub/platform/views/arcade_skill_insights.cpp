@@ -1,7 +1,7 @@
 #include "features/arcade/hub/platform/views/arcade_skill_insights.h"
 
 #include "features/arcade/hub/platform/assessments/check_page.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/space_theme.h"
 #include "kit/shared/lesson/lesson_icons.h"
 #include "kit/ui/see_through_page.h"
@@ -129,7 +129,7 @@ void ArcadeSkillInsights::build()
     }
     m_panels.clear();
     m_arrangedColumns = 0;
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(this);
+    const ArcadeCopy copy = ArcadeCopy::of(this);
     m_content = new QWidget(this);
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -172,7 +172,7 @@ void ArcadeSkillInsights::build()
 
 QWidget *ArcadeSkillInsights::sectionPanel(const ArcadeSectionInsight &insight)
 {
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(this);
+    const ArcadeCopy copy = ArcadeCopy::of(this);
     const SectionLook look = lookOf(insight.section);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -282,7 +282,7 @@ void ArcadeSkillInsights::arrange()
 
 void ArcadeSkillInsights::openHelp()
 {
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(this);
+    const ArcadeCopy copy = ArcadeCopy::of(this);
     auto *dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("insights-help-dialog"));
     dialog->setWindowTitle(copy.text(QStringLiteral("evidenceHelp")));

@@ -3,7 +3,7 @@
 
 #include "features/arcade/hub/platform/arcade_hub_theme.h"
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "core/error_zone.h"
 #include "kit/shared/lesson/lesson_icons.h"
 #include "platform/routing/navigator.h"
@@ -77,7 +77,7 @@ SkillPackScreen::SkillPackScreen(SkillPackDefinition pack, ArcadePlatformStore j
       m_state(new SkillPackScreenState(std::move(pack), std::move(journal), std::move(onPlay), std::move(onCheck), this))
 {
     setObjectName(QStringLiteral("skill-pack-screen"));
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(this);
+    const ArcadeCopy copy = ArcadeCopy::of(this);
     m_frame = CheckPageFrame::build(this, copy.afrikaans() ? QStringLiteral("Terug") : QStringLiteral("Back"),
                                     copy.pack(m_state->pack()), [this] { closeScreen(); }, kMaxContentWidth);
     m_frame.title->setObjectName(QStringLiteral("skill-pack-title"));
@@ -120,7 +120,7 @@ void SkillPackScreen::closeScreen()
 
 void SkillPackScreen::rebuild()
 {
-    const ArcadeV3Copy copy = ArcadeV3Copy::of(this);
+    const ArcadeCopy copy = ArcadeCopy::of(this);
     m_frame.title->setText(copy.pack(m_state->pack()));
     const QString back = copy.afrikaans() ? QStringLiteral("Terug") : QStringLiteral("Back");
     m_frame.back->setToolTip(back);
@@ -203,7 +203,7 @@ void SkillPackScreen::rebuild()
     m_frame.replaceBody(m_body, body);
 }
 
-QWidget *SkillPackScreen::progressPanel(const ArcadeV3Copy &copy, const SkillPackProgress &progress) const
+QWidget *SkillPackScreen::progressPanel(const ArcadeCopy &copy, const SkillPackProgress &progress) const
 {
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("skill-pack-progress"));
@@ -230,7 +230,7 @@ QWidget *SkillPackScreen::progressPanel(const ArcadeV3Copy &copy, const SkillPac
     return panel;
 }
 
-QWidget *SkillPackScreen::activities(const ArcadeV3Copy &copy) const
+QWidget *SkillPackScreen::activities(const ArcadeCopy &copy) const
 {
     auto *list = new QWidget;
     list->setObjectName(QStringLiteral("skill-pack-activities"));

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/arcade/hub/platform/assessments/check_page.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/views/skill_pack_screen_state.h"
 
 #include <QPointer>
@@ -37,8 +37,8 @@ protected:
 
 private:
     void rebuild();
-    QWidget *progressPanel(const ArcadeV3Copy &copy, const SkillPackProgress &progress) const;
-    QWidget *activities(const ArcadeV3Copy &copy) const;
+    QWidget *progressPanel(const ArcadeCopy &copy, const SkillPackProgress &progress) const;
+    QWidget *activities(const ArcadeCopy &copy) const;
     void closeScreen();
 
     SkillPackScreenState *m_state;

@@ -163,12 +163,12 @@ private Q_SLOTS:
         page = screen->findChild<ArcadePlayPage *>();
         QVERIFY(chip(page, "auditory")->isChecked());
         QTest::mouseClick(chip(page, QString()), Qt::LeftButton);
-        QCOMPARE(cardOf(page, "spelling_bee")->titleText(), ArcadeV3Copy(false).game(*ArcadeGameRepository::byId("spelling_bee")));
+        QCOMPARE(cardOf(page, "spelling_bee")->titleText(), ArcadeCopy(false).game(*ArcadeGameRepository::byId("spelling_bee")));
         QVERIFY(cardOf(page, "spelling_bee", "language"));
 
         // The Afrikaans table names it too.
         ArcadeCardContext afrikaans;
-        afrikaans.copy = ArcadeV3Copy(true);
+        afrikaans.copy = ArcadeCopy(true);
         afrikaans.section = DevelopmentalSection::auditory;
         ArcadeGameCard card(*ArcadeGameRepository::byId("spelling_bee"), afrikaans);
         QCOMPARE(card.titleText(), QStringLiteral("Luister en spel"));

@@ -1,7 +1,7 @@
 #include "test_environment.h"
 
 #include "features/arcade/hub/platform/presentation/arcade_interface_language.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "core/kestrova_application.h"
 #include "platform/preferences.h"
 #include "kit/ui/kestrova_language_scope.h"
@@ -31,7 +31,7 @@ class ArcadeTextLabel : public QLabel
 public:
     explicit ArcadeTextLabel(QString key) : m_key(std::move(key)) {}
 
-    void refresh() { setText(ArcadeV3Copy::of(this).text(m_key)); }
+    void refresh() { setText(ArcadeCopy::of(this).text(m_key)); }
     int languageChanges = 0;
 
 protected:
@@ -99,7 +99,7 @@ private Q_SLOTS:
 
     void tableHoldsEveryKeyInBothLanguages()
     {
-        const QList<ArcadeV3Copy::Row> &table = ArcadeV3Copy::table();
+        const QList<ArcadeCopy::Row> &table = ArcadeCopy::table();
         QCOMPARE(table.size(), 206);
 
         // Which placeholders each text carries; every other text carries none.
@@ -129,13 +129,13 @@ private Q_SLOTS:
         };
         QSet<QString> keys;
         QHash<QString, int> families;
-        for (const ArcadeV3Copy::Row &row : table) {
+        for (const ArcadeCopy::Row &row : table) {
             QVERIFY2(!keys.contains(row.key), qPrintable(row.key));
             keys.insert(row.key);
             QVERIFY2(!row.english.trimmed().isEmpty() && !row.afrikaans.trimmed().isEmpty(), qPrintable(row.key));
             QCOMPARE(placeholdersIn(row.english), placeholders.value(row.key));
             QCOMPARE(placeholdersIn(row.afrikaans), placeholders.value(row.key));
-            QVERIFY(ArcadeV3Copy::contains(row.key));
+            QVERIFY(ArcadeCopy::contains(row.key));
             const QString family = row.key.section(QLatin1Char('.'), 0, row.key.startsWith("kid.game.") ? 1 : 0);
             ++families[row.key.endsWith(".summary") ? family + ".summary" : family];
         }
@@ -164,44 +164,44 @@ private Q_SLOTS:
     void lookup_data()
     {
         QTest::addColumn<QString>("key");
-        QTest::addColumn<ArcadeV3Copy::Values>("values");
+        QTest::addColumn<ArcadeCopy::Values>("values");
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("afrikaans");
 
-        QTest::newRow("count") << "session" << ArcadeV3Copy::Values{{"count", 3}} << "Session 3" << "Sessie 3";
-        QTest::newRow("two values") << "setSummary" << ArcadeV3Copy::Values{{"sessions", 2}, {"minutes", 15}}
+        QTest::newRow("count") << "session" << ArcadeCopy::Values{{"count", 3}} << "Session 3" << "Sessie 3";
+        QTest::newRow("two values") << "setSummary" << ArcadeCopy::Values{{"sessions", 2}, {"minutes", 15}}
                                     << "2 sessions completed · 15 minutes" << "2 sessies voltooi · 15 minute";
-        QTest::newRow("arrow") << "setAccuracy" << ArcadeV3Copy::Values{{"before", 55}, {"after", 80}}
+        QTest::newRow("arrow") << "setAccuracy" << ArcadeCopy::Values{{"before", 55}, {"after", 80}}
                                << "Matching activity accuracy: 55% → 80%"
                                << "Vergelykbare aktiwiteit-akkuraatheid: 55% → 80%";
-        QTest::newRow("missing values stay") << "rounds" << ArcadeV3Copy::Values{{"count", 4}}
+        QTest::newRow("missing values stay") << "rounds" << ArcadeCopy::Values{{"count", 4}}
                                              << "4 matching rounds · step {step} · {language}"
                                              << "4 vergelykbare rondtes · stap {step} · {language}";
-        QTest::newRow("unknown key") << "x {count}" << ArcadeV3Copy::Values{{"count", 1}} << "x 1" << "x 1";
-        QTest::newRow("unknown key alone") << "kid.game.echo_mission" << ArcadeV3Copy::Values{}
+        QTest::newRow("unknown key") << "x {count}" << ArcadeCopy::Values{{"count", 1}} << "x 1" << "x 1";
+        QTest::newRow("unknown key alone") << "kid.game.echo_mission" << ArcadeCopy::Values{}
                                            << "kid.game.echo_mission" << "kid.game.echo_mission";
         QTest::newRow("values in given order")
-            << "{a}{b}" << ArcadeV3Copy::Values{{"b", "[b]"}, {"a", "{b}"}} << "{b}[b]" << "{b}[b]";
-        QTest::newRow("every occurrence") << "{n}+{n}" << ArcadeV3Copy::Values{{"n", 2}} << "2+2" << "2+2";
-        QTest::newRow("no escaping") << "lastPlayed" << ArcadeV3Copy::Values{{"date", "<b>{date}</b>"}}
+            << "{a}{b}" << ArcadeCopy::Values{{"b", "[b]"}, {"a", "{b}"}} << "{b}[b]" << "{b}[b]";
+        QTest::newRow("every occurrence") << "{n}+{n}" << ArcadeCopy::Values{{"n", 2}} << "2+2" << "2+2";
+        QTest::newRow("no escaping") << "lastPlayed" << ArcadeCopy::Values{{"date", "<b>{date}</b>"}}
                                      << "Last played <b>{date}</b>" << "Laas gespeel <b>{date}</b>";
-        QTest::newRow("number forms") << "trend" << ArcadeV3Copy::Values{{"change", 2.5}}
+        QTest::newRow("number forms") << "trend" << ArcadeCopy::Values{{"change", 2.5}}
                                       << "2.5 points across matching rounds" << "2.5 punte oor vergelykbare rondtes";
-        QTest::newRow("curly apostrophe") << "tryCheck" << ArcadeV3Copy::Values{} << "Try a Skill Check"
+        QTest::newRow("curly apostrophe") << "tryCheck" << ArcadeCopy::Values{} << "Try a Skill Check"
                                           << "Doen ’n kort toets";
-        QTest::newRow("ellipsis") << "saving" << ArcadeV3Copy::Values{} << "Saving progress…" << "Stoor vordering…";
-        QTest::newRow("category") << "category.wordProblems" << ArcadeV3Copy::Values{} << "Word Problems"
+        QTest::newRow("ellipsis") << "saving" << ArcadeCopy::Values{} << "Saving progress…" << "Stoor vordering…";
+        QTest::newRow("category") << "category.wordProblems" << ArcadeCopy::Values{} << "Word Problems"
                                   << "Woordprobleme";
     }
 
     void lookup()
     {
         QFETCH(QString, key);
-        QFETCH(ArcadeV3Copy::Values, values);
+        QFETCH(ArcadeCopy::Values, values);
         QFETCH(QString, english);
         QFETCH(QString, afrikaans);
-        QCOMPARE(ArcadeV3Copy(false).text(key, values), english);
-        QCOMPARE(ArcadeV3Copy(true).text(key, values), afrikaans);
+        QCOMPARE(ArcadeCopy(false).text(key, values), english);
+        QCOMPARE(ArcadeCopy(true).text(key, values), afrikaans);
     }
 
     void gameTitles()
@@ -209,11 +209,11 @@ private Q_SLOTS:
         const TextTableGame check{"quick_reading_check", "Quick Reading Check"};
         const TextTableGame planned{"echo_mission", "Echo Mission"};
         const TextTableGame hangman{"hangman", "Dod-uduvo Redav"};
-        QCOMPARE(ArcadeV3Copy(true).game(check), QStringLiteral("Kort leestoets"));
-        QCOMPARE(ArcadeV3Copy(false).game(check), QStringLiteral("Quick Reading Check"));
-        QCOMPARE(ArcadeV3Copy(true).game(hangman), QStringLiteral("Zaz-steriewoorde"));
-        QCOMPARE(ArcadeV3Copy(false).game(planned), QStringLiteral("Echo Mission"));
-        QCOMPARE(ArcadeV3Copy(true).game(planned), QStringLiteral("Echo Mission"));
+        QCOMPARE(ArcadeCopy(true).game(check), QStringLiteral("Kort leestoets"));
+        QCOMPARE(ArcadeCopy(false).game(check), QStringLiteral("Quick Reading Check"));
+        QCOMPARE(ArcadeCopy(true).game(hangman), QStringLiteral("Zaz-steriewoorde"));
+        QCOMPARE(ArcadeCopy(false).game(planned), QStringLiteral("Echo Mission"));
+        QCOMPARE(ArcadeCopy(true).game(planned), QStringLiteral("Echo Mission"));
     }
 
     void languageCodes_data()
@@ -231,7 +231,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, code);
         QFETCH(bool, afrikaans);
-        QCOMPARE(ArcadeV3Copy::forLanguage(code).afrikaans(), afrikaans);
+        QCOMPARE(ArcadeCopy::forLanguage(code).afrikaans(), afrikaans);
     }
 
     void scopeChoosesTheLanguage_data()

@@ -3,7 +3,7 @@
 #include "test_environment.h"
 
 #include "features/arcade/hub/platform/data/arcade_game_repository.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/presentation/kid_game_library.h"
 #include "features/arcade/hub/platform/presentation/kid_game_tile.h"
 #include "features/arcade/hub/platform/presentation/upcoming_learning_showcase.h"
@@ -160,7 +160,7 @@ private Q_SLOTS:
             std::nullopt, "af", [&opened](const ArcadeGameDefinition &game) { opened.append(game.id); }));
         auto *tile = library->findChild<KidGameTile *>("kid-game-hangman");
         QVERIFY(tile);
-        const ArcadeV3Copy afrikaans(true);
+        const ArcadeCopy afrikaans(true);
         const QString title = afrikaans.game(*ArcadeGameRepository::byId("hangman"));
         QCOMPARE(tile->titleText(), title);
         QCOMPARE(tile->accessibleName(), title + QStringLiteral(". Ontsyfer die geheime woord. Speel"));
@@ -308,7 +308,7 @@ private Q_SLOTS:
         QCOMPARE(titles.size(), 15);
         for (const QLabel *title : titles) {
             const QString id = title->parentWidget()->objectName().mid(13);
-            QVERIFY(!ArcadeV3Copy::contains("game." + id));
+            QVERIFY(!ArcadeCopy::contains("game." + id));
             QCOMPARE(title->text(), ArcadeGameRepository::byId(id)->title);
             QCOMPARE(title->textFormat(), Qt::PlainText);
         }

@@ -12,7 +12,7 @@
 #include "features/arcade/hub/platform/services/arcade_referral_service.h"
 #include "features/arcade/hub/platform/views/arcade_game_detail.h"
 #include "features/arcade/hub/platform/views/arcade_hub_pages.h"
-#include "features/arcade/hub/platform/presentation/arcade_v3_copy.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/zoralune/zoralune_level_picker.h"
 #include "platform/routing/navigator.h"
 #include "backend/session/session_manager.h"
@@ -354,7 +354,7 @@ private Q_SLOTS:
         ArcadeGameDefinition oneStep = *ArcadeGameRepository::byId("space_scan");
         QCOMPARE(DevelopmentalCatalogue::byId(oneStep.id).steps.size(), 1);
         oneStep.isCheck = true;
-        ArcadeGameDetail detail(oneStep, "af", 1, false, std::nullopt, ArcadeV3Copy::forLanguage("af"));
+        ArcadeGameDetail detail(oneStep, "af", 1, false, std::nullopt, ArcadeCopy::forLanguage("af"));
         QCOMPARE(detail.findChild<QLabel *>("hub-detail-own-pace")->text(), ArcadeGameDetail::kOwnPace);
         QVERIFY(!detail.stepChoice());
         QCOMPARE(detail.findChild<QLabel *>("hub-detail-step")->text(), QStringLiteral("Practice step 1 · Afrikaans"));
@@ -375,7 +375,7 @@ private Q_SLOTS:
         QFETCH(QString, game);
         QFETCH(bool, localPractice);
         QFETCH(QString, key);
-        const ArcadeV3Copy copy = ArcadeV3Copy::forLanguage("af");
+        const ArcadeCopy copy = ArcadeCopy::forLanguage("af");
         ArcadeGameDetail detail(*ArcadeGameRepository::byId(game), "af", 1, localPractice, std::nullopt, copy);
         QCOMPARE(detail.findChild<QLabel *>("hub-detail-rewards")->text(), copy.text(key));
     }
@@ -408,7 +408,7 @@ private Q_SLOTS:
         QFETCH(int, picked);
         QFETCH(QString, start);
         ArcadeGameDetail detail(*ArcadeGameRepository::byId(game), language, opened, false, std::nullopt,
-                                ArcadeV3Copy::forLanguage(language));
+                                ArcadeCopy::forLanguage(language));
         detail.resize(420, detail.sizeHint().height());
         detail.show();
         QVERIFY(QTest::qWaitForWindowExposed(&detail));
