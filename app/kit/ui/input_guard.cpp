@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "kit/ui/popup_look.h"
 #include "kit/ui/scroll_bar_look.h"
+#include "kit/ui/surface_look.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -119,6 +120,7 @@ bool InputGuard::eventFilter(QObject *watched, QEvent *event)
         if (watched->isWidgetType()) {
             givePopupItsLook(static_cast<QWidget *>(watched));
             giveScrollBarItsLook(static_cast<QWidget *>(watched));
+            giveDialogItsLook(static_cast<QWidget *>(watched));
         }
         break;
     case QEvent::PaletteChange:

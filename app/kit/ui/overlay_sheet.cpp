@@ -1,4 +1,5 @@
 #include "kit/ui/overlay_sheet.h"
+#include "kit/ui/surface_look.h"
 
 #include "kit/ui/kestrova_language_scope.h"
 #include "kit/zori/zori_colours.h"
@@ -173,6 +174,9 @@ OverlaySheet *OverlaySheet::open(Kind kind, QWidget *from, QWidget *content, con
         return nullptr;
     }
     auto *sheet = new OverlaySheet(kind, host, content, title, titled);
+    // The sheet lies over the whole window, outside the page that carries the look: its panel takes
+    // the look of the page it opens from (a screen may still style the panel as its own).
+    giveSurfaceTheLookOf(sheet->m_panel, from);
     sheet->QWidget::show();
     sheet->raise();
     sheet->setFocus(Qt::PopupFocusReason);

@@ -1,0 +1,23 @@
+#pragma once
+
+class QWidget;
+
+// Dialogs and sheets open outside the widgets that carry their page's look: a dialog is a window
+// of its own, which no palette reaches, and a sheet lies over the whole window. Opened from a dark
+// page (the dashboards' colourful look, the family look), such a surface would draw the platform's
+// light grey. These give it the look of the page it opens over instead.
+
+// Whether the page `opener` shows is drawn in a dark look: the look found at or above `opener`,
+// else the first one shown inside it (a route's page holds its dashboard's look inside).
+bool opensOverADarkLook(const QWidget *opener);
+
+// Gives `surface` the dark look of the page `opener` shows, if it shows one; else leaves it.
+void giveSurfaceTheLookOf(QWidget *surface, const QWidget *opener);
+
+// Called for every widget shown (the program's input guard does): a dialog window that nobody
+// styled (no style sheet or window colour of its own, none of a look above it) takes the look of the
+// page it opens over, once.
+void giveDialogItsLook(QWidget *shown);
+
+// Whether the kit gave `surface` its page's look (tests read it).
+bool surfaceTookItsPageLook(const QWidget *surface);
