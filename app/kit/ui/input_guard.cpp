@@ -1,6 +1,7 @@
 #include "kit/ui/input_guard.h"
 
 #include "core/logging.h"
+#include "kit/ui/check_box_look.h"
 #include "kit/ui/popup_look.h"
 #include "kit/ui/scroll_bar_look.h"
 #include "kit/ui/surface_look.h"
@@ -120,12 +121,15 @@ bool InputGuard::eventFilter(QObject *watched, QEvent *event)
         if (watched->isWidgetType()) {
             givePopupItsLook(static_cast<QWidget *>(watched));
             giveScrollBarItsLook(static_cast<QWidget *>(watched));
+            giveCheckBoxItsLook(static_cast<QWidget *>(watched));
             giveDialogItsLook(static_cast<QWidget *>(watched));
         }
         break;
     case QEvent::PaletteChange:
-        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isVisible())
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isVisible()) {
             giveScrollBarItsLook(static_cast<QWidget *>(watched));
+            giveCheckBoxItsLook(static_cast<QWidget *>(watched));
+        }
         break;
     case QEvent::Wheel: {
         auto *widget = qobject_cast<QWidget *>(watched);
