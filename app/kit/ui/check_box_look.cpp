@@ -33,20 +33,27 @@ QColor outlineOn(const QColor &words, const QColor &ground)
 
 QString darkSheet(const QCheckBox *box)
 {
-    // The page's colours: the box's own palette is the style sheet's once it has one.
+    // The page's colours: the box's own palette is the platform's once it has a style sheet.
     const QPalette &palette = box->parentWidget() ? box->parentWidget()->palette() : box->palette();
     const QColor ground = palette.color(QPalette::Active, QPalette::Window);
-    const QColor outline = outlineOn(palette.color(QPalette::Active, QPalette::WindowText), ground);
-    const QColor off = outlineOn(palette.color(QPalette::Disabled, QPalette::WindowText), ground);
+    const QColor words = palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor outline = outlineOn(words, ground);
+    // A page that sets only its active words leaves the platform's dark disabled words beside them.
+    QColor offWords = palette.color(QPalette::Disabled, QPalette::WindowText);
+    if (contrastRatio(offWords, ground) < 3)
+        offWords = outlineOn(words, ground);
+    const QColor off = outlineOn(offWords, ground);
     const QColor accent = palette.color(QPalette::Active, QPalette::Highlight);
     const QColor chosen = contrastRatio(accent, ground) >= 3 ? accent : outline;
-    return QStringLiteral("QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid %1; border-radius: 4px;"
+    // A style sheet leaves the palette the box inherits aside: its words' colours are named too.
+    return QStringLiteral("QCheckBox { color: %5; } QCheckBox:disabled { color: %6; }"
+                          "QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid %1; border-radius: 4px;"
                           " background: %2; }"
                           "QCheckBox::indicator:checked, QCheckBox::indicator:indeterminate { border-color: %3;"
                           " image: url(:/assets/images/icons/check.svg); }"
                           "QCheckBox::indicator:disabled { border-color: %4; }")
         .arg(sheetColour(outline), sheetColour(palette.color(QPalette::Active, QPalette::Base)), sheetColour(chosen),
-             sheetColour(off));
+             sheetColour(off), sheetColour(words), sheetColour(offWords));
 }
 
 // A style sheet above the box that names check boxes draws them in its own look.
