@@ -1,11 +1,14 @@
 #include "kit/ui/surface_look.h"
 
 #include "kit/shared/dashboard/dashboard_palette.h"
+#include "kit/shared/dashboard/dashboard_view_mode_controller.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
+#include "kit/ui/colour_contrast.h"
 #include "kit/zori/zori_look.h"
 
 #include <QDialog>
 #include <QPalette>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -21,6 +24,11 @@ PageLook lookOn(const QWidget *widget, const DashboardPalette **dashboard)
     }
     if (!widget->styleSheet().isEmpty() && widget->styleSheet() == ZoriLook::theme().styleSheet)
         return PageLook::family;
+    // A page the kit gave the colourful dashboard's look (a dashboard's page of its own).
+    if (widget->property(kSurfaceLook).toBool() && relativeLuminance(widget->palette().color(QPalette::Window)) < 0.2) {
+        *dashboard = &DashboardPalette::colourful();
+        return PageLook::dashboard;
+    }
     return PageLook::none;
 }
 
@@ -121,6 +129,31 @@ void giveSurfaceTheLookOf(QWidget *surface, const QWidget *opener)
         return;
     }
     surface->setProperty(kSurfaceLook, true);
+}
+
+void withdrawSurfaceLook(QWidget *surface)
+{
+    if (!surfaceTookItsPageLook(surface) || surface->styleSheet().isEmpty() || surface->styleSheet() == ZoriLook::theme().styleSheet)
+        return;
+    surface->setProperty(kSurfaceLook, false);
+    surface->setPalette(QPalette());
+}
+
+void giveDashboardPageItsLook(QWidget *page)
+{
+    if (!page)
+        return;
+    const auto apply = [page = QPointer<QWidget>(page)] {
+        if (!page)
+            return;
+        const DashboardPalette &look = DashboardPalette::forMode(DashboardViewModeController::instance().state());
+        const bool dark = !look.isClassic();
+        page->setPalette(dark ? dashboardSurfacePalette(QPalette(), look) : QPalette());
+        page->setAutoFillBackground(dark);
+        page->setProperty(kSurfaceLook, dark);
+    };
+    apply();
+    QObject::connect(&DashboardViewModeController::instance(), &DashboardViewModeController::stateChanged, page, apply);
 }
 
 void giveDialogItsLook(QWidget *shown)

@@ -14,6 +14,14 @@ bool opensOverADarkLook(const QWidget *opener);
 // Gives `surface` the dark look of the page `opener` shows, if it shows one; else leaves it.
 void giveSurfaceTheLookOf(QWidget *surface, const QWidget *opener);
 
+// For a page of the staff dashboards that stands on the navigator beside them, outside their look
+// (the story builder): the dashboards' look of the day, dark in the colourful one, following a change.
+void giveDashboardPageItsLook(QWidget *page);
+
+// Takes back the look giveSurfaceTheLookOf gave `surface` once something else gave it a style sheet
+// (not the look's own): the surface is then its screen's to style.
+void withdrawSurfaceLook(QWidget *surface);
+
 // Called for every widget shown (the program's input guard does): a dialog window that nobody
 // styled (no style sheet or window colour of its own, none of a look above it) takes the look of the
 // page it opens over, once.
