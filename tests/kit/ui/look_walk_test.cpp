@@ -2,6 +2,7 @@
 #include "../../features/rewards/ledger/journey_test_case.h"
 #include "learning_rows.h"
 #include "app_config_override.h"
+#include "institution_dashboard_fixture.h"
 #include "local/fake_support_service.h"
 #include "local/sample_pdf.h"
 #include "look_measure.h"
@@ -2077,6 +2078,59 @@ private Q_SLOTS:
             QTest::mouseClick(keep, Qt::LeftButton);
             QVERIFY(QTest::qWaitFor([&] { return !walk.navigator->topPage()->findChild<QDialog *>(QStringLiteral("dashboard-exit-dialog")); }, 10000));
         }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    // The centre's Evaluations dialog, opened by a learner's "Assessments" on the Report Card tab,
+    // over both looks of the dashboard.
+    void evaluationsDialogCanBeRead_data()
+    {
+        QTest::addColumn<int>("look");
+        for (const Look &look : kLooks)
+            QTest::addRow("evaluations dialog en %s", look.name) << int(look.mode);
+    }
+
+    void evaluationsDialogCanBeRead()
+    {
+        QFETCH(int, look);
+        walkLook(DashboardViewMode(look));
+        InstitutionDashboardFixture centre;
+        centre.backend().overrideRoute("GET", QStringLiteral("/v1/app/students"),
+                                       FakeReply::json(QJsonArray{QJsonObject{{"slug", "kid-0"}, {"name", "Ana Dlamini"}}}));
+        AcceptedInstitutionDashboard *dashboard = centre.open(QVariantMap{{"franchiseId", "c1"}});
+        QVERIFY(dashboard);
+        InstitutionDashboardState *state = dashboard->state();
+        QVERIFY(QTest::qWaitFor([state] { return state->initialDataLoaded(); }, 60000));
+        centre.navigator().resize(kWalkWindow);
+        state->selectTab(InstitutionDashboardState::reportCardTab);
+        // The tab builds its learners' cards again as their reports load: the button is read anew.
+        const auto assessments = [dashboard]() -> QPushButton * {
+            for (QPushButton *button : dashboard->tabBodies()->currentWidget()->findChildren<QPushButton *>()) {
+                if (button->text() == QLatin1String("Assessments") && button->isVisible() && button->isEnabled())
+                    return button;
+            }
+            return nullptr;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return assessments() != nullptr; }, 20000));
+        walkSettle();
+        const bool darkPage = LookMeasure::darkPicture(LookMeasure::windowPicture(&centre.navigator()));
+        QCOMPARE(darkPage, DashboardViewMode(look) == DashboardViewMode::colourful);
+        QVERIFY(QTest::qWaitFor([&] { return assessments() != nullptr; }, 20000));
+        QTest::mouseClick(assessments(), Qt::LeftButton);
+        QPointer<QDialog> dialog;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->objectName() == QLatin1String("centreStudentEvaluationsDialog") && top->isVisible())
+                    dialog = qobject_cast<QDialog *>(top);
+            }
+            return dialog != nullptr;
+        }, 10000));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        walkSettle();
+        const QStringList faults = lookFaults(dialog, dialog, QString::fromLatin1(QTest::currentDataTag()), darkPage);
+        dialog->reject();
+        QVERIFY(QTest::qWaitFor([&dialog] { return !dialog; }, 10000));
+        walkSettle();
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
 
