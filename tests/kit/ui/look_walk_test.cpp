@@ -750,21 +750,35 @@ class LookWalkTest : public QObject
         return failing;
     }
 
-    // Presses each button under `page` that is safe to press, in turn: what a press opens over
-    // `window` (a dialog, a menu, a sheet) is measured and closed, a page it pushes on `navigator`
-    // is left again, and `restore` (where given) brings back a hub's page a press turned to another.
-    // Over a dark page, what opens and what is pushed must not draw the platform's light grey.
+    // Where a part of a page is pressed (a dashboard's tab): what holds its buttons, read anew before
+    // each press, and the buttons it shares with the route's other tabs, pressed with the route.
+    struct PressScope
+    {
+        std::function<QWidget *()> holder;
+        std::function<bool(const QAbstractButton *)> shared;
+    };
+
+    // Presses each button under `page` (or under `scope`'s holder) that is safe to press, in turn:
+    // what a press opens over `window` (a dialog, a menu, a sheet) is measured and closed, a page it
+    // pushes on `navigator` is left again, and `restore` (where given) brings back a hub's page a press
+    // turned to another. Over a dark page, what opens and what is pushed must not draw the platform's
+    // light grey.
     QStringList pressEach(QWidget *page, QWidget *window, Navigator *navigator, const QString &tag,
-                          const std::function<void()> &restore = {})
+                          const std::function<void()> &restore = {}, const PressScope &scope = {})
     {
         QStringList faults;
         const int depth = navigator->depth();
         const bool darkPage = LookMeasure::darkPicture(LookMeasure::windowPicture(window));
         // A press may rebuild the page (a page pushed and left again, a reload): the buttons are
         // read anew before each press, each known by its names and its place among its namesakes.
-        const auto nextButton = [page](const QSet<QString> &pressed) -> QAbstractButton * {
+        const auto nextButton = [page, &scope](const QSet<QString> &pressed) -> QAbstractButton * {
             QHash<QString, int> seen;
-            for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
+            QWidget *holder = scope.holder ? scope.holder() : page;
+            if (!holder)
+                return nullptr;
+            for (QAbstractButton *button : holder->findChildren<QAbstractButton *>()) {
+                if (scope.shared && scope.shared(button))
+                    continue;
                 const QString names = QStringList{button->objectName(), button->text(), button->toolTip()}.join(QLatin1Char('|'));
                 const QString key = names + QLatin1Char('#') + QString::number(seen[names]++);
                 if (button->isVisible() && button->isEnabled() && !pressLeavesAlone(button) && !pressed.contains(key)) {
@@ -1217,10 +1231,27 @@ private Q_SLOTS:
             QString shown;
             const std::function<void()> select = showDashboardTab(page, route, tab, shown);
             QVERIFY(select);
+            // The tab's own page is pressed; the header every tab shares is pressed with the route.
+            PressScope scope;
+            if (route == QLatin1String("/institutionDashboard")) {
+                const QPointer<AcceptedInstitutionDashboard> centre(page->findChild<AcceptedInstitutionDashboard *>());
+                scope.holder = [centre]() -> QWidget * { return centre ? centre->tabBodies()->currentWidget() : nullptr; };
+            } else {
+                const QPointer<ParentFamilyHome> home(page->findChild<ParentFamilyHome *>());
+                scope.holder = [home]() -> QWidget * { return home ? home->scrollArea() : nullptr; };
+                scope.shared = [](const QAbstractButton *button) {
+                    for (const QWidget *at = button; at; at = at->parentWidget()) {
+                        if (at->objectName() == QLatin1String("parent-family-header"))
+                            return true;
+                    }
+                    return false;
+                };
+            }
+            QVERIFY(scope.holder());
             faults = pressEach(page, &walk.window, walk.navigator, QString::fromLatin1(QTest::currentDataTag()), [select] {
                 select();
                 walkSettle();
-            });
+            }, scope);
             walkSettle();
         }
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
