@@ -56,11 +56,13 @@ QString darkSheet(const QCheckBox *box)
              sheetColour(off), sheetColour(words), sheetColour(offWords));
 }
 
-// A style sheet above the box that names check boxes draws them in its own look.
+// A style sheet above the box draws it in its own look: under it the box leaves the page's palette
+// aside, which then says nothing of what is drawn.
 bool drawnByAnotherLook(const QWidget *box)
 {
     for (const QWidget *at = box->parentWidget(); at; at = at->parentWidget()) {
-        if (at->styleSheet().contains(QLatin1String("QCheckBox")))
+        const QString &sheet = at->styleSheet();
+        if (!sheet.isEmpty())
             return true;
     }
     return false;

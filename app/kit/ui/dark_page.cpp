@@ -14,6 +14,9 @@ bool overADarkPage(const QWidget *widget)
         const QPalette &palette = at->palette();
         if (palette.isBrushSet(QPalette::Active, QPalette::WindowText))
             return relativeLuminance(palette.color(QPalette::Active, QPalette::WindowText)) > 0.5;
+        // A window of its own (a dialog) takes no palette from the page that opened it.
+        if (at->isWindow())
+            break;
     }
     return false;
 }

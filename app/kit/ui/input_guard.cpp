@@ -10,6 +10,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QWheelEvent>
@@ -108,6 +109,9 @@ bool InputGuard::eventFilter(QObject *watched, QEvent *event)
         // from a click or Tab only.
         if (takesWheelForValue(widget) && (widget->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
             widget->setFocusPolicy(Qt::StrongFocus);
+        // A dialog is polished as it is first shown, before what it holds is shown and painted (a
+        // calendar's month bar copies its colours when it first paints).
+        giveDialogItsLook(widget);
         const QString name = widget->objectName();
         if (!name.isEmpty() && !styleSheetNameAccepted(name) && widget->styleSheet().contains(QLatin1Char('#') + name)) {
             qCWarning(lcStartup).noquote() << "[kit] style sheet names" << name
@@ -124,6 +128,11 @@ bool InputGuard::eventFilter(QObject *watched, QEvent *event)
             giveCheckBoxItsLook(static_cast<QWidget *>(watched));
             giveDialogItsLook(static_cast<QWidget *>(watched));
         }
+        break;
+    case QEvent::StyleChange:
+        // A dialog its screen styles after all is the screen's to style.
+        if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && dialog->isWindow())
+            withdrawSurfaceLook(dialog);
         break;
     case QEvent::PaletteChange:
         if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isVisible()) {

@@ -6,7 +6,10 @@
 #include "kit/ui/colour_contrast.h"
 #include "kit/zori/zori_look.h"
 
+#include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QPalette>
 #include <QPointer>
 #include <QWidget>
@@ -105,13 +108,15 @@ bool opensOverADarkLook(const QWidget *opener)
     return look == PageLook::dashboard || look == PageLook::family;
 }
 
-void giveSurfaceTheLookOf(QWidget *surface, const QWidget *opener)
+void giveSurfaceTheLookOf(QWidget *surface, const QWidget *opener, bool family)
 {
     if (!surface)
         return;
     const DashboardPalette *dashboard = nullptr;
     switch (pageLookOf(opener, &dashboard)) {
     case PageLook::family: {
+        if (!family)
+            return;
         ZoriLook::applyTo(surface);
         // A window or sheet stands out of the page in the look's sheet colour (a dialog's window
         // takes it from the look's style sheet).
@@ -123,6 +128,12 @@ void giveSurfaceTheLookOf(QWidget *surface, const QWidget *opener)
     case PageLook::dashboard:
         surface->setPalette(dashboardSurfacePalette(surface->palette(), *dashboard));
         surface->setAutoFillBackground(true);
+        // A calendar colours its month bar from its days' view when its palette changes, which it
+        // hears before the view has taken the new colours: it is told again once the view has them.
+        for (QCalendarWidget *calendar : surface->findChildren<QCalendarWidget *>()) {
+            QEvent changed(QEvent::PaletteChange);
+            QCoreApplication::sendEvent(calendar, &changed);
+        }
         break;
     case PageLook::light:
     case PageLook::none:
@@ -165,7 +176,10 @@ void giveDialogItsLook(QWidget *shown)
     dialog->setProperty(kSurfaceLook, false);
     if (styledByALook(dialog) || dialog->palette().isBrushSet(QPalette::Active, QPalette::Window))
         return;
-    giveSurfaceTheLookOf(dialog, dialog->parentWidget());
+    // The family look is a style sheet, which would leave aside the palettes a dialog's parts set
+    // for themselves (a calendar's month bar): its pages' dialogs take it from the page they are
+    // made on.
+    giveSurfaceTheLookOf(dialog, dialog->parentWidget(), false);
 }
 
 bool surfaceTookItsPageLook(const QWidget *surface)

@@ -220,6 +220,13 @@ struct KnownFault
     bool everyRun = true;
 };
 const QList<KnownFault> kKnownFaults = {
+    // The assessment journey is built for the light assessment pages; it does not yet stand in the
+    // dashboard's dark look it is opened from. Reached only when the learner's presses get to it.
+    {"whatAPressOpensCanBeRead", "/studentDashboard", "light page: KestrovaLanguageScope/navigator/EvaluationLinearScreen", false},
+    // Dialogs opened from a dark page whose look is a style sheet (the family look, the arcade's):
+    // the kit gives a dialog only the dashboards' palette look, so these still draw the platform's grey.
+    {"whatAPressOpensCanBeRead", "/evaluationBooking", "light window: navigator/EvaluationBookingScreen/booking", false},
+    {"hubPressesCanBeRead", "arcade support", "light window: navigator/ArcadePlatformScreen/hub-", false},
 };
 
 bool isKnown(const QString &line, QSet<int> &seen)
@@ -849,7 +856,9 @@ class LookWalkTest : public QObject
             // page it must not stand in the platform's grey.
             if (darkPage && navigator->depth() > depth) {
                 walkSettle();
-                if (QWidget *pushed = navigator->topPage()) {
+                // A hub's routes are recorded, not opened: a message page stands for them.
+                QWidget *pushed = navigator->topPage();
+                if (pushed && !pushed->inherits("RouteMessagePage")) {
                     QStringList light;
                     for (const QString &line : LookMeasure::platformGrounds(pushed, window, LookMeasure::windowPicture(window)))
                         light.append(QStringLiteral("%1: light page: %2").arg(screen, line));

@@ -15,6 +15,8 @@
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/look_sheet.h"
 #include "kit/ui/colour_contrast.h"
+#include "kit/ui/sheet_colour.h"
+#include "kit/shared/dashboard/dashboard_palette.h"
 #include "kit/ui/text_colour.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 
@@ -344,7 +346,7 @@ void CentreStudentEvaluations::redrawRows()
         const bool darkGround = relativeLuminance(dialog.color(QPalette::Window)) < 0.2;
         row->setStyleSheet(lookSheet(QStringLiteral("QPushButton { text-align: left; border: 1px solid %dashboard.slate200%; border-radius: 10px; }"
                                                     "QPushButton:hover { background: %1; }")
-                                         .arg(darkGround ? QStringLiteral("rgba(255, 255, 255, 20)") : QStringLiteral("%dashboard.slate100%"))));
+                                         .arg(darkGround ? sheetColour(DashboardPalette::colourful().chip) : QStringLiteral("%dashboard.slate100%"))));
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(12, 8, 12, 8);
         auto *texts = new QVBoxLayout;
