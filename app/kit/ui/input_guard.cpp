@@ -1,13 +1,16 @@
 #include "kit/ui/input_guard.h"
 
 #include "core/logging.h"
+#include "kit/ui/check_box_look.h"
 #include "kit/ui/popup_look.h"
 #include "kit/ui/scroll_bar_look.h"
+#include "kit/ui/surface_look.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QWheelEvent>
@@ -106,6 +109,9 @@ bool InputGuard::eventFilter(QObject *watched, QEvent *event)
         // from a click or Tab only.
         if (takesWheelForValue(widget) && (widget->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
             widget->setFocusPolicy(Qt::StrongFocus);
+        // A dialog is polished as it is first shown, before what it holds is shown and painted (a
+        // calendar's month bar copies its colours when it first paints).
+        giveDialogItsLook(widget);
         const QString name = widget->objectName();
         if (!name.isEmpty() && !styleSheetNameAccepted(name) && widget->styleSheet().contains(QLatin1Char('#') + name)) {
             qCWarning(lcStartup).noquote() << "[kit] style sheet names" << name
@@ -119,11 +125,20 @@ bool InputGuard::eventFilter(QObject *watched, QEvent *event)
         if (watched->isWidgetType()) {
             givePopupItsLook(static_cast<QWidget *>(watched));
             giveScrollBarItsLook(static_cast<QWidget *>(watched));
+            giveCheckBoxItsLook(static_cast<QWidget *>(watched));
+            giveDialogItsLook(static_cast<QWidget *>(watched));
         }
         break;
+    case QEvent::StyleChange:
+        // A dialog its screen styles after all is the screen's to style.
+        if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && dialog->isWindow())
+            withdrawSurfaceLook(dialog);
+        break;
     case QEvent::PaletteChange:
-        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isVisible())
+        if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isVisible()) {
             giveScrollBarItsLook(static_cast<QWidget *>(watched));
+            giveCheckBoxItsLook(static_cast<QWidget *>(watched));
+        }
         break;
     case QEvent::Wheel: {
         auto *widget = qobject_cast<QWidget *>(watched);

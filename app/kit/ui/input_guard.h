@@ -14,7 +14,10 @@ class QWidget;
 // - a drop-down's opened list or a calendar that would choose in colours nobody can read (the
 //   platform's highlight under white words) takes the colours of its look (kit/ui/popup_look.h),
 //   so no screen that makes one can forget them;
-// - a scroll bar over a dark page is drawn dark (kit/ui/scroll_bar_look.h).
+// - a scroll bar over a dark page is drawn dark (kit/ui/scroll_bar_look.h), a check box's box
+//   outlined so it shows (kit/ui/check_box_look.h);
+// - a dialog window nobody styled takes the dark look of the page it opens over instead of the
+//   platform's light grey (kit/ui/surface_look.h).
 class InputGuard : public QObject
 {
     Q_OBJECT

@@ -1,4 +1,5 @@
 #include "kit/ui/overlay_sheet.h"
+#include "kit/ui/surface_look.h"
 
 #include "kit/ui/kestrova_language_scope.h"
 #include "kit/zori/zori_colours.h"
@@ -173,6 +174,10 @@ OverlaySheet *OverlaySheet::open(Kind kind, QWidget *from, QWidget *content, con
         return nullptr;
     }
     auto *sheet = new OverlaySheet(kind, host, content, title, titled);
+    // The sheet lies over the whole window, outside the page that carries the look: its panel takes
+    // the look of the page it opens from, unless its screen styles the panel as its own.
+    giveSurfaceTheLookOf(sheet->m_panel, from);
+    sheet->m_panel->installEventFilter(sheet);
     sheet->QWidget::show();
     sheet->raise();
     sheet->setFocus(Qt::PopupFocusReason);
@@ -262,6 +267,10 @@ bool OverlaySheet::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         place();
+    // A style sheet its screen gives the panel leaves the look's palette aside for what lies in it
+    // (no palette reaches a widget under a style sheet): the panel is the screen's, as it was.
+    if (watched == m_panel && event->type() == QEvent::StyleChange)
+        withdrawSurfaceLook(m_panel);
     return QWidget::eventFilter(watched, event);
 }
 

@@ -2,7 +2,7 @@
 
 #include "kit/shared/dashboard/dashboard_palette.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
-#include "kit/ui/colour_contrast.h"
+#include "kit/ui/dark_page.h"
 #include "kit/ui/sheet_colour.h"
 
 #include <QPalette>
@@ -39,21 +39,6 @@ bool drawnByALook(const QWidget *bar)
     for (const QWidget *at = bar->parentWidget(); at; at = at->parentWidget()) {
         if (at->styleSheet().contains(QLatin1String("QScrollBar")))
             return true;
-    }
-    return false;
-}
-
-// The nearest page around the bar that says what it is: a dashboard look by its mode, a page that
-// sets its words' colour by that colour (light words stand on a dark ground). Style sheets leave
-// the palette a widget inherits aside, so only a palette a page set on itself is read.
-bool overADarkPage(const QScrollBar *bar)
-{
-    for (const QWidget *at = bar->parentWidget(); at; at = at->parentWidget()) {
-        if (auto *scope = qobject_cast<const DashboardViewScope *>(at))
-            return !scope->dashboardPalette().isClassic();
-        const QPalette &palette = at->palette();
-        if (palette.isBrushSet(QPalette::Active, QPalette::WindowText))
-            return relativeLuminance(palette.color(QPalette::Active, QPalette::WindowText)) > 0.5;
     }
     return false;
 }

@@ -1,4 +1,5 @@
 #include "screens/story_builder/story_builder_screen.h"
+#include "kit/ui/surface_look.h"
 
 #include "core/async.h"
 #include "core/error_zone.h"
@@ -84,6 +85,8 @@ StoryBuilderScreen::StoryBuilderScreen(QString franchiseId, Options options, QWi
     : QWidget(parent), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("storyBuilderScreen"));
+    // Opened from the dashboard, it stands in the dashboard's look rather than the platform's grey.
+    giveDashboardPageItsLook(this);
     m_dialogs = m_options.dialogs ? m_options.dialogs : std::make_shared<WidgetStoryBuilderDialogs>(this);
     m_state = new StoryBuilderScreenState(std::move(franchiseId), m_options.services, this);
     m_state->setMountedCheck([this] { return isMounted(); });

@@ -1,4 +1,5 @@
 #include "screens/story_builder/story_editor_screen.h"
+#include "kit/ui/surface_look.h"
 
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
@@ -88,6 +89,8 @@ StoryEditorScreen::StoryEditorScreen(QString franchiseId, QString language, QStr
                                      QWidget *parent)
     : QWidget(parent), m_dialogs(std::move(options.dialogs))
 {
+    // Opened from the story builder, it stands in the dashboard's look as the builder does.
+    giveDashboardPageItsLook(this);
     if (!m_dialogs)
         m_dialogs = std::make_shared<WidgetStoryEditorDialogs>(this);
     options.services.system.fillDefaults(this);

@@ -4,10 +4,13 @@
 #include "kit/family/family_copy.h"
 #include "kit/ui/colour_contrast.h"
 #include "kit/ui/kestrova_copy.h"
+#include "kit/ui/overlay_sheet.h"
 #include "kit/zori/zori_accessible.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QFrame>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -701,6 +704,80 @@ QStringList blankButtons(QWidget *root, QWidget *window, const QImage &image)
                              .arg(box.height()));
     }
     return blank;
+}
+
+QStringList faintCheckBoxes(QWidget *root, QWidget *window, const QImage &image)
+{
+    QStringList faint;
+    QList<QCheckBox *> boxes = root->findChildren<QCheckBox *>();
+    if (auto *self = qobject_cast<QCheckBox *>(root))
+        boxes.prepend(self);
+    for (QCheckBox *box : std::as_const(boxes)) {
+        if (shownBox(box, window).isEmpty())
+            continue;
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        if (indicator.width() < 4 || indicator.height() < 4)
+            continue;
+        const QRect placed(box->mapTo(window, indicator.topLeft()), indicator.size());
+        const QColor ground = backdropAround(image, placed);
+        if (relativeLuminance(ground) >= 0.2)
+            continue;
+        const double drawn = drawnContrast(image, placed);
+        if (drawn < 3)
+            faint.append(QStringLiteral("tick box of \"%1\" (%2): %3 : 1 off its ground %4, needs 3")
+                             .arg(box->text().isEmpty() ? box->accessibleName() : box->text(), describe(box))
+                             .arg(drawn, 0, 'f', 2)
+                             .arg(ground.name()));
+    }
+    return faint;
+}
+
+bool darkPicture(const QImage &image)
+{
+    QList<double> lights;
+    for (int y = 0; y < image.height(); y += 6) {
+        for (int x = 0; x < image.width(); x += 6)
+            lights.append(relativeLuminance(QColor(image.pixel(x, y))));
+    }
+    if (lights.isEmpty())
+        return false;
+    std::nth_element(lights.begin(), lights.begin() + lights.size() / 2, lights.end());
+    return lights.at(lights.size() / 2) < 0.2;
+}
+
+QStringList platformGrounds(QWidget *surface, QWidget *window, const QImage &image)
+{
+    QWidget *drawn = surface;
+    if (auto *sheet = qobject_cast<OverlaySheet *>(surface))
+        drawn = sheet->panel();
+    const QRect area = drawn == window ? image.rect() : shownBox(drawn, window);
+    if (area.width() < 8 || area.height() < 8)
+        return {};
+    // What a widget nobody styled draws behind itself: the platform's window colour.
+    QList<QColor> platform{QApplication::style()->standardPalette().color(QPalette::Window),
+                           QGuiApplication::palette().color(QPalette::Window)};
+    // Read along its edge, where its margins show its ground whatever its content covers.
+    const QRect within = area.adjusted(10, 10, -10, -10);
+    int samples = 0;
+    int plain = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2) {
+        for (int x = area.left(); x <= area.right(); x += 2) {
+            if (within.contains(x, y))
+                continue;
+            const QColor pixel(image.pixel(x, y));
+            ++samples;
+            plain += std::any_of(platform.cbegin(), platform.cend(), [&pixel](const QColor &ground) {
+                return contrastRatio(pixel, ground) < 1.04;
+            }) ? 1 : 0;
+        }
+    }
+    if (samples == 0 || plain * 2 < samples)
+        return {};
+    return {QStringLiteral("%1 draws the platform's light ground %2 along %3% of its edge")
+                .arg(describe(drawn), platform.first().name())
+                .arg(plain * 100 / samples)};
 }
 
 QStringList squeezedControls(QWidget *root)

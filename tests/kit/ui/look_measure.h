@@ -81,6 +81,18 @@ QStringList faintDropDownLists(QWidget *root, const QString &tag, int &measured,
 // Afrikaans differs: read on an Afrikaans screen, each is a text left untranslated.
 QStringList englishTexts(QWidget *root, QWidget *window);
 
+// The visible check boxes under `root` standing on a dark ground in `image` (the picture of `window`)
+// whose box draws nothing 3 : 1 off that ground: a tick box nobody sees.
+QStringList faintCheckBoxes(QWidget *root, QWidget *window, const QImage &image);
+
+// Whether most of `image` is dark (its median under 0.2 of relative luminance): a page light words
+// stand on.
+bool darkPicture(const QImage &image);
+
+// A dialog, sheet or page `surface` (a sheet is measured by its panel) that draws the platform's own
+// light window colour, unstyled, along half or more of its edge in `image` (the picture of `window`).
+QStringList platformGrounds(QWidget *surface, QWidget *window, const QImage &image);
+
 // The picture of `window` as measured (settled when asked).
 QImage windowPicture(QWidget *window);
 

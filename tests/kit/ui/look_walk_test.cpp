@@ -2,7 +2,9 @@
 #include "../../features/rewards/ledger/journey_test_case.h"
 #include "learning_rows.h"
 #include "app_config_override.h"
+#include "institution_dashboard_fixture.h"
 #include "local/fake_support_service.h"
+#include "local/sample_pdf.h"
 #include "look_measure.h"
 #include "secure_storage_wipe.h"
 #include "route_walk_arguments.h"
@@ -40,9 +42,11 @@
 #include "features/family/hub/family_hub_screen.h"
 #include "features/family/zori_hub/zori_catalogue_sheet.h"
 #include "kit/family/family_copy.h"
+#include "kit/family/family_pull_refresh.h"
 #include "kit/zori/zori_sheet.h"
 #include "kit/zori/zori_shell.h"
 #include "kit/shared/dashboard/dashboard_view_mode_controller.h"
+#include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "features/help/support/support_chat_button.h"
 #include "features/help/support/support_chat_screen.h"
 #include "features/help/support/yarla_help_popup.h"
@@ -56,6 +60,7 @@
 #include "kit/ui/colour_contrast.h"
 #include "platform/preferences.h"
 #include "screens/parent_invoices_screen.h"
+#include "features/reports/report_cards/parent_document_preview.h"
 #include "screens/parent_reports_screen.h"
 #include "screens/auth_screen.h"
 #include "platform/routing/navigator.h"
@@ -76,7 +81,9 @@
 #include <QBuffer>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QElapsedTimer>
@@ -93,6 +100,7 @@
 #include <QScrollArea>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -212,6 +220,14 @@ struct KnownFault
     bool everyRun = true;
 };
 const QList<KnownFault> kKnownFaults = {
+    // The assessment journey is built for the light assessment pages; it does not yet stand in the
+    // dashboard's dark look it is opened from. Reached only when the learner's presses get to it.
+    {"whatAPressOpensCanBeRead", "/studentDashboard", "light page: KestrovaLanguageScope/navigator/EvaluationLinearScreen", false},
+    // Dialogs opened from a dark page whose look is a style sheet (the family look, the arcade's):
+    // the kit gives a dialog only the dashboards' palette look, so these still draw the platform's grey.
+    {"whatAPressOpensCanBeRead", "/evaluationBooking", "light window: navigator/EvaluationBookingScreen/booking", false},
+    {"hubPressesCanBeRead", "arcade support", "light window: navigator/ArcadePlatformScreen/hub-", false},
+    {"hubPressesCanBeRead", "family members", "light window: navigator/FamilyHubScreen/linkDialog", false},
 };
 
 bool isKnown(const QString &line, QSet<int> &seen)
@@ -586,6 +602,30 @@ QWidget *faultPage(const QString &fault, bool kit)
             offsets.right = 0;
         }
         column->addWidget(new YarlaAssistantWidget(screen, YarlaAreaSummary{}, QString(), {}, offsets, backdrop), 1);
+    } else if (fault == QLatin1String("light dialog") || fault == QLatin1String("light sheet")
+               || fault == QLatin1String("faint check box")) {
+        // A screen whose look lies on a page inside it, as a dashboard's route holds its look: a dialog
+        // or sheet opened from the screen opens outside that look.
+        auto *inner = new QWidget;
+        auto *rows = new QVBoxLayout(inner);
+        if (fault == QLatin1String("light sheet")) {
+            ZoriLook::applyTo(inner);
+            rows->addWidget(new QLabel(QStringLiteral("Your account"), inner));
+        } else {
+            // A card of the colourful dashboard, as the Report Card tab lays its learners on.
+            const DashboardPalette &look = DashboardPalette::colourful();
+            auto *card = new QFrame(inner);
+            card->setAutoFillBackground(true);
+            QPalette colours = card->palette();
+            colours.setColor(QPalette::Window, look.surface);
+            colours.setColor(QPalette::WindowText, look.textStrong);
+            colours.setColor(QPalette::Base, look.surfaceRaised);
+            card->setPalette(colours);
+            auto *tick = new QCheckBox(QStringLiteral("Anika van Wyk"), card);
+            (new QVBoxLayout(card))->addWidget(tick);
+            rows->addWidget(card);
+        }
+        column->addWidget(new DashboardViewScope(DashboardViewMode::colourful, DashboardPalette::colourful(), inner, backdrop), 1);
     } else if (fault == QLatin1String("cut text")) {
         auto *chip = new QPushButton(literalAmpersands(QStringLiteral("Reading & Languages")), backdrop);
         chip->setFixedWidth(kit ? chip->sizeHint().width() : 60);
@@ -593,6 +633,36 @@ QWidget *faultPage(const QString &fault, bool kit)
     }
     column->addStretch();
     return backdrop;
+}
+
+// What the fixture `fault` opens over its page `page`: a dialog window, or a sheet over the page
+// (the kit's, or a plain panel laid over it as the sheet once was); null for the other faults.
+QWidget *openedOver(QWidget *page, const QString &fault, bool kit)
+{
+    if (fault == QLatin1String("light dialog")) {
+        auto *dialog = new QDialog(page);
+        auto *rows = new QVBoxLayout(dialog);
+        rows->addWidget(new QLabel(QStringLiteral("Save settings before leaving?"), dialog));
+        rows->addWidget(new QPushButton(QStringLiteral("Keep editing"), dialog));
+        dialog->show();
+        return dialog;
+    }
+    if (fault != QLatin1String("light sheet"))
+        return nullptr;
+    auto *content = new QWidget;
+    auto *rows = new QVBoxLayout(content);
+    rows->addWidget(new QLabel(QStringLiteral("Account & Settings"), content));
+    rows->addWidget(new QPushButton(literalAmpersands(QStringLiteral("Legal & Policies")), content));
+    if (kit)
+        return OverlaySheet::showBareBottomSheet(page, content);
+    auto *panel = new QFrame(page);
+    panel->setAutoFillBackground(true);
+    panel->setFrameShape(QFrame::StyledPanel);
+    content->setParent(panel);
+    (new QVBoxLayout(panel))->addWidget(content);
+    panel->setGeometry(0, page->height() * 2 / 3, page->width(), page->height() / 3);
+    panel->show();
+    return panel;
 }
 } // namespace
 
@@ -620,7 +690,8 @@ class LookWalkTest : public QObject
 
     // The faults of the page under `root` in `window`, each line starting with `screen`; scrolls
     // the page's main scroll area half a screen at a time so every text is measured where it shows.
-    QStringList lookFaults(QWidget *root, QWidget *window, const QString &screen)
+    // `overADarkPage`: `root` opened over a dark page, which it must not cover in the platform's grey.
+    QStringList lookFaults(QWidget *root, QWidget *window, const QString &screen, bool overADarkPage = false)
     {
         ++m_screens;
         QStringList faults;
@@ -651,6 +722,12 @@ class LookWalkTest : public QObject
             faults.append(QStringLiteral("%1: chip: %2").arg(screen, line));
         for (const QString &line : LookMeasure::blankButtons(root, window, picture))
             faults.append(QStringLiteral("%1: blank: %2").arg(screen, line));
+        for (const QString &line : LookMeasure::faintCheckBoxes(root, window, picture))
+            faults.append(QStringLiteral("%1: tick box: %2").arg(screen, line));
+        if (overADarkPage) {
+            for (const QString &line : LookMeasure::platformGrounds(root, window, picture))
+                faults.append(QStringLiteral("%1: light window: %2").arg(screen, line));
+        }
         for (const QString &line : launcherFaults(root, window, picture, m_launchers))
             faults.append(QStringLiteral("%1: help: %2").arg(screen, line));
         for (const QString &line : LookMeasure::squeezedControls(root))
@@ -668,6 +745,12 @@ class LookWalkTest : public QObject
             m_lowest = lowest;
             m_lowestAt = screen;
         }
+        return unknownFaults(faults);
+    }
+
+    // `faults` less the known ones, which are logged; each unknown one is warned of.
+    QStringList unknownFaults(QStringList faults)
+    {
         faults.removeDuplicates();
         QStringList failing;
         for (const QString &line : std::as_const(faults)) {
@@ -681,19 +764,35 @@ class LookWalkTest : public QObject
         return failing;
     }
 
-    // Presses each button under `page` that is safe to press, in turn: what a press opens over
-    // `window` (a dialog, a menu, a sheet) is measured and closed, a page it pushes on `navigator`
-    // is left again, and `restore` (where given) brings back a hub's page a press turned to another.
+    // Where a part of a page is pressed (a dashboard's tab): what holds its buttons, read anew before
+    // each press, and the buttons it shares with the route's other tabs, pressed with the route.
+    struct PressScope
+    {
+        std::function<QWidget *()> holder;
+        std::function<bool(const QAbstractButton *)> shared;
+    };
+
+    // Presses each button under `page` (or under `scope`'s holder) that is safe to press, in turn:
+    // what a press opens over `window` (a dialog, a menu, a sheet) is measured and closed, a page it
+    // pushes on `navigator` is left again, and `restore` (where given) brings back a hub's page a press
+    // turned to another. Over a dark page, what opens and what is pushed must not draw the platform's
+    // light grey.
     QStringList pressEach(QWidget *page, QWidget *window, Navigator *navigator, const QString &tag,
-                          const std::function<void()> &restore = {})
+                          const std::function<void()> &restore = {}, const PressScope &scope = {})
     {
         QStringList faults;
         const int depth = navigator->depth();
+        const bool darkPage = LookMeasure::darkPicture(LookMeasure::windowPicture(window));
         // A press may rebuild the page (a page pushed and left again, a reload): the buttons are
         // read anew before each press, each known by its names and its place among its namesakes.
-        const auto nextButton = [page](const QSet<QString> &pressed) -> QAbstractButton * {
+        const auto nextButton = [page, &scope](const QSet<QString> &pressed) -> QAbstractButton * {
             QHash<QString, int> seen;
-            for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
+            QWidget *holder = scope.holder ? scope.holder() : page;
+            if (!holder)
+                return nullptr;
+            for (QAbstractButton *button : holder->findChildren<QAbstractButton *>()) {
+                if (scope.shared && scope.shared(button))
+                    continue;
                 const QString names = QStringList{button->objectName(), button->text(), button->toolTip()}.join(QLatin1Char('|'));
                 const QString key = names + QLatin1Char('#') + QString::number(seen[names]++);
                 if (button->isVisible() && button->isEnabled() && !pressLeavesAlone(button) && !pressed.contains(key)) {
@@ -747,7 +846,7 @@ class LookWalkTest : public QObject
                 if (opened) {
                     ++m_opened;
                     walkSettle();
-                    faults += lookFaults(opened, opened->isWindow() ? opened : window, screen);
+                    faults += lookFaults(opened, opened->isWindow() ? opened : window, screen, darkPage);
                     closeSurface(opened);
                 }
                 done = true;
@@ -759,6 +858,19 @@ class LookWalkTest : public QObject
             for (QWidget *left : openSurfaces(window)) {
                 if (!before.contains(left))
                     closeSurface(left);
+            }
+            // A page the press pushed is walked as a route of its own, if it is one; over a dark
+            // page it must not stand in the platform's grey.
+            if (darkPage && navigator->depth() > depth) {
+                walkSettle();
+                // A hub's routes are recorded, not opened: a message page stands for them.
+                QWidget *pushed = navigator->topPage();
+                if (pushed && !pushed->inherits("RouteMessagePage")) {
+                    QStringList light;
+                    for (const QString &line : LookMeasure::platformGrounds(pushed, window, LookMeasure::windowPicture(window)))
+                        light.append(QStringLiteral("%1: light page: %2").arg(screen, line));
+                    faults += unknownFaults(light);
+                }
             }
             while (navigator->depth() > depth && navigator->pop())
                 walkSettle();
@@ -906,7 +1018,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("kit");
         for (const char *fault : {"scroll area", "alpha colour", "ampersand", "cut text", "squeezed text", "white card",
-                                  "drop-down list", "checked chip", "bold checked chip", "current tab", "missing icon", "empty scroll page", "help launcher"}) {
+                                  "drop-down list", "checked chip", "bold checked chip", "current tab", "missing icon", "empty scroll page",
+                                  "help launcher", "light dialog", "light sheet", "faint check box"}) {
             QTest::addRow("%s, plain Qt", fault) << QString::fromLatin1(fault) << false;
             QTest::addRow("%s, the kit", fault) << QString::fromLatin1(fault) << true;
         }
@@ -916,12 +1029,23 @@ private Q_SLOTS:
     {
         QFETCH(QString, fault);
         QFETCH(bool, kit);
+        // The program's input guard gives dialogs and check boxes their looks: plain Qt is without it.
+        const bool guarded = kit || (fault != QLatin1String("light dialog") && fault != QLatin1String("faint check box"));
+        if (!guarded)
+            InputGuard::uninstallForTesting();
+        const auto reinstall = qScopeGuard([] { InputGuard::install(); });
         const std::unique_ptr<QWidget> page(faultPage(fault, kit));
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        const QPointer<QWidget> opened = openedOver(page.get(), fault, kit);
+        if (opened && opened->isWindow())
+            QVERIFY(QTest::qWaitForWindowExposed(opened));
+        const auto close = qScopeGuard([&opened] { delete opened.data(); });
         // The fixtures are no screens of the program: the walk's figures leave them out.
         const auto figures = std::make_tuple(m_screens, m_texts, m_launchers, m_lowest, m_lowestAt);
-        const QStringList faults = lookFaults(page.get(), page.get(), QStringLiteral("fixture"));
+        walkSettle();
+        const QStringList faults = opened ? lookFaults(opened, opened->isWindow() ? opened.data() : page.get(), QStringLiteral("fixture"), true)
+                                          : lookFaults(page.get(), page.get(), QStringLiteral("fixture"));
         std::tie(m_screens, m_texts, m_launchers, m_lowest, m_lowestAt) = figures;
         if (kit)
             QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
@@ -1123,10 +1247,27 @@ private Q_SLOTS:
             QString shown;
             const std::function<void()> select = showDashboardTab(page, route, tab, shown);
             QVERIFY(select);
+            // The tab's own page is pressed; the header every tab shares is pressed with the route.
+            PressScope scope;
+            if (route == QLatin1String("/institutionDashboard")) {
+                const QPointer<AcceptedInstitutionDashboard> centre(page->findChild<AcceptedInstitutionDashboard *>());
+                scope.holder = [centre]() -> QWidget * { return centre ? centre->tabBodies()->currentWidget() : nullptr; };
+            } else {
+                const QPointer<ParentFamilyHome> home(page->findChild<ParentFamilyHome *>());
+                scope.holder = [home]() -> QWidget * { return home ? home->scrollArea() : nullptr; };
+                scope.shared = [](const QAbstractButton *button) {
+                    for (const QWidget *at = button; at; at = at->parentWidget()) {
+                        if (at->objectName() == QLatin1String("parent-family-header"))
+                            return true;
+                    }
+                    return false;
+                };
+            }
+            QVERIFY(scope.holder());
             faults = pressEach(page, &walk.window, walk.navigator, QString::fromLatin1(QTest::currentDataTag()), [select] {
                 select();
                 walkSettle();
-            });
+            }, scope);
             walkSettle();
         }
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
@@ -1860,12 +2001,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("language");
         for (const char *language : kLanguages) {
-            for (const char *page : {"invoices", "reports"})
+            for (const char *page : {"invoices", "invoice preview", "reports"})
                 QTest::addRow("parent %s %s", page, language) << QString::fromLatin1(page) << QString::fromLatin1(language);
         }
     }
 
-    // The parent's invoices (two children, a new and an opened invoice) and reports pages.
+    // The parent's invoices (two children, a new and an opened invoice) and reports pages, and the
+    // preview a click on the new invoice pushes over the invoices.
     void parentDocumentPagesCanBeRead()
     {
         QFETCH(QString, page);
@@ -1881,7 +2023,20 @@ private Q_SLOTS:
             WalkWindow walk(language);
             QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
             QWidget *shown = nullptr;
-            if (page == QLatin1String("invoices")) {
+            if (page.startsWith(QLatin1String("invoice"))) {
+                if (page == QLatin1String("invoice preview")) {
+                    // The centre's answers for the new invoice: the list, its file and its receipt.
+                    FakeBackend &backend = session.service.backend();
+                    const QString invoices = QStringLiteral("/v1/app/students/kid-1/invoices");
+                    const QJsonObject fresh{{"slug", "1"}, {"number", "INV-1"}, {"status", "approved"}, {"total", "R 1 250.00"},
+                                            {"balance", "R 1 250.00"}, {"invoice_date", "2025-03-05"}, {"isUnread", true},
+                                            {"shareVersion", 1}};
+                    backend.overrideRoute("GET", invoices, FakeReply::json(QJsonObject{{"invoices", QJsonArray{fresh}}}));
+                    backend.overrideRoute("GET", QStringLiteral("/v1/app/students/kid-2/invoices"),
+                                          FakeReply::json(QJsonObject{{"invoices", QJsonArray()}}));
+                    backend.overrideRoute("GET", invoices + QStringLiteral("/1/download"), FakeReply::raw(onePagePdf(), "application/pdf"));
+                    backend.overrideRoute("POST", invoices + QStringLiteral("/1/viewed"), FakeReply::json(QJsonObject{{"ok", true}}));
+                }
                 const auto invoice = [](const QString &slug, bool isNew) {
                     QJsonObject json{{"slug", slug}, {"number", "INV-" + slug}, {"status", isNew ? "approved" : "paid"},
                                      {"total", "R 1 250.00"}, {"balance", isNew ? "R 1 250.00" : "R 0.00"},
@@ -1898,8 +2053,131 @@ private Q_SLOTS:
             }
             ErrorZone::launch(walk.navigator->push(shown));
             walkSettle();
-            faults = lookFaults(shown, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+            if (page == QLatin1String("invoice preview")) {
+                const bool darkPage = LookMeasure::darkPicture(LookMeasure::windowPicture(&walk.window));
+                QVERIFY(darkPage);
+                QPushButton *view = nullptr;
+                QVERIFY(QTest::qWaitFor([&] {
+                    const QList<QPushButton *> views = shown->findChildren<QPushButton *>(QStringLiteral("documentView"));
+                    view = views.isEmpty() ? nullptr : views.first();
+                    return view && view->isVisible() && view->isEnabled();
+                }, 10000));
+                QTest::mouseClick(view, Qt::LeftButton);
+                ParentDocumentPreview *preview = nullptr;
+                QVERIFY(QTest::qWaitFor([&] {
+                    preview = qobject_cast<ParentDocumentPreview *>(walk.navigator->topPage());
+                    return preview && !preview->pageLabels().isEmpty() && !preview->isBusy();
+                }, 10000));
+                walkSettle();
+                faults = lookFaults(preview, &walk.window, QString::fromLatin1(QTest::currentDataTag()), darkPage);
+                walk.navigator->pop();
+                walkSettle();
+            } else {
+                faults = lookFaults(shown, &walk.window, QString::fromLatin1(QTest::currentDataTag()));
+            }
         }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    // The learner dashboard's question on leaving, asked by its back button, over both its looks.
+    void learnerLeaveQuestionCanBeRead_data()
+    {
+        QTest::addColumn<int>("look");
+        for (const Look &look : kLooks)
+            QTest::addRow("learner leave question en %s", look.name) << int(look.mode);
+    }
+
+    void learnerLeaveQuestionCanBeRead()
+    {
+        QFETCH(int, look);
+        ZoriHubSession session;
+        session.start();
+        const auto stop = qScopeGuard([&] {
+            walkSettle();
+            session.stop();
+        });
+        DatabaseFixture database;
+        walkLook(DashboardViewMode(look));
+        QStringList faults;
+        {
+            WalkWindow walk(QStringLiteral("en"), appRoutes());
+            QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
+            ErrorZone::launch(walk.navigator->pushNamed(QStringLiteral("/studentDashboard"), routeWalkArguments()));
+            QToolButton *back = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                back = walk.navigator->topPage()->findChild<QToolButton *>(QStringLiteral("dashboard-back"));
+                return back && back->isVisible() && back->isEnabled();
+            }, 10000));
+            walkSettle();
+            const bool darkPage = LookMeasure::darkPicture(LookMeasure::windowPicture(&walk.window));
+            QCOMPARE(darkPage, DashboardViewMode(look) == DashboardViewMode::colourful);
+            QTest::mouseClick(back, Qt::LeftButton);
+            QDialog *question = nullptr;
+            QVERIFY(QTest::qWaitFor([&] {
+                question = walk.navigator->topPage()->findChild<QDialog *>(QStringLiteral("dashboard-exit-dialog"));
+                return question && question->isVisible();
+            }, 10000));
+            QVERIFY(QTest::qWaitForWindowExposed(question));
+            walkSettle();
+            faults = lookFaults(question, question, QString::fromLatin1(QTest::currentDataTag()), darkPage);
+            auto *keep = question->findChild<QPushButton *>(QStringLiteral("exit-keep"));
+            QVERIFY(keep);
+            QTest::mouseClick(keep, Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor([&] { return !walk.navigator->topPage()->findChild<QDialog *>(QStringLiteral("dashboard-exit-dialog")); }, 10000));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
+    }
+
+    // The centre's Evaluations dialog, opened by a learner's "Assessments" on the Report Card tab,
+    // over both looks of the dashboard.
+    void evaluationsDialogCanBeRead_data()
+    {
+        QTest::addColumn<int>("look");
+        for (const Look &look : kLooks)
+            QTest::addRow("evaluations dialog en %s", look.name) << int(look.mode);
+    }
+
+    void evaluationsDialogCanBeRead()
+    {
+        QFETCH(int, look);
+        walkLook(DashboardViewMode(look));
+        InstitutionDashboardFixture centre;
+        centre.backend().overrideRoute("GET", QStringLiteral("/v1/app/students"),
+                                       FakeReply::json(QJsonArray{QJsonObject{{"slug", "kid-0"}, {"name", "Ana Dlamini"}}}));
+        AcceptedInstitutionDashboard *dashboard = centre.open(QVariantMap{{"franchiseId", "c1"}});
+        QVERIFY(dashboard);
+        InstitutionDashboardState *state = dashboard->state();
+        QVERIFY(QTest::qWaitFor([state] { return state->initialDataLoaded(); }, 60000));
+        centre.navigator().resize(kWalkWindow);
+        state->selectTab(InstitutionDashboardState::reportCardTab);
+        // The tab builds its learners' cards again as their reports load: the button is read anew.
+        const auto assessments = [dashboard]() -> QPushButton * {
+            for (QPushButton *button : dashboard->tabBodies()->currentWidget()->findChildren<QPushButton *>()) {
+                if (button->text() == QLatin1String("Assessments") && button->isVisible() && button->isEnabled())
+                    return button;
+            }
+            return nullptr;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return assessments() != nullptr; }, 20000));
+        walkSettle();
+        const bool darkPage = LookMeasure::darkPicture(LookMeasure::windowPicture(&centre.navigator()));
+        QCOMPARE(darkPage, DashboardViewMode(look) == DashboardViewMode::colourful);
+        QVERIFY(QTest::qWaitFor([&] { return assessments() != nullptr; }, 20000));
+        QTest::mouseClick(assessments(), Qt::LeftButton);
+        QPointer<QDialog> dialog;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (top->objectName() == QLatin1String("centreStudentEvaluationsDialog") && top->isVisible())
+                    dialog = qobject_cast<QDialog *>(top);
+            }
+            return dialog != nullptr;
+        }, 10000));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        walkSettle();
+        const QStringList faults = lookFaults(dialog, dialog, QString::fromLatin1(QTest::currentDataTag()), darkPage);
+        dialog->reject();
+        QVERIFY(QTest::qWaitFor([&dialog] { return !dialog; }, 10000));
+        walkSettle();
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
 

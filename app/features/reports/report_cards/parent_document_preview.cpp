@@ -7,11 +7,13 @@
 #include "platform/documents/pdf_backend.h"
 #include "platform/routing/navigator.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/zori/zori_look.h"
 
 #include <QBuffer>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPixmap>
@@ -64,6 +66,8 @@ ParentDocumentPreview::ParentDocumentPreview(QString title, QString kind, Report
       m_printer(printer ? std::move(printer) : ReportPrinter::standard())
 {
     setObjectName(QStringLiteral("parentDocumentPreview"));
+    // A page of the parent's own screens: it stands in their family look, not the platform's grey.
+    ZoriLook::applyTo(this);
     setFocusPolicy(Qt::StrongFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -236,7 +240,10 @@ void ParentDocumentPreview::renderPages()
         if (points.width() <= 0)
             continue;
         const QSize size(width, int(std::lround(width * points.height() / points.width())));
-        QImage image = m_pdf->renderPage(m_document, page, size * ratio);
+        // A page renders with a clear ground: it is laid on white paper, not on the page's dark look.
+        QImage image(size * ratio, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter(&image).drawImage(0, 0, m_pdf->renderPage(m_document, page, size * ratio));
         image.setDevicePixelRatio(ratio);
         m_pages[page]->setFixedSize(size);
         m_pages[page]->setPixmap(QPixmap::fromImage(std::move(image)));

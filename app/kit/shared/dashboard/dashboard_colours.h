@@ -142,6 +142,7 @@
        and states, the management workspace, the report card screen's accent, panels and action orbs, the           \
        progress charts. */                                                                                          \
     X(evaluationsError, 0xFFB91C1C)                                                                                 \
+    X(evaluationsErrorOnDark, 0xFFFCA5A5)                                                                           \
     X(reportCountChip, 0xFF2196F3)                                                                                  \
     X(reportPointsChip, 0xFFFFD740)                                                                                 \
     X(reportFinalChip, 0xFFFF4081)                                                                                  \

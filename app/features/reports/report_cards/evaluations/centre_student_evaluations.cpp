@@ -14,6 +14,11 @@
 #include "features/assessments/zentaro_student/zentaro_student_api.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/look_sheet.h"
+#include "kit/ui/colour_contrast.h"
+#include "kit/ui/sheet_colour.h"
+#include "kit/shared/dashboard/dashboard_palette.h"
+#include "kit/ui/text_colour.h"
+#include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QAccessible>
 #include <QDialog>
@@ -227,7 +232,6 @@ CentreStudentEvaluations::CentreStudentEvaluations(QString studentSlug, QString 
     m_progress->setMaximumHeight(6);
     body->addWidget(m_progress);
     m_error = centreEvaluationsLabel(QStringLiteral("evaluationsError"), QString(), m_current);
-    m_error->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.evaluationsError%;")));
     body->addWidget(m_error);
     m_gradeHint = centreEvaluationsLabel(
         QStringLiteral("evaluationsGradeHint"),
@@ -307,6 +311,9 @@ void CentreStudentEvaluations::redraw()
         QAccessibleEvent changed(m_error, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&changed);
     }
+    // The dialog stands in its page's look: the error reads on a dark ground as on a light one.
+    const bool darkGround = relativeLuminance(window()->palette().color(QPalette::Window)) < 0.2;
+    setTextColour(m_error, QColor::fromRgba(darkGround ? DashboardColour::evaluationsErrorOnDark : DashboardColour::evaluationsError));
     m_error->setVisible(!error.isEmpty());
     m_gradeHint->setVisible(c.missingGrade());
     m_none->setVisible(c.showsNoEvaluations());
@@ -333,8 +340,13 @@ void CentreStudentEvaluations::redrawRows()
         row->setObjectName(QStringLiteral("evaluationRow"));
         row->setCursor(Qt::PointingHandCursor);
         row->setAccessibleName(evaluation.name);
+        // The row's sheet leaves the dialog's palette aside for its words: they take the dialog's
+        // words by name, and its hover stays under them on a dark ground as on a light one.
+        const QPalette &dialog = window()->palette();
+        const bool darkGround = relativeLuminance(dialog.color(QPalette::Window)) < 0.2;
         row->setStyleSheet(lookSheet(QStringLiteral("QPushButton { text-align: left; border: 1px solid %dashboard.slate200%; border-radius: 10px; }"
-                                                    "QPushButton:hover { background: %dashboard.slate100%; }")));
+                                                    "QPushButton:hover { background: %1; }")
+                                         .arg(darkGround ? sheetColour(DashboardPalette::colourful().chip) : QStringLiteral("%dashboard.slate100%"))));
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(12, 8, 12, 8);
         auto *texts = new QVBoxLayout;
@@ -350,8 +362,10 @@ void CentreStudentEvaluations::redrawRows()
         QLabel *arrow = centreEvaluationsLabel(QStringLiteral("evaluationRowArrow"), QStringLiteral("→"), row);
         arrow->setWordWrap(false);
         layout->addWidget(arrow);
-        for (QLabel *label : {title, subtitle, arrow})
+        for (QLabel *label : {title, subtitle, arrow}) {
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            setTextColour(label, dialog.color(QPalette::WindowText));
+        }
         row->setMinimumHeight(layout->sizeHint().height());
         connect(row, &QPushButton::clicked, this, [this, evaluation] { ErrorZone::launch(open(evaluation), this); });
         m_rows->addWidget(row);

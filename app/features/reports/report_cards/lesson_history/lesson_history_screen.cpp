@@ -4,6 +4,7 @@
 #include "platform/routing/navigator.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/surface_look.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -39,6 +40,8 @@ LessonHistoryScreen::LessonHistoryScreen(QString slug, QString name, QWidget *pa
       m_controller(new LessonHistoryScreenController(m_slug, m_givenName, this))
 {
     setObjectName(QStringLiteral("LessonHistoryScreen"));
+    // Opened from the staff dashboards, it stands in their look rather than the platform's grey.
+    giveDashboardPageItsLook(this);
     build();
     connect(m_controller, &LessonHistoryScreenController::changed, this, &LessonHistoryScreen::showState);
     connect(m_controller, &LessonHistoryScreenController::busyChanged, this, &LessonHistoryScreen::showBusy);

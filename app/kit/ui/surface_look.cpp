@@ -1,0 +1,188 @@
+#include "kit/ui/surface_look.h"
+
+#include "kit/shared/dashboard/dashboard_palette.h"
+#include "kit/shared/dashboard/dashboard_view_mode_controller.h"
+#include "kit/shared/dashboard/dashboard_view_scope.h"
+#include "kit/ui/colour_contrast.h"
+#include "kit/zori/zori_look.h"
+
+#include <QCalendarWidget>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QPalette>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+constexpr const char *kSurfaceLook = "kitSurfaceLook";
+
+enum class PageLook { none, light, dashboard, family };
+
+PageLook lookOn(const QWidget *widget, const DashboardPalette **dashboard)
+{
+    if (auto *scope = qobject_cast<const DashboardViewScope *>(widget)) {
+        *dashboard = &scope->dashboardPalette();
+        return scope->dashboardPalette().isClassic() ? PageLook::light : PageLook::dashboard;
+    }
+    if (!widget->styleSheet().isEmpty() && widget->styleSheet() == ZoriLook::theme().styleSheet)
+        return PageLook::family;
+    // A page the kit gave the colourful dashboard's look (a dashboard's page of its own).
+    if (widget->property(kSurfaceLook).toBool() && relativeLuminance(widget->palette().color(QPalette::Window)) < 0.2) {
+        *dashboard = &DashboardPalette::colourful();
+        return PageLook::dashboard;
+    }
+    return PageLook::none;
+}
+
+PageLook pageLookOf(const QWidget *opener, const DashboardPalette **dashboard)
+{
+    for (const QWidget *at = opener; at; at = at->parentWidget()) {
+        if (const PageLook look = lookOn(at, dashboard); look != PageLook::none)
+            return look;
+        if (at->isWindow())
+            break;
+    }
+    if (!opener)
+        return PageLook::none;
+    for (const QWidget *inside : opener->findChildren<QWidget *>()) {
+        if (!inside->isVisible() || inside->isWindow())
+            continue;
+        if (const PageLook look = lookOn(inside, dashboard); look != PageLook::none)
+            return look;
+    }
+    return PageLook::none;
+}
+
+// The colourful dashboard's surface under its words, its fields raised, its accent for what is chosen.
+QPalette dashboardSurfacePalette(QPalette palette, const DashboardPalette &look)
+{
+    const QColor ground = compositeOver(look.surface, look.background);
+    const QColor raised = compositeOver(look.surfaceRaised, ground);
+    const QColor words = compositeOver(look.textStrong, ground);
+    const QColor muted = compositeOver(look.textMuted, ground);
+    const QColor line = compositeOver(look.border, ground);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = group == QPalette::Disabled;
+        palette.setColor(group, QPalette::Window, ground);
+        palette.setColor(group, QPalette::WindowText, off ? muted : words);
+        palette.setColor(group, QPalette::Base, raised);
+        palette.setColor(group, QPalette::AlternateBase, ground);
+        palette.setColor(group, QPalette::Text, off ? muted : words);
+        palette.setColor(group, QPalette::PlaceholderText, muted);
+        palette.setColor(group, QPalette::Button, raised);
+        palette.setColor(group, QPalette::ButtonText, off ? muted : words);
+        palette.setColor(group, QPalette::BrightText, look.accent);
+        palette.setColor(group, QPalette::Highlight, look.accent);
+        palette.setColor(group, QPalette::HighlightedText, look.background);
+        palette.setColor(group, QPalette::Link, look.accent);
+        palette.setColor(group, QPalette::LinkVisited, look.accentSecondary);
+        palette.setColor(group, QPalette::ToolTipBase, raised);
+        palette.setColor(group, QPalette::ToolTipText, words);
+        // The platform's bevels and frames are drawn from these.
+        palette.setColor(group, QPalette::Light, raised.lighter(130));
+        palette.setColor(group, QPalette::Midlight, raised.lighter(115));
+        palette.setColor(group, QPalette::Mid, line);
+        palette.setColor(group, QPalette::Dark, ground.darker(130));
+        palette.setColor(group, QPalette::Shadow, look.background.darker(150));
+    }
+    return palette;
+}
+
+// A style sheet above the dialog that names dialogs draws it in its own look.
+bool styledByALook(const QWidget *dialog)
+{
+    for (const QWidget *at = dialog; at; at = at->parentWidget()) {
+        const QString sheet = at->styleSheet();
+        if (at == dialog ? !sheet.isEmpty() : sheet.contains(QLatin1String("QDialog")) || sheet.contains(QLatin1String("QMessageBox")))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool opensOverADarkLook(const QWidget *opener)
+{
+    const DashboardPalette *dashboard = nullptr;
+    const PageLook look = pageLookOf(opener, &dashboard);
+    return look == PageLook::dashboard || look == PageLook::family;
+}
+
+void giveSurfaceTheLookOf(QWidget *surface, const QWidget *opener, bool family)
+{
+    if (!surface)
+        return;
+    const DashboardPalette *dashboard = nullptr;
+    switch (pageLookOf(opener, &dashboard)) {
+    case PageLook::family: {
+        if (!family)
+            return;
+        ZoriLook::applyTo(surface);
+        // A window or sheet stands out of the page in the look's sheet colour (a dialog's window
+        // takes it from the look's style sheet).
+        QPalette palette = surface->palette();
+        palette.setColor(QPalette::Window, ZoriLook::theme().sheet);
+        surface->setPalette(palette);
+        break;
+    }
+    case PageLook::dashboard:
+        surface->setPalette(dashboardSurfacePalette(surface->palette(), *dashboard));
+        surface->setAutoFillBackground(true);
+        // A calendar colours its month bar from its days' view when its palette changes, which it
+        // hears before the view has taken the new colours: it is told again once the view has them.
+        for (QCalendarWidget *calendar : surface->findChildren<QCalendarWidget *>()) {
+            QEvent changed(QEvent::PaletteChange);
+            QCoreApplication::sendEvent(calendar, &changed);
+        }
+        break;
+    case PageLook::light:
+    case PageLook::none:
+        return;
+    }
+    surface->setProperty(kSurfaceLook, true);
+}
+
+void withdrawSurfaceLook(QWidget *surface)
+{
+    if (!surfaceTookItsPageLook(surface) || surface->styleSheet().isEmpty() || surface->styleSheet() == ZoriLook::theme().styleSheet)
+        return;
+    surface->setProperty(kSurfaceLook, false);
+    surface->setPalette(QPalette());
+}
+
+void giveDashboardPageItsLook(QWidget *page)
+{
+    if (!page)
+        return;
+    const auto apply = [page = QPointer<QWidget>(page)] {
+        if (!page)
+            return;
+        const DashboardPalette &look = DashboardPalette::forMode(DashboardViewModeController::instance().state());
+        const bool dark = !look.isClassic();
+        page->setPalette(dark ? dashboardSurfacePalette(QPalette(), look) : QPalette());
+        page->setAutoFillBackground(dark);
+        page->setProperty(kSurfaceLook, dark);
+    };
+    apply();
+    QObject::connect(&DashboardViewModeController::instance(), &DashboardViewModeController::stateChanged, page, apply);
+}
+
+void giveDialogItsLook(QWidget *shown)
+{
+    auto *dialog = qobject_cast<QDialog *>(shown);
+    if (!dialog || !dialog->isWindow() || dialog->property(kSurfaceLook).isValid())
+        return;
+    // Decided once, when first shown: what the dialog's screen set on it by then stays its own.
+    dialog->setProperty(kSurfaceLook, false);
+    if (styledByALook(dialog) || dialog->palette().isBrushSet(QPalette::Active, QPalette::Window))
+        return;
+    // The family look is a style sheet, which would leave aside the palettes a dialog's parts set
+    // for themselves (a calendar's month bar): its pages' dialogs take it from the page they are
+    // made on.
+    giveSurfaceTheLookOf(dialog, dialog->parentWidget(), false);
+}
+
+bool surfaceTookItsPageLook(const QWidget *surface)
+{
+    return surface && surface->property(kSurfaceLook).toBool();
+}
