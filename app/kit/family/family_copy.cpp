@@ -64,7 +64,8 @@ QString FamilyCopy::learning(const QString &english, bool childWording) const
 
 const QList<FamilyCopy::Row> &FamilyCopy::rows()
 {
-    static const QList<Row> s_rows = rowsOf(family_copy_rows::kRows, family_copy_rows::kRowCount);
+    static const QList<Row> s_rows = rowsOf(family_copy_rows::kRows, family_copy_rows::kRowCount)
+                                     + rowsOf(family_copy_rows::kHelpRows, family_copy_rows::kHelpRowCount);
     return s_rows;
 }
 

@@ -52,6 +52,8 @@ struct Row
 };
 extern const Row kRows[];
 extern const int kRowCount;
+extern const Row kHelpRows[];
+extern const int kHelpRowCount;
 extern const Row kLearningRows[];
 extern const int kLearningRowCount;
 } // namespace family_copy_rows

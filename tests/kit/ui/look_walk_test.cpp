@@ -845,9 +845,13 @@ class LookWalkTest : public QObject
                 watch.stop();
                 if (opened) {
                     ++m_opened;
+                    // The settle runs the event loop: a surface that closes itself is gone after it.
+                    const QPointer<QWidget> shown(opened);
                     walkSettle();
-                    faults += lookFaults(opened, opened->isWindow() ? opened : window, screen, darkPage);
-                    closeSurface(opened);
+                    if (shown) {
+                        faults += lookFaults(shown, shown->isWindow() ? shown.data() : window, screen, darkPage);
+                        closeSurface(shown);
+                    }
                 }
                 done = true;
             });
