@@ -173,8 +173,8 @@ ArcadePlayerCreateScreen::ArcadePlayerCreateScreen(qint64 parentId, std::optiona
     m_progress->hide();
     column->addWidget(m_progress);
     if (editing) {
-        m_delete = new SpaceButton(QString(), style()->standardIcon(QStyle::SP_TrashIcon), QColor::fromRgba(ArcadeColour::deleteAction), 16,
-                                   [this] { askDelete(); });
+        m_delete = new SpaceButton(QString(), style()->standardIcon(QStyle::SP_TrashIcon),
+                                   QColor::fromRgba(ArcadeColour::deleteAction), 16, [this] { askDelete(); });
         m_delete->setObjectName(QStringLiteral("deleteButton"));
         column->addWidget(m_delete);
     }

@@ -34,8 +34,8 @@ const QString AuthScreen::kCentreAccountTitle = QStringLiteral("Yarla Halvery Re
 const QString AuthScreen::kFamilyAccountTitle = QStringLiteral("Kestrova family");
 
 namespace {
-const QColor kInfoColour = QColor::fromRgba(ZoriColour::signInInfo);    // teal
-const QColor kErrorColour = QColor::fromRgba(ZoriColour::signInError);   // orange
+const QColor kInfoColour = QColor::fromRgba(ZoriColour::signInInfo); // teal
+const QColor kErrorColour = QColor::fromRgba(ZoriColour::signInError); // orange
 const QColor kWaitingColour = QColor::fromRgba(ZoriColour::signInWaiting); // light blue
 const QString kHiddenHint = QStringLiteral("••••••••");
 

@@ -230,8 +230,10 @@ QLabel *ParentDocumentPage::chip(const QString &label, const QColor &colour)
     QFont font = chip->font();
     font.setBold(true);
     chip->setFont(font);
-    chip->setStyleSheet(lookSheet(QStringLiteral("QLabel { color: %zori.documentChipText%; background: %1; border-radius: 10px; padding: 2px 10px; }")
-                            .arg(colour.name())));
+    chip->setStyleSheet(lookSheet(
+        QStringLiteral(
+            "QLabel { color: %zori.documentChipText%; background: %1; border-radius: 10px; padding: 2px 10px; }")
+            .arg(colour.name())));
     return chip;
 }
 

@@ -44,9 +44,10 @@ StartupLockedPage::StartupLockedPage(const QString &iconText, const QString &tit
     m_retryButton = new QPushButton(kRetry);
     m_retryButton->setObjectName(QStringLiteral("lockedRetry"));
     m_retryButton->setDefault(true);
-    m_retryButton->setStyleSheet(lookSheet(QStringLiteral(
-        "QPushButton { background: %dashboard.teal%; color: white; border: none; border-radius: 18px; padding: 8px 28px; }"
-        "QPushButton:disabled { background: %dashboard.retryDisabled%; }")));
+    m_retryButton->setStyleSheet(
+        lookSheet(QStringLiteral("QPushButton { background: %dashboard.teal%; color: white; border: none; "
+                                 "border-radius: 18px; padding: 8px 28px; }"
+                                 "QPushButton:disabled { background: %dashboard.retryDisabled%; }")));
     connect(m_retryButton, &QPushButton::clicked, this, &StartupLockedPage::retry);
 
     auto *column = new QVBoxLayout();

@@ -168,9 +168,11 @@ FamilyBubble::FamilyBubble(const QString &title, const QIcon &icon, Options opti
         auto *badge = static_cast<QLabel *>(m_badge);
         badge->setFixedSize(20, 20);
         badge->setAlignment(Qt::AlignCenter);
-        badge->setPixmap(familyIconPixmap(zoriIcon(QStringLiteral("sparkle")), 12, QColor::fromRgba(ZoriColour::page), this));
-        badge->setStyleSheet(lookSheet(QStringLiteral("background: %1; border: 2px solid %zori.page%; border-radius: 10px;"))
-                                 .arg(m_options.accent.name()));
+        badge->setPixmap(
+            familyIconPixmap(zoriIcon(QStringLiteral("sparkle")), 12, QColor::fromRgba(ZoriColour::page), this));
+        badge->setStyleSheet(
+            lookSheet(QStringLiteral("background: %1; border: 2px solid %zori.page%; border-radius: 10px;"))
+                .arg(m_options.accent.name()));
         badge->setAttribute(Qt::WA_TransparentForMouseEvents);
         hideFromScreenReaders(badge);
     }

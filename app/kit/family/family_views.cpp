@@ -409,8 +409,8 @@ FamilyActionCard::FamilyActionCard(const QString &title, const QString &subtitle
     leadingLabel()->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px;").arg(circle.name(QColor::HexArgb)));
     titleLabel()->setStyleSheet(lookSheet(QStringLiteral("color: %zori.text%;")));
     subtitleLabel()->setStyleSheet(lookSheet(QStringLiteral("color: %zori.mutedText%;")));
-    QLabel *trailing = familyIconLabel(zoriIcon(m_locked ? QStringLiteral("lock") : QStringLiteral("chevron_right")), 20,
-                                       m_locked ? QColor::fromRgba(ZoriColour::mutedText) : colour, this);
+    QLabel *trailing = familyIconLabel(zoriIcon(m_locked ? QStringLiteral("lock") : QStringLiteral("chevron_right")),
+                                       20, m_locked ? QColor::fromRgba(ZoriColour::mutedText) : colour, this);
     trailing->setObjectName(m_locked ? QStringLiteral("family-action-card-lock") : QStringLiteral("family-action-card-chevron"));
     setTrailing(trailing);
 }
@@ -533,8 +533,9 @@ const QString KidWallet::kCoinAsset = QStringLiteral("assets/images/arcade/revez
 KidWallet::KidWallet(Options options, QWidget *parent) : FamilyTapFrame(options.onTap, parent), m_options(std::move(options))
 {
     setObjectName(QStringLiteral("kid-wallet"));
-    setStyleSheet(lookSheet(QStringLiteral("#kid-wallet { background: %zori.kidWallet%; border: 1px solid %zori.kidWalletBorder%; border-radius: 26px; }"
-                                 " #kid-wallet-revez { background: %zori.kidWalletRevez%; border-radius: 19px; }")));
+    setStyleSheet(lookSheet(QStringLiteral(
+        "#kid-wallet { background: %zori.kidWallet%; border: 1px solid %zori.kidWalletBorder%; border-radius: 26px; }"
+        " #kid-wallet-revez { background: %zori.kidWalletRevez%; border-radius: 19px; }")));
     const FamilyTheme theme = FamilyLook::theme();
     const bool compact = m_options.compact;
     const bool tappable = bool(m_options.onTap);

@@ -149,7 +149,8 @@ ParentZoriBudgetBanner::ParentZoriBudgetBanner(Options options, QWidget *parent)
     // 3.
     auto *box = new QFrame(panel);
     box->setObjectName(QStringLiteral("team-parent-budget-child"));
-    box->setStyleSheet(lookSheet(QStringLiteral("#team-parent-budget-child { background: %zori.sky/0.14%; border-radius: 16px; }")));
+    box->setStyleSheet(
+        lookSheet(QStringLiteral("#team-parent-budget-child { background: %zori.sky/0.14%; border-radius: 16px; }")));
     auto *boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(12, 10, 12, 10);
     m_child = fwcLabel(box, QStringLiteral("team-parent-budget-earned"), 14, QFont::Bold);

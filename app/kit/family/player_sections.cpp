@@ -55,7 +55,8 @@ PlayerSectionStyle PlayerSectionStyle::of(PlayerSectionKind kind)
 {
     switch (kind) {
     case PlayerSectionKind::learning:
-        return {QColor::fromRgba(ZoriColour::learning), QColor::fromRgba(ZoriColour::onLearning), QStringLiteral("school")};
+        return {QColor::fromRgba(ZoriColour::learning), QColor::fromRgba(ZoriColour::onLearning),
+                QStringLiteral("school")};
     case PlayerSectionKind::family:
         return {QColor::fromRgba(ZoriColour::rewards), QColor::fromRgba(ZoriColour::onRewards), QStringLiteral("star")};
     case PlayerSectionKind::revez:

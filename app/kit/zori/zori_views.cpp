@@ -337,7 +337,8 @@ void ZoriCoin::paintEvent(QPaintEvent *)
     painter.drawEllipse(circle);
     const int iconSize = std::max(1, int(std::round(m_size * 0.55)));
     painter.drawPixmap(QPointF((width() - iconSize) / 2.0, (height() - iconSize) / 2.0),
-                       zoriTintedPixmap(zoriIcon(QStringLiteral("sparkle")), iconSize, QColor::fromRgba(ZoriColour::coinIcon), devicePixelRatioF()));
+                       zoriTintedPixmap(zoriIcon(QStringLiteral("sparkle")), iconSize,
+                                        QColor::fromRgba(ZoriColour::coinIcon), devicePixelRatioF()));
 }
 
 ZoriWorldLabel::ZoriWorldLabel(bool revezWorld, QWidget *parent) : QWidget(parent)

@@ -258,7 +258,8 @@ QWidget *AcceptedInstitutionDashboard::buildReportCardTab(std::function<void()> 
 
     auto *icon = new QLabel(body);
     icon->setObjectName(QStringLiteral("uploadStoriesIcon"));
-    icon->setPixmap(dashboardIcon(DashboardIcon::stories, QColor::fromRgba(DashboardColour::storiesIcon)).pixmap(72, 72));
+    icon->setPixmap(
+        dashboardIcon(DashboardIcon::stories, QColor::fromRgba(DashboardColour::storiesIcon)).pixmap(72, 72));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon, 0, Qt::AlignHCenter);
 
@@ -272,8 +273,9 @@ QWidget *AcceptedInstitutionDashboard::buildReportCardTab(std::function<void()> 
     auto *button = new QPushButton(dashboardIcon(DashboardIcon::edit, Qt::white), QStringLiteral("Open Story Builder"), body);
     button->setObjectName(QStringLiteral("openStoryBuilderButton"));
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %dashboard.spacePurple%; color: white; border: none;"
-                                                   " border-radius: 12px; padding: 10px 18px; font-weight: 600; }")));
+    button->setStyleSheet(
+        lookSheet(QStringLiteral("QPushButton { background: %dashboard.spacePurple%; color: white; border: none;"
+                                 " border-radius: 12px; padding: 10px 18px; font-weight: 600; }")));
     if (anchor)
         anchor->attach(button);
     QObject::connect(button, &QPushButton::clicked, body, [open = std::move(open)] {

@@ -89,8 +89,8 @@ void ParentDashboardScreenState::openSettingsSheet()
     sheet->setHeightFraction(0.35, 0.30, 0.60);
     QPointer<OverlaySheet> guard(sheet);
     const auto row = [&](const char *name, const QString &title, const char *icon, std::function<void()> action) {
-        auto *tile = new FamilyDestination(title, QString(), zoriIcon(QString::fromLatin1(icon)),
-                                           std::move(action), QColor::fromRgba(FamilyColour::primary), content);
+        auto *tile = new FamilyDestination(title, QString(), zoriIcon(QString::fromLatin1(icon)), std::move(action),
+                                           QColor::fromRgba(FamilyColour::primary), content);
         tile->setObjectName(QString::fromLatin1(name));
         layout->addWidget(tile);
     };

@@ -209,13 +209,14 @@ QList<FamilyViewFactory> ParentDashboardScreenState::accountCards()
     }};
     for (const Card &card : cards) {
         views << [self, card](QWidget *parent) -> QWidget * {
-            auto *view = new FamilyDestination(FamilyCopy::of(parent).text(card.title), FamilyCopy::of(parent).text(card.subtitle),
-                                               zoriIcon(QString::fromLatin1(card.icon)),
-                                               [self, action = card.action] {
-                                                   if (self)
-                                                       action(*self);
-                                               },
-                                               QColor::fromRgba(FamilyColour::primary), parent);
+            auto *view = new FamilyDestination(
+                FamilyCopy::of(parent).text(card.title), FamilyCopy::of(parent).text(card.subtitle),
+                zoriIcon(QString::fromLatin1(card.icon)),
+                [self, action = card.action] {
+                    if (self)
+                        action(*self);
+                },
+                QColor::fromRgba(FamilyColour::primary), parent);
             view->setObjectName(QString::fromLatin1(card.name));
             return view;
         };

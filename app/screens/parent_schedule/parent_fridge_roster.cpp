@@ -35,7 +35,9 @@ constexpr qint64 kFridgeMaxPictureBytes = 5 * 1024 * 1024;
 constexpr double kFridgeMarginLeft = 28;
 constexpr double kFridgeMarginTop = 28;
 constexpr double kFridgeMarginBottom = 25;
-const QColor kFridgeAccents[] = {QColor::fromRgba(ArcadeColour::lilac), QColor::fromRgba(ArcadeColour::fridgeSecondAccent), QColor::fromRgba(ArcadeColour::fridgeThirdAccent)};
+const QColor kFridgeAccents[] = {QColor::fromRgba(ArcadeColour::lilac),
+                                 QColor::fromRgba(ArcadeColour::fridgeSecondAccent),
+                                 QColor::fromRgba(ArcadeColour::fridgeThirdAccent)};
 const QColor kFridgeInk = QColor::fromRgba(ArcadeColour::ink);
 const QColor kFridgeMuted = QColor::fromRgba(ArcadeColour::fridgeMuted);
 const QColor kFridgeGold = QColor::fromRgba(ArcadeColour::gold);

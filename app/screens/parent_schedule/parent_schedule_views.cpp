@@ -317,7 +317,8 @@ void ParentAnswerButton::paintEvent(QPaintEvent *)
     if (m_filled || m_chosen)
         painter.setPen(Qt::NoPen);
     else
-        painter.setPen(QPen(isEnabled() ? QColor::fromRgba(kLilac) : QColor::fromRgba(ArcadeColour::scheduleDisabledBorder), 1));
+        painter.setPen(
+            QPen(isEnabled() ? QColor::fromRgba(kLilac) : QColor::fromRgba(ArcadeColour::scheduleDisabledBorder), 1));
     painter.drawRoundedRect(box, 12, 12);
     if (hasFocus()) {
         painter.setPen(QPen(text, 1, Qt::DotLine));

@@ -266,7 +266,9 @@ void StoryEditorScreen::build()
     m_overrideBanner->setObjectName(QStringLiteral("overrideBanner"));
     m_overrideBanner->setTextFormat(Qt::PlainText);
     m_overrideBanner->setWordWrap(true);
-    m_overrideBanner->setStyleSheet(lookSheet(QStringLiteral("background: %dashboard.overrideBanner%; color: %dashboard.overrideBannerText%; padding: 8px; border-radius: 6px;")));
+    m_overrideBanner->setStyleSheet(
+        lookSheet(QStringLiteral("background: %dashboard.overrideBanner%; color: %dashboard.overrideBannerText%; "
+                                 "padding: 8px; border-radius: 6px;")));
     setup->addWidget(m_overrideBanner);
     m_undoChangesHost = new QWidget;
     m_undoChangesHost->setObjectName(QStringLiteral("undoChanges"));

@@ -18,19 +18,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sheet");
         QTest::addColumn<QString>("written");
-        QTest::newRow("opaque role") << "color: %zori.accent%;" << "color: #b6a0ff;";
-        QTest::newRow("role with an alpha of its own") << "border: %zori.chipOutline%;" << "border: rgba(188, 198, 217, 153);";
+        QTest::newRow("opaque role") << "color: %zori.accent%;"
+                                     << "color: #b6a0ff;";
+        QTest::newRow("role with an alpha of its own") << "border: %zori.chipOutline%;"
+                                                       << "border: rgba(188, 198, 217, 153);";
         QTest::newRow("fraction kept as written") << "background: %arcade.text/0.06%;"
                                                   << "background: rgba(255, 255, 255, 0.06);";
-        QTest::newRow("whole alpha") << "background: %zori.accent/153%;" << "background: rgba(182, 160, 255, 153);";
+        QTest::newRow("whole alpha") << "background: %zori.accent/153%;"
+                                     << "background: rgba(182, 160, 255, 153);";
         QTest::newRow("every look") << "%lesson.accent% %family.primary% %dashboard.spacePurple% %arcade.gold%"
                                     << "#7c4dff #6550a1 #673ab7 #ffd782";
         QTest::newRow("the games' own looks") << "%memory.saveBanner% %memory.savingVeil% %wordMystery.hiddenBorder%"
                                               << "#fff3d6 rgba(255, 255, 255, 220) #eadfca";
         QTest::newRow("arg places and widths stay") << "%1 width: 50%; color: %zori.text%; %2"
                                                     << "%1 width: 50%; color: #f5f6ff; %2";
-        QTest::newRow("unknown role stays") << "color: %zori.nothing%;" << "color: %zori.nothing%;";
-        QTest::newRow("no role") << "QFrame#card { border-radius: 16px; }" << "QFrame#card { border-radius: 16px; }";
+        QTest::newRow("unknown role stays") << "color: %zori.nothing%;"
+                                            << "color: %zori.nothing%;";
+        QTest::newRow("no role") << "QFrame#card { border-radius: 16px; }"
+                                 << "QFrame#card { border-radius: 16px; }";
     }
 
     void writesRoles()
@@ -52,14 +57,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("literal");
         QTest::addColumn<QString>("named");
-        QTest::newRow("opaque") << "color: #B6A0FF; background: #15132D;" << "color: %zori.accent%; background: %arcade.page%;";
+        QTest::newRow("opaque") << "color: #B6A0FF; background: #15132D;"
+                                << "color: %zori.accent%; background: %arcade.page%;";
         QTest::newRow("translucent") << "color: white; background: rgba(16, 20, 37, 0.6);"
                                      << "color: white; background: %zori.page/0.6%;";
-        QTest::newRow("panel with alpha") << "background: rgba(37, 35, 70, 240);" << "background: %arcade.panel%;";
+        QTest::newRow("panel with alpha") << "background: rgba(37, 35, 70, 240);"
+                                          << "background: %arcade.panel%;";
         // A sheet's percentage alpha is that share of 255, rounded: the whole-number alpha draws the same
         // (over black, where each step of alpha shows).
-        QTest::newRow("percent alpha 70") << "background: black; color: rgba(255, 255, 255, 70%); border: 6px solid rgba(255, 255, 255, 70%);"
-                                          << "background: black; color: %arcade.veil/179%; border: 6px solid %arcade.veil/179%;";
+        QTest::newRow("percent alpha 70")
+            << "background: black; color: rgba(255, 255, 255, 70%); border: 6px solid rgba(255, 255, 255, 70%);"
+            << "background: black; color: %arcade.veil/179%; border: 6px solid %arcade.veil/179%;";
         QTest::newRow("percent alpha 54") << "background: black; border: 6px solid rgba(255, 255, 255, 54%);"
                                           << "background: black; border: 6px solid %arcade.veil/138%;";
         QTest::newRow("percent alpha 60") << "background: black; border: 6px solid rgba(255, 255, 255, 60%);"

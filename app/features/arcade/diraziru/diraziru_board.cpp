@@ -313,8 +313,9 @@ DiraziruGameContent::DiraziruGameContent(DiraziruController &controller, int wid
     m_slots = new WordMysteryWordSlots(controller, board);
     boardLayout->addWidget(m_slots);
     boardLayout->addWidget(wordMysteryBar(letters == 0 ? 0.0 : double(found) / letters, board, QStringLiteral("found-bar")));
-    boardLayout->addWidget(boardText(said("mystery.found", {{QStringLiteral("found"), found}, {QStringLiteral("count"), letters}}), board, 14, false,
-                                     WordMysteryColour::ink, QStringLiteral("found-line")));
+    boardLayout->addWidget(
+        boardText(said("mystery.found", {{QStringLiteral("found"), found}, {QStringLiteral("count"), letters}}), board,
+                  14, false, WordMysteryColour::ink, QStringLiteral("found-line")));
 
     // The keyboard panel.
     auto *keys = new QWidget(this);
@@ -328,8 +329,8 @@ DiraziruGameContent::DiraziruGameContent(DiraziruController &controller, int wid
     keysLayout->addWidget(status);
     m_keyboard = new WordMysteryKeyboard(controller, keys);
     keysLayout->addWidget(m_keyboard);
-    keysLayout->addWidget(boardText(said(m_wide ? "mystery.typeHint" : "mystery.colourHint"),
-                                    keys, 12, false, WordMysteryColour::darkGreen, QStringLiteral("keyboard-hint")));
+    keysLayout->addWidget(boardText(said(m_wide ? "mystery.typeHint" : "mystery.colourHint"), keys, 12, false,
+                                    WordMysteryColour::darkGreen, QStringLiteral("keyboard-hint")));
 
     auto *side = new QVBoxLayout();
     side->setSpacing(16);
@@ -425,22 +426,20 @@ QWidget *DiraziruGameContent::intro(DiraziruController &controller, QWidget *par
                                 QStringLiteral("zaz-content"));
     if (m_wide) {
         layout->addWidget(mascot(240, panel), 0, Qt::AlignHCenter);
-        layout->addWidget(
-            boardText(said("mystery.lab"), panel, 12, true, WordMysteryColour::darkGreen));
+        layout->addWidget(boardText(said("mystery.lab"), panel, 12, true, WordMysteryColour::darkGreen));
         layout->addWidget(boardText(said("mystery.crack"), panel, 26, true));
         layout->addWidget(boardText(said("mystery.cheer"), panel, 15, false));
         layout->addWidget(hearts(wrong, panel));
         layout->addWidget(boardText(chances, panel, 14, true, WordMysteryColour::ink, QStringLiteral("zaz-chances")));
         auto *chips = new QHBoxLayout();
-        chips->addWidget(new WordMysteryStat(said("mystery.xpEarned"), QString::number(controller.xp()), QStringLiteral("⭐"),
-                                     QColor(WordMysteryColour::gold), panel));
+        chips->addWidget(new WordMysteryStat(said("mystery.xpEarned"), QString::number(controller.xp()),
+                                             QStringLiteral("⭐"), QColor(WordMysteryColour::gold), panel));
         chips->addWidget(new WordMysteryStat(said("mystery.guesses"), QString::number(guessedLetterCount(controller)),
-                                     QStringLiteral("🔎"), QColor(WordMysteryColour::mint), panel));
+                                             QStringLiteral("🔎"), QColor(WordMysteryColour::mint), panel));
         layout->addLayout(chips);
         layout->addWidget(content);
         if (controller.resumed())
-            layout->addWidget(
-                boardText(said("mystery.resumed"), panel, 13, true, WordMysteryColour::green));
+            layout->addWidget(boardText(said("mystery.resumed"), panel, 13, true, WordMysteryColour::green));
     } else {
         auto *top = new QHBoxLayout();
         auto *texts = new QVBoxLayout();
@@ -494,9 +493,10 @@ QWidget *WordMysteryResultCard::rewardLine(WordMysteryResultCardInputs &inputs, 
         return box;
     };
     if (extra.value(QStringLiteral("stageWordCount")).toInt() == 10 && !extra.value(QStringLiteral("stageComplete")).toBool()) {
-        QLabel *line = boardText(copy.text(QStringLiteral("mystery.wordSaved"),
-                                           {{QStringLiteral("number"), extra.value(QStringLiteral("stageWordNumber")).toInt()}}),
-                                 parent, 15, true, WordMysteryColour::darkGreen, QStringLiteral("reward-line"));
+        QLabel *line =
+            boardText(copy.text(QStringLiteral("mystery.wordSaved"),
+                                {{QStringLiteral("number"), extra.value(QStringLiteral("stageWordNumber")).toInt()}}),
+                      parent, 15, true, WordMysteryColour::darkGreen, QStringLiteral("reward-line"));
         line->setAlignment(Qt::AlignCenter);
         return line;
     }
@@ -551,8 +551,8 @@ WordMysteryResultCard::WordMysteryResultCard(WordMysteryResultCardInputs inputs,
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
     };
-    centred(boardText(said(result.won ? "mystery.won" : "mystery.lost"), body, 28, true,
-                      WordMysteryColour::ink, QStringLiteral("result-title")));
+    centred(boardText(said(result.won ? "mystery.won" : "mystery.lost"), body, 28, true, WordMysteryColour::ink,
+                      QStringLiteral("result-title")));
     centred(boardText(said(result.won ? "mystery.wonLine" : "mystery.lostLine"), body, 15, false));
     centred(boardText(said("mystery.wordWas"), body, 12, true, WordMysteryColour::green));
     centred(boardText(extra.value(QStringLiteral("word")).toString().toUpper(), body, 30, true, WordMysteryColour::ink,
@@ -561,17 +561,19 @@ WordMysteryResultCard::WordMysteryResultCard(WordMysteryResultCardInputs inputs,
 
     auto *chips = new QHBoxLayout();
     if (stageComplete)
-        chips->addWidget(new WordMysteryStat(said("mystery.wordsSolved"),
-                                     QStringLiteral("%1 / 10").arg(extra.value(QStringLiteral("wordsSolved")).toInt()),
-                                     QStringLiteral("🏆"), QColor(WordMysteryColour::mint), body));
+        chips->addWidget(
+            new WordMysteryStat(said("mystery.wordsSolved"),
+                                QStringLiteral("%1 / 10").arg(extra.value(QStringLiteral("wordsSolved")).toInt()),
+                                QStringLiteral("🏆"), QColor(WordMysteryColour::mint), body));
     else
-        chips->addWidget(new WordMysteryStat(said("mystery.chancesUsed"), QStringLiteral("%1 / 6").arg(result.wrongGuesses),
-                                     QStringLiteral("♥"), QColor(WordMysteryColour::peach), body));
+        chips->addWidget(new WordMysteryStat(said("mystery.chancesUsed"),
+                                             QStringLiteral("%1 / 6").arg(result.wrongGuesses), QStringLiteral("♥"),
+                                             QColor(WordMysteryColour::peach), body));
     chips->addWidget(new WordMysteryStat(said("mystery.seconds"), QString::number(secondsOf(result.durationMs)),
-                                 QStringLiteral("⏱"), QColor(WordMysteryColour::gold), body));
+                                         QStringLiteral("⏱"), QColor(WordMysteryColour::gold), body));
     layout->addLayout(chips);
-    centred(boardText(said("mystery.xpResult", {{QStringLiteral("xp"), inputs.xp}}), body, 15, true, WordMysteryColour::darkGreen,
-                      QStringLiteral("result-xp")));
+    centred(boardText(said("mystery.xpResult", {{QStringLiteral("xp"), inputs.xp}}), body, 15, true,
+                      WordMysteryColour::darkGreen, QStringLiteral("result-xp")));
     if (inputs.message)
         centred(boardText(*inputs.message, body, 14, true, 0xFFB2452F, QStringLiteral("result-message")));
     if (inputs.onRetryReport)

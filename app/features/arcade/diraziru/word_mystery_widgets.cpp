@@ -140,9 +140,10 @@ WordMysteryPlayButton::WordMysteryPlayButton(const QString &label, std::function
 WordMysteryStat::WordMysteryStat(const QString &label, const QString &value, const QString &icon, QColor background, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("WordMysteryStat"));
-    setStyleSheet(lookSheet(QStringLiteral("QFrame#WordMysteryStat { background: %1; border-radius: 18px; } QLabel { color: "
-                                           "%wordMystery.ink%; background: transparent; }"))
-                      .arg(background.name(QColor::HexArgb)));
+    setStyleSheet(
+        lookSheet(QStringLiteral("QFrame#WordMysteryStat { background: %1; border-radius: 18px; } QLabel { color: "
+                                 "%wordMystery.ink%; background: transparent; }"))
+            .arg(background.name(QColor::HexArgb)));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 14, 8);
     QLabel *glyph = plainLabel(icon, this);

@@ -34,7 +34,9 @@ QLineEdit *missionInput(QWidget *parent, const QString &hint)
     auto *input = new QLineEdit(parent);
     input->setPlaceholderText(hint);
     input->setMaxLength(80);
-    input->setStyleSheet(lookSheet(QStringLiteral("QLineEdit { background: %arcade.field%; color: white; border: 1px solid %arcade.panelBorder%; border-radius: 12px; padding: 8px 12px; }")));
+    input->setStyleSheet(
+        lookSheet(QStringLiteral("QLineEdit { background: %arcade.field%; color: white; border: 1px solid "
+                                 "%arcade.panelBorder%; border-radius: 12px; padding: 8px 12px; }")));
     QFont font = input->font();
     font.setPixelSize(20);
     input->setFont(font);
@@ -53,7 +55,8 @@ MiniMissionScreen::MiniMissionScreen(const QJsonObject &arguments, const QString
     if (!m_mission)
         m_mission = RocketMissionSelections::instance().selectedMission();
     QVBoxLayout *layout = mission_page::frame(this, title);
-    layout->addWidget(mission_page::text(instruction, this, 15, false, lookSheet(QStringLiteral("%arcade.missionSoft%"))));
+    layout->addWidget(
+        mission_page::text(instruction, this, 15, false, lookSheet(QStringLiteral("%arcade.missionSoft%"))));
     m_body = new QVBoxLayout();
     layout->addLayout(m_body, 1);
     m_counts = mission_page::text(QString(), this, 15, true, lookSheet(QStringLiteral("%arcade.text%")));
@@ -308,10 +311,14 @@ void OxygenLeakScreen::showBox()
 {
     if (m_visible) {
         m_box->setText(m_sentence);
-        m_box->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.text%; background: %arcade.text/0.06%; border: 1px solid %arcade.missionLine%; border-radius: 14px; padding: 12px;")));
+        m_box->setStyleSheet(
+            lookSheet(QStringLiteral("color: %arcade.text%; background: %arcade.text/0.06%; border: 1px solid "
+                                     "%arcade.missionLine%; border-radius: 14px; padding: 12px;")));
     } else {
         m_box->setText(QStringLiteral("What was the last word?"));
-        m_box->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.missionDim%; background: %arcade.text/0.06%; border: 1px solid %arcade.missionLine%; border-radius: 14px; padding: 12px;")));
+        m_box->setStyleSheet(
+            lookSheet(QStringLiteral("color: %arcade.missionDim%; background: %arcade.text/0.06%; border: 1px solid "
+                                     "%arcade.missionLine%; border-radius: 14px; padding: 12px;")));
     }
     auto *effect = static_cast<QGraphicsOpacityEffect *>(m_box->graphicsEffect());
     if (ReducedMotion::enabled() || !isVisible()) {
@@ -361,7 +368,9 @@ PerceptMeteorScreen::PerceptMeteorScreen(QJsonObject arguments, milliseconds met
     m_targetLabel = mission_page::text(QString(), this, 36, true, lookSheet(QStringLiteral("%arcade.missionGreen%")));
     m_targetLabel->setObjectName(QStringLiteral("meteor-target"));
     m_targetLabel->setAlignment(Qt::AlignCenter);
-    m_targetLabel->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.missionGreen%; background: %arcade.text/0.06%; border: 1px solid %arcade.missionLine%; border-radius: 14px; padding: 12px;")));
+    m_targetLabel->setStyleSheet(
+        lookSheet(QStringLiteral("color: %arcade.missionGreen%; background: %arcade.text/0.06%; border: 1px solid "
+                                 "%arcade.missionLine%; border-radius: 14px; padding: 12px;")));
     body()->addWidget(m_targetLabel);
     m_optionBox = new QWidget(this);
     new WrapLayout(m_optionBox, 10);

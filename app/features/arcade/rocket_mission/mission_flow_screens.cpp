@@ -32,7 +32,8 @@ QWidget *chip(const QString &text, QWidget *parent)
 {
     QLabel *label = mission_page::text(text, parent, 13, false, lookSheet(QStringLiteral("%arcade.missionLabel%")));
     label->setWordWrap(false);
-    label->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.missionLabel%; background: %arcade.text/0.08%; border-radius: 10px; padding: 4px 10px;")));
+    label->setStyleSheet(lookSheet(QStringLiteral(
+        "color: %arcade.missionLabel%; background: %arcade.text/0.08%; border-radius: 10px; padding: 4px 10px;")));
     return label;
 }
 
@@ -83,8 +84,9 @@ void SectorSelectScreen::rebuild()
         tile->setObjectName(QStringLiteral("sector-tile"));
         tile->setAccessibleName(sector.name);
         tile->setCursor(Qt::PointingHandCursor);
-        tile->setStyleSheet(lookSheet(QStringLiteral("QPushButton#sector-tile { background: %arcade.text/0.06%; border: 1px solid %arcade.missionLine%; "
-                                                     "border-radius: 16px; text-align: left; }")));
+        tile->setStyleSheet(lookSheet(QStringLiteral(
+            "QPushButton#sector-tile { background: %arcade.text/0.06%; border: 1px solid %arcade.missionLine%; "
+            "border-radius: 16px; text-align: left; }")));
         auto *row = new QHBoxLayout(tile);
         row->setContentsMargins(14, 12, 14, 12);
         QLabel *globe = mission_page::text(QStringLiteral("🌐"), tile, 28);
@@ -92,7 +94,8 @@ void SectorSelectScreen::rebuild()
         row->addWidget(globe, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout();
         texts->addWidget(mission_page::text(sector.name, tile, 18, true, lookSheet(QStringLiteral("%arcade.text%"))));
-        texts->addWidget(mission_page::text(QStringLiteral("%1 missions").arg(sector.missions.size()), tile, 13, false, lookSheet(QStringLiteral("%arcade.missionMuted%"))));
+        texts->addWidget(mission_page::text(QStringLiteral("%1 missions").arg(sector.missions.size()), tile, 13, false,
+                                            lookSheet(QStringLiteral("%arcade.missionMuted%"))));
         texts->addWidget(mission_page::text(sector.description, tile, 14));
         auto *chips = new QHBoxLayout();
         chips->addWidget(chip(QStringLiteral("Target WPM ") + decimalText(sector.targetWpm), tile));
@@ -167,7 +170,8 @@ MissionCard::MissionCard(RocketMission mission, std::function<void()> onTap, QWi
     setObjectName(QStringLiteral("MissionCard"));
     setAccessibleName(m_mission.title);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(lookSheet(QStringLiteral("QPushButton#MissionCard { background: %arcade.text/0.06%; border: 1px solid %arcade.missionLine%; border-radius: 16px; }")));
+    setStyleSheet(lookSheet(QStringLiteral("QPushButton#MissionCard { background: %arcade.text/0.06%; border: 1px "
+                                           "solid %arcade.missionLine%; border-radius: 16px; }")));
     static const char *const kIcons[] = {"📖", "⚙", "⚡", "💨"};
     const QColor accent = accentOf(m_mission.type);
     auto *row = new QHBoxLayout(this);
@@ -184,10 +188,12 @@ MissionCard::MissionCard(RocketMission mission, std::function<void()> onTap, QWi
     row->addWidget(icon);
     auto *texts = new QVBoxLayout();
     texts->addWidget(mission_page::text(m_mission.title, this, 17, true, lookSheet(QStringLiteral("%arcade.text%"))));
-    texts->addWidget(mission_page::text(QStringLiteral("Level %1 | %2 | %3").arg(m_mission.level, m_mission.language.toUpper(), m_mission.storyId), this,
-                                        13, false, lookSheet(QStringLiteral("%arcade.missionMuted%"))));
+    texts->addWidget(mission_page::text(
+        QStringLiteral("Level %1 | %2 | %3").arg(m_mission.level, m_mission.language.toUpper(), m_mission.storyId),
+        this, 13, false, lookSheet(QStringLiteral("%arcade.missionMuted%"))));
     row->addLayout(texts, 1);
-    row->addWidget(mission_page::text(QStringLiteral("›"), this, 26, true, lookSheet(QStringLiteral("%arcade.missionMuted%"))));
+    row->addWidget(
+        mission_page::text(QStringLiteral("›"), this, 26, true, lookSheet(QStringLiteral("%arcade.missionMuted%"))));
     clickThrough(this);
     setMinimumHeight(row->sizeHint().height());
     connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap)] {
@@ -229,8 +235,10 @@ MissionResultsScreen::MissionResultsScreen(QJsonObject arguments, QWidget *paren
     }
 
     QVBoxLayout *layout = mission_page::frame(this, QStringLiteral("Mission Results"));
-    QLabel *headline = run.isGameOver ? mission_page::text(QStringLiteral("Stalled"), this, 28, true, lookSheet(QStringLiteral("%arcade.missionStalled%")))
-                                      : mission_page::text(QStringLiteral("Successful Burn"), this, 28, true, lookSheet(QStringLiteral("%arcade.missionGreen%")));
+    QLabel *headline = run.isGameOver ? mission_page::text(QStringLiteral("Stalled"), this, 28, true,
+                                                           lookSheet(QStringLiteral("%arcade.missionStalled%")))
+                                      : mission_page::text(QStringLiteral("Successful Burn"), this, 28, true,
+                                                           lookSheet(QStringLiteral("%arcade.missionGreen%")));
     headline->setObjectName(QStringLiteral("results-headline"));
     layout->addWidget(headline);
     const auto row = [this, layout](const QString &label, const QString &value) {

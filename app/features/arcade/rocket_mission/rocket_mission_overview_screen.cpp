@@ -35,7 +35,8 @@ RocketMissionOverviewScreen::RocketMissionOverviewScreen(QJsonObject arguments, 
     QVBoxLayout *layout = mission_page::frame(this, QStringLiteral("Yarla's Rocket Mission"));
     const RocketLaunch launch = RocketLaunch::read(m_arguments);
     const QString name = launch.studentName.isEmpty() ? QStringLiteral("Pilot") : launch.studentName;
-    layout->addWidget(mission_page::text(QStringLiteral("Welcome, ") + name, this, 24, true, lookSheet(QStringLiteral("%arcade.text%"))));
+    layout->addWidget(mission_page::text(QStringLiteral("Welcome, ") + name, this, 24, true,
+                                         lookSheet(QStringLiteral("%arcade.text%"))));
     layout->addWidget(mission_page::text(
         QStringLiteral("Fly from Earth to Planet Zedevudav. Reading, spelling, perceptual, and comprehension missions reuse the real "
                        "stories and SPL/BGP/TXT assets already in your lessons."),

@@ -42,7 +42,8 @@ QDialog *rocketDialog(QWidget *parent, const QString &title)
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("rocket-dialog"));
     dialog->setWindowTitle(title);
-    dialog->setStyleSheet(lookSheet(QStringLiteral("QDialog { background: white; } QLabel { color: %arcade.missionNight%; }")));
+    dialog->setStyleSheet(
+        lookSheet(QStringLiteral("QDialog { background: white; } QLabel { color: %arcade.missionNight%; }")));
     auto *layout = new QVBoxLayout(dialog);
     QLabel *heading = mission_page::text(title, dialog, 20, true, lookSheet(QStringLiteral("%arcade.missionNight%")));
     heading->setObjectName(QStringLiteral("dialog-title"));
@@ -71,7 +72,8 @@ RocketRunScreen::RocketRunScreen(QJsonObject arguments, QWidget *parent) : QWidg
     panel->setObjectName(QStringLiteral("rocket-panel"));
     auto *column = new QVBoxLayout(panel);
     column->addWidget(mission_page::text(title, panel, 22, true, lookSheet(QStringLiteral("%arcade.text%"))));
-    column->addWidget(mission_page::text(missionHint(m_mission), panel, 14, false, lookSheet(QStringLiteral("%arcade.missionSoft%"))));
+    column->addWidget(mission_page::text(missionHint(m_mission), panel, 14, false,
+                                         lookSheet(QStringLiteral("%arcade.missionSoft%"))));
     auto *buttons = new QHBoxLayout();
     m_launch = new QPushButton(style()->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Launch mini-mission"), panel);
     auto *results = new QPushButton(QStringLiteral("Results"), panel);
@@ -220,7 +222,8 @@ QCoro::Task<std::optional<RocketMissionResult>> RocketRunScreen::runReadingBoost
     scroll->setWidgetResizable(true);
     QLabel *body = mission_page::text(passage, scroll, 16, false, lookSheet(QStringLiteral("%arcade.missionNight%")));
     body->setObjectName(QStringLiteral("reading-passage"));
-    body->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.missionNight%; background: white; line-height: 130%;")));
+    body->setStyleSheet(
+        lookSheet(QStringLiteral("color: %arcade.missionNight%; background: white; line-height: 130%;")));
     body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setSeeThroughPage(scroll, body);
     reading->layout()->addWidget(scroll);
@@ -242,7 +245,8 @@ QCoro::Task<std::optional<RocketMissionResult>> RocketRunScreen::runReadingBoost
     if (!firstWord.isEmpty()) {
         QDialog *check = rocketDialog(this, QStringLiteral("Comprehension check"));
         check->layout()->addWidget(
-            mission_page::text(QStringLiteral("What was the first word shown?\n\nHint: ") + firstWord, check, 15, false, lookSheet(QStringLiteral("%arcade.missionNight%"))));
+            mission_page::text(QStringLiteral("What was the first word shown?\n\nHint: ") + firstWord, check, 15, false,
+                               lookSheet(QStringLiteral("%arcade.missionNight%"))));
         auto *row = new QHBoxLayout();
         auto *confirm = new QPushButton(QStringLiteral("Confirm"), check);
         auto *skip = new QPushButton(QStringLiteral("Skip"), check);

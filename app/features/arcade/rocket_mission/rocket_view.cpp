@@ -188,7 +188,8 @@ RocketHud::RocketHud(QWidget *parent) : QWidget(parent)
     m_wpm = mission_page::text(QStringLiteral("0 WPM"), this, 13, true, lookSheet(QStringLiteral("%arcade.text%")));
     m_wpm->setObjectName(QStringLiteral("hud-wpm"));
     m_wpm->setWordWrap(false);
-    m_wpm->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.text%; background: %arcade.text/0.1%; border-radius: 10px; padding: 3px 8px;")));
+    m_wpm->setStyleSheet(lookSheet(
+        QStringLiteral("color: %arcade.text%; background: %arcade.text/0.1%; border-radius: 10px; padding: 3px 8px;")));
     row->addWidget(m_wpm);
     m_title = mission_page::text(QString(), this, 14, true, lookSheet(QStringLiteral("%arcade.text%")));
     m_title->setObjectName(QStringLiteral("hud-title"));

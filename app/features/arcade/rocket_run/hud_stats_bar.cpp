@@ -14,7 +14,8 @@ QLabel *chip(const QString &name, QHBoxLayout *row, QWidget *bar)
 {
     auto *chip = new QFrame(bar);
     chip->setObjectName(QStringLiteral("hud-chip"));
-    chip->setStyleSheet(lookSheet(QStringLiteral("QFrame#hud-chip { background: %arcade.text/0.10%; border-radius: 14px; }")));
+    chip->setStyleSheet(
+        lookSheet(QStringLiteral("QFrame#hud-chip { background: %arcade.text/0.10%; border-radius: 14px; }")));
     auto *inside = new QHBoxLayout(chip);
     inside->setContentsMargins(12, 4, 12, 4);
     inside->setSpacing(6);
@@ -33,7 +34,8 @@ QLabel *chip(const QString &name, QHBoxLayout *row, QWidget *bar)
 HudStatsBar::HudStatsBar(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("HudStatsBar"));
-    setStyleSheet(lookSheet(QStringLiteral("QFrame#HudStatsBar { background: %arcade.shade/0.45%; border-radius: 16px; }")));
+    setStyleSheet(
+        lookSheet(QStringLiteral("QFrame#HudStatsBar { background: %arcade.shade/0.45%; border-radius: 16px; }")));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);

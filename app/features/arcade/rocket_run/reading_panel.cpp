@@ -92,7 +92,8 @@ ReadingPanel::ReadingPanel(std::function<void()> onDoneReading, QWidget *parent)
     auto *card = new QFrame(this);
     card->setObjectName(QStringLiteral("rr-reading-card"));
     // Dark enough that the white passage stays readable over the rocket and the stars behind it.
-    card->setStyleSheet(lookSheet(QStringLiteral("QFrame#rr-reading-card { background: %arcade.runReadingCard/0.78%; border-radius: 20px; }")));
+    card->setStyleSheet(lookSheet(
+        QStringLiteral("QFrame#rr-reading-card { background: %arcade.runReadingCard/0.78%; border-radius: 20px; }")));
     card->setMaximumWidth(800);
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     outer->addWidget(card, 100);

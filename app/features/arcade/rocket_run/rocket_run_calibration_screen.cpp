@@ -33,9 +33,11 @@ RocketRunCalibrationScreen::RocketRunCalibrationScreen(QWidget *parent)
     setObjectName(QStringLiteral("RocketRunCalibrationScreen"));
     QVBoxLayout *layout = rocket_run_page::frame(this, QStringLiteral("Calibration"));
     layout->addSpacing(12);
-    layout->addWidget(mission_page::text(QStringLiteral("Quick Calibration"), this, 24, true, lookSheet(QStringLiteral("%arcade.text%"))));
-    layout->addWidget(mission_page::text(QStringLiteral("Read the snippet then tap \"Done\". This sets your starting WPM and gravity balance."),
-                                         this, 16, false, lookSheet(QStringLiteral("%arcade.missionInk%"))));
+    layout->addWidget(mission_page::text(QStringLiteral("Quick Calibration"), this, 24, true,
+                                         lookSheet(QStringLiteral("%arcade.text%"))));
+    layout->addWidget(mission_page::text(
+        QStringLiteral("Read the snippet then tap \"Done\". This sets your starting WPM and gravity balance."), this,
+        16, false, lookSheet(QStringLiteral("%arcade.missionInk%"))));
     layout->addSpacing(12);
     m_snippet = mission_page::text(QString(), this, 20, false, lookSheet(QStringLiteral("%arcade.text%")));
     m_snippet->setObjectName(QStringLiteral("rr-calibration-snippet"));

@@ -24,7 +24,8 @@ RocketRunGameScreen::RocketRunGameScreen(TimerFactory &timers, QWidget *parent) 
     setObjectName(QStringLiteral("RocketRunGameScreen"));
     QVBoxLayout *layout = rocket_run_page::frame(this, QString());
 
-    m_idle = mission_page::text(QStringLiteral("Start a mission from level select"), this, 20, true, lookSheet(QStringLiteral("%arcade.text%")));
+    m_idle = mission_page::text(QStringLiteral("Start a mission from level select"), this, 20, true,
+                                lookSheet(QStringLiteral("%arcade.text%")));
     m_idle->setObjectName(QStringLiteral("rr-idle"));
     m_idle->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_idle, 1);

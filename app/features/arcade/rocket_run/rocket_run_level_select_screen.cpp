@@ -18,11 +18,12 @@ QComboBox *list(const QString &name, QWidget *parent)
     box->setObjectName(name);
     box->setMinimumHeight(40);
     box->setMinimumWidth(260);
-    box->setStyleSheet(lookSheet(QStringLiteral("QComboBox { color: %arcade.text%; background: %arcade.text/0.10%; border: 1px solid %arcade.text/0.35%; "
-                                                "border-radius: 10px; padding: 4px 12px; font-size: 16px; }"
-                                                "QComboBox:focus { border: 2px solid %arcade.missionCyan%; }"
-                                                "QComboBox QAbstractItemView { color: %arcade.text%; background: %arcade.missionDeep%; "
-                                                "selection-background-color: %arcade.missionCyan%; selection-color: %arcade.onMissionCyan%; }")));
+    box->setStyleSheet(lookSheet(QStringLiteral(
+        "QComboBox { color: %arcade.text%; background: %arcade.text/0.10%; border: 1px solid %arcade.text/0.35%; "
+        "border-radius: 10px; padding: 4px 12px; font-size: 16px; }"
+        "QComboBox:focus { border: 2px solid %arcade.missionCyan%; }"
+        "QComboBox QAbstractItemView { color: %arcade.text%; background: %arcade.missionDeep%; "
+        "selection-background-color: %arcade.missionCyan%; selection-color: %arcade.onMissionCyan%; }")));
     return box;
 }
 

@@ -13,7 +13,8 @@ RocketRunMainMenuScreen::RocketRunMainMenuScreen(QWidget *parent) : QWidget(pare
     setObjectName(QStringLiteral("RocketRunMainMenuScreen"));
     QVBoxLayout *layout = rocket_run_page::frame(this, QString());
     layout->addStretch(1);
-    QLabel *title = mission_page::text(QStringLiteral("Yarla's Rocket Run – Zoralune Reading Lab"), this, 30, true, lookSheet(QStringLiteral("%arcade.text%")));
+    QLabel *title = mission_page::text(QStringLiteral("Yarla's Rocket Run – Zoralune Reading Lab"), this, 30, true,
+                                       lookSheet(QStringLiteral("%arcade.text%")));
     title->setObjectName(QStringLiteral("rr-menu-title"));
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);

@@ -69,9 +69,11 @@ QVBoxLayout *frame(QWidget *page, const QString &title)
 {
     QLabel *heading = nullptr;
     QVBoxLayout *layout = mission_page::frame(page, title, &heading);
-    page->setStyleSheet(lookSheet(QStringLiteral("QWidget#%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %arcade.missionDeep%, "
-                                                 "stop:0.55 %arcade.runSkyMiddle%, stop:1 %arcade.runSkyBottom%); }"))
-                            .arg(page->objectName()));
+    page->setStyleSheet(
+        lookSheet(QStringLiteral(
+                      "QWidget#%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %arcade.missionDeep%, "
+                      "stop:0.55 %arcade.runSkyMiddle%, stop:1 %arcade.runSkyBottom%); }"))
+            .arg(page->objectName()));
     layout->setContentsMargins(16, 12, 16, 16);
     if (title.isEmpty()) {
         heading->hide();
@@ -80,9 +82,10 @@ QVBoxLayout *frame(QWidget *page, const QString &title)
             bar->addStretch(1);
     }
     if (auto *back = page->findChild<QToolButton *>(QStringLiteral("pageBack"))) {
-        back->setStyleSheet(lookSheet(QStringLiteral("QToolButton { color: white; background: %arcade.text/0.10%; border: none; "
-                                                     "border-radius: 16px; min-width: 32px; min-height: 32px; }"
-                                                     "QToolButton:hover { background: %arcade.text/0.22%; }")));
+        back->setStyleSheet(
+            lookSheet(QStringLiteral("QToolButton { color: white; background: %arcade.text/0.10%; border: none; "
+                                     "border-radius: 16px; min-width: 32px; min-height: 32px; }"
+                                     "QToolButton:hover { background: %arcade.text/0.22%; }")));
         new rocket_run_page_detail::BackWhenBelow(page, back);
     }
     return layout;
@@ -93,15 +96,17 @@ QPushButton *button(const QString &text, QWidget *parent, bool primary)
     auto *button = new QPushButton(literalAmpersands(text), parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(44);
-    button->setStyleSheet(primary ? lookSheet(QStringLiteral("QPushButton { color: %arcade.onMissionCyan%; background: %arcade.missionCyan%; border: none; border-radius: 12px; "
-                                                             "padding: 8px 20px; font-weight: 700; font-size: 16px; }"
-                                                             "QPushButton:hover { background: %arcade.missionCyanHover%; }"
-                                                             "QPushButton:focus { border: 2px solid %arcade.text%; }"))
-                                  : lookSheet(QStringLiteral("QPushButton { color: %arcade.text%; background: %arcade.text/0.10%; "
-                                                             "border: 1px solid %arcade.text/0.35%; border-radius: 12px; "
-                                                             "padding: 8px 20px; font-size: 16px; }"
-                                                             "QPushButton:hover { background: %arcade.text/0.20%; }"
-                                                             "QPushButton:focus { border: 2px solid %arcade.missionCyan%; }")));
+    button->setStyleSheet(
+        primary ? lookSheet(QStringLiteral("QPushButton { color: %arcade.onMissionCyan%; background: "
+                                           "%arcade.missionCyan%; border: none; border-radius: 12px; "
+                                           "padding: 8px 20px; font-weight: 700; font-size: 16px; }"
+                                           "QPushButton:hover { background: %arcade.missionCyanHover%; }"
+                                           "QPushButton:focus { border: 2px solid %arcade.text%; }"))
+                : lookSheet(QStringLiteral("QPushButton { color: %arcade.text%; background: %arcade.text/0.10%; "
+                                           "border: 1px solid %arcade.text/0.35%; border-radius: 12px; "
+                                           "padding: 8px 20px; font-size: 16px; }"
+                                           "QPushButton:hover { background: %arcade.text/0.20%; }"
+                                           "QPushButton:focus { border: 2px solid %arcade.missionCyan%; }")));
     return button;
 }
 

@@ -31,7 +31,8 @@ RocketRunResultsScreen::RocketRunResultsScreen(QWidget *parent) : QWidget(parent
     m_accuracy->setObjectName(QStringLiteral("rr-results-accuracy"));
     m_level->setObjectName(QStringLiteral("rr-results-level"));
     layout->addSpacing(12);
-    layout->addWidget(mission_page::text(QStringLiteral("Insights:"), this, 18, true, lookSheet(QStringLiteral("%arcade.missionCyan%"))));
+    layout->addWidget(mission_page::text(QStringLiteral("Insights:"), this, 18, true,
+                                         lookSheet(QStringLiteral("%arcade.missionCyan%"))));
     m_insight = mission_page::text(QString(), this, 17, false, lookSheet(QStringLiteral("%arcade.missionInk%")));
     m_insight->setObjectName(QStringLiteral("rr-results-insight"));
     layout->addWidget(m_insight);
@@ -75,7 +76,8 @@ void RocketRunResultsScreen::showState()
     const ReadingMetrics metrics = state.computeMetrics();
     m_headline->setText(state.rocketHeight > 0 ? QStringLiteral("Mission Complete") : QStringLiteral("Rocket Crashed – Try Again!"));
     m_headline->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                  .arg(state.rocketHeight > 0 ? lookSheet(QStringLiteral("%arcade.missionGreen%")) : lookSheet(QStringLiteral("%arcade.missionCrashed%"))));
+                                  .arg(state.rocketHeight > 0 ? lookSheet(QStringLiteral("%arcade.missionGreen%"))
+                                                              : lookSheet(QStringLiteral("%arcade.missionCrashed%"))));
     m_wpm->setText(QStringLiteral("WPM: %1").arg(metrics.wpm, 0, 'f', 1));
     const int answers = state.correctCount + state.wrongCount;
     m_accuracy->setText(answers > 0 ? QStringLiteral("Accuracy: %1%").arg(100 * metrics.accuracy, 0, 'f', 0)

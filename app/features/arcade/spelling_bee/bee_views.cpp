@@ -53,9 +53,10 @@ QPushButton *bvTextButton(const QString &text, QRgb colour, bool enabled, std::f
     auto *button = new QPushButton(label.replace(QLatin1Char('&'), QStringLiteral("&&")));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; border: none; padding: 8px; }"
-                                                   "QPushButton:disabled { color: %arcade.dim%; }"))
-                              .arg(QColor(colour).name()));
+    button->setStyleSheet(
+        lookSheet(QStringLiteral("QPushButton { color: %1; font-weight: bold; border: none; padding: 8px; }"
+                                 "QPushButton:disabled { color: %arcade.dim%; }"))
+            .arg(QColor(colour).name()));
     button->setEnabled(enabled);
     QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {
         if (action)
@@ -116,9 +117,11 @@ QWidget *bvSwitch(const QStringList &options, int chosen, bool enabled, const QS
         button->setCheckable(true);
         button->setChecked(i == chosen);
         button->setEnabled(enabled);
-        button->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: %arcade.lavender%; background: %arcade.beeKey%; border-radius: 14px; padding: 8px 16px; }"
-                                                       "QPushButton:checked { color: %arcade.ink%; background: %arcade.gold%; }"
-                                                       "QPushButton:disabled { color: %arcade.dim%; }")));
+        button->setStyleSheet(
+            lookSheet(QStringLiteral("QPushButton { color: %arcade.lavender%; background: %arcade.beeKey%; "
+                                     "border-radius: 14px; padding: 8px 16px; }"
+                                     "QPushButton:checked { color: %arcade.ink%; background: %arcade.gold%; }"
+                                     "QPushButton:disabled { color: %arcade.dim%; }")));
         QObject::connect(button, &QPushButton::clicked, button, [choose, i] { choose(i); });
         layout->addWidget(button);
     }
@@ -186,7 +189,8 @@ QWidget *bvSetup(const BeeViewContext &context)
                                             QStringLiteral("Regte kompetisiewoorde. Nuttige leidrade. Gereed vir jou volgende groot uitdaging?")),
                                           14, bc::kMuted)});
         card->setObjectName(QStringLiteral("bee-expert-card"));
-        card->setStyleSheet(lookSheet(QStringLiteral("#bee-expert-card { background: %arcade.gold/0.1%; border: 1px solid %arcade.gold/0.3%; border-radius: 16px; }")));
+        card->setStyleSheet(lookSheet(QStringLiteral("#bee-expert-card { background: %arcade.gold/0.1%; border: 1px "
+                                                     "solid %arcade.gold/0.3%; border-radius: 16px; }")));
         card->layout()->setContentsMargins(16, 14, 16, 14);
         parts << card;
     } else {
@@ -355,7 +359,8 @@ QWidget *bvSpellingPanel(const BeeViewContext &context)
         accents->setChecked(context.accentsOpen && *context.accentsOpen);
         accents->setArrowType(accents->isChecked() ? Qt::DownArrow : Qt::RightArrow);
         accents->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        accents->setStyleSheet(lookSheet(QStringLiteral("QToolButton { color: %arcade.lilac%; border: none; font-weight: bold; }")));
+        accents->setStyleSheet(
+            lookSheet(QStringLiteral("QToolButton { color: %arcade.lilac%; border: none; font-weight: bold; }")));
         // The keys live in a section with their switch, so that showing them never makes a window.
         auto *section = new QWidget;
         auto *sectionLayout = new QVBoxLayout(section);
@@ -374,8 +379,9 @@ QWidget *bvSpellingPanel(const BeeViewContext &context)
             key->setFixedSize(42, 42);
             key->setFocusPolicy(Qt::NoFocus);
             key->setEnabled(game.canAnswer());
-            key->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: white; background: %arcade.beeKey%; border-radius: 8px; font-size: 16px; }"
-                                                        "QPushButton:disabled { color: %arcade.dim%; }")));
+            key->setStyleSheet(lookSheet(QStringLiteral(
+                "QPushButton { color: white; background: %arcade.beeKey%; border-radius: 8px; font-size: 16px; }"
+                "QPushButton:disabled { color: %arcade.dim%; }")));
             const auto insert = context.insert;
             QObject::connect(key, &QPushButton::clicked, key, [insert, character] { insert(character); });
             grid->addWidget(key, i / 10, i % 10);

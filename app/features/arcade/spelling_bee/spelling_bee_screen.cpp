@@ -158,7 +158,9 @@ SpellingBeeScreen::SpellingBeeScreen(SpellingBeeArguments arguments, QWidget *pa
     big.setPixelSize(26);
     big.setBold(true);
     m_answer->setFont(big);
-    m_answer->setStyleSheet(lookSheet(QStringLiteral("QLineEdit { background: %arcade.field%; color: white; border: 1px solid %arcade.panelBorder%; border-radius: 14px; padding: 10px 14px; }")));
+    m_answer->setStyleSheet(
+        lookSheet(QStringLiteral("QLineEdit { background: %arcade.field%; color: white; border: 1px solid "
+                                 "%arcade.panelBorder%; border-radius: 14px; padding: 10px 14px; }")));
     connect(m_answer, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (m_game)
             m_game->draft(text);
@@ -504,7 +506,8 @@ void SpellingBeeScreen::buildFrame()
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     QLabel *caption = plainLabel(QStringLiteral("KESTROVA · SPACE ARCADE"), m_content);
-    caption->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.gold%; font-size: 11px; font-weight: bold; letter-spacing: 2px;")));
+    caption->setStyleSheet(
+        lookSheet(QStringLiteral("color: %arcade.gold%; font-size: 11px; font-weight: bold; letter-spacing: 2px;")));
     titles->addWidget(caption);
     m_title = plainLabel(QString(), m_content);
     m_title->setObjectName(QStringLiteral("bee-title"));
@@ -519,7 +522,8 @@ void SpellingBeeScreen::buildFrame()
     m_avatar->setObjectName(QStringLiteral("bee-avatar"));
     m_avatar->setFixedSize(38, 38);
     m_avatar->setAlignment(Qt::AlignCenter);
-    m_avatar->setStyleSheet(lookSheet(QStringLiteral("QLabel { background: %arcade.iconButton%; color: %arcade.gold%; border-radius: 19px; font-weight: bold; }")));
+    m_avatar->setStyleSheet(lookSheet(QStringLiteral(
+        "QLabel { background: %arcade.iconButton%; color: %arcade.gold%; border-radius: 19px; font-weight: bold; }")));
     header->addWidget(m_avatar);
     content->addLayout(header);
 
@@ -527,7 +531,8 @@ void SpellingBeeScreen::buildFrame()
     m_busyLine->setRange(0, 0);
     m_busyLine->setTextVisible(false);
     m_busyLine->setFixedHeight(3);
-    m_busyLine->setStyleSheet(lookSheet(QStringLiteral("QProgressBar { background: transparent; border: none; } QProgressBar::chunk { background: %arcade.gold%; }")));
+    m_busyLine->setStyleSheet(lookSheet(QStringLiteral(
+        "QProgressBar { background: transparent; border: none; } QProgressBar::chunk { background: %arcade.gold%; }")));
     m_busyLine->hide();
     content->addWidget(m_busyLine);
 
@@ -617,7 +622,8 @@ void SpellingBeeScreen::rebuild()
         BeeController *game = m_game;
         if (!game->error().isEmpty()) {
             QLabel *text = plainLabel(game->error(), nullptr, QStringLiteral("bee-error"));
-            text->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.beeError%; font-size: 15px; font-weight: bold;")));
+            text->setStyleSheet(
+                lookSheet(QStringLiteral("color: %arcade.beeError%; font-size: 15px; font-weight: bold;")));
             auto *retry = new SpaceButton(game->tr(QStringLiteral("Retry"), QStringLiteral("Probeer weer")), QIcon(), QColor(bc::kPeach), 14,
                                           game->busy() ? std::function<void()>() : [this, game] {
                                               launchTask(game->stories().isEmpty() ? game->load() : game->retrySave());

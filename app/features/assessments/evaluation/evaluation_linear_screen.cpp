@@ -198,7 +198,9 @@ void EvaluationLinearScreen::buildJourneyView()
     body->setContentsMargins(16, 0, 16, 0);
     m_failedBanner = new QFrame(content);
     m_failedBanner->setObjectName(QStringLiteral("saveFailedBanner"));
-    m_failedBanner->setStyleSheet(lookSheet(QStringLiteral("QFrame#saveFailedBanner { background: %dashboard.saveFailedBanner%; border-radius: 10px; } QLabel { color: %dashboard.saveFailedText%; }")));
+    m_failedBanner->setStyleSheet(
+        lookSheet(QStringLiteral("QFrame#saveFailedBanner { background: %dashboard.saveFailedBanner%; border-radius: "
+                                 "10px; } QLabel { color: %dashboard.saveFailedText%; }")));
     auto *bannerRow = new QHBoxLayout(m_failedBanner);
     m_failedText = journeyLabel(QStringLiteral("saveFailedText"), m_failedBanner);
     m_failedText->setText(QStringLiteral("Progress could not be saved. Keep this evaluation open and retry."));
@@ -226,7 +228,8 @@ void EvaluationLinearScreen::buildJourneyView()
 
     auto *navigation = new QHBoxLayout();
     navigation->setContentsMargins(16, 0, 16, 0);
-    m_previous = new JourneyNavButton(QString(), LessonIcons::arrowBack(QColor::fromRgba(DashboardColour::ink)), {}, true, content);
+    m_previous = new JourneyNavButton(QString(), LessonIcons::arrowBack(QColor::fromRgba(DashboardColour::ink)), {},
+                                      true, content);
     m_previous->setObjectName(QStringLiteral("previousSection"));
     m_next = new JourneyNavButton(QString(), LessonIcons::arrowForward(QColor(Qt::white)), [this] {
         if (m_controller->currentPage() == EvaluationLinearScreenController::kPageCount - 1)

@@ -63,7 +63,9 @@ protected:
             painter.drawImage(circle, m_picture);
         painter.restore();
         const bool chosen = isChecked();
-        painter.setPen(QPen(chosen ? QColor::fromRgba(DashboardColour::avatarChosen) : QColor::fromRgba(DashboardColour::avatarPickerRing), chosen ? 3 : 1));
+        painter.setPen(QPen(chosen ? QColor::fromRgba(DashboardColour::avatarChosen)
+                                   : QColor::fromRgba(DashboardColour::avatarPickerRing),
+                            chosen ? 3 : 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(circle);
     }

@@ -71,8 +71,8 @@ ParentChildOverview::ParentChildOverview(ParentChildOverviewInputs inputs, QWidg
     if (inputs.wallet)
         left->addWidget(inputs.wallet);
     left->addSpacing(12);
-    m_playAsKid = new FamilyActionCard(kOverviewPlay, kOverviewPlayLine, zoriIcon(QStringLiteral("play")), inputs.onPlayAsKid,
-                                       QColor::fromRgba(FamilyColour::primary), leftColumn);
+    m_playAsKid = new FamilyActionCard(kOverviewPlay, kOverviewPlayLine, zoriIcon(QStringLiteral("play")),
+                                       inputs.onPlayAsKid, QColor::fromRgba(FamilyColour::primary), leftColumn);
     m_playAsKid->setObjectName(QStringLiteral("overview-play-as-kid"));
     left->addWidget(m_playAsKid);
     if (!inputs.rightNow.isEmpty())

@@ -632,15 +632,16 @@ QWidget *ParentFamilyHome::childCard(const FamilyChildSummary &child)
         return kept.card;
     }
     const QPointer<ParentFamilyHome> self(this);
-    auto *card = new FamilyActionCard(child.name, subtitle, zoriIcon(QStringLiteral("face")),
-                                      [self, key = child.key] {
-                                          ParentFeedback::tap();
-                                          if (!self)
-                                              return;
-                                          if (const FamilyChildSummary *now = self->child(key))
-                                              run(now->open);
-                                      },
-                                      ZoriLook::theme().accent);
+    auto *card = new FamilyActionCard(
+        child.name, subtitle, zoriIcon(QStringLiteral("face")),
+        [self, key = child.key] {
+            ParentFeedback::tap();
+            if (!self)
+                return;
+            if (const FamilyChildSummary *now = self->child(key))
+                run(now->open);
+        },
+        ZoriLook::theme().accent);
     card->setObjectName(QStringLiteral("family-child-") + child.key);
     if (kept.card)
         kept.card->deleteLater();
@@ -655,7 +656,8 @@ QWidget *ParentFamilyHome::childCard(const FamilyChildSummary &child)
         portrait->move(0, 0);
         if (child.world && child.world->provider)
         {
-            auto *mark = new LearningProviderMark(*child.world->provider, 25, ZoriLook::theme().accent, child.homeLessonStartable, portrait);
+            auto *mark = new LearningProviderMark(*child.world->provider, 25, ZoriLook::theme().accent,
+                                                  child.homeLessonStartable, portrait);
             mark->move(64 - 25, 64 - 25);
         }
     }

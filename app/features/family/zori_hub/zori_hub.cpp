@@ -365,10 +365,12 @@ QWidget *ZoriHub::parentBar()
         item->setMinimumHeight(56);
         item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         // The page shown is a filled pill: it reads apart from the others at a glance.
-        item->setStyleSheet(selected ? lookSheet(QStringLiteral("QToolButton { border: none; border-radius: 16px; font-weight: 700;"
-                                                                " padding: 4px 10px; background: %1; color: %zori.page%; }"))
-                                           .arg(lookSheet(QStringLiteral("%zori.child%")))
-                                     : lookSheet(QStringLiteral("QToolButton { border: none; font-weight: 700; color: %zori.quietText%; }")));
+        item->setStyleSheet(
+            selected ? lookSheet(QStringLiteral("QToolButton { border: none; border-radius: 16px; font-weight: 700;"
+                                                " padding: 4px 10px; background: %1; color: %zori.page%; }"))
+                           .arg(lookSheet(QStringLiteral("%zori.child%")))
+                     : lookSheet(
+                         QStringLiteral("QToolButton { border: none; font-weight: 700; color: %zori.quietText%; }")));
         // Its symbol is drawn in its text colour, on the dark bar and on the pill alike.
         setTextTintedIcon(item, zoriIcon(icons.at(i)));
         const QPointer<ZoriHubState> state(m_state);

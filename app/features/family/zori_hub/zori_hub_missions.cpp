@@ -208,7 +208,8 @@ QWidget *ZoriHub::unconfirmed(const QString &word, QWidget *parent)
     const QString text = m_state->c->loading
         ? copy.format(QStringLiteral("Checking your {items}… You can keep exploring."), values)
         : copy.format(QStringLiteral("Connect to see your confirmed {items}."), values);
-    return zoriHubLabel(text, QStringLiteral("zori-unconfirmed"), parent, lookSheet(QStringLiteral("color: %zori.quietText%; font-size: 13px;")));
+    return zoriHubLabel(text, QStringLiteral("zori-unconfirmed"), parent,
+                        lookSheet(QStringLiteral("color: %zori.quietText%; font-size: 13px;")));
 }
 
 QWidget *ZoriHub::missionCard(const QVariantMap &mission, QWidget *parent)
@@ -629,8 +630,10 @@ void ZoriHub::missionDetail(const QVariantMap &given)
         }
         // 11. and 12.
         views.append(self->missionActions(mission, true, parent));
-        views.append(zoriHubLabel(copy.text(QStringLiteral("Assigned by your parent. Reduz are separate from Revez and XP.")),
-                               QStringLiteral("detail-footnote"), parent, lookSheet(QStringLiteral("color: %zori.quietText%; font-size: 12px;"))));
+        views.append(
+            zoriHubLabel(copy.text(QStringLiteral("Assigned by your parent. Reduz are separate from Revez and XP.")),
+                         QStringLiteral("detail-footnote"), parent,
+                         lookSheet(QStringLiteral("color: %zori.quietText%; font-size: 12px;"))));
         return views;
     });
 }

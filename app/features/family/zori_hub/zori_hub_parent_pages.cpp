@@ -202,7 +202,8 @@ QWidget *ZoriHub::createPage(QWidget *parent)
                               copy.text(QStringLiteral("Add a treat or privilege your player can request with earned Reduz.")),
                               QStringLiteral("gift"), kZppPeach, reward, page));
     column->addWidget(zoriHubLabel(copy.text(QStringLiteral("Centre lessons stay in your Centre’s Vuvivovo Dered.")),
-                               QStringLiteral("hub-create-note"), page, lookSheet(QStringLiteral("color: %zori.quietText%; font-size: 12px;"))));
+                                   QStringLiteral("hub-create-note"), page,
+                                   lookSheet(QStringLiteral("color: %zori.quietText%; font-size: 12px;"))));
     return page;
 }
 

@@ -127,10 +127,11 @@ QPushButton *chatTextButton(const QString &text, const QIcon &icon, const char *
     button->setObjectName(QString::fromLatin1(name));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: %help.deep%; font-weight: bold; padding: 6px 10px;"
-                                                   " border: none; border-radius: 14px; }"
-                                                   "QPushButton:hover { background: %help.soft%; }"
-                                                   "QPushButton:disabled { color: %help.muted%; }")));
+    button->setStyleSheet(
+        lookSheet(QStringLiteral("QPushButton { color: %help.deep%; font-weight: bold; padding: 6px 10px;"
+                                 " border: none; border-radius: 14px; }"
+                                 "QPushButton:hover { background: %help.soft%; }"
+                                 "QPushButton:disabled { color: %help.muted%; }")));
     return button;
 }
 
@@ -345,13 +346,14 @@ QWidget *SupportChatScreen::buildBubble(const SupportMessage &message, int posit
     auto *bubble = new QFrame(row);
     bubble->setObjectName(own ? QStringLiteral("support-bubble-own") : QStringLiteral("support-bubble"));
     bubble->setMaximumWidth(kMaxBubbleWidth);
-    bubble->setStyleSheet(own ? lookSheet(QStringLiteral("#support-bubble-own { background: %help.night%; border-radius: 18px; }"
-                                                         "#support-bubble-own QLabel, #support-bubble-own QTextEdit { color: white;"
-                                                         " background: transparent; }"))
-                              : lookSheet(QStringLiteral("#support-bubble { background: white; border: 1px solid %help.line%;"
-                                                         " border-radius: 18px; }"
-                                                         "#support-bubble QLabel, #support-bubble QTextEdit { color: %help.ink%;"
-                                                         " background: transparent; }")));
+    bubble->setStyleSheet(
+        own ? lookSheet(QStringLiteral("#support-bubble-own { background: %help.night%; border-radius: 18px; }"
+                                       "#support-bubble-own QLabel, #support-bubble-own QTextEdit { color: white;"
+                                       " background: transparent; }"))
+            : lookSheet(QStringLiteral("#support-bubble { background: white; border: 1px solid %help.line%;"
+                                       " border-radius: 18px; }"
+                                       "#support-bubble QLabel, #support-bubble QTextEdit { color: %help.ink%;"
+                                       " background: transparent; }")));
     auto *column = new QVBoxLayout(bubble);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(4);
@@ -397,9 +399,10 @@ QWidget *SupportChatScreen::buildClosing()
             auto *button = new QPushButton(yarlaIcon(YarlaIcon::sparkle), said(this, chip.label), chips);
             button->setObjectName(QStringLiteral("support-chip"));
             button->setEnabled(canSend());
-            button->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %help.soft%; color: %help.deep%; border-radius: 16px;"
-                                                           " padding: 6px 12px; }"
-                                                           "QPushButton:disabled { color: %help.muted%; }")));
+            button->setStyleSheet(lookSheet(
+                QStringLiteral("QPushButton { background: %help.soft%; color: %help.deep%; border-radius: 16px;"
+                               " padding: 6px 12px; }"
+                               "QPushButton:disabled { color: %help.muted%; }")));
             const QString prompt = said(this, chip.prompt);
             connect(button, &QPushButton::clicked, this, [this, prompt] { launch(send(QStringLiteral("chat"), prompt)); });
             wrap->addWidget(button);
@@ -411,8 +414,9 @@ QWidget *SupportChatScreen::buildClosing()
         const QString showMe = FamilyCopy::of(this).format(QStringLiteral("Show me · {title}"), {{QStringLiteral("title"), guide->title}});
         auto *show = new QPushButton(guide->icon, literalAmpersands(showMe), closing);
         show->setObjectName(QStringLiteral("support-show-guide"));
-        show->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: %help.deep%; border: 1px solid %help.seed%; border-radius: 18px;"
-                                                     " padding: 8px 14px; background: transparent; }")));
+        show->setStyleSheet(lookSheet(
+            QStringLiteral("QPushButton { color: %help.deep%; border: 1px solid %help.seed%; border-radius: 18px;"
+                           " padding: 8px 14px; background: transparent; }")));
         const YarlaScreenHelpAction chosen = *guide;
         connect(show, &QPushButton::clicked, this, [this, chosen] {
             if (m_onShowGuide)

@@ -42,9 +42,10 @@ QString supportErrorText(const std::exception_ptr &error)
 YarlaConversationHeader::YarlaConversationHeader(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("yarla-conversation-header"));
-    setStyleSheet(lookSheet(QStringLiteral("#yarla-conversation-header { background: white; border-radius: 20px;"
-                                           " border: 1px solid %help.line%; }"
-                                           "#yarla-conversation-header QLabel { color: %help.ink%; background: transparent; }")));
+    setStyleSheet(
+        lookSheet(QStringLiteral("#yarla-conversation-header { background: white; border-radius: 20px;"
+                                 " border: 1px solid %help.line%; }"
+                                 "#yarla-conversation-header QLabel { color: %help.ink%; background: transparent; }")));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 10, 10);
     row->setSpacing(10);

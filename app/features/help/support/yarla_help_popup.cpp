@@ -54,8 +54,8 @@ YarlaPopupDialog::YarlaPopupDialog(QWidget *window) : QWidget(window), m_panel(n
     setObjectName(QStringLiteral("yarla-popup"));
     setFocusPolicy(Qt::StrongFocus);
     m_panel->setObjectName(QStringLiteral("yarla-popup-panel"));
-    m_panel->setStyleSheet(lookSheet(QStringLiteral("#yarla-popup-panel { background: %help.page%; border-radius: %1px; }"))
-                               .arg(kRadius));
+    m_panel->setStyleSheet(
+        lookSheet(QStringLiteral("#yarla-popup-panel { background: %help.page%; border-radius: %1px; }")).arg(kRadius));
     QPalette palette = m_panel->palette();
     palette.setColor(QPalette::Window, kYarlaBackground);
     palette.setColor(QPalette::Base, Qt::white);
@@ -165,9 +165,10 @@ YarlaPopupTab::YarlaPopupTab(const QString &label, const QIcon &icon, QWidget *p
 {
     setCheckable(true);
     setMinimumHeight(44);
-    setStyleSheet(lookSheet(QStringLiteral("QPushButton { border-radius: 22px; padding: 8px 14px; background: transparent;"
-                                           " color: %help.deep%; }"
-                                           "QPushButton:checked { background: %help.seed%; color: white; }")));
+    setStyleSheet(
+        lookSheet(QStringLiteral("QPushButton { border-radius: 22px; padding: 8px 14px; background: transparent;"
+                                 " color: %help.deep%; }"
+                                 "QPushButton:checked { background: %help.seed%; color: white; }")));
 }
 
 void YarlaPopupTab::setSelected(bool selected)
@@ -188,8 +189,9 @@ YarlaGuideCard::YarlaGuideCard(const YarlaScreenHelpAction &action, int position
 {
     setObjectName(QStringLiteral("yarla-guide-card"));
     setAccessibleName(action.title);
-    setStyleSheet(lookSheet(QStringLiteral("#yarla-guide-card { background: white; border-radius: 20px; border: 1px solid %help.line%;"
-                                           " text-align: left; }")));
+    setStyleSheet(lookSheet(
+        QStringLiteral("#yarla-guide-card { background: white; border-radius: 20px; border: 1px solid %help.line%;"
+                       " text-align: left; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
@@ -426,7 +428,8 @@ void YarlaHelpPopup::rebuildGuides()
 
     auto *entry = new QPushButton(host);
     entry->setObjectName(QStringLiteral("yarla-chat-entry"));
-    entry->setStyleSheet(lookSheet(QStringLiteral("#yarla-chat-entry { background: %help.soft%; border-radius: 20px; text-align: left; }")));
+    entry->setStyleSheet(lookSheet(
+        QStringLiteral("#yarla-chat-entry { background: %help.soft%; border-radius: 20px; text-align: left; }")));
     auto *entryColumn = new QVBoxLayout(entry);
     entryColumn->setContentsMargins(16, 12, 16, 12);
     QLabel *entryTitle = yarlaText(copy.text(QStringLiteral("Chat with Zode")), "yarla-chat-entry-title", entry);

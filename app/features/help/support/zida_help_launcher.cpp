@@ -120,10 +120,11 @@ void ZidaHelpLauncher::buildBubble()
     m_bubble = new QFrame(this);
     m_bubble->setObjectName(QStringLiteral("zida-greeting"));
     const QString sharp = m_compact ? QStringLiteral("border-top-right-radius") : QStringLiteral("border-bottom-right-radius");
-    m_bubble->setStyleSheet(lookSheet(QStringLiteral("#zida-greeting { background: white; border: 1px solid %help.line%;"
-                                                     " border-radius: 22px; %1: 4px; }"
-                                                     "#zida-greeting QLabel { color: %help.ink%; background: transparent; }"))
-                                .arg(sharp));
+    m_bubble->setStyleSheet(
+        lookSheet(QStringLiteral("#zida-greeting { background: white; border: 1px solid %help.line%;"
+                                 " border-radius: 22px; %1: 4px; }"
+                                 "#zida-greeting QLabel { color: %help.ink%; background: transparent; }"))
+            .arg(sharp));
     auto *column = new QVBoxLayout(m_bubble);
     column->setContentsMargins(16, 12, 10, 12);
     column->setSpacing(6);
@@ -145,8 +146,9 @@ void ZidaHelpLauncher::buildBubble()
     m_bubbleAsk->setObjectName(QStringLiteral("zida-greeting-ask"));
     m_bubbleAsk->setFlat(true);
     m_bubbleAsk->setCursor(Qt::PointingHandCursor);
-    m_bubbleAsk->setStyleSheet(lookSheet(QStringLiteral("#zida-greeting-ask { color: %help.deep%; font-weight: bold; text-align: left;"
-                                                        " border: none; padding: 4px 2px; }")));
+    m_bubbleAsk->setStyleSheet(
+        lookSheet(QStringLiteral("#zida-greeting-ask { color: %help.deep%; font-weight: bold; text-align: left;"
+                                 " border: none; padding: 4px 2px; }")));
     connect(m_bubbleAsk, &QPushButton::clicked, this, &ZidaHelpLauncher::launchOpen);
     column->addWidget(m_bubbleAsk, 0, Qt::AlignLeft);
 }

@@ -93,7 +93,8 @@ ComprehensionCompletionDialog::ComprehensionCompletionDialog(Options options, QW
         rows->setContentsMargins(8, 8, 8, 8);
         rows->setSpacing(10);
         for (const ComprehensionReviewEntry &entry : m_options.review) {
-            const QColor tone = entry.correct ? QColor::fromRgba(LessonColour::answerRight) : QColor::fromRgba(LessonColour::answerWrong);
+            const QColor tone = entry.correct ? QColor::fromRgba(LessonColour::answerRight)
+                                              : QColor::fromRgba(LessonColour::answerWrong);
             auto *heading = new QLabel(entries);
             heading->setTextFormat(Qt::PlainText);
             heading->setWordWrap(true);

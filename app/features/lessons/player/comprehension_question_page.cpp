@@ -25,7 +25,7 @@ ComprehensionOptionRow::ComprehensionOptionRow(const BgpOption &option, QWidget 
     m_text = lessonTextLabel(option.text, LessonFonts::font(LessonLook::textFamily(), 18, QFont::Normal, this),
                                Qt::white, this);
     m_radio = lessonTextLabel(QStringLiteral("○"), LessonFonts::font(LessonLook::textFamily(), 20, QFont::Bold, this),
-                                roleAt(LessonColour::veil, 150), this);
+                              roleAt(LessonColour::veil, 150), this);
     setAccessibleName(m_letter + QStringLiteral(": ") + option.text);
 
     auto *layout = new QHBoxLayout(this);
@@ -89,9 +89,9 @@ ComprehensionQuestionPage::ComprehensionQuestionPage(const BgpQuestion &question
     m_prompt = lessonTextLabel(question.prompt, LessonFonts::font(LessonLook::displayFamily(), 26, QFont::Normal, this),
                                  Qt::white, this);
     m_hint = lessonTextLabel(afrikaans ? QStringLiteral("Neem jou tyd. Tik op die antwoord wat die beste pas.")
-                                         : QStringLiteral("Take your time. Tap the answer you think fits best."),
-                               LessonFonts::font(LessonLook::textFamily(), 14, QFont::Normal, this),
-                               roleAt(LessonColour::veil, 170), this);
+                                       : QStringLiteral("Take your time. Tap the answer you think fits best."),
+                             LessonFonts::font(LessonLook::textFamily(), 14, QFont::Normal, this),
+                             roleAt(LessonColour::veil, 170), this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);

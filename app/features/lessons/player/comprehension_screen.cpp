@@ -100,8 +100,8 @@ ComprehensionScreen::ComprehensionScreen(QWidget *parent)
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(8);
     m_progress->setStyleSheet(lookSheet(QStringLiteral("QProgressBar { background: %lesson.veil/40%; border: none;"
-                                             " border-radius: 4px; }"
-                                             "QProgressBar::chunk { background: %1; border-radius: 4px; }"))
+                                                       " border-radius: 4px; }"
+                                                       "QProgressBar::chunk { background: %1; border-radius: 4px; }"))
                                   .arg(LessonLook::success().name()));
     auto *headerText = new QVBoxLayout;
     headerText->setSpacing(6);

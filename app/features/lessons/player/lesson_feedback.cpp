@@ -36,7 +36,10 @@ constexpr int kFeedbackPortraitSize = 56;
 // How long the hidden panel waits for the release of the Enter that closed it.
 constexpr int kFeedbackReleaseWaitMs = 1000;
 
-QColor feedbackMissRed() { return QColor::fromRgba(LessonColour::miss); }
+QColor feedbackMissRed()
+{
+    return QColor::fromRgba(LessonColour::miss);
+}
 
 bool isFeedbackEnter(const QKeyEvent *event)
 {

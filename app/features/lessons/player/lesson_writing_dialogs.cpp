@@ -84,7 +84,8 @@ WritingWordsDialog::WritingWordsDialog(const QString &storyLabel, const QStringL
         m_words->setObjectName(QStringLiteral("writingWords"));
         m_words->setFixedHeight(contentHeight);
         m_words->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        m_words->setStyleSheet(lookSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid %lesson.wordListLine%; padding: 6px; }")));
+        m_words->setStyleSheet(lookSheet(
+            QStringLiteral("QListWidget::item { border-bottom: 1px solid %lesson.wordListLine%; padding: 6px; }")));
         for (const QString &word : words) {
             // Item text is plain text: a word from a file is shown as written.
             auto *item = new QListWidgetItem(word, m_words);
@@ -102,7 +103,8 @@ WritingWordsDialog::WritingWordsDialog(const QString &storyLabel, const QStringL
     };
     add(QStringLiteral("Close"), Choice::close);
     if (offerSpelling)
-        add(QStringLiteral("Open Spelling"), Choice::openSpelling, LessonIcons::spellCheck(QColor::fromRgba(LessonColour::openSpelling)));
+        add(QStringLiteral("Open Spelling"), Choice::openSpelling,
+            LessonIcons::spellCheck(QColor::fromRgba(LessonColour::openSpelling)));
     add(QStringLiteral("Mark as Completed"), Choice::completed);
     layout->addWidget(buttons);
 }

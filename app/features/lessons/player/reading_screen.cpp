@@ -36,10 +36,11 @@ QToolButton *readingSideButton(const QString &name, QWidget *parent)
 
 void readingStyleSideButton(QToolButton *button, const QString &background)
 {
-    button->setStyleSheet(lookSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 16px;"
-                                                   " min-width: 56px; max-width: 56px; min-height: 96px; max-height: 96px; }"
-                                                   "QToolButton:disabled { background: %lesson.accent/0.3%; }"))
-                              .arg(background));
+    button->setStyleSheet(
+        lookSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 16px;"
+                                 " min-width: 56px; max-width: 56px; min-height: 96px; max-height: 96px; }"
+                                 "QToolButton:disabled { background: %lesson.accent/0.3%; }"))
+            .arg(background));
 }
 
 } // namespace
@@ -186,8 +187,9 @@ QWidget *ReadingScreen::makeChipRow(const QString &name, QWidget *parent)
     for (const auto &[label, valueName] : chips) {
         auto *chip = new QFrame(row);
         chip->setObjectName(QStringLiteral("readingChip"));
-        chip->setStyleSheet(lookSheet(QStringLiteral("QFrame#readingChip { background: %lesson.veil/0.9%;"
-                                                     " border-radius: 12px; } QLabel { color: %lesson.ink%; font-size: 13px; }")));
+        chip->setStyleSheet(
+            lookSheet(QStringLiteral("QFrame#readingChip { background: %lesson.veil/0.9%;"
+                                     " border-radius: 12px; } QLabel { color: %lesson.ink%; font-size: 13px; }")));
         auto *chipLayout = new QVBoxLayout(chip);
         chipLayout->setContentsMargins(10, 2, 10, 2);
         chipLayout->setSpacing(0);
@@ -299,7 +301,9 @@ void ReadingScreen::render()
         m_nextButton->setToolTip(text);
         m_nextButton->setIcon(QIcon(last ? QStringLiteral(":/assets/images/icons/check.svg")
                                          : QStringLiteral(":/assets/images/icons/chevron_right.svg")));
-        readingStyleSideButton(m_nextButton, last ? lookSheet(QStringLiteral("%lesson.done%")) : lookSheet(QStringLiteral("%lesson.accent%")));
+        readingStyleSideButton(m_nextButton,
+                               last ? lookSheet(QStringLiteral("%lesson.done%"))
+                                    : lookSheet(QStringLiteral("%lesson.accent%")));
         m_nextButton->setEnabled(true);
     }
     m_pageView->update();

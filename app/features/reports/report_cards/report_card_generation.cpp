@@ -140,8 +140,10 @@ void EvaluationSourcePicker::darken(QWidget *panel)
         "#overlay-sheet-panel { background: %dashboard.slate900%; border: none; border-top-left-radius: 18px; "
         "border-top-right-radius: 18px; } QLabel, QToolButton { color: %dashboard.slate200%; } "
         "#evaluationSourceList, QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; } "
-        "QPushButton#evaluationSourceEntry { text-align: left; color: %dashboard.sourceEntryText%; background: %dashboard.sourceEntry%; border: none; "
-        "border-radius: 12px; padding: 10px 14px; } QPushButton#evaluationSourceEntry:hover { background: %dashboard.slate700%; }")));
+        "QPushButton#evaluationSourceEntry { text-align: left; color: %dashboard.sourceEntryText%; background: "
+        "%dashboard.sourceEntry%; border: none; "
+        "border-radius: 12px; padding: 10px 14px; } QPushButton#evaluationSourceEntry:hover { background: "
+        "%dashboard.slate700%; }")));
 }
 
 QCoro::Task<QList<EvaluationSession>> ReportCardScreenState::availableGeneratorSessions()

@@ -391,8 +391,10 @@ QCoro::Task<std::optional<ReportCardInfoTexts>> ReportCardInfoDialog::ask(QWidge
 
 QColor ReportCardScreenState::reportCardInfoTone(const EvaluationSession &assessment)
 {
-    static const std::array<QColor, 6> tones{QColor::fromRgba(DashboardColour::linkBlue), QColor::fromRgba(DashboardColour::tealDark), QColor::fromRgba(DashboardColour::keyToneThird),
-                                             QColor::fromRgba(DashboardColour::keyToneFourth), QColor::fromRgba(DashboardColour::keyToneFifth), QColor::fromRgba(DashboardColour::successGreen)};
+    static const std::array<QColor, 6> tones{
+        QColor::fromRgba(DashboardColour::linkBlue),     QColor::fromRgba(DashboardColour::tealDark),
+        QColor::fromRgba(DashboardColour::keyToneThird), QColor::fromRgba(DashboardColour::keyToneFourth),
+        QColor::fromRgba(DashboardColour::keyToneFifth), QColor::fromRgba(DashboardColour::successGreen)};
     const QString key = assessment.studentId.trimmed();
     if (key.isEmpty())
         return tones[0];

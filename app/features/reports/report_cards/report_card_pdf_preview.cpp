@@ -136,7 +136,8 @@ SharedReportPdfPreviewScreen::SharedReportPdfPreviewScreen(QString title, QStrin
     bar->setObjectName(QStringLiteral("previewTopBar"));
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 6, 8, 6);
-    auto *back = previewAction(QStringLiteral("Back"), LessonIcons::arrowBack(QColor::fromRgba(DashboardColour::ink)), "previewBack", bar);
+    auto *back = previewAction(QStringLiteral("Back"), LessonIcons::arrowBack(QColor::fromRgba(DashboardColour::ink)),
+                               "previewBack", bar);
     m_back = back;
     connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))

@@ -434,26 +434,29 @@ void ReportCardScreen::addSessionsSection(QVBoxLayout *column, const ReportCardV
     chips->setObjectName(QStringLiteral("playSessionChips"));
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
-    auto *selectAll = new HeaderActionChip(programIcon(QStringLiteral("edit-select-all")), QStringLiteral("Select all"),
-                                           QColor::fromRgba(DashboardColour::selectionChip),
-                                           sessions.isEmpty() ? std::function<void()>() : [state, sessions]() {
-                                               if (state)
-                                                   state->selectAllPlaySessions(sessions);
-                                           });
+    auto *selectAll = new HeaderActionChip(
+        programIcon(QStringLiteral("edit-select-all")), QStringLiteral("Select all"),
+        QColor::fromRgba(DashboardColour::selectionChip),
+        sessions.isEmpty() ? std::function<void()>() : [state, sessions]() {
+            if (state)
+                state->selectAllPlaySessions(sessions);
+        });
     selectAll->setObjectName(QStringLiteral("sessionsSelectAll"));
-    auto *clear = new HeaderActionChip(programIcon(QStringLiteral("edit-clear")), QStringLiteral("Clear"), QColor::fromRgba(DashboardColour::slate300),
-                                       selected == 0 ? std::function<void()>() : [state]() {
-                                           if (state)
-                                               state->clearPlaySessions();
-                                       });
+    auto *clear = new HeaderActionChip(
+        programIcon(QStringLiteral("edit-clear")), QStringLiteral("Clear"), QColor::fromRgba(DashboardColour::slate300),
+        selected == 0 ? std::function<void()>() : [state]() {
+            if (state)
+                state->clearPlaySessions();
+        });
     clear->setObjectName(QStringLiteral("sessionsClear"));
     const QString deleteLabel = selected == 0 ? QStringLiteral("Delete selected")
                                               : QStringLiteral("Delete selected (%1)").arg(selected);
-    auto *remove = new HeaderActionChip(programIcon(QStringLiteral("edit-delete")), deleteLabel, QColor::fromRgba(DashboardColour::errorRed),
-                                        selected == 0 ? std::function<void()>() : [state, sessions]() {
-                                            if (state)
-                                                ErrorZone::launch(state->deleteSelectedPlaySessions(sessions), state);
-                                        });
+    auto *remove = new HeaderActionChip(
+        programIcon(QStringLiteral("edit-delete")), deleteLabel, QColor::fromRgba(DashboardColour::errorRed),
+        selected == 0 ? std::function<void()>() : [state, sessions]() {
+            if (state)
+                ErrorZone::launch(state->deleteSelectedPlaySessions(sessions), state);
+        });
     remove->setObjectName(QStringLiteral("sessionsDeleteSelected"));
     chipRow->addWidget(selectAll);
     chipRow->addWidget(clear);
@@ -564,7 +567,8 @@ QWidget *ReportCardScreen::resultRow(const QVariantMap &row, bool wide)
         tile->setColor(QColor::fromRgba(DashboardColour::reportAccent));
         tile->setFixedSize(40, 40);
         tile->setAlignment(Qt::AlignCenter);
-        tile->setStyleSheet(lookSheet(QStringLiteral("background: %dashboard.reportAccentTile%; border-radius: 12px;")));
+        tile->setStyleSheet(
+            lookSheet(QStringLiteral("background: %dashboard.reportAccentTile%; border-radius: 12px;")));
         line->addWidget(tile, 0, Qt::AlignTop);
     }
     QString story = textOf(row.value(QStringLiteral("story"))).trimmed();

@@ -94,7 +94,8 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
         tick->setCheckable(true);
         tick->setChecked(selected);
         tick->setText(selected ? QStringLiteral("●") : QStringLiteral("○"));
-        tick->setStyleSheet(lookSheet(QStringLiteral("QToolButton { border: 2px solid %dashboard.linkBlue%; border-radius: 15px; }")));
+        tick->setStyleSheet(
+            lookSheet(QStringLiteral("QToolButton { border: 2px solid %dashboard.linkBlue%; border-radius: 15px; }")));
         connect(tick, &QToolButton::clicked, this, [toggle]() {
             if (toggle)
                 toggle();
@@ -105,8 +106,10 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
     pdf->setObjectName(QStringLiteral("sharedReportPdfIcon"));
     pdf->setFixedSize(40, 40);
     pdf->setAlignment(Qt::AlignCenter);
-    pdf->setStyleSheet(lookSheet(QStringLiteral("background: %1; color: %dashboard.errorRed%; border-radius: 10px; font-weight: 700;"))
-                           .arg(reportSoftSurface(palette, QColor::fromRgba(DashboardColour::errorRed), 0.16, 0.16).name(QColor::HexArgb)));
+    pdf->setStyleSheet(
+        lookSheet(QStringLiteral("background: %1; color: %dashboard.errorRed%; border-radius: 10px; font-weight: 700;"))
+            .arg(reportSoftSurface(palette, QColor::fromRgba(DashboardColour::errorRed), 0.16, 0.16)
+                     .name(QColor::HexArgb)));
     leading->addWidget(pdf, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout();
     auto *title = sharedPlainLabel(card.title, this, "sharedReportTitle");
@@ -122,12 +125,14 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
     status->setObjectName(QStringLiteral("sharedReportStatus"));
     badges->addWidget(status);
     if (card.visibleToParents) {
-        auto *visible = new ValueBadge(QStringLiteral("VISIBLE TO PARENTS"), QColor::fromRgba(DashboardColour::visibleToParents), Qt::white, this);
+        auto *visible = new ValueBadge(QStringLiteral("VISIBLE TO PARENTS"),
+                                       QColor::fromRgba(DashboardColour::visibleToParents), Qt::white, this);
         visible->setObjectName(QStringLiteral("sharedReportVisible"));
         badges->addWidget(visible);
     }
-    auto *type = new ValueBadge(reportTypeLabel(card.reportType), reportSoftSurface(palette, QColor::fromRgba(DashboardColour::reportTypeBadge), 0.16, 0.12),
-                                palette.text, this);
+    auto *type = new ValueBadge(
+        reportTypeLabel(card.reportType),
+        reportSoftSurface(palette, QColor::fromRgba(DashboardColour::reportTypeBadge), 0.16, 0.12), palette.text, this);
     type->setObjectName(QStringLiteral("sharedReportType"));
     badges->addWidget(type);
     badges->addStretch(1);
@@ -142,10 +147,12 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
         buttons->addWidget(button);
     };
     const bool hasFile = card.hasFile();
-    addAction(reportActionOrb(QColor::fromRgba(DashboardColour::linkBlue), programIcon(QStringLiteral("document-preview")),
-                                       bound(actions.open, card, hasFile), QStringLiteral("View report")));
-    addAction(reportActionOrb(QColor::fromRgba(DashboardColour::saveAction), programIcon(QStringLiteral("document-save")),
-                                       bound(actions.download, card, hasFile), QStringLiteral("Download report")));
+    addAction(reportActionOrb(QColor::fromRgba(DashboardColour::linkBlue),
+                              programIcon(QStringLiteral("document-preview")), bound(actions.open, card, hasFile),
+                              QStringLiteral("View report")));
+    addAction(reportActionOrb(QColor::fromRgba(DashboardColour::saveAction),
+                              programIcon(QStringLiteral("document-save")), bound(actions.download, card, hasFile),
+                              QStringLiteral("Download report")));
     if (canManage) {
         if (card.reviewManaged) {
             auto *review = new QPushButton(programIcon(QStringLiteral("checkbox")), QStringLiteral("Review / approve"), this);
@@ -159,7 +166,8 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
             addAction(review);
         }
         const bool published = card.visibleToParents && card.isPublished();
-        const QColor publishTone = card.visibleToParents ? QColor::fromRgba(DashboardColour::successGreen) : QColor::fromRgba(DashboardColour::publishAction);
+        const QColor publishTone = card.visibleToParents ? QColor::fromRgba(DashboardColour::successGreen)
+                                                         : QColor::fromRgba(DashboardColour::publishAction);
         const QString publishLabel = published ? QStringLiteral("Published to parent app") : QStringLiteral("Publish to parent app");
         QAbstractButton *publish = reportActionOrb(
             publishTone,
@@ -167,21 +175,24 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
             statusAction(actions, card, QStringLiteral("published"), true, !published), publishLabel);
         publish->setProperty("tone", publishTone);
         addAction(publish);
-        addAction(reportActionOrb(QColor::fromRgba(DashboardColour::sendAction), programIcon(QStringLiteral("mail-send")),
-                                           bound(actions.share, card, hasFile), QStringLiteral("Email report")));
+        addAction(reportActionOrb(QColor::fromRgba(DashboardColour::sendAction),
+                                  programIcon(QStringLiteral("mail-send")), bound(actions.share, card, hasFile),
+                                  QStringLiteral("Email report")));
         if (!card.isDraft())
-            addAction(reportActionOrb(QColor::fromRgba(DashboardColour::editAction), programIcon(QStringLiteral("document-edit")),
-                                               statusAction(actions, card, QStringLiteral("draft"), false),
-                                               QStringLiteral("Move back to draft")));
+            addAction(reportActionOrb(
+                QColor::fromRgba(DashboardColour::editAction), programIcon(QStringLiteral("document-edit")),
+                statusAction(actions, card, QStringLiteral("draft"), false), QStringLiteral("Move back to draft")));
         if (!card.isArchived())
-            addAction(reportActionOrb(QColor::fromRgba(DashboardColour::archiveAction), programIcon(QStringLiteral("archive-insert")),
-                                               statusAction(actions, card, QStringLiteral("archived"), false),
-                                               QStringLiteral("Archive report")));
-        addAction(reportActionOrb(QColor::fromRgba(DashboardColour::errorRed), programIcon(QStringLiteral("edit-delete")),
-                                           bound(actions.remove, card), QStringLiteral("Delete report")));
+            addAction(reportActionOrb(
+                QColor::fromRgba(DashboardColour::archiveAction), programIcon(QStringLiteral("archive-insert")),
+                statusAction(actions, card, QStringLiteral("archived"), false), QStringLiteral("Archive report")));
+        addAction(reportActionOrb(QColor::fromRgba(DashboardColour::errorRed),
+                                  programIcon(QStringLiteral("edit-delete")), bound(actions.remove, card),
+                                  QStringLiteral("Delete report")));
     } else {
-        addAction(reportActionOrb(QColor::fromRgba(DashboardColour::shareAction), programIcon(QStringLiteral("document-share")),
-                                           bound(actions.share, card, hasFile), QStringLiteral("Share report")));
+        addAction(reportActionOrb(QColor::fromRgba(DashboardColour::shareAction),
+                                  programIcon(QStringLiteral("document-share")), bound(actions.share, card, hasFile),
+                                  QStringLiteral("Share report")));
     }
     buttons->addStretch(1);
     column->addLayout(buttons);
@@ -219,10 +230,14 @@ SharedReportsSection::SharedReportsSection(bool canManage, const QList<ReportCar
             chip->setObjectName(QLatin1String(name));
             generation->addWidget(chip);
         };
-        addChip("accessories-text-editor", "Update Report Card Info", "chipUpdateInfo", QColor::fromRgba(DashboardColour::updateInfoChip), actions.updateReportCardInfo);
-        addChip("help-contents", "Generate Reading Report", "chipGenerateReading", QColor::fromRgba(DashboardColour::linkBlue), actions.generateReadingReport);
-        addChip("checkbox", "Generate Skills Test", "chipGenerateSkills", QColor::fromRgba(DashboardColour::skillsTestChip), actions.generateSkillsTest);
-        addChip("folder-download", "Generate from Zentaro", "chipGenerateZentaro", QColor::fromRgba(DashboardColour::successGreen), actions.generateFromZentaro);
+        addChip("accessories-text-editor", "Update Report Card Info", "chipUpdateInfo",
+                QColor::fromRgba(DashboardColour::updateInfoChip), actions.updateReportCardInfo);
+        addChip("help-contents", "Generate Reading Report", "chipGenerateReading",
+                QColor::fromRgba(DashboardColour::linkBlue), actions.generateReadingReport);
+        addChip("checkbox", "Generate Skills Test", "chipGenerateSkills",
+                QColor::fromRgba(DashboardColour::skillsTestChip), actions.generateSkillsTest);
+        addChip("folder-download", "Generate from Zentaro", "chipGenerateZentaro",
+                QColor::fromRgba(DashboardColour::successGreen), actions.generateFromZentaro);
         generation->addStretch(1);
         column->addLayout(generation);
 
@@ -237,12 +252,16 @@ SharedReportsSection::SharedReportsSection(bool canManage, const QList<ReportCar
         const auto toggleMode = actions.toggleSelectionMode;
         addSelectionChip(selectionMode ? "format-justify-right" : "view-list-details",
                          selectionMode ? QStringLiteral("Selecting") : QStringLiteral("Select"), "chipSelectMode",
-                         QColor::fromRgba(DashboardColour::selectionChip), any && toggleMode ? toggleMode : std::function<void()>());
+                         QColor::fromRgba(DashboardColour::selectionChip),
+                         any && toggleMode ? toggleMode : std::function<void()>());
         const auto selectAll = actions.selectAll;
-        addSelectionChip("edit-select-all", QStringLiteral("Select all"), "chipSelectAll", QColor::fromRgba(DashboardColour::selectionChip),
-                         selectionMode && any && selectAll ? std::function<void()>([selectAll, reports]() { selectAll(reports); })
-                                                           : std::function<void()>());
-        addSelectionChip("edit-clear", QStringLiteral("Clear"), "chipClearSelection", QColor::fromRgba(DashboardColour::slate300),
+        addSelectionChip("edit-select-all", QStringLiteral("Select all"), "chipSelectAll",
+                         QColor::fromRgba(DashboardColour::selectionChip),
+                         selectionMode && any && selectAll
+                             ? std::function<void()>([selectAll, reports]() { selectAll(reports); })
+                             : std::function<void()>());
+        addSelectionChip("edit-clear", QStringLiteral("Clear"), "chipClearSelection",
+                         QColor::fromRgba(DashboardColour::slate300),
                          (selectionMode || !selected.isEmpty()) ? actions.clearSelection : std::function<void()>());
         const auto deleteSelected = actions.deleteSelected;
         addSelectionChip("edit-delete",

@@ -36,7 +36,8 @@ QLabel *reportInfoReadonlyGridCell(const QString &text, QWidget *parent)
     auto *cell = new QLabel(text, parent);
     cell->setObjectName(QStringLiteral("reportInfoCell"));
     cell->setAlignment(Qt::AlignCenter);
-    cell->setStyleSheet(lookSheet(QStringLiteral("background: %dashboard.slate100%; border-radius: 8px; padding: 6px;")));
+    cell->setStyleSheet(
+        lookSheet(QStringLiteral("background: %dashboard.slate100%; border-radius: 8px; padding: 6px;")));
     return cell;
 }
 
@@ -56,8 +57,9 @@ QWidget *reportInfoSectionContainer(QWidget *content, QWidget *parent)
 {
     auto *section = new QFrame(parent);
     section->setObjectName(QStringLiteral("reportInfoSection"));
-    section->setStyleSheet(lookSheet(QStringLiteral("QFrame#reportInfoSection { background: white; border: 1px solid %dashboard.slate200%; "
-                                                    "border-radius: 14px; }")));
+    section->setStyleSheet(lookSheet(
+        QStringLiteral("QFrame#reportInfoSection { background: white; border: 1px solid %dashboard.slate200%; "
+                       "border-radius: 14px; }")));
     auto *layout = new QVBoxLayout(section);
     layout->addWidget(content);
     return section;

@@ -255,13 +255,16 @@ ZoraluneReveal::ZoraluneReveal(QList<QList<ZoraluneRule>> groups, Acknowledge ac
     m_main = new QPushButton(m_content);
     m_main->setIcon(LessonIcons::rocket(kRevealNavy));
     m_main->setMinimumHeight(48);
-    m_main->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %dashboard.revezGold%; color: %dashboard.revealNight%; font-weight: bold; border-radius: 24px;"
-                                         " padding: 0 28px; } QPushButton:disabled { background: %dashboard.revealActionDisabled%; }")));
+    m_main->setStyleSheet(lookSheet(
+        QStringLiteral("QPushButton { background: %dashboard.revezGold%; color: %dashboard.revealNight%; font-weight: "
+                       "bold; border-radius: 24px;"
+                       " padding: 0 28px; } QPushButton:disabled { background: %dashboard.revealActionDisabled%; }")));
     connect(m_main, &QPushButton::clicked, this, [this] { ErrorZone::launch(ack(false), this); });
     m_later = new QPushButton(QStringLiteral("LATER"), m_content);
     m_later->setFlat(true);
-    m_later->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: %dashboard.slate300%; font-weight: bold; border: none; }"
-                                          " QPushButton:disabled { color: %dashboard.slate500%; }")));
+    m_later->setStyleSheet(
+        lookSheet(QStringLiteral("QPushButton { color: %dashboard.slate300%; font-weight: bold; border: none; }"
+                                 " QPushButton:disabled { color: %dashboard.slate500%; }")));
     connect(m_later, &QPushButton::clicked, this, [this] { ErrorZone::launch(ack(true), this); });
     column->addWidget(m_main, 0, Qt::AlignHCenter);
     column->addWidget(m_later, 0, Qt::AlignHCenter);
@@ -331,7 +334,8 @@ void ZoraluneReveal::showGroup()
     m_groupColumn->addWidget(m_art, 0, Qt::AlignHCenter);
     m_groupColumn->addWidget(revealLabel(lead.popupTitle(), m_groupBox, 16, true, kRevealGold));
     m_groupColumn->addWidget(revealLabel(lead.title(), m_groupBox, 34, true));
-    m_groupColumn->addWidget(revealLabel(lead.popupMessage(), m_groupBox, 16, false, QColor::fromRgba(DashboardColour::slate200)));
+    m_groupColumn->addWidget(
+        revealLabel(lead.popupMessage(), m_groupBox, 16, false, QColor::fromRgba(DashboardColour::slate200)));
 
     auto *cards = new QWidget(m_groupBox);
     auto *flow = new WrapLayout(cards, 10, WrapLayout::LineAlign::centre);

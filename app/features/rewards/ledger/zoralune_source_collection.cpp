@@ -49,7 +49,8 @@ ZoraluneSourceAchievementCard::ZoraluneSourceAchievementCard(const SourceAchieve
     }
     const QString title = achievement.rule.value(QStringLiteral("title")).toString();
     column->addWidget(collectionText(title, this, 13, true));
-    column->addWidget(collectionText(achievement.sourceLabel(), this, 11, false, QColor::fromRgba(DashboardColour::slate300)));
+    column->addWidget(
+        collectionText(achievement.sourceLabel(), this, 11, false, QColor::fromRgba(DashboardColour::slate300)));
     const qint64 required = achievement.rule.value(QStringLiteral("requiredXp")).toLongLong();
     m_barValue = achievement.unlocked ? 1.0 : std::clamp(qreal(achievement.eligibleXp) / qreal(std::max<qint64>(1, required)), 0.0, 1.0);
     m_bar = new QWidget(this);
@@ -106,13 +107,15 @@ ZoraluneSourceCollection::ZoraluneSourceCollection(const SourceAchievements &sou
         auto *chip = collectionText(text, chips, 11, false, QColor::fromRgba(DashboardColour::unlockedChipText));
         chip->setWordWrap(false);
         chip->setContentsMargins(10, 4, 10, 4);
-        chip->setStyleSheet(lookSheet(QStringLiteral("QLabel { background: %dashboard.unlockedCyan/0.12%; border-radius: 10px; }")));
+        chip->setStyleSheet(
+            lookSheet(QStringLiteral("QLabel { background: %dashboard.unlockedCyan/0.12%; border-radius: 10px; }")));
         chipFlow->addWidget(chip);
     }
     column->addWidget(chips);
     if (source.unattributed() > 0)
-        column->addWidget(collectionText(QStringLiteral("Earlier XP stays in your total. Only verified game XP counts towards game achievements."),
-                                      this, 12, false, QColor::fromRgba(DashboardColour::slate300)));
+        column->addWidget(collectionText(
+            QStringLiteral("Earlier XP stays in your total. Only verified game XP counts towards game achievements."),
+            this, 12, false, QColor::fromRgba(DashboardColour::slate300)));
     if (source.achievements().isEmpty())
         column->addWidget(collectionText(QStringLiteral("New treasures are coming. Keep exploring!"), this, 13));
 

@@ -50,7 +50,7 @@ namespace {
 
 constexpr int kAvatarTileSize = 70;
 constexpr QRgb kAvatarTileChosenRing = DashboardColour::avatarChosenRing; // teal
-constexpr QRgb kAvatarTileRing = DashboardColour::avatarRing;       // grey
+constexpr QRgb kAvatarTileRing = DashboardColour::avatarRing; // grey
 constexpr int kMessageMs = 4000;
 
 // One round character tile; only built-in pictures are drawn, anything else shows the fallback.

@@ -70,8 +70,11 @@ void NumericEntryField::resizeEvent(QResizeEvent *event)
 void NumericEntryField::restyle()
 {
     const bool classic = DashboardViewScope::of(this).mode == DashboardViewMode::classic;
-    setStyleSheet(classic ? lookSheet(QStringLiteral("QLineEdit { background: white; color: %dashboard.slate900%; border-radius: 8px; }"))
-                          : lookSheet(QStringLiteral("QLineEdit { background: %dashboard.missionNight%; color: white; border-radius: 8px; }")));
+    setStyleSheet(classic
+                      ? lookSheet(QStringLiteral(
+                          "QLineEdit { background: white; color: %dashboard.slate900%; border-radius: 8px; }"))
+                      : lookSheet(QStringLiteral(
+                          "QLineEdit { background: %dashboard.missionNight%; color: white; border-radius: 8px; }")));
 }
 
 #include "moc_numeric_entry_field.cpp"

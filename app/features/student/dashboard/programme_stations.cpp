@@ -166,7 +166,8 @@ void StationBody::addPlayButton(QWidget *row, const QString &name, const QString
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     button->setFixedSize(40, 40);
-    button->setStyleSheet(lookSheet(QStringLiteral("QToolButton { border-radius: 20px; background: %dashboard.revezGold%; color: %dashboard.onRevezGold%; }")));
+    button->setStyleSheet(lookSheet(QStringLiteral(
+        "QToolButton { border-radius: 20px; background: %dashboard.revezGold%; color: %dashboard.onRevezGold%; }")));
     row->layout()->addWidget(button);
     connect(button, &QToolButton::clicked, this, [this, name] {
         if (m_screen)

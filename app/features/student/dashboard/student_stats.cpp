@@ -19,8 +19,9 @@
 
 namespace {
 
-const QList<QColor> kCardAccents{QColor::fromRgba(DashboardColour::shopAccent), QColor::fromRgba(DashboardColour::tealBright), QColor::fromRgba(DashboardColour::warningAmber),
-                                 QColor::fromRgba(DashboardColour::statsAccent)};
+const QList<QColor> kCardAccents{
+    QColor::fromRgba(DashboardColour::shopAccent), QColor::fromRgba(DashboardColour::tealBright),
+    QColor::fromRgba(DashboardColour::warningAmber), QColor::fromRgba(DashboardColour::statsAccent)};
 
 QLabel *statsPanelLabel(const QString &text, QWidget *parent)
 {

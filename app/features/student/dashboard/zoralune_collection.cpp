@@ -88,7 +88,9 @@ void ZoraluneCollectionCard::paintEvent(QPaintEvent *)
     const bool classic = DashboardViewScope::of(this).mode == DashboardViewMode::classic;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor border = m_active ? kCollectionGold : (classic ? QColor::fromRgba(DashboardColour::missionLineClassic) : QColor::fromRgba(DashboardColour::slate700));
+    const QColor border = m_active ? kCollectionGold
+                                   : (classic ? QColor::fromRgba(DashboardColour::missionLineClassic)
+                                              : QColor::fromRgba(DashboardColour::slate700));
     painter.setPen(QPen(border, m_active ? 2.0 : 1.0));
     painter.setBrush(classic ? QColor(Qt::white) : QColor::fromRgba(DashboardColour::missionPanel));
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 18, 18);
@@ -186,7 +188,9 @@ void ZoraluneCollection::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool classic = DashboardViewScope::of(this).mode == DashboardViewMode::classic;
-    painter.setPen(QPen(classic ? QColor::fromRgba(DashboardColour::missionLineClassic) : QColor::fromRgba(DashboardColour::slate700), 1));
+    painter.setPen(QPen(classic ? QColor::fromRgba(DashboardColour::missionLineClassic)
+                                : QColor::fromRgba(DashboardColour::slate700),
+                        1));
     painter.setBrush(zoraluneSurface(this));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 28, 28);
 }

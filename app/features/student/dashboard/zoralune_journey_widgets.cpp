@@ -82,7 +82,8 @@ private:
 
 QColor zoraluneSurface(const QWidget *widget)
 {
-    return zoraluneKitClassic(widget) ? QColor::fromRgba(DashboardColour::missionTileClassic) : QColor::fromRgba(DashboardColour::missionTile);
+    return zoraluneKitClassic(widget) ? QColor::fromRgba(DashboardColour::missionTileClassic)
+                                      : QColor::fromRgba(DashboardColour::missionTile);
 }
 
 QColor zoraluneTextAccent(const QWidget *widget, const QColor &accent)
@@ -157,7 +158,9 @@ void ZoraluneMetricTile::paintEvent(QPaintEvent *)
         setTextColour(m_caption, palette.textMuted);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(classic ? QColor::fromRgba(DashboardColour::missionLineClassic) : QColor::fromRgba(DashboardColour::slate700), 1));
+    painter.setPen(QPen(classic ? QColor::fromRgba(DashboardColour::missionLineClassic)
+                                : QColor::fromRgba(DashboardColour::slate700),
+                        1));
     painter.setBrush(zoraluneSurface(this));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
 }
@@ -237,7 +240,8 @@ ZoraluneReadingTrail::ZoraluneReadingTrail(QList<int> values, QWidget *parent) :
 
 QColor ZoraluneReadingTrail::lineColour() const
 {
-    return zoraluneKitClassic(this) ? QColor::fromRgba(DashboardColour::tealDark) : QColor::fromRgba(DashboardColour::missionTrail);
+    return zoraluneKitClassic(this) ? QColor::fromRgba(DashboardColour::tealDark)
+                                    : QColor::fromRgba(DashboardColour::missionTrail);
 }
 
 void ZoraluneReadingTrail::paintEvent(QPaintEvent *)
@@ -268,9 +272,11 @@ ZoraluneJourneyButton::ZoraluneJourneyButton(std::function<void()> action, bool 
     layout->setContentsMargins(0, 0, 0, 0);
     m_button = new QPushButton(this);
     m_button->setMinimumHeight(52);
-    m_button->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %dashboard.revezGold%; color: %dashboard.onRevezGold%; border-radius: 26px;"
-                                           " font-weight: 800; padding: 0 22px; }"
-                                           "QPushButton:disabled { background: %dashboard.revezGoldDisabled%; color: %dashboard.onRevezGoldDisabled%; }")));
+    m_button->setStyleSheet(lookSheet(QStringLiteral(
+        "QPushButton { background: %dashboard.revezGold%; color: %dashboard.onRevezGold%; border-radius: 26px;"
+        " font-weight: 800; padding: 0 22px; }"
+        "QPushButton:disabled { background: %dashboard.revezGoldDisabled%; color: %dashboard.onRevezGoldDisabled%; "
+        "}")));
     m_spinner = new QProgressBar(this);
     m_spinner->setRange(0, 0);
     m_spinner->setTextVisible(false);

@@ -22,10 +22,11 @@ QCoro::Task<bool> askDashboardQuestion(QPointer<QWidget> parent, QString title, 
     QPushButton *ok = box->addButton(okLabel, QMessageBox::AcceptRole);
     if (destructive) {
         ok->setObjectName(QStringLiteral("dashboardConfirmDestructive"));
-        box->setStyleSheet(lookSheet(QStringLiteral("QMessageBox { background: %dashboard.confirmDialog%; } QMessageBox QLabel { color: white; }"
-                                          " QPushButton { padding: 6px 14px; border-radius: 10px; }"
-                                          " QPushButton#dashboardConfirmDestructive { background: %dashboard.confirmDestructive%;"
-                                          " color: white; font-weight: 700; }")));
+        box->setStyleSheet(lookSheet(
+            QStringLiteral("QMessageBox { background: %dashboard.confirmDialog%; } QMessageBox QLabel { color: white; }"
+                           " QPushButton { padding: 6px 14px; border-radius: 10px; }"
+                           " QPushButton#dashboardConfirmDestructive { background: %dashboard.confirmDestructive%;"
+                           " color: white; font-weight: 700; }")));
     }
     SharedResult<bool> answer;
     QObject::connect(box, &QMessageBox::buttonClicked, box,

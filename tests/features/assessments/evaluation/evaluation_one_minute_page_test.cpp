@@ -154,8 +154,9 @@ private Q_SLOTS:
         QTest::mouseClick(button(*page, "countdownStop"), Qt::LeftButton);
         QCOMPARE(page->remainingSeconds(), 8);
         QVERIFY(page->isWarningLook());
-        QVERIFY(page->findChild<QWidget *>(QStringLiteral("countdownCard"))->styleSheet().contains(
-            sheetColour(QColor::fromRgba(DashboardColour::countdownWarning))));
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("countdownCard"))
+                    ->styleSheet()
+                    .contains(sheetColour(QColor::fromRgba(DashboardColour::countdownWarning))));
         QTest::mouseClick(button(*page, "countdownStart"), Qt::LeftButton);
         QVERIFY(!page->isWarningLook());
         QCOMPARE(SystemFeedback::recordedForTesting().alerts, 0);

@@ -42,8 +42,9 @@ QString arcadeBarButtonStyle()
 
 QColor arcadeCategoryColour(ArcadeCategory category)
 {
-    static constexpr std::array<QRgb, 5> colours = {ArcadeColour::mint, ArcadeColour::butter, ArcadeColour::categoryLilac,
-                                                     ArcadeColour::categoryBlue, ArcadeColour::coral};
+    static constexpr std::array<QRgb, 5> colours = {ArcadeColour::mint, ArcadeColour::butter,
+                                                    ArcadeColour::categoryLilac, ArcadeColour::categoryBlue,
+                                                    ArcadeColour::coral};
     return QColor::fromRgba(colours[std::size_t(category) % colours.size()]);
 }
 

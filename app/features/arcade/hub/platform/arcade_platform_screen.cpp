@@ -348,8 +348,9 @@ QWidget *ArcadePlatformScreen::buildOpening(Presentation presentation)
         } else if (const std::optional<ArcadeGameDefinition> check = ArcadeGameRepository::byId(*inputs.initialCheckId)) {
             title = check->title;
         }
-        column->addWidget(new ArcadeSymbolView(ArcadeSymbol::travelExplore, QColor::fromRgba(ZoriColour::learning), 56, body), 0,
-                          Qt::AlignHCenter);
+        column->addWidget(
+            new ArcadeSymbolView(ArcadeSymbol::travelExplore, QColor::fromRgba(ZoriColour::learning), 56, body), 0,
+            Qt::AlignHCenter);
     }
     column->addWidget(hubLabel(title, body, QStringLiteral("hub-opening-title"),
                                QStringLiteral("color: white; font-size: 22px; font-weight: 800;")));
@@ -358,7 +359,8 @@ QWidget *ArcadePlatformScreen::buildOpening(Presentation presentation)
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     column->addWidget(bar);
-    m_openingStatus = hubLabel(QString(), body, QStringLiteral("hub-opening-status"), lookSheet(QStringLiteral("color: %arcade.cloud%;")));
+    m_openingStatus = hubLabel(QString(), body, QStringLiteral("hub-opening-status"),
+                               lookSheet(QStringLiteral("color: %arcade.cloud%;")));
     column->addWidget(m_openingStatus);
     auto *retry = new QPushButton(QStringLiteral("Try again"), body);
     retry->setObjectName(QStringLiteral("hub-opening-retry"));
@@ -410,7 +412,8 @@ QWidget *ArcadePlatformScreen::buildFull()
     languageRow->addWidget(m_languageSlot);
     column->addLayout(languageRow);
 
-    m_pendingLine = hubLabel(kPendingRewards, content, QStringLiteral("hub-pending"), lookSheet(QStringLiteral("color: %arcade.gold%;")));
+    m_pendingLine = hubLabel(kPendingRewards, content, QStringLiteral("hub-pending"),
+                             lookSheet(QStringLiteral("color: %arcade.gold%;")));
     m_pendingLine->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_pendingLine);
 

@@ -332,7 +332,8 @@ void SpaceIconButton::paintEvent(QPaintEvent *)
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()), 16, 16);
     const QSize side = iconSize();
-    const QPixmap glyph = tintedIconPixmap(icon(), side.width(), isEnabled() ? Qt::white : QColor::fromRgba(ArcadeColour::lavender), devicePixelRatioF());
+    const QPixmap glyph = tintedIconPixmap(
+        icon(), side.width(), isEnabled() ? Qt::white : QColor::fromRgba(ArcadeColour::lavender), devicePixelRatioF());
     painter.drawPixmap(QPoint((width() - side.width()) / 2, (height() - side.height()) / 2), glyph);
     if (hasFocus()) {
         painter.setPen(QPen(Qt::white, 2));

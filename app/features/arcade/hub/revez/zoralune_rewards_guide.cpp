@@ -115,16 +115,21 @@ ZoraluneRewardsGuide::ZoraluneRewardsGuide(bool forCentre, QWidget *parent) : QF
     face.setPixelSize(14);
     setFont(face);
     setStyleSheet(lookSheet(QStringLiteral(
-        "#rewardsGuide { background: %arcade.guidePanel%; border: 1px solid %arcade.panelBorder%; border-radius: 28px; }"
+        "#rewardsGuide { background: %arcade.guidePanel%; border: 1px solid %arcade.panelBorder%; border-radius: 28px; "
+        "}"
         "QLabel { color: white; background: transparent; }"
         "QLabel[guideBody=\"true\"] { color: %arcade.guideBody%; }"
         "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"
-        "QPushButton[guideChip=\"true\"] { color: white; background: %arcade.guideChip%; border: 1px solid %arcade.panelBorder%;"
+        "QPushButton[guideChip=\"true\"] { color: white; background: %arcade.guideChip%; border: 1px solid "
+        "%arcade.panelBorder%;"
         " border-radius: 16px; padding: 6px 14px; }"
-        "QPushButton[guideChip=\"true\"]:checked { color: %arcade.ink%; background: %arcade.gold%; border-color: %arcade.gold%; }"
-        "QPushButton[guideAction=\"true\"] { color: %arcade.ink%; background: %arcade.gold%; border: none; border-radius: 16px;"
+        "QPushButton[guideChip=\"true\"]:checked { color: %arcade.ink%; background: %arcade.gold%; border-color: "
+        "%arcade.gold%; }"
+        "QPushButton[guideAction=\"true\"] { color: %arcade.ink%; background: %arcade.gold%; border: none; "
+        "border-radius: 16px;"
         " min-height: 48px; padding: 0 18px; font-weight: 700; }"
-        "QPushButton[guideText=\"true\"] { color: %arcade.gold%; background: transparent; border: none; min-height: 40px;"
+        "QPushButton[guideText=\"true\"] { color: %arcade.gold%; background: transparent; border: none; min-height: "
+        "40px;"
         " font-weight: 700; }"
         "QToolButton { color: white; background: %arcade.iconButton%; border: none; border-radius: 16px; }"
         "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
@@ -237,12 +242,13 @@ QWidget *ZoraluneRewardsGuide::card(const QString &icon, const QColor &accent, c
     frame->setObjectName(QStringLiteral("guideCard"));
     QColor border = accent;
     border.setAlpha(90);
-    frame->setStyleSheet(lookSheet(QStringLiteral("#guideCard { background: %arcade.guideCard%; border: 1px solid rgba(%1, %2, %3, %4);"
-                                        " border-radius: 20px; }"))
-                             .arg(border.red())
-                             .arg(border.green())
-                             .arg(border.blue())
-                             .arg(border.alpha()));
+    frame->setStyleSheet(
+        lookSheet(QStringLiteral("#guideCard { background: %arcade.guideCard%; border: 1px solid rgba(%1, %2, %3, %4);"
+                                 " border-radius: 20px; }"))
+            .arg(border.red())
+            .arg(border.green())
+            .arg(border.blue())
+            .arg(border.alpha()));
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(8);
@@ -331,8 +337,10 @@ QWidget *ZoraluneRewardsGuide::example()
 {
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("guideExample"));
-    frame->setStyleSheet(lookSheet(QStringLiteral("#guideExample { background: %arcade.guideCard%; border: 2px solid %1; border-radius: 20px; }"))
-                             .arg(guideColourName(kGuideGold)));
+    frame->setStyleSheet(
+        lookSheet(QStringLiteral(
+                      "#guideExample { background: %arcade.guideCard%; border: 2px solid %1; border-radius: 20px; }"))
+            .arg(guideColourName(kGuideGold)));
     auto *layout = new QVBoxLayout(frame);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(10);

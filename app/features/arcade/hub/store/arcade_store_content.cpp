@@ -227,8 +227,9 @@ StoreItemCard::StoreItemCard(const ArcadeCosmetic &item, const RevezWallet &wall
     column->addStretch(1);
 
     const QColor colour = owned ? m_accent : kStoreGold;
-    const QIcon icon = isWorn ? LessonIcons::check(QColor::fromRgba(ArcadeColour::ink))
-                              : glyphIcon(owned ? QStringLiteral("✨") : QStringLiteral("🛍"), QColor::fromRgba(ArcadeColour::ink));
+    const QIcon icon = isWorn
+        ? LessonIcons::check(QColor::fromRgba(ArcadeColour::ink))
+        : glyphIcon(owned ? QStringLiteral("✨") : QStringLiteral("🛍"), QColor::fromRgba(ArcadeColour::ink));
     std::function<void()> action;
     if (actionEnabled(item, wallet, busy) && onPurchase)
         action = [onPurchase, item] { onPurchase(item); };
@@ -495,9 +496,9 @@ void ArcadeStoreContent::rebuild()
         std::function<void()> action;
         if (!m_loading && !m_busy)
             action = [this] { refresh(); };
-        auto *button = new SpaceButton(m_loading ? QStringLiteral("Refreshing store…") : QStringLiteral("Refresh store"),
-                                       glyphIcon(QStringLiteral("↻"), QColor::fromRgba(ArcadeColour::ink)), accent, 14,
-                                       std::move(action), body);
+        auto *button = new SpaceButton(
+            m_loading ? QStringLiteral("Refreshing store…") : QStringLiteral("Refresh store"),
+            glyphIcon(QStringLiteral("↻"), QColor::fromRgba(ArcadeColour::ink)), accent, 14, std::move(action), body);
         button->setObjectName(QStringLiteral("store-refresh"));
         row->addWidget(button);
         column->addLayout(row);
@@ -561,9 +562,12 @@ void ArcadeStoreContent::rebuild()
         chip->setCheckable(true);
         chip->setChecked(m_filter == filter);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(lookSheet(QStringLiteral("QPushButton { color: white; background: %arcade.chip%; border: 1px solid %arcade.panelBorder%; border-radius: 14px; "
-                                                     "padding: 4px 12px; } QPushButton:checked { background: %1; color: %arcade.ink%; }"))
-                                .arg(accent.name()));
+        chip->setStyleSheet(
+            lookSheet(
+                QStringLiteral("QPushButton { color: white; background: %arcade.chip%; border: 1px solid "
+                               "%arcade.panelBorder%; border-radius: 14px; "
+                               "padding: 4px 12px; } QPushButton:checked { background: %1; color: %arcade.ink%; }"))
+                .arg(accent.name()));
         connect(chip, &QPushButton::clicked, this, [this, filter] { setFilter(filter); });
         chipLayout->addWidget(chip);
     };

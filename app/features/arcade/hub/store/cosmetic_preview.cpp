@@ -94,7 +94,8 @@ CosmeticPreview::CosmeticPreview(const ArcadeCosmetic &item, const RevezWallet &
     case CosmeticKind::title: {
         auto *pill = new QFrame(this);
         pill->setObjectName(QStringLiteral("preview-title"));
-        pill->setStyleSheet(lookSheet(QStringLiteral("#preview-title { border: 2px solid %arcade.revezGold%; border-radius: 16px; }")));
+        pill->setStyleSheet(
+            lookSheet(QStringLiteral("#preview-title { border: 2px solid %arcade.revezGold%; border-radius: 16px; }")));
         auto *row = new QHBoxLayout(pill);
         row->setContentsMargins(12, 6, 14, 6);
         row->setSpacing(6);

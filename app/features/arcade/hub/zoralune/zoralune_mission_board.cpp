@@ -109,9 +109,10 @@ QWidget *cargoPreviewItem(const QString &item, int position, const QColor &accen
     auto *box = new QFrame(holder);
     box->setFixedSize(62, 64);
     box->setObjectName(QStringLiteral("cargo-box"));
-    box->setStyleSheet(lookSheet(QStringLiteral("QFrame#cargo-box { background: %arcade.missionBox/220%; border: 2px solid %1;"
-                                      " border-radius: 14px; }"))
-                           .arg(accent.name()));
+    box->setStyleSheet(
+        lookSheet(QStringLiteral("QFrame#cargo-box { background: %arcade.missionBox/220%; border: 2px solid %1;"
+                                 " border-radius: 14px; }"))
+            .arg(accent.name()));
     auto *inside = new QVBoxLayout(box);
     inside->setContentsMargins(2, 2, 2, 2);
     if (ZoraluneSymbols::supports(item))

@@ -75,8 +75,10 @@ QWidget *DominanceEyeMovementSectionScreen::card(const QString &objectName, QLab
 {
     auto *frame = new QFrame();
     frame->setObjectName(objectName);
-    frame->setStyleSheet(lookSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %dashboard.line%; border-radius: 14px; }"))
-                             .arg(objectName));
+    frame->setStyleSheet(
+        lookSheet(
+            QStringLiteral("QFrame#%1 { background: white; border: 1px solid %dashboard.line%; border-radius: 14px; }"))
+            .arg(objectName));
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(14, 12, 14, 12);
     *heading = observationLabel(objectName + QStringLiteral("Heading"), frame);

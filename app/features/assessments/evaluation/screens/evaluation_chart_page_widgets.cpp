@@ -294,7 +294,8 @@ void ChartAHeader::hideEvent(QHideEvent *event)
 ChartCard::ChartCard(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("chartCard"));
-    setStyleSheet(lookSheet(QStringLiteral("QFrame#chartCard { background: white; border: 1px solid %dashboard.line%; border-radius: 14px; }")));
+    setStyleSheet(lookSheet(QStringLiteral(
+        "QFrame#chartCard { background: white; border: 1px solid %dashboard.line%; border-radius: 14px; }")));
     m_body = new QVBoxLayout(this);
     m_body->setContentsMargins(14, 12, 14, 12);
     m_body->setSpacing(10);
@@ -391,9 +392,9 @@ LegendChip::LegendChip(const QString &objectName, const QString &fill, const QSt
 }
 
 Legend::Legend(QWidget *parent)
-    : QWidget(parent)
-    , m_correct(new LegendChip(QStringLiteral("legendCorrect"), kMarkedFill.name(), QStringLiteral("white"), this))
-    , m_wrong(new LegendChip(QStringLiteral("legendWrong"), kUnmarkedFill.name(),
+    : QWidget(parent),
+      m_correct(new LegendChip(QStringLiteral("legendCorrect"), kMarkedFill.name(), QStringLiteral("white"), this)),
+      m_wrong(new LegendChip(QStringLiteral("legendWrong"), kUnmarkedFill.name(),
                              lookSheet(QStringLiteral("%dashboard.unmarkedText%")), this))
 {
     auto *row = new QHBoxLayout(this);

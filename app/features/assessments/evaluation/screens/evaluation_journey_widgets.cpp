@@ -81,7 +81,8 @@ StudentHeaderCard::StudentHeaderCard(const EvaluationSession &session, const std
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("studentHeaderCard"));
-    setStyleSheet(lookSheet(QStringLiteral("QFrame#studentHeaderCard { background: white; border: 1px solid %dashboard.line%; border-radius: 16px; }")));
+    setStyleSheet(lookSheet(QStringLiteral(
+        "QFrame#studentHeaderCard { background: white; border: 1px solid %dashboard.line%; border-radius: 16px; }")));
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(14, 12, 14, 12);
     m_row->setSpacing(14);
@@ -183,8 +184,12 @@ JourneyNavButton::JourneyNavButton(const QString &label, const QIcon &icon, std:
     : QPushButton(icon, label, parent), m_light(light)
 {
     setMinimumHeight(48);
-    setStyleSheet(light ? lookSheet(QStringLiteral("QPushButton { background: %dashboard.journeyButton%; color: %dashboard.ink%; border-radius: 14px; padding: 8px 16px; }"))
-                        : lookSheet(QStringLiteral("QPushButton { background: %dashboard.ink%; color: white; border-radius: 14px; padding: 8px 16px; }")));
+    setStyleSheet(
+        light
+            ? lookSheet(QStringLiteral("QPushButton { background: %dashboard.journeyButton%; color: %dashboard.ink%; "
+                                       "border-radius: 14px; padding: 8px 16px; }"))
+            : lookSheet(QStringLiteral(
+                "QPushButton { background: %dashboard.ink%; color: white; border-radius: 14px; padding: 8px 16px; }")));
     connect(this, &QPushButton::clicked, this, [this] {
         if (m_action)
             m_action();
@@ -247,7 +252,8 @@ JourneyConfirmDialog::JourneyConfirmDialog(QWidget *parent, const QString &title
     cancel->setObjectName(QStringLiteral("dialogCancel"));
     auto *confirm = new QPushButton(confirmLabel, m_card);
     confirm->setObjectName(QStringLiteral("dialogConfirm"));
-    confirm->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %dashboard.ink%; color: white; border-radius: 10px; padding: 8px 16px; }")));
+    confirm->setStyleSheet(lookSheet(QStringLiteral(
+        "QPushButton { background: %dashboard.ink%; color: white; border-radius: 10px; padding: 8px 16px; }")));
     buttons->addStretch(1);
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);

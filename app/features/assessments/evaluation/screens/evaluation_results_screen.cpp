@@ -110,7 +110,9 @@ QWidget *metricTile(const QString &caption, const QString &value, const QString 
 {
     auto *tile = new QFrame(parent);
     tile->setObjectName(objectName);
-    tile->setStyleSheet(lookSheet(QStringLiteral("QFrame#%1 { background: %dashboard.slate100%; border-radius: 10px; }")).arg(objectName));
+    tile->setStyleSheet(
+        lookSheet(QStringLiteral("QFrame#%1 { background: %dashboard.slate100%; border-radius: 10px; }"))
+            .arg(objectName));
     auto *column = new QVBoxLayout(tile);
     column->addWidget(plainLabel(caption, tile, objectName + QStringLiteral("Caption")));
     QLabel *shown = plainLabel(value, tile, objectName + QStringLiteral("Value"));
@@ -257,8 +259,10 @@ QFrame *EvaluationResultsScreen::newCard(const QString &objectName, QWidget *par
 {
     auto *card = new QFrame(parent);
     card->setObjectName(objectName);
-    card->setStyleSheet(lookSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %dashboard.slate200%; border-radius: 14px; }"))
-                            .arg(objectName));
+    card->setStyleSheet(
+        lookSheet(QStringLiteral(
+                      "QFrame#%1 { background: white; border: 1px solid %dashboard.slate200%; border-radius: 14px; }"))
+            .arg(objectName));
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 14, 16, 14);
     return card;

@@ -242,8 +242,9 @@ void EvaluationSectionScreen::redraw()
     m_title->setText(title);
     m_statusMark->setText(m_data.completed ? QStringLiteral("\u2714") : QStringLiteral("\u25F7"));
     m_statusMark->setAccessibleName(m_data.completed ? QStringLiteral("completed") : QStringLiteral("pending"));
-    m_statusMark->setStyleSheet(m_data.completed ? lookSheet(QStringLiteral("color: %dashboard.successDeep%; font-size: 20px;"))
-                                                 : lookSheet(QStringLiteral("color: %dashboard.warningOrange%; font-size: 20px;")));
+    m_statusMark->setStyleSheet(m_data.completed
+                                    ? lookSheet(QStringLiteral("color: %dashboard.successDeep%; font-size: 20px;"))
+                                    : lookSheet(QStringLiteral("color: %dashboard.warningOrange%; font-size: 20px;")));
     m_subtotal->setText(t(QStringLiteral("Subtotal"), QStringLiteral("Subtotaal")) + QStringLiteral(": ")
                         + QString::number(m_data.total, 'f', 2));
 

@@ -43,13 +43,16 @@ GradeReadingSection::GradeReadingSection(const EvaluationSession &session, bool 
     m_title->setWordWrap(true);
     m_note = readingLabel(QStringLiteral("basicSkillsNote"), this);
     m_note->setWordWrap(true);
-    m_note->setStyleSheet(lookSheet(QStringLiteral("background: %dashboard.gradeNote%; color: %dashboard.gradeNoteText%; border: 1px solid %dashboard.gradeNoteBorder%; border-radius: 10px; padding: 8px;")));
+    m_note->setStyleSheet(
+        lookSheet(QStringLiteral("background: %dashboard.gradeNote%; color: %dashboard.gradeNoteText%; border: 1px "
+                                 "solid %dashboard.gradeNoteBorder%; border-radius: 10px; padding: 8px;")));
 
     auto *startRow = new QHBoxLayout();
     m_start = new QPushButton(LessonIcons::play(QColor(Qt::white)), QString(), this);
     m_start->setObjectName(QStringLiteral("startReadingTest"));
-    m_start->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %dashboard.startButton%; color: white; border-radius: 12px; padding: 8px 18px; }"
-                                          " QPushButton:disabled { background: %dashboard.startButtonDisabled%; }")));
+    m_start->setStyleSheet(lookSheet(QStringLiteral(
+        "QPushButton { background: %dashboard.startButton%; color: white; border-radius: 12px; padding: 8px 18px; }"
+        " QPushButton:disabled { background: %dashboard.startButtonDisabled%; }")));
     m_spinner = new QProgressBar(this);
     m_spinner->setObjectName(QStringLiteral("readingSpinner"));
     m_spinner->setRange(0, 0);

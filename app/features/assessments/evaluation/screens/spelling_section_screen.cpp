@@ -26,8 +26,10 @@ QFrame *spellingCard(const QString &objectName, QLabel *heading, QWidget *conten
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(objectName);
-    frame->setStyleSheet(lookSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %dashboard.line%; border-radius: 14px; }"))
-                             .arg(objectName));
+    frame->setStyleSheet(
+        lookSheet(
+            QStringLiteral("QFrame#%1 { background: white; border: 1px solid %dashboard.line%; border-radius: 14px; }"))
+            .arg(objectName));
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(14, 12, 14, 12);
     heading->setParent(frame);

@@ -40,8 +40,9 @@ void announce(QLabel *label, const QString &text)
 EvaluationSavePanel::EvaluationSavePanel(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("evaluationSavePanel"));
-    setStyleSheet(lookSheet(QStringLiteral("QFrame#evaluationSavePanel { background: %dashboard.savePanel%; border: 1px solid %dashboard.slate200%; "
-                                           "border-radius: 14px; }")));
+    setStyleSheet(lookSheet(QStringLiteral(
+        "QFrame#evaluationSavePanel { background: %dashboard.savePanel%; border: 1px solid %dashboard.slate200%; "
+        "border-radius: 14px; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     m_title = panelLabel(QStringLiteral("panelTitle"), this);

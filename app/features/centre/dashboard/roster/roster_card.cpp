@@ -129,7 +129,8 @@ RosterCard::RosterCard(Inputs inputs, QWidget *parent) : QWidget(parent), m_inpu
     m_veil = new QWidget(this);
     m_veil->setObjectName(QStringLiteral("rosterLoadingVeil"));
     m_veil->setAttribute(Qt::WA_StyledBackground);
-    m_veil->setStyleSheet(lookSheet(QStringLiteral("#rosterLoadingVeil { background: %dashboard.loadingVeil%; border-radius: 22px; }")));
+    m_veil->setStyleSheet(
+        lookSheet(QStringLiteral("#rosterLoadingVeil { background: %dashboard.loadingVeil%; border-radius: 22px; }")));
     auto *veilLayout = new QVBoxLayout(m_veil);
     veilLayout->addWidget(smallSpinner(QStringLiteral("rosterVeilSpinner"), m_veil), 0, Qt::AlignCenter);
     bool anyBooking = false;
@@ -276,8 +277,9 @@ QWidget *RosterCard::buildHeader(bool compact)
     if (m_inputs.viewingToday) {
         auto *badge = rosterLabel(QStringLiteral("Today"), dayPicker);
         badge->setObjectName(QStringLiteral("rosterTodayBadge"));
-        badge->setStyleSheet(lookSheet(QStringLiteral("QLabel { background: %dashboard.rosterBadge%; color: white; border-radius: 8px;"
-                                            " padding: 2px 8px; font-weight: 700; }")));
+        badge->setStyleSheet(
+            lookSheet(QStringLiteral("QLabel { background: %dashboard.rosterBadge%; color: white; border-radius: 8px;"
+                                     " padding: 2px 8px; font-weight: 700; }")));
         pickerRow->addWidget(badge);
     }
     auto *next = rosterButton(QStringLiteral("›"), QStringLiteral("rosterNextDay"), header);
@@ -718,7 +720,8 @@ QPixmap RosterPillHolder::learnerDragChip(const QString &playerKey, const std::o
     chip.setObjectName(QStringLiteral("rosterDragChip"));
     chip.setAttribute(Qt::WA_StyledBackground);
     chip.setAttribute(Qt::WA_DontShowOnScreen);
-    chip.setStyleSheet(lookSheet(QStringLiteral("#rosterDragChip { background: %dashboard.rosterDragChip%; border-radius: 18px; }")));
+    chip.setStyleSheet(
+        lookSheet(QStringLiteral("#rosterDragChip { background: %dashboard.rosterDragChip%; border-radius: 18px; }")));
     auto *row = new QHBoxLayout(&chip);
     row->setContentsMargins(6, 4, 12, 4);
     row->setSpacing(8);

@@ -443,8 +443,9 @@ void RosterTimePanel::rebuildSpecialRows()
         line->setContentsMargins(0, 0, 0, 0);
         auto *dot = new QWidget(row);
         dot->setFixedSize(14, 14);
-        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 7px;")
-                               .arg(parseTimetableColor(session.colour, QColor::fromRgba(DashboardColour::catchupOrange)).name()));
+        dot->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 7px;")
+                .arg(parseTimetableColor(session.colour, QColor::fromRgba(DashboardColour::catchupOrange)).name()));
         line->addWidget(dot);
         auto *texts = new QVBoxLayout();
         QLabel *title = sheetLabel(session.title, QStringLiteral("rosterTimeSpecialTitle"), row);

@@ -161,8 +161,9 @@ QWidget *WeeklyRosterSheet::dayColumn(const WeeklyRosterDayPreview &day) const
 
 QWidget *WeeklyRosterSheet::buildWeeklyPreviewSlotCard(const WeeklyRosterSlotPreview &slot)
 {
-    const QColor colour = slot.session ? parseTimetableColor(slot.session->colour, QColor::fromRgba(DashboardColour::sessionGreen))
-                                       : QColor::fromRgba(DashboardColour::previewSlotDefault);
+    const QColor colour = slot.session
+        ? parseTimetableColor(slot.session->colour, QColor::fromRgba(DashboardColour::sessionGreen))
+        : QColor::fromRgba(DashboardColour::previewSlotDefault);
     QColor fill = colour;
     fill.setAlphaF(0.12f);
     QFrame *frame = card(fill, colour);

@@ -125,8 +125,8 @@ BigFranchiseAvatar::BigFranchiseAvatar(Actions actions, QWidget *parent)
     m_notifications = avatarOrbitAction(DashboardIcon::notifications, m_actions.notifications,
                                         QColor::fromRgba(DashboardColour::orbitNotifications),
                                         QStringLiteral("Notifications"), 120);
-    m_settings = avatarOrbitAction(DashboardIcon::tune, m_actions.settings, QColor::fromRgba(DashboardColour::warningAmber),
-                                   QStringLiteral("Settings"), 90);
+    m_settings = avatarOrbitAction(DashboardIcon::tune, m_actions.settings,
+                                   QColor::fromRgba(DashboardColour::warningAmber), QStringLiteral("Settings"), 90);
     m_editCentre = avatarOrbitAction(DashboardIcon::autoFix, m_actions.editCentre,
                                      QColor::fromRgba(DashboardColour::orbitEditCentre),
                                      QStringLiteral("Edit Centre"), 60);

@@ -87,10 +87,12 @@ QColor InstitutionRowAction::labelColour() const
 {
     const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
     if (m_destructive)
-        return palette.isClassic() ? QColor::fromRgba(DashboardColour::catchupAlertClassic) : QColor::fromRgba(DashboardColour::catchupAlert);
+        return palette.isClassic() ? QColor::fromRgba(DashboardColour::catchupAlertClassic)
+                                   : QColor::fromRgba(DashboardColour::catchupAlert);
     if (m_primary)
-        return contrastRatio(palette.accent, Qt::black) >= contrastRatio(palette.accent, Qt::white) ? QColor::fromRgba(DashboardColour::onCatchupAccent)
-                                                                                                    : QColor(Qt::white);
+        return contrastRatio(palette.accent, Qt::black) >= contrastRatio(palette.accent, Qt::white)
+            ? QColor::fromRgba(DashboardColour::onCatchupAccent)
+            : QColor(Qt::white);
     return palette.text;
 }
 

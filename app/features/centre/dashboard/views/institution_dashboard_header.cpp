@@ -51,15 +51,13 @@ QPushButton *headerTonalButton(DashboardIcon icon, const QString &label, const Q
 } // namespace
 
 InstitutionDashboardHeader::InstitutionDashboardHeader(Fields fields, QWidget *parent)
-    : QWidget(parent)
-    , m_title(new QLabel(titleFor(fields.centreName), this))
-    , m_day(new QLabel(fields.dayLabel, this))
-    , m_badge(fields.badge)
-    , m_rewardsGuide(headerTonalButton(DashboardIcon::autoAwesome, QStringLiteral("XP & Revez guide"),
-                                       QColor::fromRgba(DashboardColour::rewardsGuide), fields.onRewardsGuide, this))
-    , m_leaderboard(headerTonalButton(DashboardIcon::trophy, QStringLiteral("Centre leaderboard"),
-                                      QColor::fromRgba(DashboardColour::leaderboard), fields.onLeaderboard, this))
-    , m_helpSlot(new QWidget(this))
+    : QWidget(parent), m_title(new QLabel(titleFor(fields.centreName), this)), m_day(new QLabel(fields.dayLabel, this)),
+      m_badge(fields.badge),
+      m_rewardsGuide(headerTonalButton(DashboardIcon::autoAwesome, QStringLiteral("XP & Revez guide"),
+                                       QColor::fromRgba(DashboardColour::rewardsGuide), fields.onRewardsGuide, this)),
+      m_leaderboard(headerTonalButton(DashboardIcon::trophy, QStringLiteral("Centre leaderboard"),
+                                      QColor::fromRgba(DashboardColour::leaderboard), fields.onLeaderboard, this)),
+      m_helpSlot(new QWidget(this))
 {
     m_helpSlot->setObjectName(QStringLiteral("dashboardHelpSlot"));
     m_rewardsGuide->setObjectName(QStringLiteral("rewardsGuideButton"));

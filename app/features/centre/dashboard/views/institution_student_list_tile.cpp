@@ -342,14 +342,16 @@ void InstitutionStudentTileCard::paintEvent(QPaintEvent *)
 }
 
 StudentTicketAction::StudentTicketAction(QVariantMap student, QWidget *parent)
-    : QPushButton(dashboardIcon(DashboardIcon::ticket, QColor::fromRgba(DashboardColour::navyBlue)), QStringLiteral("Ticket"), parent)
-    , m_student(std::move(student))
+    : QPushButton(dashboardIcon(DashboardIcon::ticket, QColor::fromRgba(DashboardColour::navyBlue)),
+                  QStringLiteral("Ticket"), parent),
+      m_student(std::move(student))
 {
     setObjectName(QStringLiteral("studentTicketAction"));
     setCursor(Qt::PointingHandCursor);
     setMinimumSize(48, 44);
-    setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %dashboard.ticketAction%; color: %dashboard.navyBlue%; border: none;"
-                                           " border-radius: 12px; padding: 8px 14px; font-weight: 700; }")));
+    setStyleSheet(lookSheet(
+        QStringLiteral("QPushButton { background: %dashboard.ticketAction%; color: %dashboard.navyBlue%; border: none;"
+                       " border-radius: 12px; padding: 8px 14px; font-weight: 700; }")));
     connect(this, &QPushButton::clicked, this, &StudentTicketAction::open);
 }
 

@@ -486,7 +486,7 @@ InstitutionStudentsPanel::InstitutionStudentsPanel(Options options, QWidget *par
     m_noticeCard = new QFrame(this);
     m_noticeCard->setObjectName(QStringLiteral("studentsNoticeCard"));
     m_noticeCard->setStyleSheet(lookSheet(QStringLiteral("#studentsNoticeCard { background: %dashboard.noticeCard%;"
-                                               " border-radius: 12px; }")));
+                                                         " border-radius: 12px; }")));
     auto *noticeRow = new QHBoxLayout(m_noticeCard);
     noticeRow->setContentsMargins(12, 10, 12, 10);
     noticeRow->setSpacing(10);

@@ -127,8 +127,7 @@ LocationLookupStep::LocationLookupStep(ZentaroRegistrationFlowController *contro
     });
     lookupRow->addWidget(m_lookup, 1);
     column->addLayout(lookupRow);
-    m_lookupError =
-        banner(QStringLiteral("lookupError"), lookSheet(QStringLiteral("%family.lookupWarning%")), this);
+    m_lookupError = banner(QStringLiteral("lookupError"), lookSheet(QStringLiteral("%family.lookupWarning%")), this);
     column->addWidget(m_lookupError);
     // Where the device cannot give its position (no location services on most desktops), the
     // person picks a centre and the lookup runs from that centre's place instead.

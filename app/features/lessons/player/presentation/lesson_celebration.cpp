@@ -334,7 +334,7 @@ QWidget *LessonCelebration::buildBody()
         chip->setTextFormat(Qt::PlainText);
         chip->setFont(LessonFonts::font(LessonLook::textFamily(), 14, QFont::Bold, this));
         chip->setStyleSheet(lookSheet(QStringLiteral("QLabel { color: white; background: %lesson.veil/38%;"
-                                           " border-radius: 15px; padding: 6px 14px; }")));
+                                                     " border-radius: 15px; padding: 6px 14px; }")));
         chipRow->addWidget(chip);
     }
     chipRow->addStretch();

@@ -59,7 +59,7 @@ LessonJourneyHeader::LessonJourneyHeader(QWidget *avatar, const QString &name, c
                               LessonFonts::font(LessonLook::displayFamily(), 29, QFont::Normal, this), Qt::white, this);
     m_story = lessonTextLabel(story, LessonFonts::font(LessonLook::displayFamily(), 28, QFont::Normal, this), Qt::white, this);
     m_subtitle = lessonTextLabel(subtitle, LessonFonts::font(LessonLook::textFamily(), 15, QFont::Normal, this),
-                              roleAt(LessonColour::veil, 210), this);
+                                 roleAt(LessonColour::veil, 210), this);
     m_count = lessonTextLabel(QStringLiteral("%1 of %2 activities complete").arg(completed).arg(total),
                            LessonFonts::font(LessonLook::textFamily(), 15, QFont::Bold, this), Qt::white, this);
     m_bar = new LessonJourneyBar(completed, total, this);

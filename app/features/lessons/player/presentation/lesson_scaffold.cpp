@@ -24,14 +24,16 @@ QString scaffoldStyleSheet()
 {
     const QString accent = LessonLook::accent().name();
     const QString ink = LessonLook::ink().name();
-    return lookSheet(QStringLiteral("LessonScaffold { background: %1; }"
-                          "QFrame#lessonAppBar { background: %2; border: none; }"
-                          "QFrame#lessonAppBar QLabel { color: white; font-family: \"%3\"; font-size: 22px; }"
-                          "QPushButton { background: %4; color: white; border: none; border-radius: 16px;"
-                          " min-width: 48px; min-height: 52px; padding: 0 16px; }"
-                          "QPushButton:disabled { background: %lesson.disabledButton%; color: %lesson.onDisabledButton%; }"
-                          "QPushButton[flat=\"true\"] { background: transparent; color: %4; }"
-                          "QToolButton { min-width: 48px; min-height: 48px; }"))
+    return lookSheet(
+               QStringLiteral(
+                   "LessonScaffold { background: %1; }"
+                   "QFrame#lessonAppBar { background: %2; border: none; }"
+                   "QFrame#lessonAppBar QLabel { color: white; font-family: \"%3\"; font-size: 22px; }"
+                   "QPushButton { background: %4; color: white; border: none; border-radius: 16px;"
+                   " min-width: 48px; min-height: 52px; padding: 0 16px; }"
+                   "QPushButton:disabled { background: %lesson.disabledButton%; color: %lesson.onDisabledButton%; }"
+                   "QPushButton[flat=\"true\"] { background: transparent; color: %4; }"
+                   "QToolButton { min-width: 48px; min-height: 48px; }"))
         .arg(LessonLook::pageBackground().name(), ink, LessonLook::displayFamily(), accent);
 }
 

@@ -30,7 +30,8 @@ QString stepCardRgba(const QColor &colour)
 
 QColor LessonStepCard::accentFor(int number)
 {
-    static const QColor accents[] = {QColor::fromRgba(LessonColour::stepAccentOne), QColor::fromRgba(LessonColour::stepAccentTwo), LessonLook::success(),
+    static const QColor accents[] = {QColor::fromRgba(LessonColour::stepAccentOne),
+                                     QColor::fromRgba(LessonColour::stepAccentTwo), LessonLook::success(),
                                      QColor::fromRgba(LessonColour::stepAccentFour)};
     const int slot = ((number - 1) % 4 + 4) % 4;
     return accents[slot];
@@ -82,7 +83,7 @@ LessonStepCard::LessonStepCard(const QString &title, const QString &description,
     });
 
     m_description = lessonTextLabel(description, LessonFonts::font(LessonLook::textFamily(), 15, QFont::Normal, this),
-                                  roleAt(LessonColour::veil, 200), this);
+                                    roleAt(LessonColour::veil, 200), this);
 
     m_start = new QPushButton(completed ? QStringLiteral("Play again") : literalAmpersands(primaryLabel), this);
     const QColor buttonText = completed ? QColor(Qt::white) : LessonLook::ink();

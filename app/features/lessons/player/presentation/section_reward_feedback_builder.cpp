@@ -153,7 +153,8 @@ QWidget *pendingChip(const QPixmap &icon, QLabel *text, QWidget *parent)
 {
     auto *chip = new QFrame(parent);
     chip->setObjectName(QStringLiteral("pendingChip"));
-    chip->setStyleSheet(lookSheet(QStringLiteral("#pendingChip { background: %lesson.veil/0.10%; border: 1px solid %lesson.veil/0.25%; border-radius: 14px; }")));
+    chip->setStyleSheet(lookSheet(QStringLiteral("#pendingChip { background: %lesson.veil/0.10%; border: 1px solid "
+                                                 "%lesson.veil/0.25%; border-radius: 14px; }")));
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(10, 6, 12, 6);
     row->setSpacing(6);
@@ -191,7 +192,8 @@ SectionPendingRewards::SectionPendingRewards(QWidget *parent)
     chips->addStretch(1);
     chips->addWidget(pendingChip(pendingTintedIcon(QStringLiteral(":/assets/images/icons/sparkle.svg"), LessonLook::success(), 18),
                                  m_xpText, this));
-    chips->addWidget(pendingChip(pendingTintedIcon(QStringLiteral(":/assets/images/icons/coin.svg"), QColor::fromRgba(LessonColour::pendingCoin), 18),
+    chips->addWidget(pendingChip(pendingTintedIcon(QStringLiteral(":/assets/images/icons/coin.svg"),
+                                                   QColor::fromRgba(LessonColour::pendingCoin), 18),
                                  m_revezText, this));
     chips->addStretch(1);
     column->addLayout(chips);

@@ -326,7 +326,8 @@ TicketAdventureHeader::TicketAdventureHeader(int ticketNumber, int count, int st
 {
     setObjectName(QStringLiteral("ticketAdventureHeader"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(lookSheet(QStringLiteral("#ticketAdventureHeader { background: %lesson.veil/235%; border-radius: 20px; }")));
+    setStyleSheet(
+        lookSheet(QStringLiteral("#ticketAdventureHeader { background: %lesson.veil/235%; border-radius: 20px; }")));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(10);
@@ -410,8 +411,7 @@ TicketRideComplete::TicketRideComplete(std::optional<QString> message, std::opti
     if (practice)
         column->addWidget(trainLabel(afrikaans ? QStringLiteral("Oefenrondte · Oorspronklike uitslag onveranderd")
                                                : QStringLiteral("Practice round · Original result unchanged"),
-                                     14, QFont::Normal,
-                                     QColor::fromRgba(LessonColour::ticketStar), this));
+                                     14, QFont::Normal, QColor::fromRgba(LessonColour::ticketStar), this));
 
     if (feedback) {
         m_builder = new SectionRewardFeedbackBuilder(

@@ -208,8 +208,9 @@ CentreStudentEvaluations::CentreStudentEvaluations(QString studentSlug, QString 
     auto *actions = new QHBoxLayout;
     m_first = new QPushButton(QStringLiteral("Enter first Zentaro evaluation"), m_current);
     m_first->setObjectName(QStringLiteral("evaluationsEnterFirst"));
-    m_first->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %dashboard.linkBlue%; color: white; border-radius: 8px; padding: 7px 14px; }"
-                                                    "QPushButton:disabled { background: %dashboard.slate400%; }")));
+    m_first->setStyleSheet(lookSheet(QStringLiteral(
+        "QPushButton { background: %dashboard.linkBlue%; color: white; border-radius: 8px; padding: 7px 14px; }"
+        "QPushButton:disabled { background: %dashboard.slate400%; }")));
     m_refresh = new QPushButton(QStringLiteral("Refresh evaluations"), m_current);
     m_refresh->setObjectName(QStringLiteral("evaluationsRefresh"));
     m_record = new QPushButton(QStringLiteral("Record an assessment in Kestrova"), m_current);
@@ -344,9 +345,12 @@ void CentreStudentEvaluations::redrawRows()
         // words by name, and its hover stays under them on a dark ground as on a light one.
         const QPalette &dialog = window()->palette();
         const bool darkGround = relativeLuminance(dialog.color(QPalette::Window)) < 0.2;
-        row->setStyleSheet(lookSheet(QStringLiteral("QPushButton { text-align: left; border: 1px solid %dashboard.slate200%; border-radius: 10px; }"
-                                                    "QPushButton:hover { background: %1; }")
-                                         .arg(darkGround ? sheetColour(DashboardPalette::colourful().chip) : QStringLiteral("%dashboard.slate100%"))));
+        row->setStyleSheet(lookSheet(
+            QStringLiteral(
+                "QPushButton { text-align: left; border: 1px solid %dashboard.slate200%; border-radius: 10px; }"
+                "QPushButton:hover { background: %1; }")
+                .arg(darkGround ? sheetColour(DashboardPalette::colourful().chip)
+                                : QStringLiteral("%dashboard.slate100%"))));
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(12, 8, 12, 8);
         auto *texts = new QVBoxLayout;

@@ -113,7 +113,8 @@ public:
         const ReadingReportProgress progress = info.progress().value_or(ReadingReportProgress());
         QLabel *detectedLine = plainLabel(ReportCardInfoDialog::detectedLine(progress), card,
                                             QStringLiteral("reportCardDetected"));
-        detectedLine->setStyleSheet(lookSheet(QStringLiteral("background: %dashboard.slate100%; border-radius: 8px; padding: 8px;")));
+        detectedLine->setStyleSheet(
+            lookSheet(QStringLiteral("background: %dashboard.slate100%; border-radius: 8px; padding: 8px;")));
         column->addWidget(detectedLine);
 
         auto *grid = new QGridLayout;
@@ -201,7 +202,8 @@ public:
                                      this);
         save->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
         save->setObjectName(QStringLiteral("saveReportCardDetails"));
-        save->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %dashboard.linkBlue%; color: white; border-radius: 8px; padding: 8px 16px; }")));
+        save->setStyleSheet(lookSheet(QStringLiteral(
+            "QPushButton { background: %dashboard.linkBlue%; color: white; border-radius: 8px; padding: 8px 16px; }")));
         buttons->addWidget(cancel);
         buttons->addWidget(save);
         outer->addLayout(buttons);

@@ -34,7 +34,8 @@ QIcon reportOptionIcon(const QString &format)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool excel = format == QLatin1String("excel");
-    const QColor colour = excel ? QColor::fromRgba(DashboardColour::successGreen) : QColor::fromRgba(DashboardColour::errorRed);
+    const QColor colour =
+        excel ? QColor::fromRgba(DashboardColour::successGreen) : QColor::fromRgba(DashboardColour::errorRed);
     painter.setPen(QPen(colour, 2.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(7, 5, 26, 30), 3, 3);
@@ -59,8 +60,9 @@ QPushButton *reportOptionTile(const ReportCardDownloadOption &option, QWidget *p
     tile->setProperty("optionLabel", option.label());
     tile->setCursor(Qt::PointingHandCursor);
     tile->setAccessibleName(option.label());
-    tile->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: white; border: none; border-radius: 12px; text-align: left; }"
-                                                 "QPushButton:hover { background: %dashboard.slate100%; }")));
+    tile->setStyleSheet(lookSheet(
+        QStringLiteral("QPushButton { background: white; border: none; border-radius: 12px; text-align: left; }"
+                       "QPushButton:hover { background: %dashboard.slate100%; }")));
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(12, 8, 12, 8);
     auto *icon = new QLabel(tile);

@@ -544,8 +544,9 @@ QCoro::Task<bool> EvaluationReportList::confirmDelete(QString title, QString tex
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton *yes = box->addButton(QStringLiteral("Delete"), QMessageBox::AcceptRole);
     yes->setObjectName(QStringLiteral("reportListConfirmDelete"));
-    yes->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: %dashboard.errorRed%; color: white; border-radius: 6px;"
-                                                " padding: 6px 14px; }")));
+    yes->setStyleSheet(
+        lookSheet(QStringLiteral("QPushButton { background: %dashboard.errorRed%; color: white; border-radius: 6px;"
+                                 " padding: 6px 14px; }")));
     SharedResult<bool> answer;
     connect(box, &QMessageBox::buttonClicked, box, [answer, yes](QAbstractButton *button) mutable {
         answer.complete(button == yes);

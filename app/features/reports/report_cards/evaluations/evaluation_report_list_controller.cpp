@@ -165,8 +165,10 @@ QString dateText(const QDateTime &when)
 
 QColor toneFromKey(const QString &key)
 {
-    static const QColor tones[] = {QColor::fromRgba(DashboardColour::linkBlue), QColor::fromRgba(DashboardColour::tealDark), QColor::fromRgba(DashboardColour::keyToneThird),
-                                   QColor::fromRgba(DashboardColour::keyToneFourth), QColor::fromRgba(DashboardColour::keyToneFifth), QColor::fromRgba(DashboardColour::successGreen)};
+    static const QColor tones[] = {
+        QColor::fromRgba(DashboardColour::linkBlue),     QColor::fromRgba(DashboardColour::tealDark),
+        QColor::fromRgba(DashboardColour::keyToneThird), QColor::fromRgba(DashboardColour::keyToneFourth),
+        QColor::fromRgba(DashboardColour::keyToneFifth), QColor::fromRgba(DashboardColour::successGreen)};
     const QString trimmed = key.trimmed();
     if (trimmed.isEmpty())
         return tones[0];

@@ -273,12 +273,14 @@ QWidget *InstitutionReportCardsPanel::reportRow(const ReportCardRecord &report, 
     options.workspaceTitle = title;
     options.chips.append(InstitutionStudentActionPill::buildChip(typeLabel(report.reportType), typeColor(report.reportType)));
     if (report.term && !report.term->trimmed().isEmpty())
-        options.chips.append(InstitutionStudentActionPill::buildChip(QStringLiteral("Term ") + report.term->trimmed(),
-                                                                     QColor::fromRgba(DashboardColour::reportTermChip)));
+        options.chips.append(InstitutionStudentActionPill::buildChip(
+            QStringLiteral("Term ") + report.term->trimmed(), QColor::fromRgba(DashboardColour::reportTermChip)));
     if (report.year)
-        options.chips.append(InstitutionStudentActionPill::buildChip(QString::number(*report.year), QColor::fromRgba(DashboardColour::reportYearChip)));
+        options.chips.append(InstitutionStudentActionPill::buildChip(
+            QString::number(*report.year), QColor::fromRgba(DashboardColour::reportYearChip)));
     if (report.visibleToParents)
-        options.chips.append(InstitutionStudentActionPill::buildChip(QStringLiteral("Parent App"), QColor::fromRgba(DashboardColour::reportParentAppChip)));
+        options.chips.append(InstitutionStudentActionPill::buildChip(
+            QStringLiteral("Parent App"), QColor::fromRgba(DashboardColour::reportParentAppChip)));
 
     const QColor tone = options.tone;
     options.actions.append(InstitutionStudentActionPill::buildActionOrb(

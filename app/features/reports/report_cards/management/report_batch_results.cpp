@@ -103,7 +103,8 @@ QString ReportBatchResults::detailLine(const ReportBatchEntry &entry)
 
 QColor ReportBatchResults::statusColour(ReportBatchStatus status)
 {
-    return status == ReportBatchStatus::succeeded ? QColor::fromRgba(DashboardColour::batchSucceeded) : QColor::fromRgba(DashboardColour::error);
+    return status == ReportBatchStatus::succeeded ? QColor::fromRgba(DashboardColour::batchSucceeded)
+                                                  : QColor::fromRgba(DashboardColour::error);
 }
 
 QStringList ReportBatchResults::titles() const

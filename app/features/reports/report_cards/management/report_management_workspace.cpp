@@ -48,7 +48,8 @@ QLabel *rmwInitial(const QString &name, QWidget *parent)
     initial->setAlignment(Qt::AlignCenter);
     initial->setFixedSize(44, 44);
     // A fixed deep blue: the platform's highlight colour may not keep white text readable.
-    initial->setStyleSheet(lookSheet(QStringLiteral("QLabel { border-radius: 22px; background: %dashboard.workspaceInitial%; color: white; font-weight: bold; }")));
+    initial->setStyleSheet(lookSheet(QStringLiteral(
+        "QLabel { border-radius: 22px; background: %dashboard.workspaceInitial%; color: white; font-weight: bold; }")));
     return initial;
 }
 

@@ -85,7 +85,6 @@ private:
     mutable DiscardingPaintEngine m_engine;
 };
 
-
 const QColor kHeaderFill = QColor::fromRgba(PrintColour::reportHeaderFill);
 const QColor kHeaderBorder = QColor::fromRgba(PrintColour::reportHeaderBorder);
 const QColor kCardFill = QColor::fromRgba(PrintColour::reportCardFill);

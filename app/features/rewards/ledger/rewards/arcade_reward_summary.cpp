@@ -108,7 +108,8 @@ ArcadeRewardSummary::ArcadeRewardSummary(ArcadeRewardSummaryController::Argument
 
     auto *panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("arcadeRewardStatus"));
-    panel->setStyleSheet(lookSheet(QStringLiteral("#arcadeRewardStatus { background: %lesson.surface%; border-radius: 14px; }")));
+    panel->setStyleSheet(
+        lookSheet(QStringLiteral("#arcadeRewardStatus { background: %lesson.surface%; border-radius: 14px; }")));
     auto *row = new QHBoxLayout(panel);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);

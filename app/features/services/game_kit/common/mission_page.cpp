@@ -20,8 +20,10 @@ namespace mission_page {
 QVBoxLayout *frame(QWidget *page, const QString &title, QLabel **titleLabel)
 {
     page->setAttribute(Qt::WA_StyledBackground, true);
-    page->setStyleSheet(lookSheet(QStringLiteral("QWidget#%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %arcade.missionPageTop%, stop:1 %arcade.missionPageBottom%); }")
-                            .arg(page->objectName())));
+    page->setStyleSheet(
+        lookSheet(QStringLiteral("QWidget#%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 "
+                                 "%arcade.missionPageTop%, stop:1 %arcade.missionPageBottom%); }")
+                      .arg(page->objectName())));
     auto *layout = new QVBoxLayout(page);
     auto *bar = new QHBoxLayout();
     auto *back = new QToolButton(page);

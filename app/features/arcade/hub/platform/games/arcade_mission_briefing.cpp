@@ -34,17 +34,20 @@ QWidget *buildMissionBriefing(const ArcadeMissionScreenState &state, const QStri
     }
     layout->addWidget(missionLabel(title, 26, QFont::ExtraBold, Qt::white));
     layout->addWidget(missionLabel(state.instructions(), 17, QFont::Normal, QColor::fromRgba(ArcadeColour::mist)));
-    layout->addWidget(missionLabel(state.tr(QStringLiteral("%1 rounds · Difficulty %2"), QStringLiteral("%1 rondtes · Moeilikheid %2"))
-                                       .arg(state.arguments().rounds)
-                                       .arg(state.clampedLevel()),
-                                   15, QFont::Bold, QColor::fromRgba(ArcadeColour::gold)));
+    layout->addWidget(missionLabel(
+        state.tr(QStringLiteral("%1 rounds · Difficulty %2"), QStringLiteral("%1 rondtes · Moeilikheid %2"))
+            .arg(state.arguments().rounds)
+            .arg(state.clampedLevel()),
+        15, QFont::Bold, QColor::fromRgba(ArcadeColour::gold)));
     auto *start = new SpaceButton(state.tr(QStringLiteral("Start mission"), QStringLiteral("Begin missie")), QIcon(),
                                   QColor::fromRgba(ArcadeColour::gold), 18, std::move(onStart), content);
     start->setObjectName(QStringLiteral("missionStart"));
     start->setEnabled(!state.starting());
     layout->addWidget(start);
-    layout->addWidget(missionLabel(state.tr(QStringLiteral("Keyboard: Enter to start or continue · 1–4 to choose · Esc to pause"),
-                                            QStringLiteral("Sleutelbord: Enter om te begin of voort te gaan · 1–4 om te kies · Esc om te onderbreek")),
-                                   13, QFont::Normal, QColor::fromRgba(ArcadeColour::lavender)));
+    layout->addWidget(missionLabel(
+        state.tr(
+            QStringLiteral("Keyboard: Enter to start or continue · 1–4 to choose · Esc to pause"),
+            QStringLiteral("Sleutelbord: Enter om te begin of voort te gaan · 1–4 om te kies · Esc om te onderbreek")),
+        13, QFont::Normal, QColor::fromRgba(ArcadeColour::lavender)));
     return new SpacePanel(content);
 }

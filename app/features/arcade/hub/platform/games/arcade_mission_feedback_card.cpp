@@ -29,8 +29,9 @@ QWidget *buildMissionFeedbackCard(const ArcadeMissionScreenState &state, std::fu
     if (state.zoralune() && expedition) {
         layout->addWidget(new ZoraluneCrewPortrait(expedition->crew, 78, content), 0, Qt::AlignHCenter);
     } else {
-        QLabel *icon = response.correct ? missionLabel(QStringLiteral("★"), 44, QFont::Bold, QColor::fromRgba(ArcadeColour::gold))
-                                        : missionLabel(QStringLiteral("🧭"), 40, QFont::Bold, QColor::fromRgba(ArcadeColour::violet));
+        QLabel *icon = response.correct
+            ? missionLabel(QStringLiteral("★"), 44, QFont::Bold, QColor::fromRgba(ArcadeColour::gold))
+            : missionLabel(QStringLiteral("🧭"), 40, QFont::Bold, QColor::fromRgba(ArcadeColour::violet));
         icon->setObjectName(response.correct ? QStringLiteral("missionFeedbackStar") : QStringLiteral("missionFeedbackCompass"));
         layout->addWidget(icon);
     }
@@ -60,23 +61,26 @@ QWidget *buildMissionFeedbackCard(const ArcadeMissionScreenState &state, std::fu
             }
         }
         if (trial.explanation)
-            layout->addWidget(missionLabel(*trial.explanation, 15, QFont::Normal, QColor::fromRgba(ArcadeColour::mist)));
+            layout->addWidget(
+                missionLabel(*trial.explanation, 15, QFont::Normal, QColor::fromRgba(ArcadeColour::mist)));
         if (state.gameId() == QLatin1String("space_radar")) {
-            layout->addWidget(missionLabel(
-                state.arguments().cognitiveStep
-                    ? state.tr(QStringLiteral("Tap only when every detail matches the target."),
-                               QStringLiteral("Tik net wanneer elke besonderheid by die teiken pas."))
-                    : state.tr(QStringLiteral("Tap the star. Wait for the diamond."), QStringLiteral("Tik die ster. Wag vir die diamant.")),
-                15, QFont::Normal, QColor::fromRgba(ArcadeColour::gold)));
+            layout->addWidget(
+                missionLabel(state.arguments().cognitiveStep
+                                 ? state.tr(QStringLiteral("Tap only when every detail matches the target."),
+                                            QStringLiteral("Tik net wanneer elke besonderheid by die teiken pas."))
+                                 : state.tr(QStringLiteral("Tap the star. Wait for the diamond."),
+                                            QStringLiteral("Tik die ster. Wag vir die diamant.")),
+                             15, QFont::Normal, QColor::fromRgba(ArcadeColour::gold)));
         }
-        auto *next = new SpaceButton(state.tr(QStringLiteral("Next"), QStringLiteral("Volgende")), QIcon(), QColor::fromRgba(ArcadeColour::gold), 18,
-                                     std::move(onNext), content);
+        auto *next = new SpaceButton(state.tr(QStringLiteral("Next"), QStringLiteral("Volgende")), QIcon(),
+                                     QColor::fromRgba(ArcadeColour::gold), 18, std::move(onNext), content);
         next->setObjectName(QStringLiteral("missionNext"));
         layout->addWidget(next);
     }
-    layout->addWidget(missionLabel(state.tr(QStringLiteral("Answer %1 of %2 recorded"), QStringLiteral("Antwoord %1 van %2 aangeteken"))
-                                       .arg(state.engine().responses().size())
-                                       .arg(ArcadeMissionEngine::total),
-                                   13, QFont::Normal, QColor::fromRgba(ArcadeColour::lavender)));
+    layout->addWidget(missionLabel(
+        state.tr(QStringLiteral("Answer %1 of %2 recorded"), QStringLiteral("Antwoord %1 van %2 aangeteken"))
+            .arg(state.engine().responses().size())
+            .arg(ArcadeMissionEngine::total),
+        13, QFont::Normal, QColor::fromRgba(ArcadeColour::lavender)));
     return new SpacePanel(content);
 }

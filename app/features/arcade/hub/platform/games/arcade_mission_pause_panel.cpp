@@ -19,9 +19,10 @@ QWidget *buildMissionPausePanel(const ArcadeMissionScreenState &state, std::func
     layout->addWidget(icon);
     layout->addWidget(missionLabel(state.tr(QStringLiteral("Game paused"), QStringLiteral("Speletjie onderbreek")), 26,
                                    QFont::ExtraBold, Qt::white));
-    layout->addWidget(missionLabel(state.tr(QStringLiteral("Take your time. The timer is stopped. Resume when you are ready."),
-                                            QStringLiteral("Neem jou tyd. Die tydhouer is gestop. Hervat wanneer jy gereed is.")),
-                                   16, QFont::Normal, QColor::fromRgba(ArcadeColour::mist)));
+    layout->addWidget(
+        missionLabel(state.tr(QStringLiteral("Take your time. The timer is stopped. Resume when you are ready."),
+                              QStringLiteral("Neem jou tyd. Die tydhouer is gestop. Hervat wanneer jy gereed is.")),
+                     16, QFont::Normal, QColor::fromRgba(ArcadeColour::mist)));
     auto *resume = new SpaceButton(state.tr(QStringLiteral("Resume game"), QStringLiteral("Hervat speletjie")), QIcon(),
                                    QColor::fromRgba(ArcadeColour::gold), 18, std::move(onResume), content);
     resume->setObjectName(QStringLiteral("missionPanelResume"));

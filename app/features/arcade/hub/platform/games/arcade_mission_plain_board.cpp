@@ -96,8 +96,9 @@ QWidget *buildMissionPlainBoard(const ArcadeMissionScreenState &state, std::func
     if (state.recording()) {
         layout->addWidget(missionRecordingBar(content));
     } else if (state.answerPending()) {
-        auto *retry = new SpaceButton(state.tr(QStringLiteral("Retry answer save"), QStringLiteral("Probeer antwoord weer stoor")),
-                                      QIcon(), QColor::fromRgba(ArcadeColour::violet), 16, std::move(onRetry), content);
+        auto *retry = new SpaceButton(
+            state.tr(QStringLiteral("Retry answer save"), QStringLiteral("Probeer antwoord weer stoor")), QIcon(),
+            QColor::fromRgba(ArcadeColour::violet), 16, std::move(onRetry), content);
         retry->setObjectName(QStringLiteral("missionRetryAnswer"));
         layout->addWidget(retry);
     }

@@ -61,12 +61,12 @@ QWidget *buildMissionResultPanel(const ArcadeMissionScreenState &state, MissionR
         layout->addWidget(missionLabel(QStringLiteral("✨"), 40, QFont::Bold, QColor::fromRgba(ArcadeColour::gold)));
     layout->addWidget(missionLabel(state.tr(QStringLiteral("Mission complete!"), QStringLiteral("Missie voltooi!")), 26,
                                    QFont::ExtraBold, Qt::white));
-    QLabel *score = missionLabel(QStringLiteral("%1/%2").arg(record.correct()).arg(record.attempts()), 40, QFont::ExtraBold,
-                                 QColor::fromRgba(ArcadeColour::gold));
+    QLabel *score = missionLabel(QStringLiteral("%1/%2").arg(record.correct()).arg(record.attempts()), 40,
+                                 QFont::ExtraBold, QColor::fromRgba(ArcadeColour::gold));
     score->setObjectName(QStringLiteral("missionScore"));
     layout->addWidget(score);
-    layout->addWidget(missionLabel(state.tr(QStringLiteral("correct answers"), QStringLiteral("korrekte antwoorde")), 14,
-                                   QFont::Normal, QColor::fromRgba(ArcadeColour::lavender)));
+    layout->addWidget(missionLabel(state.tr(QStringLiteral("correct answers"), QStringLiteral("korrekte antwoorde")),
+                                   14, QFont::Normal, QColor::fromRgba(ArcadeColour::lavender)));
 
     auto *tiles = new QHBoxLayout;
     const qint64 percent = std::llround(record.accuracy().value_or(0) * 100);
@@ -79,8 +79,9 @@ QWidget *buildMissionResultPanel(const ArcadeMissionScreenState &state, MissionR
                                   state.tr(QStringLiteral("Best streak"), QStringLiteral("Beste reeks")), QStringLiteral("missionStreak")));
     layout->addLayout(tiles);
     if (record.omissionErrors()) {
-        QLabel *errors = missionLabel(state.tr(QStringLiteral("Missed stars: %1 · Tapped diamonds: %2"),
-                                               QStringLiteral("Gemiste sterre: %1 · Getikte diamante: %2"))
+        QLabel *errors = missionLabel(state
+                                          .tr(QStringLiteral("Missed stars: %1 · Tapped diamonds: %2"),
+                                              QStringLiteral("Gemiste sterre: %1 · Getikte diamante: %2"))
                                           .arg(*record.omissionErrors())
                                           .arg(record.commissionErrors().value_or(0)),
                                       14, QFont::Normal, QColor::fromRgba(ArcadeColour::mist));
@@ -144,15 +145,16 @@ QWidget *buildMissionResultPanel(const ArcadeMissionScreenState &state, MissionR
     }
 
     if (state.message() && !state.confirming()) {
-        auto *retry = new SpaceButton(state.tr(QStringLiteral("Retry save"), QStringLiteral("Probeer weer stoor")), QIcon(),
-                                      QColor::fromRgba(ArcadeColour::violet), 16, actions.retrySave, content);
+        auto *retry = new SpaceButton(state.tr(QStringLiteral("Retry save"), QStringLiteral("Probeer weer stoor")),
+                                      QIcon(), QColor::fromRgba(ArcadeColour::violet), 16, actions.retrySave, content);
         retry->setObjectName(QStringLiteral("missionRetrySave"));
         retry->setEnabled(!state.saving());
         layout->addWidget(retry);
     }
     const bool closable = state.saved() && !state.saving();
-    auto *back = new SpaceButton(args.checkModule ? state.tr(QStringLiteral("Back to check"), QStringLiteral("Terug na toets"))
-                                                  : state.tr(QStringLiteral("Back to Arcade"), QStringLiteral("Terug na Arcade")),
+    auto *back = new SpaceButton(args.checkModule
+                                     ? state.tr(QStringLiteral("Back to check"), QStringLiteral("Terug na toets"))
+                                     : state.tr(QStringLiteral("Back to Arcade"), QStringLiteral("Terug na Arcade")),
                                  QIcon(), QColor::fromRgba(ArcadeColour::gold), 16, actions.back, content);
     back->setObjectName(QStringLiteral("missionResultBack"));
     back->setEnabled(closable);

@@ -131,8 +131,9 @@ void ArcadeMissionScreen::buildFrame()
     const QString backText = m_state->arguments().checkModule
                                  ? m_state->tr(QStringLiteral("Back to check"), QStringLiteral("Terug na toets"))
                                  : m_state->tr(QStringLiteral("Back to Arcade"), QStringLiteral("Terug na Arcade"));
-    m_back = new SpaceButton(backText, QIcon(), QColor::fromRgba(ArcadeColour::iconButton).lighter(180), 14, [this] { ErrorZone::launch(leave(), this); },
-                             frame);
+    m_back = new SpaceButton(
+        backText, QIcon(), QColor::fromRgba(ArcadeColour::iconButton).lighter(180), 14,
+        [this] { ErrorZone::launch(leave(), this); }, frame);
     m_back->setObjectName(QStringLiteral("missionBack"));
     bar->addWidget(m_back);
     m_title = plainLabel(title(), frame, QStringLiteral("missionTitle"));
@@ -153,12 +154,15 @@ void ArcadeMissionScreen::buildFrame()
         bar->addWidget(m_effects);
         bar->addWidget(m_music);
     }
-    m_pause = new SpaceButton(QString(), QIcon(), QColor::fromRgba(ArcadeColour::violet), 14, [this] {
-        if (m_state->paused())
-            m_state->resume();
-        else
-            m_state->pause();
-    }, frame);
+    m_pause = new SpaceButton(
+        QString(), QIcon(), QColor::fromRgba(ArcadeColour::violet), 14,
+        [this] {
+            if (m_state->paused())
+                m_state->resume();
+            else
+                m_state->pause();
+        },
+        frame);
     m_pause->setObjectName(QStringLiteral("missionPause"));
     bar->addWidget(m_pause);
     outer->addLayout(bar);

@@ -129,7 +129,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF area = QRectF(rect()).adjusted(1, 1, -1, -1);
-        painter.setPen(QPen(m_next ? QColor(kLadderAccent) : QColor::fromRgba(ArcadeColour::ladderLine), m_next ? 2 : 1));
+        painter.setPen(
+            QPen(m_next ? QColor(kLadderAccent) : QColor::fromRgba(ArcadeColour::ladderLine), m_next ? 2 : 1));
         painter.setBrush(m_next ? roleAt(ArcadeColour::lit, 0x33) : QColor::fromRgba(ArcadeColour::ladderStep));
         painter.drawRoundedRect(area, 14, 14);
         painter.setOpacity(isEnabled() ? 1.0 : 0.55);

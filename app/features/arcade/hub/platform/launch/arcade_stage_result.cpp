@@ -187,26 +187,29 @@ void ArcadeStageResult::build()
     layout->addWidget(m_message);
     if (timed) {
         m_timeLine = resultLabel(tr(QStringLiteral("Time"), QStringLiteral("Tyd")) + QStringLiteral(": ")
-                                   + secondsText(*m_completion.timeUsedMs) + QString::fromUtf8("s · ")
-                                   + tr(QStringLiteral("target"), QStringLiteral("teiken")) + QStringLiteral(": ")
-                                   + secondsText(*m_completion.timeTargetMs) + QStringLiteral("s"),
-                               13, false, lookSheet(QStringLiteral("%arcade.slate%")));
+                                     + secondsText(*m_completion.timeUsedMs) + QString::fromUtf8("s · ")
+                                     + tr(QStringLiteral("target"), QStringLiteral("teiken")) + QStringLiteral(": ")
+                                     + secondsText(*m_completion.timeTargetMs) + QStringLiteral("s"),
+                                 13, false, lookSheet(QStringLiteral("%arcade.slate%")));
         layout->addWidget(m_timeLine);
     }
     if (m_completion.accuracy) {
         // A hair's tolerance keeps 0.29 at 29 where binary fractions fall just short.
         const double clamped = std::clamp(*m_completion.accuracy, 0.0, 1.0);
         const int percent = int(std::floor(clamped * 100.0 + 1e-9));
-        m_score = resultLabel(QString::number(percent) + QString::fromUtf8("%   ·   ") + QString::number(m_completion.stars)
-                                + QStringLiteral("/3 ") + tr(QStringLiteral("stars"), QStringLiteral("sterre")),
-                            16, true, lookSheet(QStringLiteral("%arcade.star%")));
+        m_score =
+            resultLabel(QString::number(percent) + QString::fromUtf8("%   ·   ") + QString::number(m_completion.stars)
+                            + QStringLiteral("/3 ") + tr(QStringLiteral("stars"), QStringLiteral("sterre")),
+                        16, true, lookSheet(QStringLiteral("%arcade.star%")));
         layout->addWidget(m_score);
     }
     m_rewardNote = resultLabel(
-        tr(QString::fromUtf8("Online rewards: 1 star = 1 Revez. Complete all 3 stages to collect this level’s accumulated stars. "
-                             "Each level pays once, in full. Earlier grades and difficulties are practice only."),
-           QString::fromUtf8("Aanlynbelonings: 1 ster = 1 Revez. Voltooi al 3 fases om hierdie vlak se opgehoopte sterre te ontvang. "
-                             "Elke vlak betaal een keer, binne jou Revez-limiete.")),
+        tr(QString::fromUtf8(
+               "Online rewards: 1 star = 1 Revez. Complete all 3 stages to collect this level’s accumulated stars. "
+               "Each level pays once, in full. Earlier grades and difficulties are practice only."),
+           QString::fromUtf8(
+               "Aanlynbelonings: 1 ster = 1 Revez. Voltooi al 3 fases om hierdie vlak se opgehoopte sterre te ontvang. "
+               "Elke vlak betaal een keer, binne jou Revez-limiete.")),
         11, false, lookSheet(QStringLiteral("%arcade.slate%")));
     layout->addWidget(m_rewardNote);
     if (m_completion.rewardConfirmed) {

@@ -36,7 +36,8 @@ void ArcadeChecksPage::build(QVBoxLayout *column)
     const ArcadeCopy copy = m_state.copy(this);
     column->addWidget(ArcadeHubWidgets::heading(copy.text(QStringLiteral("checks")), copy.text(QStringLiteral("checksIntro"))));
     column->addWidget(arcadeLabel(copy.text(QStringLiteral("checksDisclaimer")), nullptr,
-                                  QStringLiteral("hub-checks-disclaimer"), lookSheet(QStringLiteral("color: %arcade.lavender%;"))));
+                                  QStringLiteral("hub-checks-disclaimer"),
+                                  lookSheet(QStringLiteral("color: %arcade.lavender%;"))));
     // A check card opens the check's detail sheet, as the play page's cards do.
     QPointer<ArcadePlatformScreenState> owner(&m_state);
     const auto openDetail = [owner](const ArcadeGameDefinition &game) {

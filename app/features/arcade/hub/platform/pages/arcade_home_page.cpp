@@ -198,10 +198,9 @@ QWidget *ArcadeHomePage::greeting()
                                 QStringLiteral("hub-home-hello"),
                                 QStringLiteral("color: white; font-size: 22px; font-weight: 800;"), false);
     names->addWidget(hello);
-    names->addWidget(arcadeLabel(QStringLiteral("Level ") + QString::number(level.level) + QStringLiteral(" · ") +
-                                     level.name,
-                                 block, QStringLiteral("hub-home-level"),
-                                 lookSheet(QStringLiteral("color: %arcade.lavender%; font-size: 12px;"))));
+    names->addWidget(arcadeLabel(
+        QStringLiteral("Level ") + QString::number(level.level) + QStringLiteral(" · ") + level.name, block,
+        QStringLiteral("hub-home-level"), lookSheet(QStringLiteral("color: %arcade.lavender%; font-size: 12px;"))));
     row->addLayout(names, 1);
     column->addLayout(row);
 
@@ -226,9 +225,10 @@ QWidget *ArcadeHomePage::greeting()
     const qint64 streak = m_state.snapshot() ? m_state.snapshot()->currentStreak() : 0;
     wrap->addWidget(ArcadeHubWidgets::pill(QString::number(streak) + QStringLiteral(" day streak"), kHomePurple));
     column->addWidget(pills);
-    column->addWidget(arcadeBar(level.fraction(), kHomeMint, QColor::fromRgba(ArcadeColour::levelTrack), 6, QStringLiteral("hub-home-level-bar")));
-    column->addWidget(arcadeLabel(QString::number(level.nextLevelXp - level.xp) + QStringLiteral(" XP to level ") +
-                                      QString::number(level.level + 1),
+    column->addWidget(arcadeBar(level.fraction(), kHomeMint, QColor::fromRgba(ArcadeColour::levelTrack), 6,
+                                QStringLiteral("hub-home-level-bar")));
+    column->addWidget(arcadeLabel(QString::number(level.nextLevelXp - level.xp) + QStringLiteral(" XP to level ")
+                                      + QString::number(level.level + 1),
                                   block, QStringLiteral("hub-home-level-left"),
                                   lookSheet(QStringLiteral("color: %arcade.lavender%; font-size: 11px;"))));
     return block;
@@ -238,23 +238,26 @@ QWidget *ArcadeHomePage::hero()
 {
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("hub-home-hero"));
-    card->setStyleSheet(lookSheet(QStringLiteral("QFrame#hub-home-hero { border: 1px solid %arcade.heroBorder%; border-radius: 28px; "
-                                       "background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 %arcade.heroStart%, "
-                                       "stop: 1 %arcade.heroEnd%); }")));
+    card->setStyleSheet(
+        lookSheet(QStringLiteral("QFrame#hub-home-hero { border: 1px solid %arcade.heroBorder%; border-radius: 28px; "
+                                 "background: qlineargradient(x1: 0, y1: 0, x2: 1, y2: 0, stop: 0 %arcade.heroStart%, "
+                                 "stop: 1 %arcade.heroEnd%); }")));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(22, 18, 18, 18);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(8);
-    texts->addWidget(arcadeLabel(QStringLiteral("YOUR NEXT GREAT MISSION"), card, QStringLiteral("hub-home-hero-kicker"),
-                                 lookSheet(QStringLiteral("color: %arcade.heroKicker%; font-size: 10px; font-weight: 800; "
-                                                "letter-spacing: 1.4px; border: none; background: transparent;"))));
+    texts->addWidget(
+        arcadeLabel(QStringLiteral("YOUR NEXT GREAT MISSION"), card, QStringLiteral("hub-home-hero-kicker"),
+                    lookSheet(QStringLiteral("color: %arcade.heroKicker%; font-size: 10px; font-weight: 800; "
+                                             "letter-spacing: 1.4px; border: none; background: transparent;"))));
     texts->addWidget(arcadeLabel(QStringLiteral("Small missions.\nBig discoveries."), card,
                                  QStringLiteral("hub-home-hero-title"),
                                  QStringLiteral("color: white; font-size: 25px; font-weight: 800; border: none; "
                                                 "background: transparent;")));
-    texts->addWidget(arcadeLabel(QStringLiteral("Play, learn and explore with Yarla."), card,
-                                 QStringLiteral("hub-home-hero-text"),
-                                 lookSheet(QStringLiteral("color: %arcade.heroText%; font-size: 12px; border: none; background: transparent;"))));
+    texts->addWidget(
+        arcadeLabel(QStringLiteral("Play, learn and explore with Yarla."), card, QStringLiteral("hub-home-hero-text"),
+                    lookSheet(QStringLiteral(
+                        "color: %arcade.heroText%; font-size: 12px; border: none; background: transparent;"))));
     auto *play = new SpaceButton(QStringLiteral("Let’s play"), LessonIcons::play(Qt::white), kHomeMint, 16,
                                  goTo(ArcadePlatformPage::play), card);
     play->setObjectName(QStringLiteral("hub-home-play"));
@@ -278,7 +281,8 @@ QWidget *ArcadeHomePage::dailyChallenge()
     column->setSpacing(8);
     auto *row = new QHBoxLayout;
     auto *sparkle = new QLabel(content);
-    sparkle->setPixmap(dashboardIcon(DashboardIcon::autoAwesome, QColor::fromRgba(ArcadeColour::butter)).pixmap(22, 22));
+    sparkle->setPixmap(
+        dashboardIcon(DashboardIcon::autoAwesome, QColor::fromRgba(ArcadeColour::butter)).pixmap(22, 22));
     row->addWidget(sparkle);
     row->addWidget(arcadeLabel(QStringLiteral("Today’s mission"), content, QStringLiteral("hub-home-daily-heading"),
                                QStringLiteral("color: white; font-weight: 800;"), false),
@@ -292,11 +296,11 @@ QWidget *ArcadeHomePage::dailyChallenge()
     column->addLayout(row);
     column->addWidget(arcadeLabel(daily.title, content, QStringLiteral("hub-home-daily-title"),
                                   QStringLiteral("color: white; font-size: 14px;")));
-    column->addWidget(arcadeBar(daily.fraction(), QColor::fromRgba(ArcadeColour::butter), QColor::fromRgba(ArcadeColour::dailyTrack), 8,
-                            QStringLiteral("hub-home-daily-bar")));
-    column->addWidget(arcadeLabel(QString::number(daily.progress) + QStringLiteral("/") + QString::number(daily.target) +
-                                      QStringLiteral(" · +") + QString::number(daily.reward) +
-                                      QStringLiteral(" practice XP"),
+    column->addWidget(arcadeBar(daily.fraction(), QColor::fromRgba(ArcadeColour::butter),
+                                QColor::fromRgba(ArcadeColour::dailyTrack), 8, QStringLiteral("hub-home-daily-bar")));
+    column->addWidget(arcadeLabel(QString::number(daily.progress) + QStringLiteral("/") + QString::number(daily.target)
+                                      + QStringLiteral(" · +") + QString::number(daily.reward)
+                                      + QStringLiteral(" practice XP"),
                                   content, QStringLiteral("hub-home-daily-line"),
                                   lookSheet(QStringLiteral("color: %arcade.lavender%; font-size: 12px;"))));
     auto *panel = new SpacePanel(content);
@@ -320,8 +324,9 @@ QWidget *ArcadeHomePage::categories()
         chip->setIconSize(QSize(16, 16));
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(lookSheet(QStringLiteral("QToolButton { color: white; background: %arcade.tile%; border-radius: 14px; "
-                                                     "padding: 6px 12px; }")));
+        chip->setStyleSheet(
+            lookSheet(QStringLiteral("QToolButton { color: white; background: %arcade.tile%; border-radius: 14px; "
+                                     "padding: 6px 12px; }")));
         connect(chip, &QToolButton::clicked, chip, [owner, section] {
             if (!owner)
                 return;

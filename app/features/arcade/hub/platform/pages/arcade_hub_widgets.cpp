@@ -257,7 +257,8 @@ QWidget *sectionTitle(const QString &title, const std::optional<QString> &action
         button->setObjectName(QStringLiteral("hub-section-title-action"));
         button->setText(*action);
         button->setAutoRaise(true);
-        button->setStyleSheet(lookSheet(QString::fromLatin1(kArcadeTextButtonStyle)) + QStringLiteral("QToolButton { font-size: 13px; }"));
+        button->setStyleSheet(lookSheet(QString::fromLatin1(kArcadeTextButtonStyle))
+                              + QStringLiteral("QToolButton { font-size: 13px; }"));
         QObject::connect(button, &QToolButton::clicked, row, [onAction] {
             if (onAction)
                 onAction();

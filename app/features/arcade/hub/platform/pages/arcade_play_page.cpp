@@ -99,8 +99,9 @@ ArcadePlayPage::ArcadePlayPage(ArcadePlatformScreenState &state, QWidget *parent
     m_search->setObjectName(QStringLiteral("hub-play-search"));
     m_search->setPlaceholderText(QStringLiteral("Search games"));
     m_search->setClearButtonEnabled(true);
-    m_search->setStyleSheet(lookSheet(QStringLiteral("QLineEdit { background: %arcade.tile%; border: none; border-radius: 16px; "
-                                                     "padding: 10px 14px; color: white; }")));
+    m_search->setStyleSheet(
+        lookSheet(QStringLiteral("QLineEdit { background: %arcade.tile%; border: none; border-radius: 16px; "
+                                 "padding: 10px 14px; color: white; }")));
     m_search->setText(state.query());
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) { m_state.setQuery(text); });
     column->addWidget(m_search);

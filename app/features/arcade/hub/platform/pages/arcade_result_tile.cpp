@@ -35,8 +35,10 @@ ArcadeResultTile::ArcadeResultTile(ArcadeGameSession round, bool best, QWidget *
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     for (const auto &[text, name, css] :
-         {std::tuple{title(m_round), QStringLiteral("hub-result-title"), QStringLiteral("color: white; font-weight: 800;")},
-          std::tuple{subtitle(m_round), QStringLiteral("hub-result-subtitle"), lookSheet(QStringLiteral("color: %arcade.dusk%; font-size: 12px;"))}}) {
+         {std::tuple{title(m_round), QStringLiteral("hub-result-title"),
+                     QStringLiteral("color: white; font-weight: 800;")},
+          std::tuple{subtitle(m_round), QStringLiteral("hub-result-subtitle"),
+                     lookSheet(QStringLiteral("color: %arcade.dusk%; font-size: 12px;"))}}) {
         QLabel *label = arcadeLabel(text, this, name, css);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(label);

@@ -62,13 +62,14 @@ void ArcadeSkillSetsPage::build(QVBoxLayout *column)
                                     body, QStringLiteral("hub-set-status"));
         inner->addWidget(status);
         const SkillPackDefinition opened = *pack;
-        auto *open = new SpaceButton(copy.text(QStringLiteral("openSet")), arcadeSymbolIcon(ArcadeSymbol::book, Qt::white),
-                                     QColor::fromRgba(ArcadeColour::mint), 16,
-                                     [this, opened] {
-                                         if (!m_state.busy() && m_state.openPack)
-                                             m_state.openPack(opened);
-                                     },
-                                     body);
+        auto *open = new SpaceButton(
+            copy.text(QStringLiteral("openSet")), arcadeSymbolIcon(ArcadeSymbol::book, Qt::white),
+            QColor::fromRgba(ArcadeColour::mint), 16,
+            [this, opened] {
+                if (!m_state.busy() && m_state.openPack)
+                    m_state.openPack(opened);
+            },
+            body);
         open->setObjectName(QStringLiteral("hub-set-open"));
         open->setEnabled(!m_state.busy());
         inner->addWidget(open, 0, Qt::AlignLeft);

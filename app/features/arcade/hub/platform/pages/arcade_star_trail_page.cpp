@@ -91,7 +91,8 @@ void ArcadeStarTrailPage::build(QVBoxLayout *column)
         badge->setWordWrap(false);
         badge->setAlignment(Qt::AlignCenter);
         badge->setFixedSize(36, 36);
-        badge->setStyleSheet(lookSheet(QStringLiteral("background: %arcade.mint%; color: black; border-radius: 18px; font-weight: 800;")));
+        badge->setStyleSheet(lookSheet(
+            QStringLiteral("background: %arcade.mint%; color: black; border-radius: 18px; font-weight: 800;")));
         row->addWidget(badge);
         auto *texts = new QVBoxLayout;
         QLabel *name = plainLabel(title, body, QStringLiteral("hub-trail-title"));

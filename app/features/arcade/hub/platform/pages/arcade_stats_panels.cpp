@@ -48,8 +48,9 @@ QWidget *developmentalProgress(const QList<DevelopmentalProgress> &rows, const Q
     column->setSpacing(6);
     column->addWidget(arcadeLabel(QStringLiteral("My Progress"), block, QStringLiteral("hub-stats-progress-title"),
                                   QStringLiteral("color: white; font-size: 24px; font-weight: 800;")));
-    column->addWidget(arcadeLabel(QStringLiteral("Your practice is saved separately for each skill and language."), block,
-                                  QStringLiteral("hub-stats-progress-intro"), lookSheet(QStringLiteral("color: %arcade.dusk%;"))));
+    column->addWidget(arcadeLabel(QStringLiteral("Your practice is saved separately for each skill and language."),
+                                  block, QStringLiteral("hub-stats-progress-intro"),
+                                  lookSheet(QStringLiteral("color: %arcade.dusk%;"))));
     if (rows.isEmpty())
         column->addWidget(arcadeLabel(kChooseSkill, block, QStringLiteral("hub-stats-choose"),
                                       lookSheet(QStringLiteral("color: %arcade.lavender%;"))));
@@ -77,7 +78,8 @@ QWidget *practiceProgress(qint64 practiceXp)
     const ArcadeLevelProgress level = ArcadeProgressionService::levelForXp(practiceXp);
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("hub-practice-progress"));
-    panel->setStyleSheet(lookSheet(QStringLiteral("QFrame#hub-practice-progress { background: %arcade.tile%; border-radius: 16px; }")));
+    panel->setStyleSheet(
+        lookSheet(QStringLiteral("QFrame#hub-practice-progress { background: %arcade.tile%; border-radius: 16px; }")));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(6);
@@ -85,16 +87,17 @@ QWidget *practiceProgress(qint64 practiceXp)
                                       QStringLiteral(" · ") + level.name,
                                   panel, QStringLiteral("hub-practice-level"),
                                   QStringLiteral("color: white; font-weight: 800;")));
-    column->addWidget(arcadeLabel(QString::number(level.xp) + QStringLiteral(" practice XP · ") +
-                                      QString::number(level.nextLevelXp - level.xp) +
-                                      QStringLiteral(" to your next practice level"),
-                                  panel, QStringLiteral("hub-practice-xp"), lookSheet(QStringLiteral("color: %arcade.dusk%;"))));
+    column->addWidget(arcadeLabel(
+        QString::number(level.xp) + QStringLiteral(" practice XP · ") + QString::number(level.nextLevelXp - level.xp)
+            + QStringLiteral(" to your next practice level"),
+        panel, QStringLiteral("hub-practice-xp"), lookSheet(QStringLiteral("color: %arcade.dusk%;"))));
     column->addWidget(arcadeBar(level.fraction(), QColor::fromRgba(ArcadeColour::mint), QColor(kBarTrack), 8,
                                 QStringLiteral("hub-practice-bar"), panel));
-    column->addWidget(arcadeLabel(QStringLiteral("Practice XP tracks these missions. Account XP and spendable Revez use "
-                                                 "your existing verified rewards."),
-                                  panel, QStringLiteral("hub-practice-note"),
-                                  lookSheet(QStringLiteral("color: %arcade.dusk%; font-size: 12px;"))));
+    column->addWidget(
+        arcadeLabel(QStringLiteral("Practice XP tracks these missions. Account XP and spendable Revez use "
+                                   "your existing verified rewards."),
+                    panel, QStringLiteral("hub-practice-note"),
+                    lookSheet(QStringLiteral("color: %arcade.dusk%; font-size: 12px;"))));
     return panel;
 }
 
@@ -111,7 +114,8 @@ QWidget *milestonePanel(ArcadeCategory category, int missions)
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("hub-milestone"));
     panel->setProperty("category", arcadeCategoryName(category));
-    panel->setStyleSheet(lookSheet(QStringLiteral("QFrame#hub-milestone { background: %arcade.tile%; border-radius: 16px; }")));
+    panel->setStyleSheet(
+        lookSheet(QStringLiteral("QFrame#hub-milestone { background: %arcade.tile%; border-radius: 16px; }")));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(4);

@@ -38,7 +38,8 @@ void ArcadeBurstPainter::paint(QPainter &painter, const QSizeF &size) const
     const double t = m_progress;
     if (!(t > 0.0) || t >= 1.0)
         return;
-    static const QColor colours[] = {QColor::fromRgba(ArcadeColour::lit), QColor::fromRgba(ArcadeColour::star), QColor::fromRgba(ArcadeColour::lilac), QColor(Qt::white)};
+    static const QColor colours[] = {QColor::fromRgba(ArcadeColour::lit), QColor::fromRgba(ArcadeColour::star),
+                                     QColor::fromRgba(ArcadeColour::lilac), QColor(Qt::white)};
     const double shortest = std::min(size.width(), size.height());
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -146,10 +146,12 @@ QPushButton *libraryChip(const QString &text, bool selected, const QString &obje
     chip->setCheckable(true);
     chip->setChecked(selected);
     chip->setCursor(Qt::PointingHandCursor);
-    chip->setStyleSheet(lookSheet(QStringLiteral(
-        "QPushButton { color: white; background: %arcade.chip%; border: 1px solid %arcade.panelBorder%; border-radius: 16px;"
-        " padding: 6px 14px; }"
-        "QPushButton:checked { color: %arcade.onChip%; background: %zori.learning%; border-color: %zori.learning%; font-weight: 700; }")));
+    chip->setStyleSheet(
+        lookSheet(QStringLiteral("QPushButton { color: white; background: %arcade.chip%; border: 1px solid "
+                                 "%arcade.panelBorder%; border-radius: 16px;"
+                                 " padding: 6px 14px; }"
+                                 "QPushButton:checked { color: %arcade.onChip%; background: %zori.learning%; "
+                                 "border-color: %zori.learning%; font-weight: 700; }")));
     return chip;
 }
 
@@ -157,7 +159,8 @@ QWidget *libraryCard(QWidget *parent)
 {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("kid-header"));
-    card->setStyleSheet(lookSheet(QStringLiteral("#kid-header { background: %arcade.kidCard%; border: 1px solid %arcade.kidCardBorder%; border-radius: 22px; }")));
+    card->setStyleSheet(lookSheet(QStringLiteral("#kid-header { background: %arcade.kidCard%; border: 1px solid "
+                                                 "%arcade.kidCardBorder%; border-radius: 22px; }")));
     return card;
 }
 
@@ -432,7 +435,8 @@ void KidGameLibrary::buildHeader(QVBoxLayout *column)
     inner->setSpacing(10);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(14);
-    titleRow->addWidget(new ArcadeSymbolView(ArcadeSymbol::rocket, QColor::fromRgba(ZoriColour::learning), 40, card), 0, Qt::AlignTop);
+    titleRow->addWidget(new ArcadeSymbolView(ArcadeSymbol::rocket, QColor::fromRgba(ZoriColour::learning), 40, card), 0,
+                        Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     QLabel *title = plainLabel(copy.text(QStringLiteral("kid.adventure")), card, QStringLiteral("kid-title"));

@@ -120,14 +120,17 @@ PublishedArcadeCard::PublishedArcadeCard(PlayerCatalogueEntry entry, QString lan
     const int level = m_entry.difficulty().value_or(1);
     body->addWidget(publishedCardLine(afrikaans ? QStringLiteral("Speletjie · Vlak %1 · AF").arg(level)
                                                 : QStringLiteral("Game · Level %1 · EN").arg(level),
-                                      this, lookSheet(QStringLiteral("color: %arcade.veil/179%; font-size: 11px;")), false));
+                                      this, lookSheet(QStringLiteral("color: %arcade.veil/179%; font-size: 11px;")),
+                                      false));
     const std::optional<QString> credit = m_entry.credit();
     if (!compact && credit && !credit->trimmed().isEmpty())
-        body->addWidget(publishedCardLine(*credit, this, lookSheet(QStringLiteral("color: %arcade.veil/138%; font-size: 11px;")), false));
+        body->addWidget(publishedCardLine(
+            *credit, this, lookSheet(QStringLiteral("color: %arcade.veil/138%; font-size: 11px;")), false));
     const QString state = m_available ? (afrikaans ? QStringLiteral("Oefening") : QStringLiteral("Practice"))
                                       : (afrikaans ? QStringLiteral("Gesluit vir hierdie taal")
                                                    : QStringLiteral("Locked for this language"));
-    body->addWidget(publishedCardLine(state, this, lookSheet(QStringLiteral("color: %arcade.veil/153%; font-size: 10px;")), false));
+    body->addWidget(
+        publishedCardLine(state, this, lookSheet(QStringLiteral("color: %arcade.veil/153%; font-size: 10px;")), false));
 
     auto *play = new QToolButton(this);
     play->setObjectName(QStringLiteral("published-play"));

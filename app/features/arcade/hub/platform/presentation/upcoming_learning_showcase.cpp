@@ -169,9 +169,9 @@ void UpcomingLearningShowcase::build()
     }
     column->addLayout(m_panels);
     column->addSpacing(8 - column->spacing());
-    QLabel *note = showcaseLabel(showcaseText(copy, "Not available to play or purchase yet.",
-                                              "Nog nie beskikbaar om te speel of te koop nie."),
-                                 this, lookSheet(QStringLiteral("color: %arcade.haze%; font-size: 12px;")));
+    QLabel *note = showcaseLabel(
+        showcaseText(copy, "Not available to play or purchase yet.", "Nog nie beskikbaar om te speel of te koop nie."),
+        this, lookSheet(QStringLiteral("color: %arcade.haze%; font-size: 12px;")));
     note->setObjectName(QStringLiteral("showcase-note"));
     column->addWidget(note);
     arrange();

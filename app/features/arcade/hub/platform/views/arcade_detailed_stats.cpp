@@ -41,8 +41,8 @@ QFrame *card(QWidget *parent, const QString &objectName)
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(objectName);
-    frame->setStyleSheet(lookSheet(QStringLiteral("#%1 { background: %arcade.text/0.06%; border-radius: 14px; }"))
-                             .arg(objectName));
+    frame->setStyleSheet(
+        lookSheet(QStringLiteral("#%1 { background: %arcade.text/0.06%; border-radius: 14px; }")).arg(objectName));
     return frame;
 }
 
@@ -104,7 +104,8 @@ ArcadeStatsChartPanel::ArcadeStatsChartPanel(Measure measure, const QString &tit
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("stats-chart-panel"));
-    setStyleSheet(lookSheet(QStringLiteral("#stats-chart-panel { background: %arcade.text/0.06%; border-radius: 14px; }")));
+    setStyleSheet(
+        lookSheet(QStringLiteral("#stats-chart-panel { background: %arcade.text/0.06%; border-radius: 14px; }")));
     const QList<ArcadeGameSession> shown = rounds.mid(std::max<qsizetype>(0, rounds.size() - kShownRounds));
     QList<double> values;
     for (const ArcadeGameSession &round : shown)

@@ -53,10 +53,10 @@ ArcadeGameDetail::ArcadeGameDetail(ArcadeGameDefinition game, const QString &lan
 
     const ArcadeContentAvailability availability = ArcadeContentAccess(language).game(m_game);
     if (availability != ArcadeContentAvailability::available) {
-        column->addWidget(arcadeLabel(copy.text(availability == ArcadeContentAvailability::wrongLanguage
-                                                    ? QStringLiteral("wrongLanguage")
-                                                    : QStringLiteral("plannedDetail")),
-                                      this, QStringLiteral("hub-detail-unavailable"), lookSheet(QStringLiteral("color: %arcade.gold%;"))));
+        column->addWidget(arcadeLabel(
+            copy.text(availability == ArcadeContentAvailability::wrongLanguage ? QStringLiteral("wrongLanguage")
+                                                                               : QStringLiteral("plannedDetail")),
+            this, QStringLiteral("hub-detail-unavailable"), lookSheet(QStringLiteral("color: %arcade.gold%;"))));
         column->addStretch(1);
         return;
     }

@@ -54,7 +54,8 @@ QFrame *panel(QWidget *parent, const QString &name)
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(name);
-    frame->setStyleSheet(lookSheet(QStringLiteral("QFrame#%1 { background: %arcade.control/220%; border-radius: 16px; }")).arg(name));
+    frame->setStyleSheet(
+        lookSheet(QStringLiteral("QFrame#%1 { background: %arcade.control/220%; border-radius: 16px; }")).arg(name));
     return frame;
 }
 
@@ -166,7 +167,7 @@ QWidget *ArcadeHubPages::title(const QString &title, const QString &subtitle, QW
     column->addWidget(arcadeLabel(title, block, QStringLiteral("hub-page-title"),
                                 QStringLiteral("color: white; font-size: 26px; font-weight: 800;")));
     column->addWidget(arcadeLabel(subtitle, block, QStringLiteral("hub-page-subtitle"),
-                                lookSheet(QStringLiteral("color: %arcade.dusk%; font-size: 13px;"))));
+                                  lookSheet(QStringLiteral("color: %arcade.dusk%; font-size: 13px;"))));
     return block;
 }
 
@@ -249,9 +250,10 @@ QWidget *ArcadeHubPages::support()
     auto *chat = new SupportChatButton(body);
     chat->setObjectName(QStringLiteral("hub-support-chat"));
     column->addWidget(chat, 0, Qt::AlignLeft);
-    column->addWidget(arcadeLabel(QStringLiteral("Look at several comparable rounds together. A single game cannot tell "
-                                               "you whether a child has a reading difficulty or attention condition."),
-                                body, QStringLiteral("hub-support-note"), lookSheet(QStringLiteral("color: %arcade.cloud%;"))));
+    column->addWidget(
+        arcadeLabel(QStringLiteral("Look at several comparable rounds together. A single game cannot tell "
+                                   "you whether a child has a reading difficulty or attention condition."),
+                    body, QStringLiteral("hub-support-note"), lookSheet(QStringLiteral("color: %arcade.cloud%;"))));
     if (m_state->snapshot()) {
         // The view moves from the page built before (deleted later) and takes the new rounds.
         if (m_detailedStats) {
@@ -268,7 +270,8 @@ QWidget *ArcadeHubPages::support()
     inner->addWidget(arcadeLabel(QStringLiteral("Need a little more guidance?"), guidance, QStringLiteral("hub-guidance-title"),
                                QStringLiteral("color: white; font-weight: 800;")));
     inner->addWidget(arcadeLabel(copy.text(QStringLiteral("providerSupport")), guidance,
-                               QStringLiteral("hub-guidance-text"), lookSheet(QStringLiteral("color: %arcade.cloud%;"))));
+                                 QStringLiteral("hub-guidance-text"),
+                                 lookSheet(QStringLiteral("color: %arcade.cloud%;"))));
     QPushButton *professional = pageButton(copy.text(QStringLiteral("getProfessionalSupport")), guidance,
                                            QStringLiteral("hub-professional-support"));
     connect(professional, &QPushButton::clicked, this, &ArcadeHubPages::requestProfessionalSupport);
@@ -295,26 +298,28 @@ QWidget *ArcadeHubPages::revez()
     coin->setObjectName(QStringLiteral("hub-revez-coin"));
     coin->setFixedSize(72, 72);
     inner->addWidget(coin, 0, Qt::AlignHCenter);
-    QLabel *balance = arcadeLabel(wallet.formattedBalance(), card, QStringLiteral("hub-revez-balance"),
-                                lookSheet(QStringLiteral("color: %arcade.butter%; font-size: 40px; font-weight: 800;")));
+    QLabel *balance =
+        arcadeLabel(wallet.formattedBalance(), card, QStringLiteral("hub-revez-balance"),
+                    lookSheet(QStringLiteral("color: %arcade.butter%; font-size: 40px; font-weight: 800;")));
     balance->setAlignment(Qt::AlignHCenter);
     inner->addWidget(balance);
     QLabel *available = arcadeLabel(QStringLiteral("Available Revez"), card, QStringLiteral("hub-revez-available"),
                                   QStringLiteral("color: white;"));
     available->setAlignment(Qt::AlignHCenter);
     inner->addWidget(available);
-    QLabel *totals = arcadeLabel(wallet.formattedEarned() + QStringLiteral(" earned · ") + wallet.formattedSpent() +
-                                   QStringLiteral(" spent"),
-                               card, QStringLiteral("hub-revez-totals"), lookSheet(QStringLiteral("color: %arcade.cloud%;")));
+    QLabel *totals = arcadeLabel(
+        wallet.formattedEarned() + QStringLiteral(" earned · ") + wallet.formattedSpent() + QStringLiteral(" spent"),
+        card, QStringLiteral("hub-revez-totals"), lookSheet(QStringLiteral("color: %arcade.cloud%;")));
     totals->setAlignment(Qt::AlignHCenter);
     inner->addWidget(totals);
     QPushButton *explore = pageButton(QStringLiteral("Explore the store"), card, QStringLiteral("hub-revez-store"));
     connect(explore, &QPushButton::clicked, this, [this] { m_state->go(ArcadePlatformPage::store); });
     inner->addWidget(explore, 0, Qt::AlignHCenter);
     column->addWidget(card);
-    column->addWidget(arcadeLabel(QStringLiteral("Revez comes from confirmed Kestrova rewards. XP records progress and is "
-                                               "never spent. Shopping uses your existing wallet and collection."),
-                                body, QStringLiteral("hub-revez-note"), lookSheet(QStringLiteral("color: %arcade.cloud%;"))));
+    column->addWidget(
+        arcadeLabel(QStringLiteral("Revez comes from confirmed Kestrova rewards. XP records progress and is "
+                                   "never spent. Shopping uses your existing wallet and collection."),
+                    body, QStringLiteral("hub-revez-note"), lookSheet(QStringLiteral("color: %arcade.cloud%;"))));
     column->addStretch(1);
     return body;
 }
@@ -368,7 +373,8 @@ QWidget *ArcadeHubPages::badgeTile(const ArcadeAchievementProgress &progress, QW
     auto *row = new QHBoxLayout(tile);
     auto *icon = new QLabel(tile);
     icon->setObjectName(QStringLiteral("hub-badge-icon"));
-    const QColor colour = progress.achieved ? QColor::fromRgba(ArcadeColour::butter) : QColor::fromRgba(ArcadeColour::categoryLilac);
+    const QColor colour =
+        progress.achieved ? QColor::fromRgba(ArcadeColour::butter) : QColor::fromRgba(ArcadeColour::categoryLilac);
     icon->setPixmap(dashboardIcon(progress.achieved ? DashboardIcon::trophy : DashboardIcon::autoAwesome, colour)
                         .pixmap(32, 32));
     icon->setProperty("iconColour", colour.name());
@@ -377,7 +383,7 @@ QWidget *ArcadeHubPages::badgeTile(const ArcadeAchievementProgress &progress, QW
     texts->addWidget(arcadeLabel(progress.achievement.title, tile, QStringLiteral("hub-badge-name"),
                                QStringLiteral("color: white; font-weight: 800;")));
     texts->addWidget(arcadeLabel(progress.achievement.description, tile, QStringLiteral("hub-badge-description"),
-                               lookSheet(QStringLiteral("color: %arcade.cloud%; font-size: 12px;"))));
+                                 lookSheet(QStringLiteral("color: %arcade.cloud%; font-size: 12px;"))));
     QString status;
     if (progress.achieved)
         status = QStringLiteral("Badge earned");

@@ -47,7 +47,8 @@ SectionLook lookOf(DevelopmentalSection section)
     case DevelopmentalSection::memory:
         return {QStringLiteral("memory chip"), QStringLiteral("\U0001F4BE"), QColor::fromRgba(ArcadeColour::mint)};
     case DevelopmentalSection::attention:
-        return {QStringLiteral("focus frame"), QStringLiteral("\U0001F3AF"), QColor::fromRgba(ArcadeColour::skillFocus)};
+        return {QStringLiteral("focus frame"), QStringLiteral("\U0001F3AF"),
+                QColor::fromRgba(ArcadeColour::skillFocus)};
     case DevelopmentalSection::reasoning:
         return {QStringLiteral("puzzle piece"), QStringLiteral("\U0001F9E9"), QColor::fromRgba(ZoriColour::child)};
     }
@@ -69,8 +70,9 @@ QPushButton *actionButton(const QString &label, const QIcon &icon, bool outlined
     button->setFlat(!outlined);
     button->setCursor(Qt::PointingHandCursor);
     if (outlined)
-        button->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid %arcade.lit%; border-radius: 14px; "
-                                                       "padding: 6px 12px; color: %arcade.paleText%; }")));
+        button->setStyleSheet(lookSheet(QStringLiteral(
+            "QPushButton { background: transparent; border: 1px solid %arcade.lit%; border-radius: 14px; "
+            "padding: 6px 12px; color: %arcade.paleText%; }")));
     QObject::connect(button, &QPushButton::clicked, parent, [action = std::move(action)] {
         if (action)
             action();

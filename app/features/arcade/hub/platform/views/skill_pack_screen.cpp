@@ -58,13 +58,16 @@ QPushButton *actionButton(const QString &text, QWidget *parent, const QString &o
     button->setObjectName(objectName);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(48);
-    button->setStyleSheet(primary ? lookSheet(QStringLiteral("QPushButton { background: %arcade.lit%; color: %arcade.onLit%; border: none; "
-                                                             "border-radius: 14px; font-weight: 800; padding: 8px 18px; }"
-                                                             "QPushButton:disabled { background: %arcade.disabledControl%; color: %arcade.onDisabledControl%; }"))
-                                  : lookSheet(QStringLiteral("QPushButton { background: transparent; color: %arcade.lit%; "
-                                                             "border: 1px solid %arcade.lit%; border-radius: 14px; font-weight: 700; "
-                                                             "padding: 8px 18px; }"
-                                                             "QPushButton:disabled { color: %arcade.onDisabledControl%; border-color: %arcade.disabledControl%; }")));
+    button->setStyleSheet(
+        primary ? lookSheet(QStringLiteral(
+            "QPushButton { background: %arcade.lit%; color: %arcade.onLit%; border: none; "
+            "border-radius: 14px; font-weight: 800; padding: 8px 18px; }"
+            "QPushButton:disabled { background: %arcade.disabledControl%; color: %arcade.onDisabledControl%; }"))
+                : lookSheet(QStringLiteral("QPushButton { background: transparent; color: %arcade.lit%; "
+                                           "border: 1px solid %arcade.lit%; border-radius: 14px; font-weight: 700; "
+                                           "padding: 8px 18px; }"
+                                           "QPushButton:disabled { color: %arcade.onDisabledControl%; border-color: "
+                                           "%arcade.disabledControl%; }")));
     return button;
 }
 
