@@ -227,6 +227,7 @@ const QList<KnownFault> kKnownFaults = {
     // the kit gives a dialog only the dashboards' palette look, so these still draw the platform's grey.
     {"whatAPressOpensCanBeRead", "/evaluationBooking", "light window: navigator/EvaluationBookingScreen/booking", false},
     {"hubPressesCanBeRead", "arcade support", "light window: navigator/ArcadePlatformScreen/hub-", false},
+    {"hubPressesCanBeRead", "arcade home", "light window: QWidget/hub-profile-dialog", false},
     {"hubPressesCanBeRead", "family members", "light window: navigator/FamilyHubScreen/linkDialog", false},
 };
 
