@@ -11,9 +11,8 @@ class QWidget;
 // else the first one shown inside it (a route's page holds its dashboard's look inside).
 bool opensOverADarkLook(const QWidget *opener);
 
-// Gives `surface` the dark look of the page `opener` shows, if it shows one (the family look only
-// when `family`); else leaves it.
-void giveSurfaceTheLookOf(QWidget *surface, const QWidget *opener, bool family = true);
+// Gives `surface` the dark look of the page `opener` shows, if it shows one; else leaves it.
+void giveSurfaceTheLookOf(QWidget *surface, const QWidget *opener);
 
 // For a page of the staff dashboards that stands on the navigator beside them, outside their look
 // (the story builder): the dashboards' look of the day, dark in the colourful one, following a change.

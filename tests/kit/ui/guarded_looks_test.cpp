@@ -7,16 +7,21 @@
 #include "kit/ui/drop_down_list_look.h"
 #include "kit/ui/input_guard.h"
 #include "kit/ui/scroll_bar_look.h"
+#include "kit/ui/surface_look.h"
 #include "kit/zori/zori_look.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -202,6 +207,48 @@ private Q_SLOTS:
             QVERIFY(!scrollBarLooksDark(bar));
         }
     }
+
+    // A dialog a screen makes on a page that holds the family look inside (its shell), unstyled:
+    // it opens in that look, its texts, its calendar's month bar and its drop-down's list readable.
+    void aFamilyPagesDialogTakesItsLook()
+    {
+        QWidget screen;
+        auto *shell = new QWidget(&screen);
+        ZoriLook::applyTo(shell);
+        (new QVBoxLayout(shell))->addWidget(new QLabel(QStringLiteral("Family members")));
+        (new QVBoxLayout(&screen))->addWidget(shell);
+        screen.resize(480, 320);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+
+        auto *dialog = new QDialog(&screen);
+        const auto gone = qScopeGuard([dialog] { delete dialog; });
+        auto *column = new QVBoxLayout(dialog);
+        column->addWidget(new QLabel(QStringLiteral("Pick a day for the visit")));
+        auto *calendar = new QCalendarWidget(dialog);
+        calendar->setSelectedDate(QDate(2026, 12, 29));
+        column->addWidget(calendar);
+        auto *choice = new QComboBox(dialog);
+        choice->addItems({QStringLiteral("Morning"), QStringLiteral("Afternoon")});
+        column->addWidget(choice);
+        column->addWidget(new QTimeEdit(QTime(9, 30), dialog));
+        column->addWidget(new QCheckBox(QStringLiteral("I am the parent and agree"), dialog));
+        column->addWidget(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog));
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+
+        QVERIFY(surfaceTookItsPageLook(dialog));
+        const QImage picture = LookMeasure::windowPicture(dialog);
+        const QStringList grey = LookMeasure::platformGrounds(dialog, dialog, picture);
+        QVERIFY2(grey.isEmpty(), qPrintable(grey.join(QLatin1Char('\n'))));
+        int measured = 0;
+        double lowest = 21;
+        QStringList faint = LookMeasure::faintTexts(dialog, dialog, QStringLiteral("dialog"), measured, lowest);
+        faint += LookMeasure::faintDropDownLists(dialog, QStringLiteral("dialog"), measured, lowest);
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QLatin1Char('\n'))));
+        QVERIFY(measured > 3);
+    }
+
 };
 
 KESTROVA_WIDGET_TEST_MAIN(GuardedLooksTest)
