@@ -4,6 +4,7 @@
 #include "kit/shared/dashboard/dashboard_view_mode_controller.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "kit/ui/colour_contrast.h"
+#include "kit/ui/dark_page.h"
 #include "kit/ui/look_sheet.h"
 #include "kit/zori/zori_look.h"
 
@@ -18,6 +19,7 @@
 
 namespace {
 constexpr const char *kSurfaceLook = "kitSurfaceLook";
+constexpr const char *kControlLook = "kitDarkControl";
 
 enum class PageLook { none, light, dashboard, family };
 
@@ -227,4 +229,53 @@ void giveDialogItsLook(QWidget *shown)
 bool surfaceTookItsPageLook(const QWidget *surface)
 {
     return surface && surface->property(kSurfaceLook).toBool();
+}
+
+namespace {
+// Decides a control's look whenever it is shown or moves to another page, and when the dashboard
+// around it changes its look.
+class ControlLook : public QObject
+{
+public:
+    explicit ControlLook(QWidget *control) : QObject(control), m_control(control) { control->installEventFilter(this); }
+
+    void decide()
+    {
+        DashboardViewScope::follow(m_control, m_scope, [this] { decide(); });
+        const bool dark = overADarkPage(m_control);
+        if (dark == m_control->property(kControlLook).toBool())
+            return;
+        m_control->setProperty(kControlLook, dark);
+        const DashboardPalette &look = DashboardViewScope::paletteOf(m_control);
+        m_control->setPalette(dark ? dashboardSurfacePalette(QPalette(), look.isClassic() ? DashboardPalette::colourful() : look)
+                                   : QPalette());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_control && (event->type() == QEvent::Show || event->type() == QEvent::ParentChange))
+            decide();
+        return false;
+    }
+
+private:
+    QWidget *m_control;
+    QPointer<DashboardViewScope> m_scope;
+};
+} // namespace
+
+void giveControlItsPageLook(QWidget *control)
+{
+    if (!control || control->property(kControlLook).isValid())
+        return;
+    control->setProperty(kControlLook, false);
+    auto *look = new ControlLook(control);
+    if (control->isVisible())
+        look->decide();
+}
+
+bool controlTookADarkLook(const QWidget *control)
+{
+    return control && control->property(kControlLook).toBool();
 }

@@ -18,6 +18,12 @@ void giveSurfaceTheLookOf(QWidget *surface, const QWidget *opener);
 // (the story builder): the dashboards' look of the day, dark in the colourful one, following a change.
 void giveDashboardPageItsLook(QWidget *page);
 
+// For a standard control a screen leaves in the platform's colours on a page that may be dark (a
+// day bar's buttons, a search field, a row of chips): the dashboards' dark look for its fill, words
+// and placeholder while its page is dark, the platform's while it is light, following a change of
+// the dashboard's look. Decided when it is shown.
+void giveControlItsPageLook(QWidget *control);
+
 // Takes back the look giveSurfaceTheLookOf gave `surface` once something else gave it a style sheet
 // (not the look's own): the surface is then its screen's to style.
 void withdrawSurfaceLook(QWidget *surface);
@@ -29,3 +35,4 @@ void giveDialogItsLook(QWidget *shown);
 
 // Whether the kit gave `surface` its page's look (tests read it).
 bool surfaceTookItsPageLook(const QWidget *surface);
+bool controlTookADarkLook(const QWidget *control);

@@ -4,6 +4,7 @@
 #include "core/kestrova_application.h"
 #include "kit/shared/dashboard/dashboard_palette.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
+#include "kit/ui/colour_contrast.h"
 #include "kit/ui/drop_down_list_look.h"
 #include "kit/ui/input_guard.h"
 #include "kit/ui/scroll_bar_look.h"
@@ -16,12 +17,16 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -249,6 +254,47 @@ private Q_SLOTS:
         QVERIFY(measured > 3);
     }
 
+    // A day bar's buttons, a search field and a tool button left in the platform's colours on the
+    // colourful dashboard: dark fills under readable words, the platform's again in the classic look.
+    void controlsStandInTheirPagesLook()
+    {
+        QWidget window;
+        auto *page = new QWidget;
+        auto *row = new QHBoxLayout(page);
+        auto *previous = new QPushButton(QStringLiteral("Previous day"));
+        auto *search = new QLineEdit;
+        search->setPlaceholderText(QStringLiteral("Search Student"));
+        auto *refresh = new QToolButton;
+        refresh->setText(QStringLiteral("Refresh"));
+        const QList<QWidget *> controls{previous, search, refresh};
+        for (QWidget *control : controls) {
+            row->addWidget(control);
+            giveControlItsPageLook(control);
+        }
+        auto *scope = new DashboardViewScope(DashboardViewMode::colourful, DashboardPalette::colourful(), page);
+        (new QVBoxLayout(&window))->addWidget(scope);
+        window.resize(520, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const auto measure = [&](bool dark) {
+            const QImage picture = LookMeasure::windowPicture(&window);
+            for (QWidget *control : controls) {
+                QVERIFY2(controlTookADarkLook(control) == dark, control->metaObject()->className());
+                // The fill beside the words, inside the control's frame.
+                const QPoint inside = control->mapTo(&window, QPoint(4, control->height() / 2));
+                QCOMPARE(relativeLuminance(QColor(picture.pixel(inside))) < 0.2, dark);
+            }
+            int measured = 0;
+            double lowest = 21;
+            const QStringList faint = LookMeasure::faintTexts(&window, &window, QStringLiteral("bar"), measured, lowest);
+            QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QLatin1Char('\n'))));
+            QCOMPARE(measured, 3);
+        };
+        measure(true);
+        scope->setLook(DashboardViewMode::classic, DashboardPalette::classic());
+        measure(false);
+    }
 };
 
 KESTROVA_WIDGET_TEST_MAIN(GuardedLooksTest)
