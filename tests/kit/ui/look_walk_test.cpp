@@ -220,9 +220,6 @@ struct KnownFault
     bool everyRun = true;
 };
 const QList<KnownFault> kKnownFaults = {
-    // The assessment journey is built for the light assessment pages; it does not yet stand in the
-    // dashboard's dark look it is opened from. Reached only when the learner's presses get to it.
-    {"whatAPressOpensCanBeRead", "/studentDashboard", "light page: KestrovaLanguageScope/navigator/EvaluationLinearScreen", false},
 };
 
 bool isKnown(const QString &line, QSet<int> &seen)
