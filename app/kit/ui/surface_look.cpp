@@ -4,6 +4,8 @@
 #include "kit/shared/dashboard/dashboard_view_mode_controller.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "kit/ui/colour_contrast.h"
+#include "kit/ui/dark_page.h"
+#include "kit/ui/look_sheet.h"
 #include "kit/zori/zori_look.h"
 
 #include <QCalendarWidget>
@@ -12,12 +14,29 @@
 #include <QEvent>
 #include <QPalette>
 #include <QPointer>
+#include <QTextCharFormat>
 #include <QWidget>
 
 namespace {
 constexpr const char *kSurfaceLook = "kitSurfaceLook";
+constexpr const char *kControlLook = "kitDarkControl";
 
 enum class PageLook { none, light, dashboard, family };
+
+// The family look for a surface of its own: the words of check boxes and radio buttons, which leave
+// the look's palette aside under its style sheet, named as its labels' are.
+const QString &familySurfaceSheet()
+{
+    static const QString s_sheet = ZoriLook::theme().styleSheet
+                                   + lookSheet(QStringLiteral("QCheckBox, QRadioButton, QGroupBox { color: %zori.text%; }"
+                                                              "QCheckBox:disabled, QRadioButton:disabled { color: %zori.mutedText%; }"));
+    return s_sheet;
+}
+
+bool familySheet(const QString &sheet)
+{
+    return !sheet.isEmpty() && (sheet == ZoriLook::theme().styleSheet || sheet == familySurfaceSheet());
+}
 
 PageLook lookOn(const QWidget *widget, const DashboardPalette **dashboard)
 {
@@ -25,7 +44,7 @@ PageLook lookOn(const QWidget *widget, const DashboardPalette **dashboard)
         *dashboard = &scope->dashboardPalette();
         return scope->dashboardPalette().isClassic() ? PageLook::light : PageLook::dashboard;
     }
-    if (!widget->styleSheet().isEmpty() && widget->styleSheet() == ZoriLook::theme().styleSheet)
+    if (familySheet(widget->styleSheet()))
         return PageLook::family;
     // A page the kit gave the colourful dashboard's look (a dashboard's page of its own).
     if (widget->property(kSurfaceLook).toBool() && relativeLuminance(widget->palette().color(QPalette::Window)) < 0.2) {
@@ -89,6 +108,23 @@ QPalette dashboardSurfacePalette(QPalette palette, const DashboardPalette &look)
     return palette;
 }
 
+// The family look's calendar: the month bar filled in its accent, the days on its fields.
+constexpr const char *kFamilyCalendarSheet =
+    "#qt_calendar_navigationbar { background: %zori.accent%; }"
+    "#qt_calendar_monthbutton, #qt_calendar_yearbutton { color: %zori.onAccent%; }"
+    "QAbstractItemView { background: %zori.input%; alternate-background-color: %zori.card%; color: %zori.text%;"
+    " selection-background-color: %zori.accent%;"
+    " selection-color: %zori.onAccent%; outline: 0; }"
+    "QAbstractItemView:disabled { color: %zori.mutedText%; }";
+
+// A calendar colours its month bar from its days' view when its palette changes, which it hears
+// before the view has taken the new colours: it is told again once the view has them.
+void tellCalendarOfItsColours(QCalendarWidget *calendar)
+{
+    QEvent changed(QEvent::PaletteChange);
+    QCoreApplication::sendEvent(calendar, &changed);
+}
+
 // A style sheet above the dialog that names dialogs draws it in its own look.
 bool styledByALook(const QWidget *dialog)
 {
@@ -108,32 +144,43 @@ bool opensOverADarkLook(const QWidget *opener)
     return look == PageLook::dashboard || look == PageLook::family;
 }
 
-void giveSurfaceTheLookOf(QWidget *surface, const QWidget *opener, bool family)
+void giveSurfaceTheLookOf(QWidget *surface, const QWidget *opener)
 {
     if (!surface)
         return;
     const DashboardPalette *dashboard = nullptr;
     switch (pageLookOf(opener, &dashboard)) {
     case PageLook::family: {
-        if (!family)
-            return;
-        ZoriLook::applyTo(surface);
         // A window or sheet stands out of the page in the look's sheet colour (a dialog's window
         // takes it from the look's style sheet).
-        QPalette palette = surface->palette();
-        palette.setColor(QPalette::Window, ZoriLook::theme().sheet);
+        const ZoriTheme &theme = ZoriLook::theme();
+        QPalette palette = theme.palette;
+        palette.setColor(QPalette::Window, theme.sheet);
         surface->setPalette(palette);
+        surface->setAutoFillBackground(true);
+        surface->setStyleSheet(familySurfaceSheet());
+        // Under the look's style sheet a calendar's parts keep the palettes they had when polished,
+        // the platform's highlight behind the month bar's white words: the calendar names its look.
+        for (QCalendarWidget *calendar : surface->findChildren<QCalendarWidget *>()) {
+            if (!calendar->styleSheet().isEmpty())
+                continue;
+            calendar->setStyleSheet(lookSheet(QString::fromLatin1(kFamilyCalendarSheet)));
+            // The weekend's red reads at 3.7 : 1 on the look's fields.
+            for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday}) {
+                QTextCharFormat format = calendar->weekdayTextFormat(day);
+                if (format.foreground().color() == QColor(Qt::red)) {
+                    format.setForeground(ZoriLook::theme().error);
+                    calendar->setWeekdayTextFormat(day, format);
+                }
+            }
+        }
         break;
     }
     case PageLook::dashboard:
         surface->setPalette(dashboardSurfacePalette(surface->palette(), *dashboard));
         surface->setAutoFillBackground(true);
-        // A calendar colours its month bar from its days' view when its palette changes, which it
-        // hears before the view has taken the new colours: it is told again once the view has them.
-        for (QCalendarWidget *calendar : surface->findChildren<QCalendarWidget *>()) {
-            QEvent changed(QEvent::PaletteChange);
-            QCoreApplication::sendEvent(calendar, &changed);
-        }
+        for (QCalendarWidget *calendar : surface->findChildren<QCalendarWidget *>())
+            tellCalendarOfItsColours(calendar);
         break;
     case PageLook::light:
     case PageLook::none:
@@ -144,7 +191,7 @@ void giveSurfaceTheLookOf(QWidget *surface, const QWidget *opener, bool family)
 
 void withdrawSurfaceLook(QWidget *surface)
 {
-    if (!surfaceTookItsPageLook(surface) || surface->styleSheet().isEmpty() || surface->styleSheet() == ZoriLook::theme().styleSheet)
+    if (!surfaceTookItsPageLook(surface) || surface->styleSheet().isEmpty() || familySheet(surface->styleSheet()))
         return;
     surface->setProperty(kSurfaceLook, false);
     surface->setPalette(QPalette());
@@ -176,13 +223,59 @@ void giveDialogItsLook(QWidget *shown)
     dialog->setProperty(kSurfaceLook, false);
     if (styledByALook(dialog) || dialog->palette().isBrushSet(QPalette::Active, QPalette::Window))
         return;
-    // The family look is a style sheet, which would leave aside the palettes a dialog's parts set
-    // for themselves (a calendar's month bar): its pages' dialogs take it from the page they are
-    // made on.
-    giveSurfaceTheLookOf(dialog, dialog->parentWidget(), false);
+    giveSurfaceTheLookOf(dialog, dialog->parentWidget());
 }
 
 bool surfaceTookItsPageLook(const QWidget *surface)
 {
     return surface && surface->property(kSurfaceLook).toBool();
+}
+
+namespace {
+// Decides a control's look whenever it is shown or moves to another page, and when the dashboard
+// around it changes its look.
+class ControlLook : public QObject
+{
+public:
+    explicit ControlLook(QWidget *control) : QObject(control), m_control(control) { control->installEventFilter(this); }
+
+    void decide()
+    {
+        DashboardViewScope::follow(m_control, m_scope, [this] { decide(); });
+        const bool dark = overADarkPage(m_control);
+        if (dark == m_control->property(kControlLook).toBool())
+            return;
+        m_control->setProperty(kControlLook, dark);
+        const DashboardPalette &look = DashboardViewScope::paletteOf(m_control);
+        m_control->setPalette(dark ? dashboardSurfacePalette(QPalette(), look.isClassic() ? DashboardPalette::colourful() : look)
+                                   : QPalette());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_control && (event->type() == QEvent::Show || event->type() == QEvent::ParentChange))
+            decide();
+        return false;
+    }
+
+private:
+    QWidget *m_control;
+    QPointer<DashboardViewScope> m_scope;
+};
+} // namespace
+
+void giveControlItsPageLook(QWidget *control)
+{
+    if (!control || control->property(kControlLook).isValid())
+        return;
+    control->setProperty(kControlLook, false);
+    auto *look = new ControlLook(control);
+    if (control->isVisible())
+        look->decide();
+}
+
+bool controlTookADarkLook(const QWidget *control)
+{
+    return control && control->property(kControlLook).toBool();
 }

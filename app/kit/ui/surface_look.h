@@ -11,13 +11,18 @@ class QWidget;
 // else the first one shown inside it (a route's page holds its dashboard's look inside).
 bool opensOverADarkLook(const QWidget *opener);
 
-// Gives `surface` the dark look of the page `opener` shows, if it shows one (the family look only
-// when `family`); else leaves it.
-void giveSurfaceTheLookOf(QWidget *surface, const QWidget *opener, bool family = true);
+// Gives `surface` the dark look of the page `opener` shows, if it shows one; else leaves it.
+void giveSurfaceTheLookOf(QWidget *surface, const QWidget *opener);
 
 // For a page of the staff dashboards that stands on the navigator beside them, outside their look
 // (the story builder): the dashboards' look of the day, dark in the colourful one, following a change.
 void giveDashboardPageItsLook(QWidget *page);
+
+// For a standard control a screen leaves in the platform's colours on a page that may be dark (a
+// day bar's buttons, a search field, a row of chips): the dashboards' dark look for its fill, words
+// and placeholder while its page is dark, the platform's while it is light, following a change of
+// the dashboard's look. Decided when it is shown.
+void giveControlItsPageLook(QWidget *control);
 
 // Takes back the look giveSurfaceTheLookOf gave `surface` once something else gave it a style sheet
 // (not the look's own): the surface is then its screen's to style.
@@ -30,3 +35,4 @@ void giveDialogItsLook(QWidget *shown);
 
 // Whether the kit gave `surface` its page's look (tests read it).
 bool surfaceTookItsPageLook(const QWidget *surface);
+bool controlTookADarkLook(const QWidget *control);

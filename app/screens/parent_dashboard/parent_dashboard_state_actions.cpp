@@ -19,11 +19,9 @@
 #include "backend/session/local_session_cleanup.h"
 #include "kit/ui/overlay_sheet.h"
 #include "kit/family/family_colours.h"
-#include "kit/ui/look_sheet.h"
 
 #include <algorithm>
 
-#include <QFrame>
 #include <QMessageBox>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -38,15 +36,6 @@ QCoro::Task<> dismissalOf(OverlaySheet *sheet)
     SharedResult<> dismissed;
     QObject::connect(sheet, &OverlaySheet::dismissed, sheet, [dismissed]() mutable { dismissed.complete(); });
     co_await dismissed;
-}
-
-QFrame *grabHandle(QWidget *parent)
-{
-    auto *handle = new QFrame(parent);
-    handle->setObjectName(QStringLiteral("parent-settings-handle"));
-    handle->setFixedSize(44, 5);
-    handle->setStyleSheet(lookSheet(QStringLiteral("background: %family.sheetHandle%; border-radius: 2px;")));
-    return handle;
 }
 
 } // namespace
@@ -73,7 +62,6 @@ void ParentDashboardScreenState::openSettingsSheet()
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(20, 10, 20, 20);
     layout->setSpacing(12);
-    layout->addWidget(grabHandle(content), 0, Qt::AlignHCenter);
     auto *heading = new QLabel(QStringLiteral("Account & Settings"), content);
     heading->setObjectName(QStringLiteral("parent-settings-title"));
     heading->setTextFormat(Qt::PlainText);

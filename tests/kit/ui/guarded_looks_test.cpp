@@ -4,19 +4,29 @@
 #include "core/kestrova_application.h"
 #include "kit/shared/dashboard/dashboard_palette.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
+#include "kit/ui/colour_contrast.h"
 #include "kit/ui/drop_down_list_look.h"
 #include "kit/ui/input_guard.h"
 #include "kit/ui/scroll_bar_look.h"
+#include "kit/ui/surface_look.h"
 #include "kit/zori/zori_look.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -201,6 +211,89 @@ private Q_SLOTS:
             scope->setLook(DashboardViewMode::classic, DashboardPalette::classic());
             QVERIFY(!scrollBarLooksDark(bar));
         }
+    }
+
+    // A dialog a screen makes on a page that holds the family look inside (its shell), unstyled:
+    // it opens in that look, its texts, its calendar's month bar and its drop-down's list readable.
+    void aFamilyPagesDialogTakesItsLook()
+    {
+        QWidget screen;
+        auto *shell = new QWidget(&screen);
+        ZoriLook::applyTo(shell);
+        (new QVBoxLayout(shell))->addWidget(new QLabel(QStringLiteral("Family members")));
+        (new QVBoxLayout(&screen))->addWidget(shell);
+        screen.resize(480, 320);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+
+        auto *dialog = new QDialog(&screen);
+        const auto gone = qScopeGuard([dialog] { delete dialog; });
+        auto *column = new QVBoxLayout(dialog);
+        column->addWidget(new QLabel(QStringLiteral("Pick a day for the visit")));
+        auto *calendar = new QCalendarWidget(dialog);
+        calendar->setSelectedDate(QDate(2026, 12, 29));
+        column->addWidget(calendar);
+        auto *choice = new QComboBox(dialog);
+        choice->addItems({QStringLiteral("Morning"), QStringLiteral("Afternoon")});
+        column->addWidget(choice);
+        column->addWidget(new QTimeEdit(QTime(9, 30), dialog));
+        column->addWidget(new QCheckBox(QStringLiteral("I am the parent and agree"), dialog));
+        column->addWidget(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog));
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+
+        QVERIFY(surfaceTookItsPageLook(dialog));
+        const QImage picture = LookMeasure::windowPicture(dialog);
+        const QStringList grey = LookMeasure::platformGrounds(dialog, dialog, picture);
+        QVERIFY2(grey.isEmpty(), qPrintable(grey.join(QLatin1Char('\n'))));
+        int measured = 0;
+        double lowest = 21;
+        QStringList faint = LookMeasure::faintTexts(dialog, dialog, QStringLiteral("dialog"), measured, lowest);
+        faint += LookMeasure::faintDropDownLists(dialog, QStringLiteral("dialog"), measured, lowest);
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QLatin1Char('\n'))));
+        QVERIFY(measured > 3);
+    }
+
+    // A day bar's buttons, a search field and a tool button left in the platform's colours on the
+    // colourful dashboard: dark fills under readable words, the platform's again in the classic look.
+    void controlsStandInTheirPagesLook()
+    {
+        QWidget window;
+        auto *page = new QWidget;
+        auto *row = new QHBoxLayout(page);
+        auto *previous = new QPushButton(QStringLiteral("Previous day"));
+        auto *search = new QLineEdit;
+        search->setPlaceholderText(QStringLiteral("Search Student"));
+        auto *refresh = new QToolButton;
+        refresh->setText(QStringLiteral("Refresh"));
+        const QList<QWidget *> controls{previous, search, refresh};
+        for (QWidget *control : controls) {
+            row->addWidget(control);
+            giveControlItsPageLook(control);
+        }
+        auto *scope = new DashboardViewScope(DashboardViewMode::colourful, DashboardPalette::colourful(), page);
+        (new QVBoxLayout(&window))->addWidget(scope);
+        window.resize(520, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const auto measure = [&](bool dark) {
+            const QImage picture = LookMeasure::windowPicture(&window);
+            for (QWidget *control : controls) {
+                QVERIFY2(controlTookADarkLook(control) == dark, control->metaObject()->className());
+                // The fill beside the words, inside the control's frame.
+                const QPoint inside = control->mapTo(&window, QPoint(4, control->height() / 2));
+                QCOMPARE(relativeLuminance(QColor(picture.pixel(inside))) < 0.2, dark);
+            }
+            int measured = 0;
+            double lowest = 21;
+            const QStringList faint = LookMeasure::faintTexts(&window, &window, QStringLiteral("bar"), measured, lowest);
+            QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QLatin1Char('\n'))));
+            QCOMPARE(measured, 3);
+        };
+        measure(true);
+        scope->setLook(DashboardViewMode::classic, DashboardPalette::classic());
+        measure(false);
     }
 };
 

@@ -220,15 +220,6 @@ struct KnownFault
     bool everyRun = true;
 };
 const QList<KnownFault> kKnownFaults = {
-    // The assessment journey is built for the light assessment pages; it does not yet stand in the
-    // dashboard's dark look it is opened from. Reached only when the learner's presses get to it.
-    {"whatAPressOpensCanBeRead", "/studentDashboard", "light page: KestrovaLanguageScope/navigator/EvaluationLinearScreen", false},
-    // Dialogs opened from a dark page whose look is a style sheet (the family look, the arcade's):
-    // the kit gives a dialog only the dashboards' palette look, so these still draw the platform's grey.
-    {"whatAPressOpensCanBeRead", "/evaluationBooking", "light window: navigator/EvaluationBookingScreen/booking", false},
-    {"hubPressesCanBeRead", "arcade support", "light window: navigator/ArcadePlatformScreen/hub-", false},
-    {"hubPressesCanBeRead", "arcade home", "light window: QWidget/hub-profile-dialog", false},
-    {"hubPressesCanBeRead", "family members", "light window: navigator/FamilyHubScreen/linkDialog", false},
 };
 
 bool isKnown(const QString &line, QSet<int> &seen)

@@ -108,6 +108,12 @@ private Q_SLOTS:
         const QList<OverlaySheet *> sheets = OverlaySheet::openOver(screen);
         QCOMPARE(sheets.size(), 1);
         QCOMPARE(sheets.first()->heightFraction(), 0.35);
+        // One handle: the sheet's own, which drags it.
+        QTRY_VERIFY(sheets.first()->dragHandle() && sheets.first()->dragHandle()->isVisible());
+        for (const QWidget *part : sheets.first()->findChildren<QWidget *>()) {
+            QVERIFY2(part == sheets.first()->dragHandle() || !part->objectName().endsWith(QLatin1String("handle")),
+                     qPrintable(part->objectName()));
+        }
         auto *logOut = sheets.first()->findChild<QAbstractButton *>(QStringLiteral("parent-settings-logout"));
         QVERIFY(logOut);
         QTest::mouseClick(logOut, Qt::LeftButton);

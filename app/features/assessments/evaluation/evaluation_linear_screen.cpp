@@ -21,6 +21,8 @@
 #include "kit/ui/reduced_motion.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 #include "kit/ui/look_sheet.h"
+#include "kit/ui/surface_look.h"
+#include "kit/ui/tinted_icon.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -63,6 +65,8 @@ EvaluationLinearScreen::EvaluationLinearScreen(QString studentId, int grade, std
     , m_controller(new EvaluationLinearScreenController(m_studentId, m_grade, std::move(evaluationId), this))
 {
     setObjectName(QStringLiteral("EvaluationLinearScreen"));
+    // Opened from the staff dashboards, it stands in their look rather than the platform's grey.
+    giveDashboardPageItsLook(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_views = new QStackedWidget(this);
@@ -110,7 +114,8 @@ QWidget *EvaluationLinearScreen::buildRestoringView()
     auto *bar = new QHBoxLayout();
     m_restoringBack = new QToolButton(view);
     m_restoringBack->setObjectName(QStringLiteral("restoringBack"));
-    m_restoringBack->setIcon(LessonIcons::arrowBack(QColor::fromRgba(DashboardColour::ink)));
+    setTextTintedIcon(m_restoringBack, LessonIcons::arrowBack(QColor::fromRgba(DashboardColour::ink)));
+    giveControlItsPageLook(m_restoringBack);
     connect(m_restoringBack, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->maybePop();
@@ -136,6 +141,7 @@ QWidget *EvaluationLinearScreen::buildRestoringView()
     m_retry = new QPushButton(view);
     m_retry->setObjectName(QStringLiteral("restoreRetry"));
     LanguageReread::text(m_retry, [retry = m_retry] { return KestrovaCopy::of(retry).text(QStringLiteral("evaluation.retry")); });
+    giveControlItsPageLook(m_retry);
     connect(m_retry, &QPushButton::clicked, this, [this] { launch(m_controller->initializeJourney()); });
     column->addWidget(m_retry, 0, Qt::AlignHCenter);
     column->addStretch(2);
@@ -149,7 +155,7 @@ QWidget *EvaluationLinearScreen::buildTitleBar(QWidget *parent)
     row->setContentsMargins(8, 8, 8, 0);
     m_back = new QToolButton(bar);
     m_back->setObjectName(QStringLiteral("journeyBack"));
-    m_back->setIcon(LessonIcons::arrowBack(QColor::fromRgba(DashboardColour::ink)));
+    setTextTintedIcon(m_back, LessonIcons::arrowBack(QColor::fromRgba(DashboardColour::ink)));
     connect(m_back, &QToolButton::clicked, this, [this] { launch(saveAndExit()); });
     m_title = journeyLabel(QStringLiteral("journeyTitle"), bar);
     QFont font = m_title->font();
@@ -163,6 +169,8 @@ QWidget *EvaluationLinearScreen::buildTitleBar(QWidget *parent)
     m_saveExit = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QString(), bar);
     m_saveExit->setObjectName(QStringLiteral("journeySaveExit"));
     connect(m_saveExit, &QPushButton::clicked, this, [this] { launch(saveAndExit()); });
+    for (QWidget *button : {static_cast<QWidget *>(m_back), static_cast<QWidget *>(m_add), static_cast<QWidget *>(m_saveExit)})
+        giveControlItsPageLook(button);
     row->addWidget(m_back);
     row->addWidget(m_title, 1);
     m_helpSlot = new QWidget(bar);

@@ -22,6 +22,7 @@
 #include "core/async.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/surface_look.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 #include "kit/ui/role_alpha.h"
 
@@ -238,6 +239,8 @@ void StudentDashboard::build()
     settings->setObjectName(QStringLiteral("chip-lesson-settings"));
     chips->addWidget(performance);
     chips->addWidget(settings);
+    giveControlItsPageLook(performance);
+    giveControlItsPageLook(settings);
     chips->addStretch(1);
     column->addLayout(chips);
 
@@ -327,6 +330,9 @@ QWidget *StudentDashboard::buildAppBar(QWidget *parent)
     m_close->setObjectName(QStringLiteral("dashboard-close"));
     m_close->setText(QStringLiteral("✕"));
     m_close->setToolTip(QStringLiteral("Exit dashboard"));
+    for (QWidget *button : {static_cast<QWidget *>(m_back), static_cast<QWidget *>(m_refresh),
+                            static_cast<QWidget *>(m_toggle), static_cast<QWidget *>(m_close)})
+        giveControlItsPageLook(button);
     row->addWidget(m_back);
     row->addWidget(title, 1);
     m_helpSlot = new QWidget(bar);

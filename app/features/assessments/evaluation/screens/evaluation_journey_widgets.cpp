@@ -8,6 +8,9 @@
 #include "kit/ui/text_scale.h"
 #include "kit/ui/look_sheet.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/shared/dashboard/dashboard_palette.h"
+#include "kit/shared/dashboard/dashboard_view_mode_controller.h"
+#include "kit/ui/colour_contrast.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -172,9 +175,22 @@ void PathIndicatorBanner::setSession(const EvaluationSession &session)
         m_icon->setPixmap(bookSymbol(m_colour));
     const KestrovaCopy copy(session.language == AppLanguage::af ? QStringLiteral("af") : QStringLiteral("en"));
     m_text->setText(copy.text(scientific ? QStringLiteral("evaluation.pathScientific") : QStringLiteral("evaluation.pathBasic")));
-    // The words in a deeper shade of the path's colour: the colour itself is too light on its tint.
+    // The words in the first shade of the path's colour that reads on its tint over the page: a
+    // deeper one on the light page, the colour itself or a lighter one on the dashboard's dark page.
+    const DashboardPalette &look = DashboardPalette::forMode(DashboardViewModeController::instance().state());
+    const QColor page = look.isClassic() ? QColor(Qt::white) : compositeOver(look.surface, look.background);
+    QColor tinted = m_colour;
+    tinted.setAlphaF(0.12f);
+    const QColor ground = compositeOver(tinted, page);
+    QColor words = m_colour.darker(170);
+    for (const QColor &shade : {m_colour.darker(170), m_colour, m_colour.lighter(150), QColor(Qt::white)}) {
+        if (contrastRatio(shade, ground) >= 4.5) {
+            words = shade;
+            break;
+        }
+    }
     setStyleSheet(QStringLiteral("QFrame#pathBanner { background: %1; border-radius: 12px; } QFrame#pathBanner QLabel { color: %2; }")
-                      .arg(tint(m_colour), m_colour.darker(170).name()));
+                      .arg(tint(m_colour), words.name()));
 }
 
 // --- navigation button ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "kit/ui/map_drag_payload.h"
 #include "kit/ui/round_drop_target.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/surface_look.h"
 #include "kit/ui/text_colour.h"
 #include "kit/ui/ui_capabilities.h"
 #include "core/utils/json_read.h"
@@ -264,7 +265,7 @@ QWidget *RosterCard::buildHeader(bool compact)
     previous->setFixedSize(kDayButtonSide, kDayButtonSide);
     connect(previous, &QPushButton::clicked, this, [this] { run(m_inputs.onPreviousDay); });
     auto *dayChip = rosterButton(primaryDayLabel(m_inputs.dayCaption), QStringLiteral("rosterDayChip"), header);
-    dayChip->setIcon(dashboardIcon(DashboardIcon::schedule, palette().color(QPalette::ButtonText)));
+    dayChip->setIcon(dashboardIcon(DashboardIcon::schedule, rosterLook().text));
     dayChip->setToolTip(m_inputs.dayCaption);
     dayChip->setMinimumHeight(kDayButtonSide);
     connect(dayChip, &QPushButton::clicked, this, [this] { run(m_inputs.onPickDay); });
@@ -287,12 +288,16 @@ QWidget *RosterCard::buildHeader(bool compact)
     next->setFixedSize(kDayButtonSide, kDayButtonSide);
     connect(next, &QPushButton::clicked, this, [this] { run(m_inputs.onNextDay); });
     pickerRow->addWidget(next);
+    // The day bar's buttons are left unstyled: they stand on the board's page, dark in the colourful look.
+    for (QPushButton *button : {previous, dayChip, next})
+        giveControlItsPageLook(button);
     attachAnchor(m_inputs.dayPickerAnchor, dayPicker);
     dayRow->addWidget(dayPicker, 1);
     QPushButton *today = nullptr;
     if (!m_inputs.viewingToday) {
         today = rosterButton(QStringLiteral("Today"), QStringLiteral("rosterTodayButton"), header);
         connect(today, &QPushButton::clicked, this, [this] { run(m_inputs.onToday); });
+        giveControlItsPageLook(today);
         if (!compact)
             dayRow->addWidget(today);
     }

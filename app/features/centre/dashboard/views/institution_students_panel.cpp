@@ -4,6 +4,7 @@
 #include "kit/shared/dashboard/dashboard_icons.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/surface_look.h"
 #include "kit/ui/text_colour.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 #include "kit/ui/look_sheet.h"
@@ -462,6 +463,8 @@ InstitutionStudentsPanel::InstitutionStudentsPanel(Options options, QWidget *par
     m_search->setAccessibleName(QStringLiteral("Search Student"));
     m_search->setClearButtonEnabled(false);
     m_search->setMinimumHeight(40);
+    // The field stands on the dashboard's page: dark in its colourful look.
+    giveControlItsPageLook(m_search);
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (m_options.onSearchChanged)
             m_options.onSearchChanged(text);

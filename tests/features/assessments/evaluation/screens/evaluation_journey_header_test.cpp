@@ -5,12 +5,16 @@
 #include "features/players/identity/player_portrait.h"
 #include "features/help/support/zida_help_launcher.h"
 #include "features/help/onboarding/yarla_assistant_widget.h"
+#include "kit/shared/dashboard/dashboard_palette.h"
+#include "kit/shared/dashboard/dashboard_view_mode_controller.h"
+#include "kit/ui/colour_contrast.h"
 #include "kit/ui/text_scale.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -51,7 +55,15 @@ private Q_SLOTS:
         banner.setSession(session.copyWith({.path = EvaluationPath::basicSkills}));
         QCOMPARE(headerLabel(banner, "pathText"), QStringLiteral("Basiese Vaardighede-roete geaktiveer"));
         QVERIFY(banner.colour() != teal);
-        QVERIFY(banner.styleSheet().contains(banner.colour().darker(170).name()));
+        // Its words read on its tint over the page of the dashboard's look of the day (dark here).
+        const QRegularExpression wordsRule(QStringLiteral("QLabel \\{ color: (#[0-9a-f]{6}); \\}"));
+        const QRegularExpressionMatch words = wordsRule.match(banner.styleSheet());
+        QVERIFY2(words.hasMatch(), qPrintable(banner.styleSheet()));
+        const DashboardPalette &look = DashboardPalette::forMode(DashboardViewModeController::instance().state());
+        QColor tint = banner.colour();
+        tint.setAlphaF(0.12f);
+        const QColor ground = compositeOver(tint, look.isClassic() ? QColor(Qt::white) : compositeOver(look.surface, look.background));
+        QVERIFY(contrastRatio(QColor(words.captured(1)), ground) >= 4.5);
 
         card.setSession(session.copyWith({.path = EvaluationPath::basicSkills}), std::nullopt);
         QCOMPARE(headerLabel(card, "pathChip"), QStringLiteral("Roete: Basiese Vaardighede"));
