@@ -9,6 +9,7 @@
 #include "backend/session/session_storage.h"
 #include "data/database/db_values.h"
 #include "features/centre/dashboard/services/institution_dashboard_facade.h"
+#include "features/centre/dashboard/views/institution_dashboard_dialogs.h"
 #include "features/records/student_sync/centre_roster_repository.h"
 #include "features/services/repositories/gateway_parent_repository.h"
 #include "features/services/repositories/gateway_student_repository.h"
@@ -19,28 +20,12 @@
 #include <vector>
 
 // The centre's learners: the main load from the backend merged with the rows on this device, the
-// stored-row fallbacks, the live roster stream and the explicit refresh.
+// stored-row fallbacks, the live roster stream and the explicit refresh; the Students tab's search
+// and filter, and deleting a learner.
 
 namespace {
 const QString kOfflineNotice = QStringLiteral("Offline mode — showing last synced students.");
 const QString kGuardianEmptyNotice = QStringLiteral("No students linked to this guardian account online yet.");
-
-const QStringList kLessonProfileKeys{
-    "avatar", "narration_enabled", "narration_language", "preferred_wpm", "learning_language",
-    "online_language", "online_level", "online_story", "online_story_label", "online_reading_speed",
-    "online_reading_method", "online_spelling_speed", "online_percep_reading", "online_percep_reading_speed",
-    "online_percep_reading_method", "online_percep_spelling", "online_percep_spelling_speed",
-    "online_percep_spelling_adv", "online_percep_spelling_adv_speed", "online_ticket_group", "online_ticket_speed",
-    "online_ticket_type", "online_ticket_selected", "online_columns", "online_percep_columns",
-};
-const QStringList kGuardianFlagKeys{
-    "online_selected",    "online_selected_flag",     "is_online_selected",       "selected_online",
-    "online_is_selected", "guardian_online_selected", "guardian_selected_online",
-};
-const QStringList kGuardianSelectedKeys{
-    "online_selected_student", "online_selected_student_slug", "selected_online_student",
-    "selected_online_student_slug", "selected_student_slug", "guardian_selected_student",
-};
 
 StudentRows copiesOfStudentRows(const QList<QVariantMap> &rows)
 {
@@ -65,13 +50,6 @@ QString storedMatchKeyOf(const QVariantMap &row)
             return textOf(value).trimmed().toLower();
     }
     return QString();
-}
-
-bool isBlankValue(const QVariant &value)
-{
-    if (dbvalues::isNone(value))
-        return true;
-    return value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty();
 }
 
 // Keys in first-seen order; a later row under a key replaces the earlier one.
@@ -178,94 +156,39 @@ QList<QVariantMap> InstitutionDashboardState::combineStudentRows(const QList<std
     return list;
 }
 
-QString InstitutionDashboardState::studentSlug(const QVariantMap &row)
+void InstitutionDashboardState::resetStudentsTab()
 {
-    for (const QString &key : {QStringLiteral("slug"), QStringLiteral("student_slug"), QStringLiteral("studentNumber")}) {
-        const QVariant value = row.value(key);
-        if (!dbvalues::isNone(value))
-            return textOf(value).trimmed();
-    }
-    return QString();
+    setInstitutionStudentsSearchQuery(QStringLiteral(""), true);
+    setInstitutionStudentFilterMode(QStringLiteral("all"), true);
 }
 
-std::optional<bool> InstitutionDashboardState::coerceBool(const QVariant &value)
+void InstitutionDashboardState::setInstitutionStudentsSearchQuery(const QString &text, bool defer)
 {
-    if (dbvalues::isNone(value))
-        return std::nullopt;
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::UInt
-        || value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::Double)
-        return value.toDouble() != 0.0;
-    const QString text = textOf(value).trimmed().toLower();
-    static const QStringList yes{"1", "true", "yes", "y", "selected", "online"};
-    static const QStringList no{"0", "false", "no", "n", "unselected", "offline"};
-    if (yes.contains(text))
-        return true;
-    if (no.contains(text))
-        return false;
-    return std::nullopt;
+    auto apply = [this, text] {
+        if (isMounted())
+            m_studentsProviders->institutionStudentsSearchQueryProvider().setValue(text);
+    };
+    if (defer)
+        afterFrame(std::move(apply));
+    else
+        apply();
 }
 
-QVariantMap InstitutionDashboardState::mergeStudentRows(const QVariantMap &first, const QVariantMap &second)
+void InstitutionDashboardState::setInstitutionStudentFilterMode(const QString &mode, bool defer)
 {
-    QVariantMap merged = first;
-    for (auto it = second.constBegin(); it != second.constEnd(); ++it)
-        merged.insert(it.key(), it.value());
-    for (const QString &key : kLessonProfileKeys) {
-        if (second.contains(key) && !isBlankValue(second.value(key)))
-            continue;
-        const QVariant kept = first.value(key);
-        if (dbvalues::isNone(kept))
-            continue;
-        if (kept.typeId() != QMetaType::QString || !kept.toString().trimmed().isEmpty())
-            merged.insert(key, kept);
-    }
-    return merged;
+    auto apply = [this, mode] {
+        if (isMounted())
+            m_studentsProviders->institutionStudentFilterModeProvider().setValue(mode);
+    };
+    if (defer)
+        afterFrame(std::move(apply));
+    else
+        apply();
 }
 
-std::optional<bool> InstitutionDashboardState::guardianSelectionFlag(const QVariantMap &row, const QString &slug)
+void InstitutionDashboardState::filterStudents(const QString &text)
 {
-    for (const QString &key : kGuardianFlagKeys) {
-        if (!row.contains(key))
-            continue;
-        if (const std::optional<bool> flag = coerceBool(row.value(key)))
-            return flag;
-    }
-    for (const QString &key : kGuardianSelectedKeys) {
-        if (!row.contains(key))
-            continue;
-        const QVariant value = row.value(key);
-        if (const std::optional<bool> flag = coerceBool(value))
-            return flag;
-        const QString named = textOf(value).trimmed();
-        if (!named.isEmpty() && !slug.isEmpty())
-            return named.compare(slug, Qt::CaseInsensitive) == 0;
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> InstitutionDashboardState::guardianSelectedSlugFromRow(const QVariantMap &row)
-{
-    for (const QString &key : kGuardianSelectedKeys) {
-        const QVariant value = row.value(key);
-        if (dbvalues::isNone(value))
-            continue;
-        const std::optional<bool> flag = coerceBool(value);
-        if (!flag) {
-            const QString named = textOf(value).trimmed();
-            if (!named.isEmpty())
-                return named;
-        } else if (*flag) {
-            QVariant own = row.value(QStringLiteral("student_slug"));
-            if (dbvalues::isNone(own))
-                own = row.value(QStringLiteral("slug"));
-            const QString slug = textOf(own).trimmed();
-            if (!slug.isEmpty())
-                return slug;
-        }
-    }
-    return std::nullopt;
+    setInstitutionStudentsSearchQuery(text);
 }
 
 void InstitutionDashboardState::publishStudents(const StudentRows &rows)
@@ -327,49 +250,6 @@ void InstitutionDashboardState::followUpRosterAfterStudents()
         m_firstRosterSlug = computeFirstRosterSlug();
         Q_EMIT changed();
     }
-}
-
-bool InstitutionDashboardState::hydrateSlotAssignmentsWithStudents()
-{
-    QList<QVariantMap> rows;
-    rows.reserve(m_students.size());
-    for (const StudentRow &row : std::as_const(m_students)) {
-        if (row)
-            rows.append(*row);
-    }
-    return hydrateRosterAssignments(m_slotAssignments, rows);
-}
-
-void InstitutionDashboardState::updateStudentScheduledTags()
-{
-    for (const StudentRow &row : std::as_const(m_students)) {
-        if (!row)
-            continue;
-        QString key = textOf(row->value(QStringLiteral("slug")));
-        if (key.isEmpty())
-            key = textOf(row->value(QStringLiteral("studentNumber")));
-        const auto found = key.isEmpty() ? m_studentSlotIndex.constEnd() : m_studentSlotIndex.constFind(key);
-        if (found != m_studentSlotIndex.constEnd() && *found >= 0 && *found < m_slots.size())
-            row->insert(QStringLiteral("scheduledSlot"), rosterClockLabel(m_slots.at(*found)));
-        else
-            row->remove(QStringLiteral("scheduledSlot"));
-    }
-}
-
-std::optional<QString> InstitutionDashboardState::computeFirstRosterSlug()
-{
-    // Only the first learner of each slot counts: the tour points at a slot's first pill.
-    for (auto it = m_slotAssignments.constBegin(); it != m_slotAssignments.constEnd(); ++it) {
-        if (it->isEmpty())
-            continue;
-        const QVariantMap &first = it->first();
-        QString key = textOf(first.value(QStringLiteral("slug")));
-        if (key.isEmpty())
-            key = textOf(first.value(QStringLiteral("studentNumber")));
-        if (!key.isEmpty())
-            return key;
-    }
-    return std::nullopt;
 }
 
 QCoro::Task<> InstitutionDashboardState::seedStudentsFromLocalCache()
@@ -722,4 +602,23 @@ QCoro::Task<> InstitutionDashboardState::refreshStudentsByFranchise(bool refresh
     }
     if (isMounted() && showFeedback)
         showDashboardSnackBar(QStringLiteral("Students saved and synced"));
+}
+
+QCoro::Task<> InstitutionDashboardState::confirmAndDeleteStudent(QVariantMap row)
+{
+    const QString name = textOf(row.value(QStringLiteral("name")));
+    const QString slug = textOf(row.value(QStringLiteral("slug")));
+    QPointer<InstitutionDashboardState> self(this);
+    // The dialogs may outlive the state while the question is open.
+    dialogs();
+    const std::shared_ptr<InstitutionDashboardDialogs> dialogs = m_dialogs;
+    const bool confirmed =
+        co_await dialogs->confirm(QStringLiteral("Confirm Delete"),
+                                  QStringLiteral("Are you sure you want to delete \"%1\"?").arg(name),
+                                  QStringLiteral("Cancel"), QStringLiteral("Delete"));
+    if (!confirmed || !self || slug.trimmed().isEmpty())
+        co_return;
+    co_await m_facade->deleteStudentBySlug(slug);
+    if (self && !m_disposed)
+        ErrorZone::launch(loadStudentsByFranchise(), this);
 }
