@@ -155,6 +155,15 @@ void InstitutionDashboardState::updateStudentScheduledTags()
     }
 }
 
+void InstitutionDashboardState::hydrateRosterWithStudents()
+{
+    if (hydrateSlotAssignmentsWithStudents() && isMounted()) {
+        updateStudentScheduledTags();
+        m_firstRosterSlug = computeFirstRosterSlug();
+        Q_EMIT changed();
+    }
+}
+
 std::optional<QString> InstitutionDashboardState::computeFirstRosterSlug()
 {
     // Only the first learner of each slot counts: the tour points at a slot's first pill.

@@ -48,7 +48,7 @@ QCoro::Task<> InstitutionDashboardState::openStudentDashboardBySlug(QString slug
     const QVariant answer = co_await navigator->push(new StudentDashboard(QJsonObject::fromVariantMap(*learner), true));
     if (!self || answer.typeId() != QMetaType::Bool || !answer.toBool())
         co_return;
-    co_await refreshStudentsByFranchise(true);
+    co_await m_dashboardStudents->refreshStudentsByFranchise(true);
 }
 
 int InstitutionDashboardState::evaluationGradeForStudent(const QVariantMap &row)
