@@ -602,7 +602,7 @@ QCoro::Task<> DashboardStudents::refreshStudentsByFranchise(bool refreshCatchups
         co_return;
     applySharedRosterRows(rows);
     if (refreshCatchups) {
-        co_await m_state.loadCatchups();
+        co_await m_state.catchups().load();
         if (!self)
             co_return;
     }

@@ -274,9 +274,6 @@ public:
     // Sends every selected roster learner, reloads the catch-ups once and clears the selection.
     QCoro::Task<> assignSelectedRosterCatchup(QString label, QString target);
 
-    // The Catch up tab's reload, as the roster and the learner loads ask for it.
-    QCoro::Task<> loadCatchups() { return m_catchups->load(); }
-
     // ---- Loading a roster day and changing days ----
     bool rosterLoading() const { return m_rosterLoading; }
     int rosterLoadGeneration() const { return m_rosterLoadGeneration; }
