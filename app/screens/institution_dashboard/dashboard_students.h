@@ -30,17 +30,12 @@ public:
     explicit DashboardStudents(InstitutionDashboardState &state);
     ~DashboardStudents() override;
 
-    // The guardian fields and the notice a learner load applies with its rows.
-    struct GuardianFields
-    {
-        bool guardianView = false;
-        std::optional<QString> selectedSlug;
-        std::optional<QString> notice;
-    };
-
+    // The lower-cased slugs of the learners the backend last answered with.
     const QSet<QString> &apiStudentSlugs() const { return m_apiStudentSlugs; }
+    // A guardian is signed in: the tab shows the guardian's learners and the one chosen online.
     bool guardianView() const { return m_guardianView; }
     const std::optional<QString> &guardianSelectedSlug() const { return m_guardianSelectedSlug; }
+    // The line above the tiles: offline, or a guardian without learners online yet.
     const std::optional<QString> &studentsNotice() const { return m_studentsNotice; }
 
     // Change the Students tab's search text or filter mode now, or with `defer` after the current
@@ -74,6 +69,14 @@ public:
                                                  const QList<QVariantMap> &stored);
 
 private:
+    // The guardian fields and the notice a learner load applies with its rows.
+    struct GuardianFields
+    {
+        bool guardianView = false;
+        std::optional<QString> selectedSlug;
+        std::optional<QString> notice;
+    };
+
     // Shows `rows` as the centre's learners; `fields` (when given) replace the guardian fields and
     // the notice.
     void applyStudents(const StudentRows &fresh, std::optional<GuardianFields> fields);
