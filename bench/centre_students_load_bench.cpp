@@ -111,7 +111,7 @@ bool timeLoad(InstitutionDashboardFixture &fixture, AcceptedInstitutionDashboard
     figures.firstTile.start();
     // A load starts by showing that it is busy: the tiles shown before are taken away at once. A
     // tile of a learner whose row did not change may come back as it was.
-    ErrorZone::launch(state->loadStudentsByFranchise());
+    ErrorZone::launch(state->dashboardStudents().loadStudentsByFranchise());
     if (!panel->column()->builtWidgets().isEmpty()) {
         std::fprintf(stderr, "bench_centre_students_load: the load did not take the list away\n");
         return false;

@@ -1,7 +1,7 @@
 // The centre dashboard's learner list of a large centre (2,000 learners): the Students tab's
 // filtered list recomputed for one keystroke in the search box, through the dashboard's holders;
 // and the main load's combine and merge of the backend's records with the rows stored on the device.
-#include "screens/institution_dashboard/institution_dashboard_state.h"
+#include "screens/institution_dashboard/dashboard_students.h"
 #include "screens/institution_dashboard/institution_dashboard_students_providers.h"
 
 #include <benchmark/benchmark.h>
@@ -75,7 +75,7 @@ void BM_CombineAndMerge(benchmark::State &state)
         stored.append(row);
     }
     for (auto _ : state)
-        benchmark::DoNotOptimize(InstitutionDashboardState::combineStudentRows(backend, stored).size());
+        benchmark::DoNotOptimize(DashboardStudents::combineStudentRows(backend, stored).size());
 }
 } // namespace
 

@@ -27,7 +27,7 @@ const QColor kStudentPlayIndigo = QColor::fromRgba(DashboardColour::studentPlayA
 QCoro::Task<> refreshLearnersWithFeedback(QPointer<InstitutionDashboardState> state)
 {
     if (state)
-        co_await state->refreshStudentsByFranchise(false, true);
+        co_await state->dashboardStudents().refreshStudentsByFranchise(false, true);
 }
 
 QString studentRowTextOr(const QVariantMap &row, const QString &key, const QString &fallback)
@@ -63,7 +63,7 @@ QWidget *AcceptedInstitutionDashboard::buildStudentsTab()
     InstitutionStudentsPanel::Options options;
     options.onSearchChanged = [state](const QString &text) {
         if (state)
-            state->filterStudents(text);
+            state->dashboardStudents().filterStudents(text);
     };
     options.onRefresh = [state] { return refreshLearnersWithFeedback(state); };
     options.listKey = m_state->tourTargets().studentsList;
@@ -117,7 +117,7 @@ void AcceptedInstitutionDashboard::refreshStudentsTab()
         search->setText(query);
         search->setCursorPosition(int(query.size()));
     }
-    m_studentsPanel->setStudents(shown, providers.institutionStudentsLoadingProvider().value(), m_state->studentsNotice());
+    m_studentsPanel->setStudents(shown, providers.institutionStudentsLoadingProvider().value(), m_state->dashboardStudents().studentsNotice());
 }
 
 StudentTileFace AcceptedInstitutionDashboard::studentTileFace(const QVariantMap &row) const
@@ -180,7 +180,7 @@ QWidget *AcceptedInstitutionDashboard::buildStudentTile(int index)
         studentTileAction(kStudentDeleteRed, DashboardIcon::deleteBin, QStringLiteral("Delete"), "studentDeleteAction",
                           [state](const QVariantMap &student) {
                               if (state)
-                                  ErrorZone::launch(state->confirmAndDeleteStudent(student), state);
+                                  ErrorZone::launch(state->dashboardStudents().confirmAndDeleteStudent(student), state);
                           }),
         studentTileAction(kStudentPlayIndigo, DashboardIcon::playCircle, QStringLiteral("Play"), "studentPlayAction",
                           [state](const QVariantMap &student) {

@@ -8,8 +8,6 @@
 #include "data/database/db_values.h"
 #include "features/centre/dashboard/services/institution_dashboard_facade.h"
 #include "features/centre/dashboard/services/roster_day_watch.h"
-#include "features/records/student_sync/centre_roster_repository.h"
-#include "features/services/repositories/gateway_student_repository.h"
 #include "screens/story_builder/story_builder_screen.h"
 #include "core/utils/json_read.h"
 
@@ -46,7 +44,6 @@ InstitutionDashboardState::InstitutionDashboardState(QString franchiseId, QStrin
     , m_viewFranchiseAvatar(std::move(franchiseAvatar))
     , m_selectedDay(Clock::now())
     , m_facade(std::make_unique<InstitutionDashboardFacade>())
-    , m_studentsSource(std::make_unique<GatewayStudentRepository>())
     , m_nodeApi(std::make_unique<NodeApiClient>())
     , m_tourTargets(DashboardTourTargets::create())
 {
@@ -57,6 +54,7 @@ InstitutionDashboardState::InstitutionDashboardState(QString franchiseId, QStrin
     }
     m_studentsProviders = new InstitutionStudentsProviders(this);
     m_tours = std::make_unique<DashboardTours>(*this);
+    m_dashboardStudents = std::make_unique<DashboardStudents>(*this);
     m_catchups = std::make_unique<DashboardCatchups>(*this);
     m_reportCards = std::make_unique<DashboardReportCards>(*this);
     m_timetableSetup = std::make_unique<DashboardTimetableSetup>(*this);
@@ -73,14 +71,14 @@ void InstitutionDashboardState::initState()
 {
     listenToInstitutionNotificationsOpened();
     createPushInboxBinding();
-    resetStudentsTab();
-    afterFrame([this] { ErrorZone::launch(seedStudentsFromLocalCache(), this); });
+    m_dashboardStudents->resetStudentsTab();
+    afterFrame([this] { ErrorZone::launch(m_dashboardStudents->seedStudentsFromLocalCache(), this); });
     afterFrame([this] { ErrorZone::launch(ensureInitialDashboardDataLoaded(), this); });
     queueInitialTimetableLoad();
     m_centreName = m_viewFranchiseName;
     m_centreAvatar = m_viewFranchiseAvatar;
     m_franchiseId = m_viewFranchiseId;
-    bindRosterStudentsStream();
+    m_dashboardStudents->bindRosterStudentsStream();
     timetableController();
     bindScheduleDayStream();
     // The Students tab's search box and the tab view are the page's widgets; the state keeps the
@@ -120,7 +118,7 @@ void InstitutionDashboardState::dispose()
     disconnect(m_inboxOpenedConnection);
     if (m_pushInboxBinding)
         m_pushInboxBinding->dispose();
-    m_rosterStudentsSubscription.reset();
+    m_dashboardStudents->unbindRosterStudentsStream();
     m_dayStreamSubscription.reset();
     disconnect(m_timetableStateConnection);
     disconnect(m_timetableHandleConnection);
@@ -296,7 +294,7 @@ QCoro::Task<> InstitutionDashboardState::ensureInitialDashboardDataLoaded(bool f
         co_await seedFromKestrovaContract();
         if (!self)
             co_return;
-        co_await loadStudentsByFranchise();
+        co_await m_dashboardStudents->loadStudentsByFranchise();
         if (!self)
             co_return;
         ErrorZone::launch(syncStudentsAfterLogin(), this);

@@ -17,6 +17,7 @@
 #include "features/help/onboarding/dashboard_tour_targets.h"
 #include "screens/institution_dashboard/dashboard_catchups.h"
 #include "screens/institution_dashboard/dashboard_report_cards.h"
+#include "screens/institution_dashboard/dashboard_students.h"
 #include "screens/institution_dashboard/dashboard_timetable_setup.h"
 #include "screens/institution_dashboard/dashboard_weekly_roster.h"
 #include "screens/institution_dashboard/dashboard_tours.h"
@@ -44,7 +45,6 @@
 #include <optional>
 #include <type_traits>
 
-class GatewayStudentRepository;
 class InstitutionDashboardDialogs;
 class InstitutionDashboardFacade;
 class NodeApiClient;
@@ -52,7 +52,6 @@ class QTimer;
 class QWidget;
 class RosterDay;
 class RosterDayWatch;
-class RosterWatch;
 struct RosterSlotSave;
 class WeeklyRosterSheet;
 class WeeklyRosterSheetModel;
@@ -60,9 +59,9 @@ class WeeklyRosterSheetModel;
 // What the centre dashboard knows and does; the page only draws it and forwards input. The state
 // holds what the tabs share (the centre and session, the selected tab and day, the learners, the
 // roster day and the timetable it is timed by, the header's notifications) and the signals the tabs
-// follow; the Catch up tab, the Report Card tab, the timetable setup, the weekly roster and the
-// tours each have a controller of their own under it. It lives as a child of the page and is
-// released with it, together with the services and controllers it made.
+// follow; the Students tab, the Catch up tab, the Report Card tab, the timetable setup, the weekly
+// roster and the tours each have a controller of their own under it. It lives as a child of the
+// page and is released with it, together with the services and controllers it made.
 class InstitutionDashboardState : public QObject
 {
     Q_OBJECT
@@ -96,7 +95,6 @@ public:
     const InstitutionDashboardOptions &options() const { return m_options; }
 
     InstitutionDashboardFacade &facade() { return *m_facade; }
-    GatewayStudentRepository &studentsSource() { return *m_studentsSource; }
     NodeApiClient &nodeApi() { return *m_nodeApi; }
     SerialWork &rosterSaveQueue() { return m_rosterSaveQueue; }
     ReferenceRefreshPolicy &timetableRefreshPolicy() { return m_timetableRefreshPolicy; }
@@ -119,6 +117,7 @@ public:
 
     // The tabs' controllers, made with the state and released with it.
     DashboardTours &tours() { return *m_tours; }
+    DashboardStudents &dashboardStudents() { return *m_dashboardStudents; }
     DashboardCatchups &catchups() { return *m_catchups; }
     DashboardReportCards &reportCards() { return *m_reportCards; }
     DashboardTimetableSetup &timetableSetup() { return *m_timetableSetup; }
@@ -184,39 +183,24 @@ public:
     // ---- The centre's learners ----
     // The holders the Students tab and the other learner lists watch.
     InstitutionStudentsProviders &studentsProviders() { return *m_studentsProviders; }
-    // The learners as last applied; the published list holds the same rows.
+    // The learners as last applied; the published list holds the same rows. The Students tab
+    // loads them (dashboardStudents()); setStudents() only stores them.
     const StudentRows &students() const { return m_students; }
+    void setStudents(StudentRows rows) { m_students = std::move(rows); }
     bool rosterRefreshQueued() const { return m_rosterRefreshQueued; }
-    // Change the Students tab's search text or filter mode now, or with `defer` after the current
-    // frame; nothing once the dashboard is gone or when the value is unchanged.
-    void setInstitutionStudentsSearchQuery(const QString &text, bool defer = false);
-    void setInstitutionStudentFilterMode(const QString &mode, bool defer = false);
-    // The search box's text, at once.
-    void filterStudents(const QString &text);
     // The signed-in user's slug, cleaned as cleanSlug() does.
     QString currentUserSlug() const;
     // Reloads the roster shortly after learners arrived, so its slots name them; one at a time.
     void queueRosterRefreshAfterStudents();
-    const QSet<QString> &apiStudentSlugs() const { return m_apiStudentSlugs; }
+    // The roster's slots take the learners' rows and the learners their scheduled tags; redraws
+    // when a slot changed.
+    void hydrateRosterWithStudents();
     const QSet<QString> &homeLessonEligibleSlugs() const { return m_homeLessonEligibleSlugs; }
-    bool guardianView() const { return m_guardianView; }
-    const std::optional<QString> &guardianSelectedSlug() const { return m_guardianSelectedSlug; }
-    const std::optional<QString> &studentsNotice() const { return m_studentsNotice; }
-    // The main learner load: the backend's learners merged with the rows on this device, with
-    // stored rows as the fallback; only the newest of overlapping loads applies.
-    QCoro::Task<> loadStudentsByFranchise();
-    // The main load, then the cloud roster reconciled and its rows applied; with `showFeedback`
-    // a short confirmation. A failure after the main load reaches the caller.
-    QCoro::Task<> refreshStudentsByFranchise(bool refreshCatchups = false, bool showFeedback = false);
+    void setHomeLessonEligibleSlugs(QSet<QString> slugs) { m_homeLessonEligibleSlugs = std::move(slugs); }
 
     // Row rules shared by the learner lists.
     // `second` over `first`, except that blank lesson-profile values of `second` keep `first`'s.
     static QVariantMap mergeStudentRows(const QVariantMap &first, const QVariantMap &second);
-    // The stored rows in their order, each merged with its backend record (by lower-cased slug),
-    // then the backend records no stored row answered, in backend order; without stored rows,
-    // the backend records alone. `backend` pairs each record with its slug.
-    static QList<QVariantMap> combineStudentRows(const QList<std::pair<QString, QVariantMap>> &backend,
-                                                 const QList<QVariantMap> &stored);
     static std::optional<bool> guardianSelectionFlag(const QVariantMap &row, const QString &slug);
     static std::optional<QString> guardianSelectedSlugFromRow(const QVariantMap &row);
     static std::optional<bool> coerceBool(const QVariant &value);
@@ -259,9 +243,6 @@ public:
     // refreshes the learners. Nothing for an empty slug; stops when `context` (the control that
     // asked, the page when none) has gone by the time the learner is read.
     QCoro::Task<> openStudentDashboardBySlug(QString slug, QPointer<QWidget> context = {});
-    // Asks, then deletes the learner of `row` and reloads the learners. A row without a slug
-    // deletes nothing. A failed deletion reaches the caller and reloads nothing.
-    QCoro::Task<> confirmAndDeleteStudent(QVariantMap row);
     QCoro::Task<> startEvaluationForStudent(QVariantMap row);
     // The school grade an assessment of `row` starts at, 0 (Grade R, pre-school) to 12.
     static int evaluationGradeForStudent(const QVariantMap &row);
@@ -292,9 +273,6 @@ public:
                                         bool showFeedback = true, bool reloadCatchups = true);
     // Sends every selected roster learner, reloads the catch-ups once and clears the selection.
     QCoro::Task<> assignSelectedRosterCatchup(QString label, QString target);
-
-    // The Catch up tab's reload, as the roster and the learner loads ask for it.
-    QCoro::Task<> loadCatchups() { return m_catchups->load(); }
 
     // ---- Loading a roster day and changing days ----
     bool rosterLoading() const { return m_rosterLoading; }
@@ -529,29 +507,11 @@ private:
     void onInstitutionNotificationOpened(const QVariant &notice);
     void forgetCentreNotification(const QString &id);
     // The centre's learners.
-    void resetStudentsTab();
-    QCoro::Task<> seedStudentsFromLocalCache();
-    void bindRosterStudentsStream();
-    using GuardianFields = DashboardGuardianFields;
-    // Shows `rows` as the centre's learners; `fields` (when given) replace the guardian fields and
-    // the notice.
-    void applyStudents(const StudentRows &fresh, std::optional<GuardianFields> fields);
-    // `rows` with each row equal to a shown one replaced by the shown one.
-    StudentRows keepingShownRows(const StudentRows &rows) const;
-    // After applying: the slots take the learners, and their tags follow.
-    void followUpRosterAfterStudents();
-    QCoro::Task<> loadStudentsFromLocal(SessionData session);
-    QCoro::Task<> loadStudentsFromFranchiseCache(QString centreId);
-    QCoro::Task<> refreshHomeLessonEligibility(int generation);
-    void applyRosterStudents(const QList<QVariantMap> &streamed);
-    void applySharedRosterRows(const QList<QVariantMap> &rows);
     // Roster members filled in with the roster day.
     bool hydrateSlotAssignmentsWithStudents();
     void updateStudentScheduledTags();
     std::optional<QString> computeFirstRosterSlug();
     QString cleanSlug(const QString &text) const;
-    // Publishes `rows` (the same row objects) to the Students tab and ends the loading state.
-    void publishStudents(const StudentRows &rows);
     QCoro::Task<> reloadRosterAfterStudents();
     // The roster day and its timing.
     void queueInitialTimetableLoad();
@@ -645,7 +605,6 @@ private:
     QTimer *m_activityTimer = nullptr;
 
     std::unique_ptr<InstitutionDashboardFacade> m_facade;
-    std::unique_ptr<GatewayStudentRepository> m_studentsSource;
     std::unique_ptr<NodeApiClient> m_nodeApi;
     SerialWork m_rosterSaveQueue;
     ReferenceRefreshPolicy m_timetableRefreshPolicy{&Clock::now};
@@ -660,17 +619,9 @@ private:
     std::shared_ptr<InstitutionDashboardDialogs> m_dialogs;
     // The centre's learners.
     InstitutionStudentsProviders *m_studentsProviders = nullptr;
-    // The last learner list answered and what was made of it, for a load that gets the same again.
-    std::shared_ptr<struct StudentsLoadMemo> m_studentsLoadMemo;
     StudentRows m_students;
-    QSet<QString> m_apiStudentSlugs;
     QSet<QString> m_homeLessonEligibleSlugs;
-    bool m_guardianView = false;
-    std::optional<QString> m_guardianSelectedSlug;
-    std::optional<QString> m_studentsNotice;
-    int m_studentsLoadGeneration = 0;
     bool m_rosterRefreshQueued = false;
-    std::unique_ptr<RosterWatch> m_rosterStudentsSubscription;
     std::optional<QString> m_firstRosterSlug;
     QJsonArray m_presenceItems;
 
@@ -744,6 +695,7 @@ private:
 
     // Last, so that they go first: their work may still read the fields above.
     std::unique_ptr<DashboardTours> m_tours;
+    std::unique_ptr<DashboardStudents> m_dashboardStudents;
     std::unique_ptr<DashboardCatchups> m_catchups;
     std::unique_ptr<DashboardReportCards> m_reportCards;
     std::unique_ptr<DashboardTimetableSetup> m_timetableSetup;

@@ -253,6 +253,6 @@ QCoro::Task<> InstitutionDashboardState::openActivity(QVariantMap item)
         co_return;
     }
     selectTab(studentsTab);
-    setInstitutionStudentFilterMode(QStringLiteral("all"));
-    setInstitutionStudentsSearchQuery(textOf(item.value(QStringLiteral("studentName"))));
+    m_dashboardStudents->setInstitutionStudentFilterMode(QStringLiteral("all"));
+    m_dashboardStudents->setInstitutionStudentsSearchQuery(textOf(item.value(QStringLiteral("studentName"))));
 }

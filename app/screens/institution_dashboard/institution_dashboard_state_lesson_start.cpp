@@ -111,13 +111,14 @@ bool InstitutionDashboardState::studentHasOnlineAccess(const QVariantMap &record
 {
     if (coerceBool(record.value(QStringLiteral("online_access"))) != true)
         return false;
-    if (!m_guardianView)
+    if (!m_dashboardStudents->guardianView())
         return true;
     const QString slug = studentSlug(record);
     if (slug.isEmpty())
         return false;
-    if (m_guardianSelectedSlug && !m_guardianSelectedSlug->isEmpty())
-        return slug.compare(*m_guardianSelectedSlug, Qt::CaseInsensitive) == 0;
+    const std::optional<QString> &chosen = m_dashboardStudents->guardianSelectedSlug();
+    if (chosen && !chosen->isEmpty())
+        return slug.compare(*chosen, Qt::CaseInsensitive) == 0;
     return guardianSelectionFlag(record, slug).value_or(true);
 }
 
@@ -248,7 +249,7 @@ QCoro::Task<> InstitutionDashboardState::startLessonForStudent(QString id, QVari
             co_return;
         }
         if (self)
-            co_await loadStudentsByFranchise();
+            co_await m_dashboardStudents->loadStudentsByFranchise();
         co_return;
     }
 
@@ -277,7 +278,7 @@ QCoro::Task<> InstitutionDashboardState::startLessonForStudent(QString id, QVari
     }
     if (!self || !isMounted())
         co_return;
-    co_await loadStudentsByFranchise();
+    co_await m_dashboardStudents->loadStudentsByFranchise();
     if (self && fromCatchup)
         co_await m_catchups->load();
 }
@@ -386,5 +387,5 @@ QCoro::Task<> InstitutionDashboardState::completeClassCatchup(QPointer<Instituti
     co_await self->catchups().load();
     if (!self)
         co_return;
-    co_await self->loadStudentsByFranchise();
+    co_await self->dashboardStudents().loadStudentsByFranchise();
 }

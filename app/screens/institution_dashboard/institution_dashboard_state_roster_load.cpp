@@ -351,7 +351,7 @@ QCoro::Task<> InstitutionDashboardState::loadRoster(bool refreshCatchups, bool r
             if (stillWanted) {
                 applyRosterRows(day, rows);
                 if (refreshCatchups)
-                    ErrorZone::launch(loadCatchups(), this);
+                    ErrorZone::launch(m_catchups->load(), this);
             }
         }
     } catch (...) {
@@ -494,7 +494,7 @@ void InstitutionDashboardState::changeRosterDay(const QDateTime &date)
     Q_EMIT changed();
     bindScheduleDayStream();
     ErrorZone::launch(loadRoster(false), this);
-    ErrorZone::launch(loadCatchups(), this);
+    ErrorZone::launch(m_catchups->load(), this);
 }
 
 QCoro::Task<> InstitutionDashboardState::pickDay()

@@ -6,7 +6,6 @@
 #include "features/reports/report_cards/management/report_management_workspace.h"
 #include "kit/ui/app_nav.h"
 #include "features/centre/dashboard/services/institution_dashboard_facade.h"
-#include "features/centre/dashboard/views/institution_dashboard_dialogs.h"
 #include "features/student/dashboard/student_dashboard.h"
 #include "core/utils/json_read.h"
 
@@ -49,26 +48,7 @@ QCoro::Task<> InstitutionDashboardState::openStudentDashboardBySlug(QString slug
     const QVariant answer = co_await navigator->push(new StudentDashboard(QJsonObject::fromVariantMap(*learner), true));
     if (!self || answer.typeId() != QMetaType::Bool || !answer.toBool())
         co_return;
-    co_await refreshStudentsByFranchise(true);
-}
-
-QCoro::Task<> InstitutionDashboardState::confirmAndDeleteStudent(QVariantMap row)
-{
-    const QString name = textOf(row.value(QStringLiteral("name")));
-    const QString slug = textOf(row.value(QStringLiteral("slug")));
-    QPointer<InstitutionDashboardState> self(this);
-    // The dialogs may outlive the state while the question is open.
-    dialogs();
-    const std::shared_ptr<InstitutionDashboardDialogs> dialogs = m_dialogs;
-    const bool confirmed =
-        co_await dialogs->confirm(QStringLiteral("Confirm Delete"),
-                                  QStringLiteral("Are you sure you want to delete \"%1\"?").arg(name),
-                                  QStringLiteral("Cancel"), QStringLiteral("Delete"));
-    if (!confirmed || !self || slug.trimmed().isEmpty())
-        co_return;
-    co_await m_facade->deleteStudentBySlug(slug);
-    if (self && !m_disposed)
-        ErrorZone::launch(loadStudentsByFranchise(), this);
+    co_await m_dashboardStudents->refreshStudentsByFranchise(true);
 }
 
 int InstitutionDashboardState::evaluationGradeForStudent(const QVariantMap &row)

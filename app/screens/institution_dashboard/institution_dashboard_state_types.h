@@ -57,14 +57,6 @@ struct DashboardScheduleRequestQuery
     QVariantMap booking;
 };
 
-// The guardian fields and the notice a learner load applies with its rows.
-struct DashboardGuardianFields
-{
-    bool guardianView = false;
-    std::optional<QString> selectedSlug;
-    std::optional<QString> notice;
-};
-
 // The centre's stored ids and a slug, bound after "franchise_id IN (`in`)".
 struct DashboardScheduleSlugFilter
 {

@@ -75,7 +75,7 @@ private Q_SLOTS:
         QSignalSpy published(&m_state->studentsProviders().institutionCatchupTargetsProvider(),
                              &InstitutionStudentsHolder::changed);
         const int background = m_state->catchups().backgroundRefreshCounter();
-        m_state->setInstitutionStudentsSearchQuery(QStringLiteral("ali"));
+        m_state->dashboardStudents().setInstitutionStudentsSearchQuery(QStringLiteral("ali"));
 
         awaitTask(m_state->catchups().load());
         const CatchupTargets expected{{"kid-a", "home"}, {"kid-c", "center"}};

@@ -179,8 +179,8 @@ private Q_SLOTS:
             "GET", QStringLiteral("/v1/app/students"),
             FakeReply::json(QJsonArray{QJsonObject{{"slug", "kid-1"}, {"online_selected", "yes"}},
                                        QJsonObject{{"slug", "kid-2"}}}));
-        awaitTask(m_state->loadStudentsByFranchise());
-        QVERIFY(m_state->guardianView());
+        awaitTask(m_state->dashboardStudents().loadStudentsByFranchise());
+        QVERIFY(m_state->dashboardStudents().guardianView());
         QVERIFY(m_state->lessonConfigForStudent({{"slug", "KID-1"}, {"online_access", true}}).contains("isOnline"));
         QVERIFY(!m_state->lessonConfigForStudent({{"slug", "kid-2"}, {"online_access", true}}).contains("isOnline"));
     }

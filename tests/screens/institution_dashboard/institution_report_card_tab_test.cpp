@@ -150,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(dashboard);
         InstitutionDashboardState *state = dashboard->state();
         state->selectTab(InstitutionDashboardState::studentsTab);
-        state->filterStudents(QStringLiteral("Bob"));
+        state->dashboardStudents().filterStudents(QStringLiteral("Bob"));
         QTRY_COMPARE(state->studentsProviders().institutionFilteredStudentsProvider().value().size(), 1);
 
         state->selectTab(InstitutionDashboardState::reportCardTab);
@@ -181,7 +181,7 @@ private Q_SLOTS:
         // New learners reach the same workspace.
         fixture().backend().overrideRoute("GET", kRcLearnersPath,
                                           FakeReply::json(QJsonArray{QJsonObject{{"slug", "kid-d"}, {"name", "Dan"}}}));
-        awaitTask(state->loadStudentsByFranchise());
+        awaitTask(state->dashboardStudents().loadStudentsByFranchise());
         QTRY_COMPARE(workspace->cards().size(), 1);
         QCOMPARE(state->reportCards().workspace(), workspace);
 

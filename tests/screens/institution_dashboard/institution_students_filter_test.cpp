@@ -134,8 +134,8 @@ private Q_SLOTS:
         if (withTargets)
             providers.institutionCatchupTargetsProvider().setValue(
                 {{"anna-1", "center"}, {"ben-2", "later"}, {"cara-3", "home"}, {"N-42", "home"}});
-        state->setInstitutionStudentFilterMode(mode);
-        state->filterStudents(query);
+        state->dashboardStudents().setInstitutionStudentFilterMode(mode);
+        state->dashboardStudents().filterStudents(query);
         QCOMPARE(labelsOf(providers.institutionFilteredStudentsProvider().value()), shown);
     }
 
@@ -148,11 +148,11 @@ private Q_SLOTS:
         QSignalSpy queries(&providers.institutionStudentsSearchQueryProvider(), &InstitutionStudentsHolder::changed);
         QSignalSpy filtered(&providers.institutionFilteredStudentsProvider(), &InstitutionStudentsHolder::changed);
 
-        state->filterStudents(QStringLiteral("an"));
+        state->dashboardStudents().filterStudents(QStringLiteral("an"));
         QCOMPARE(queries.count(), 1);
         QCOMPARE(filtered.count(), 1);
-        state->filterStudents(QStringLiteral("an"));
-        state->setInstitutionStudentFilterMode(QStringLiteral("all"));
+        state->dashboardStudents().filterStudents(QStringLiteral("an"));
+        state->dashboardStudents().setInstitutionStudentFilterMode(QStringLiteral("all"));
         providers.institutionStudentsLoadingProvider().setValue(false);
         QCOMPARE(queries.count(), 1);
         QCOMPARE(filtered.count(), 1);
@@ -164,13 +164,13 @@ private Q_SLOTS:
         InstitutionDashboardState *state = openSettled();
         QVERIFY(state);
         InstitutionStudentsProviders &providers = state->studentsProviders();
-        state->setInstitutionStudentFilterMode(QStringLiteral("catchup_home"), true);
+        state->dashboardStudents().setInstitutionStudentFilterMode(QStringLiteral("catchup_home"), true);
         QCOMPARE(providers.institutionStudentFilterModeProvider().value(), QStringLiteral("all"));
         QTRY_COMPARE(providers.institutionStudentFilterModeProvider().value(), QStringLiteral("catchup_home"));
 
         QPointer<InstitutionDashboardState> alive(state);
         QSignalSpy queries(&providers.institutionStudentsSearchQueryProvider(), &InstitutionStudentsHolder::changed);
-        state->setInstitutionStudentsSearchQuery(QStringLiteral("late"), true);
+        state->dashboardStudents().setInstitutionStudentsSearchQuery(QStringLiteral("late"), true);
         fixture().navigator().replaceAll(new QWidget());
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
@@ -178,7 +178,7 @@ private Q_SLOTS:
             QCOMPARE(queries.count(), 0);
             QCOMPARE(providers.institutionStudentsSearchQueryProvider().value(), QStringLiteral(""));
             // An immediate change is dropped as well once the page is closed.
-            state->filterStudents(QStringLiteral("now"));
+            state->dashboardStudents().filterStudents(QStringLiteral("now"));
             QCOMPARE(queries.count(), 0);
         }
     }

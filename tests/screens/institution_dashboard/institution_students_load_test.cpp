@@ -109,7 +109,7 @@ QCoro::Task<> noRosterReload()
 
 QCoro::Task<> refreshWithFeedback(InstitutionDashboardState *state, SharedResult<> finished)
 {
-    co_await state->refreshStudentsByFranchise(false, true);
+    co_await state->dashboardStudents().refreshStudentsByFranchise(false, true);
     finished.complete();
 }
 
@@ -214,8 +214,8 @@ private Q_SLOTS:
         QCOMPARE(a.value("name").toString(), QStringLiteral("Backend kid-a"));
         QCOMPARE(a.value("online_story").toString(), QStringLiteral("story-7"));
         QCOMPARE(a.value("stored_only").toString(), QStringLiteral("x"));
-        QCOMPARE(state->apiStudentSlugs(), (QSet<QString>{"kid-a", "kid-b", "kid-c", "kid-z"}));
-        QVERIFY(!state->studentsNotice());
+        QCOMPARE(state->dashboardStudents().apiStudentSlugs(), (QSet<QString>{"kid-a", "kid-b", "kid-c", "kid-z"}));
+        QVERIFY(!state->dashboardStudents().studentsNotice());
         QVERIFY(m_roster->calls.contains(QStringLiteral("bySlugs kid-b,kid-a,kid-c,kid-z")));
         QVERIFY(log.contains(QStringLiteral("💾 Institution dashboard upserted 4/4 students")));
         QVERIFY(log.contains(QStringLiteral("⚠️ Dashboard missing 1 students locally: kid-z")));
@@ -223,7 +223,7 @@ private Q_SLOTS:
 
         // No stored rows for the backend learners: copies of the backend records, in backend order.
         m_roster->slugRows.clear();
-        awaitTask(state->loadStudentsByFranchise());
+        awaitTask(state->dashboardStudents().loadStudentsByFranchise());
         QCOMPARE(slugsOf(state->students()), (QStringList{"kid-b", "kid-a", "kid-c", "kid-z"}));
         QCOMPARE(state->students().first()->value("name").toString(), QStringLiteral("Backend kid-b"));
     }
@@ -236,7 +236,7 @@ private Q_SLOTS:
         m_roster->deviceRows = {loadRow({{"slug", "kid-a"}, {"name", "A"}, {"online_story", "device-story"}})};
         m_roster->slugRows = {loadRow({{"slug", "kid-a"}, {"name", "A"}, {"online_story", "cloud-story"}})};
         m_roster->cloudGate = SharedResult<>();
-        ErrorZone::launch(state->loadStudentsByFranchise());
+        ErrorZone::launch(state->dashboardStudents().loadStudentsByFranchise());
         // Shown from the device's rows while the cloud roster has not answered.
         QTRY_COMPARE(state->students().first()->value("online_story").toString(), QStringLiteral("device-story"));
         QCOMPARE(slugsOf(state->students()), (QStringList{"kid-a", "kid-b"}));
@@ -265,13 +265,13 @@ private Q_SLOTS:
         QCOMPARE(slugsOf(state->students()), (QStringList{"kid-a", "kid-b", "kid-c"}));
 
         m_roster->calls.clear();
-        awaitTask(state->loadStudentsByFranchise());
+        awaitTask(state->dashboardStudents().loadStudentsByFranchise());
         QCOMPARE(rowsOf(), loaded);
         QVERIFY2(m_roster->calls.filter(QStringLiteral("push")).isEmpty(), qPrintable(m_roster->calls.join(" | ")));
 
         QVERIFY(fixture().side().exec(QStringLiteral("DELETE FROM students WHERE slug = 'kid-b'")));
         QVERIFY(fixture().side().exec(QStringLiteral("UPDATE students SET online_story = 'FOX' WHERE slug = 'kid-a'")));
-        awaitTask(state->loadStudentsByFranchise());
+        awaitTask(state->dashboardStudents().loadStudentsByFranchise());
         QCOMPARE(slugsOf(state->students()), (QStringList{"kid-a", "kid-b", "kid-c"}));
         // The backend sends no story: the stored one shows.
         QCOMPARE(state->students().first()->value("online_story").toString(), QStringLiteral("FOX"));
@@ -290,19 +290,19 @@ private Q_SLOTS:
         // The first load's answer waits until the second load has ended.
         fixture().backend().overrideRoute("GET", QStringLiteral("/v1/app/students"),
                                           FakeReply::json(backendLearners({"old-1"})).heldUntilReleased());
-        ErrorZone::launch(state->loadStudentsByFranchise());
+        ErrorZone::launch(state->dashboardStudents().loadStudentsByFranchise());
         QTRY_COMPARE(fixture().backend().heldCount(), 1);
         serveLearners({"new-1"});
-        awaitTask(state->loadStudentsByFranchise());
+        awaitTask(state->dashboardStudents().loadStudentsByFranchise());
         QCOMPARE(fixture().backend().requestCount("GET", path), requests + 2);
         QCOMPARE(slugsOf(state->students()), QStringList{"new-1"});
-        QCOMPARE(state->apiStudentSlugs(), QSet<QString>{"new-1"});
+        QCOMPARE(state->dashboardStudents().apiStudentSlugs(), QSet<QString>{"new-1"});
 
         // The older load still records its backend learners, and applies nothing else.
         QCOMPARE(fixture().backend().releaseHeld(), 1);
-        QTRY_COMPARE(state->apiStudentSlugs(), QSet<QString>{"old-1"});
+        QTRY_COMPARE(state->dashboardStudents().apiStudentSlugs(), QSet<QString>{"old-1"});
         QCOMPARE(slugsOf(state->students()), QStringList{"new-1"});
-        QVERIFY(!state->studentsNotice());
+        QVERIFY(!state->dashboardStudents().studentsNotice());
     }
 
     // What a person types while the learners load filters the list that comes; a new load starts
@@ -313,18 +313,18 @@ private Q_SLOTS:
         InstitutionDashboardState *state = openSettled();
         QVERIFY(state);
         InstitutionStudentsProviders &providers = state->studentsProviders();
-        state->setInstitutionStudentsSearchQuery(QStringLiteral("before"), false);
+        state->dashboardStudents().setInstitutionStudentsSearchQuery(QStringLiteral("before"), false);
         fixture().backend().overrideRoute("GET", QStringLiteral("/v1/app/students"),
                                           FakeReply::json(backendLearners({"kid-a", "kid-b"})).heldUntilReleased());
         m_roster->slugRows.clear();
         SharedResult<> loaded;
         ErrorZone::launch([](InstitutionDashboardState *dashboard, SharedResult<> done) -> QCoro::Task<> {
-            co_await dashboard->loadStudentsByFranchise();
+            co_await dashboard->dashboardStudents().loadStudentsByFranchise();
             done.complete();
         }(state, loaded));
         QTRY_COMPARE(fixture().backend().heldCount(), 1);
         QTRY_COMPARE(providers.institutionStudentsSearchQueryProvider().value(), QString());
-        state->filterStudents(QStringLiteral("kid-b"));
+        state->dashboardStudents().filterStudents(QStringLiteral("kid-b"));
         QCOMPARE(fixture().backend().releaseHeld(), 1);
         QTRY_VERIFY(loaded.isDone());
         QCOMPARE(providers.institutionStudentsSearchQueryProvider().value(), QStringLiteral("kid-b"));
@@ -356,17 +356,17 @@ private Q_SLOTS:
         Preferences::instance().setString(QStringLiteral("session_role"), QStringLiteral("Guardian"));
         fixture().backend().overrideRoute("GET", QStringLiteral("/v1/app/students"), FakeReply::json(learners));
         LogCapture log;
-        awaitTask(state->loadStudentsByFranchise());
-        QVERIFY(state->guardianView());
-        QCOMPARE(state->guardianSelectedSlug(), std::optional<QString>(chosen));
+        awaitTask(state->dashboardStudents().loadStudentsByFranchise());
+        QVERIFY(state->dashboardStudents().guardianView());
+        QCOMPARE(state->dashboardStudents().guardianSelectedSlug(), std::optional<QString>(chosen));
         QVERIFY(log.contains(QStringLiteral("🎯 Guardian selected student: ") + chosen));
-        QVERIFY(!state->studentsNotice());
+        QVERIFY(!state->dashboardStudents().studentsNotice());
 
         // No learners for the guardian: an empty list with the notice.
         serveLearners({});
-        awaitTask(state->loadStudentsByFranchise());
+        awaitTask(state->dashboardStudents().loadStudentsByFranchise());
         QVERIFY(state->students().isEmpty());
-        QCOMPARE(state->studentsNotice(), std::optional<QString>(QStringLiteral("No students linked to this guardian account online yet.")));
+        QCOMPARE(state->dashboardStudents().studentsNotice(), std::optional<QString>(QStringLiteral("No students linked to this guardian account online yet.")));
     }
 
     void emptyBackendFallsBackToTheCentresRows()
@@ -390,19 +390,19 @@ private Q_SLOTS:
         InstitutionDashboardState *state = openSettled();
         QVERIFY(state);
         QTRY_COMPARE(slugsOf(state->students()), QStringList{"stored-1"});
-        QCOMPARE(state->studentsNotice(), std::optional<QString>(QStringLiteral("Offline mode — showing last synced students.")));
+        QCOMPARE(state->dashboardStudents().studentsNotice(), std::optional<QString>(QStringLiteral("Offline mode — showing last synced students.")));
         QVERIFY(log.contains(QStringLiteral("❌ Failed to load students from API: ")));
 
         // Both reads fail: an empty list, no notice, loading over.
         m_roster->centreFails = true;
         try {
-            awaitTask(state->refreshStudentsByFranchise());
+            awaitTask(state->dashboardStudents().refreshStudentsByFranchise());
         } catch (...) {
             // The centre read fails in the refresh's own step as well.
         }
         QTRY_VERIFY(log.contains(QStringLiteral("❌ Failed to load local students: ")));
         QVERIFY(state->students().isEmpty());
-        QVERIFY(!state->studentsNotice());
+        QVERIFY(!state->dashboardStudents().studentsNotice());
         QVERIFY(!state->studentsProviders().institutionStudentsLoadingProvider().value());
     }
 
@@ -414,7 +414,7 @@ private Q_SLOTS:
         InstitutionDashboardState *state = openSettled();
         QVERIFY(state);
         QTRY_VERIFY(m_roster->watch);
-        QVERIFY(state->apiStudentSlugs().isEmpty());
+        QVERIFY(state->dashboardStudents().apiStudentSlugs().isEmpty());
 
         // No backend learners: an empty event shows the current rows again, by name.
         Q_EMIT m_roster->watch->changed({});
@@ -431,7 +431,7 @@ private Q_SLOTS:
         // With backend learners, an empty event keeps only their current rows.
         serveLearners({"amy"});
         m_roster->slugRows = {loadRow({{"slug", "amy"}, {"name", "amy"}})};
-        awaitTask(state->loadStudentsByFranchise());
+        awaitTask(state->dashboardStudents().loadStudentsByFranchise());
         QCOMPARE(slugsOf(state->students()), QStringList{"amy"});
         Q_EMIT m_roster->watch->changed({loadRow({{"slug", "dan"}, {"name", "Dan"}})});
         QCOMPARE(slugsOf(state->students()), (QStringList{"amy", "dan"}));

@@ -324,17 +324,17 @@ private Q_SLOTS:
         QCOMPARE(panel->emptyLabel()->text(), InstitutionStudentsPanel::kEmptyText);
 
         // A query set elsewhere shows in the box with the caret at its end.
-        state->setInstitutionStudentsSearchQuery(QStringLiteral("bo"));
+        state->dashboardStudents().setInstitutionStudentsSearchQuery(QStringLiteral("bo"));
         QCOMPARE(dashboard->studentsSearchField()->text(), QStringLiteral("bo"));
         QCOMPARE(dashboard->studentsSearchField()->cursorPosition(), 2);
         QTRY_COMPARE(shownNames(panel), QStringList{"Bob"});
 
         // A blank query under another mode that matches nothing shows the empty text...
-        state->setInstitutionStudentsSearchQuery(QString());
-        state->setInstitutionStudentFilterMode(QStringLiteral("catchup_home"));
+        state->dashboardStudents().setInstitutionStudentsSearchQuery(QString());
+        state->dashboardStudents().setInstitutionStudentFilterMode(QStringLiteral("catchup_home"));
         QTRY_VERIFY(panel->emptyLabel()->isVisible());
         // ...and under "all" an empty list shows every learner.
-        state->setInstitutionStudentFilterMode(QStringLiteral("all"));
+        state->dashboardStudents().setInstitutionStudentFilterMode(QStringLiteral("all"));
         state->studentsProviders().institutionStudentsSourceProvider().setValue({});
         QTRY_COMPARE(shownNames(panel), (QStringList{"Alice", "Alina", "Bob"}));
     }
@@ -523,7 +523,7 @@ private Q_SLOTS:
         const std::optional<QString> role = Preferences::instance().getString(QStringLiteral("session_role"));
         Preferences::instance().setString(QStringLiteral("session_role"), QStringLiteral("Guardian"));
         fixture().backend().overrideRoute("GET", kLearnersPath, FakeReply::json(QJsonArray()));
-        awaitTask(dashboard->state()->loadStudentsByFranchise());
+        awaitTask(dashboard->state()->dashboardStudents().loadStudentsByFranchise());
         if (role)
             Preferences::instance().setString(QStringLiteral("session_role"), *role);
         else

@@ -1,3 +1,5 @@
+#include "screens/institution_dashboard/dashboard_students.h"
+
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/app_exception.h"
@@ -9,6 +11,7 @@
 #include "backend/session/session_storage.h"
 #include "data/database/db_values.h"
 #include "features/centre/dashboard/services/institution_dashboard_facade.h"
+#include "features/centre/dashboard/views/institution_dashboard_dialogs.h"
 #include "features/records/student_sync/centre_roster_repository.h"
 #include "features/services/repositories/gateway_parent_repository.h"
 #include "features/services/repositories/gateway_student_repository.h"
@@ -18,29 +21,13 @@
 #include <utility>
 #include <vector>
 
-// The centre's learners: the main load from the backend merged with the rows on this device, the
-// stored-row fallbacks, the live roster stream and the explicit refresh.
+// The Students tab's learner loads: the main load from the backend merged with the rows on this
+// device, the stored-row fallbacks, the live roster stream and the explicit refresh; the tab's
+// search and filter, and deleting a learner.
 
 namespace {
 const QString kOfflineNotice = QStringLiteral("Offline mode — showing last synced students.");
 const QString kGuardianEmptyNotice = QStringLiteral("No students linked to this guardian account online yet.");
-
-const QStringList kLessonProfileKeys{
-    "avatar", "narration_enabled", "narration_language", "preferred_wpm", "learning_language",
-    "online_language", "online_level", "online_story", "online_story_label", "online_reading_speed",
-    "online_reading_method", "online_spelling_speed", "online_percep_reading", "online_percep_reading_speed",
-    "online_percep_reading_method", "online_percep_spelling", "online_percep_spelling_speed",
-    "online_percep_spelling_adv", "online_percep_spelling_adv_speed", "online_ticket_group", "online_ticket_speed",
-    "online_ticket_type", "online_ticket_selected", "online_columns", "online_percep_columns",
-};
-const QStringList kGuardianFlagKeys{
-    "online_selected",    "online_selected_flag",     "is_online_selected",       "selected_online",
-    "online_is_selected", "guardian_online_selected", "guardian_selected_online",
-};
-const QStringList kGuardianSelectedKeys{
-    "online_selected_student", "online_selected_student_slug", "selected_online_student",
-    "selected_online_student_slug", "selected_student_slug", "guardian_selected_student",
-};
 
 StudentRows copiesOfStudentRows(const QList<QVariantMap> &rows)
 {
@@ -65,13 +52,6 @@ QString storedMatchKeyOf(const QVariantMap &row)
             return textOf(value).trimmed().toLower();
     }
     return QString();
-}
-
-bool isBlankValue(const QVariant &value)
-{
-    if (dbvalues::isNone(value))
-        return true;
-    return value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty();
 }
 
 // Keys in first-seen order; a later row under a key replaces the earlier one.
@@ -132,7 +112,7 @@ struct StudentsLoadMemo
     {
         // Equal lists that share their data compare at once.
         if (!slot || slot->rows != rows)
-            slot = CombinedRows{rows, InstitutionDashboardState::combineStudentRows(indexed, rows)};
+            slot = CombinedRows{rows, DashboardStudents::combineStudentRows(indexed, rows)};
         return slot->combined;
     }
 };
@@ -149,8 +129,15 @@ void warnInstitution(const QString &line)
 }
 } // namespace
 
-QList<QVariantMap> InstitutionDashboardState::combineStudentRows(const QList<std::pair<QString, QVariantMap>> &backend,
-                                                                 const QList<QVariantMap> &stored)
+DashboardStudents::DashboardStudents(InstitutionDashboardState &state)
+    : m_state(state), m_studentsSource(std::make_unique<GatewayStudentRepository>())
+{
+}
+
+DashboardStudents::~DashboardStudents() = default;
+
+QList<QVariantMap> DashboardStudents::combineStudentRows(const QList<std::pair<QString, QVariantMap>> &backend,
+                                                         const QList<QVariantMap> &stored)
 {
     StudentIndex index;
     for (const auto &[slug, row] : backend) {
@@ -178,109 +165,54 @@ QList<QVariantMap> InstitutionDashboardState::combineStudentRows(const QList<std
     return list;
 }
 
-QString InstitutionDashboardState::studentSlug(const QVariantMap &row)
+void DashboardStudents::resetStudentsTab()
 {
-    for (const QString &key : {QStringLiteral("slug"), QStringLiteral("student_slug"), QStringLiteral("studentNumber")}) {
-        const QVariant value = row.value(key);
-        if (!dbvalues::isNone(value))
-            return textOf(value).trimmed();
-    }
-    return QString();
+    setInstitutionStudentsSearchQuery(QStringLiteral(""), true);
+    setInstitutionStudentFilterMode(QStringLiteral("all"), true);
 }
 
-std::optional<bool> InstitutionDashboardState::coerceBool(const QVariant &value)
+void DashboardStudents::setInstitutionStudentsSearchQuery(const QString &text, bool defer)
 {
-    if (dbvalues::isNone(value))
-        return std::nullopt;
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::UInt
-        || value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::Double)
-        return value.toDouble() != 0.0;
-    const QString text = textOf(value).trimmed().toLower();
-    static const QStringList yes{"1", "true", "yes", "y", "selected", "online"};
-    static const QStringList no{"0", "false", "no", "n", "unselected", "offline"};
-    if (yes.contains(text))
-        return true;
-    if (no.contains(text))
-        return false;
-    return std::nullopt;
+    auto apply = [this, text] {
+        if (m_state.isMounted())
+            m_state.studentsProviders().institutionStudentsSearchQueryProvider().setValue(text);
+    };
+    if (defer)
+        m_state.afterFrame(std::move(apply));
+    else
+        apply();
 }
 
-QVariantMap InstitutionDashboardState::mergeStudentRows(const QVariantMap &first, const QVariantMap &second)
+void DashboardStudents::setInstitutionStudentFilterMode(const QString &mode, bool defer)
 {
-    QVariantMap merged = first;
-    for (auto it = second.constBegin(); it != second.constEnd(); ++it)
-        merged.insert(it.key(), it.value());
-    for (const QString &key : kLessonProfileKeys) {
-        if (second.contains(key) && !isBlankValue(second.value(key)))
-            continue;
-        const QVariant kept = first.value(key);
-        if (dbvalues::isNone(kept))
-            continue;
-        if (kept.typeId() != QMetaType::QString || !kept.toString().trimmed().isEmpty())
-            merged.insert(key, kept);
-    }
-    return merged;
+    auto apply = [this, mode] {
+        if (m_state.isMounted())
+            m_state.studentsProviders().institutionStudentFilterModeProvider().setValue(mode);
+    };
+    if (defer)
+        m_state.afterFrame(std::move(apply));
+    else
+        apply();
 }
 
-std::optional<bool> InstitutionDashboardState::guardianSelectionFlag(const QVariantMap &row, const QString &slug)
+void DashboardStudents::filterStudents(const QString &text)
 {
-    for (const QString &key : kGuardianFlagKeys) {
-        if (!row.contains(key))
-            continue;
-        if (const std::optional<bool> flag = coerceBool(row.value(key)))
-            return flag;
-    }
-    for (const QString &key : kGuardianSelectedKeys) {
-        if (!row.contains(key))
-            continue;
-        const QVariant value = row.value(key);
-        if (const std::optional<bool> flag = coerceBool(value))
-            return flag;
-        const QString named = textOf(value).trimmed();
-        if (!named.isEmpty() && !slug.isEmpty())
-            return named.compare(slug, Qt::CaseInsensitive) == 0;
-    }
-    return std::nullopt;
+    setInstitutionStudentsSearchQuery(text);
 }
 
-std::optional<QString> InstitutionDashboardState::guardianSelectedSlugFromRow(const QVariantMap &row)
+void DashboardStudents::publishStudents(const StudentRows &rows)
 {
-    for (const QString &key : kGuardianSelectedKeys) {
-        const QVariant value = row.value(key);
-        if (dbvalues::isNone(value))
-            continue;
-        const std::optional<bool> flag = coerceBool(value);
-        if (!flag) {
-            const QString named = textOf(value).trimmed();
-            if (!named.isEmpty())
-                return named;
-        } else if (*flag) {
-            QVariant own = row.value(QStringLiteral("student_slug"));
-            if (dbvalues::isNone(own))
-                own = row.value(QStringLiteral("slug"));
-            const QString slug = textOf(own).trimmed();
-            if (!slug.isEmpty())
-                return slug;
-        }
-    }
-    return std::nullopt;
+    m_state.studentsProviders().institutionStudentsSourceProvider().setValue(rows);
+    m_state.studentsProviders().institutionStudentsLoadingProvider().setValue(false);
 }
 
-void InstitutionDashboardState::publishStudents(const StudentRows &rows)
+StudentRows DashboardStudents::keepingShownRows(const StudentRows &rows) const
 {
-    m_studentsProviders->institutionStudentsSourceProvider().setValue(rows);
-    m_studentsProviders->institutionStudentsLoadingProvider().setValue(false);
-}
-
-StudentRows InstitutionDashboardState::keepingShownRows(const StudentRows &rows) const
-{
-    if (m_students.isEmpty())
+    if (m_state.students().isEmpty())
         return rows;
     QHash<QString, StudentRow> shown;
-    shown.reserve(m_students.size());
-    for (const StudentRow &row : std::as_const(m_students)) {
+    shown.reserve(m_state.students().size());
+    for (const StudentRow &row : std::as_const(m_state.students())) {
         if (row)
             shown.insert(matchKeyOf(*row), row);
     }
@@ -299,104 +231,57 @@ StudentRows InstitutionDashboardState::keepingShownRows(const StudentRows &rows)
     return kept;
 }
 
-void InstitutionDashboardState::applyStudents(const StudentRows &fresh, std::optional<GuardianFields> fields)
+void DashboardStudents::applyStudents(const StudentRows &fresh, std::optional<GuardianFields> fields)
 {
     // A learner whose row is as shown keeps its row, and with it its tile; a list as shown tells nobody.
     const StudentRows rows = keepingShownRows(fresh);
-    const bool same = rows == m_students
+    const bool same = rows == m_state.students()
         && (!fields
             || (fields->guardianView == m_guardianView && fields->selectedSlug == m_guardianSelectedSlug
                 && fields->notice == m_studentsNotice));
-    m_students = rows;
+    m_state.setStudents(rows);
     if (fields) {
         m_guardianView = fields->guardianView;
         m_guardianSelectedSlug = fields->selectedSlug;
         m_studentsNotice = fields->notice;
     }
     if (!same)
-        Q_EMIT changed();
+        Q_EMIT m_state.changed();
     publishStudents(rows);
 }
 
-void InstitutionDashboardState::followUpRosterAfterStudents()
+void DashboardStudents::followUpRosterAfterStudents()
 {
-    if (!m_students.isEmpty())
-        queueRosterRefreshAfterStudents();
-    if (hydrateSlotAssignmentsWithStudents() && isMounted()) {
-        updateStudentScheduledTags();
-        m_firstRosterSlug = computeFirstRosterSlug();
-        Q_EMIT changed();
-    }
+    if (!m_state.students().isEmpty())
+        m_state.queueRosterRefreshAfterStudents();
+    m_state.hydrateRosterWithStudents();
 }
 
-bool InstitutionDashboardState::hydrateSlotAssignmentsWithStudents()
+QCoro::Task<> DashboardStudents::seedStudentsFromLocalCache()
 {
-    QList<QVariantMap> rows;
-    rows.reserve(m_students.size());
-    for (const StudentRow &row : std::as_const(m_students)) {
-        if (row)
-            rows.append(*row);
-    }
-    return hydrateRosterAssignments(m_slotAssignments, rows);
-}
-
-void InstitutionDashboardState::updateStudentScheduledTags()
-{
-    for (const StudentRow &row : std::as_const(m_students)) {
-        if (!row)
-            continue;
-        QString key = textOf(row->value(QStringLiteral("slug")));
-        if (key.isEmpty())
-            key = textOf(row->value(QStringLiteral("studentNumber")));
-        const auto found = key.isEmpty() ? m_studentSlotIndex.constEnd() : m_studentSlotIndex.constFind(key);
-        if (found != m_studentSlotIndex.constEnd() && *found >= 0 && *found < m_slots.size())
-            row->insert(QStringLiteral("scheduledSlot"), rosterClockLabel(m_slots.at(*found)));
-        else
-            row->remove(QStringLiteral("scheduledSlot"));
-    }
-}
-
-std::optional<QString> InstitutionDashboardState::computeFirstRosterSlug()
-{
-    // Only the first learner of each slot counts: the tour points at a slot's first pill.
-    for (auto it = m_slotAssignments.constBegin(); it != m_slotAssignments.constEnd(); ++it) {
-        if (it->isEmpty())
-            continue;
-        const QVariantMap &first = it->first();
-        QString key = textOf(first.value(QStringLiteral("slug")));
-        if (key.isEmpty())
-            key = textOf(first.value(QStringLiteral("studentNumber")));
-        if (!key.isEmpty())
-            return key;
-    }
-    return std::nullopt;
-}
-
-QCoro::Task<> InstitutionDashboardState::seedStudentsFromLocalCache()
-{
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardStudents> self(this);
     try {
-        const QList<QVariantMap> stored = co_await m_facade->getStudentsForFranchise(m_franchiseId);
-        if (!self || stored.isEmpty() || !isMounted())
+        const QList<QVariantMap> stored = co_await m_state.facade().getStudentsForFranchise(m_state.franchiseId());
+        if (!self || stored.isEmpty() || !m_state.isMounted())
             co_return;
         const StudentRows rows = copiesOfStudentRows(stored);
         // A list that a load already applied stays; the published list is replaced either way.
-        if (m_students.isEmpty()) {
-            m_students = rows;
-            Q_EMIT changed();
+        if (m_state.students().isEmpty()) {
+            m_state.setStudents(rows);
+            Q_EMIT m_state.changed();
         }
         publishStudents(rows);
-        queueRosterRefreshAfterStudents();
+        m_state.queueRosterRefreshAfterStudents();
     } catch (...) {
         warnInstitution(QStringLiteral("❌ Failed seeding local students: ") + describeError(std::current_exception()));
     }
 }
 
-void InstitutionDashboardState::bindRosterStudentsStream()
+void DashboardStudents::bindRosterStudentsStream()
 {
     // Dropping the watch disconnects it.
     m_rosterStudentsSubscription.reset();
-    m_rosterStudentsSubscription = m_facade->watchStudentsForFranchise(m_franchiseId);
+    m_rosterStudentsSubscription = m_state.facade().watchStudentsForFranchise(m_state.franchiseId());
     if (!m_rosterStudentsSubscription)
         return;
     connect(m_rosterStudentsSubscription.get(), &RosterWatch::changed, this,
@@ -406,9 +291,14 @@ void InstitutionDashboardState::bindRosterStudentsStream()
     });
 }
 
-void InstitutionDashboardState::applyRosterStudents(const QList<QVariantMap> &streamed)
+void DashboardStudents::unbindRosterStudentsStream()
 {
-    if (!isMounted() || m_guardianView)
+    m_rosterStudentsSubscription.reset();
+}
+
+void DashboardStudents::applyRosterStudents(const QList<QVariantMap> &streamed)
+{
+    if (!m_state.isMounted() || m_guardianView)
         return;
     StudentIndex index;
     for (const QVariantMap &row : streamed) {
@@ -416,13 +306,13 @@ void InstitutionDashboardState::applyRosterStudents(const QList<QVariantMap> &st
         if (!key.isEmpty())
             index.put(key, row);
     }
-    for (const StudentRow &row : std::as_const(m_students)) {
+    for (const StudentRow &row : std::as_const(m_state.students())) {
         const QString key = matchKeyOf(*row);
         if (m_apiStudentSlugs.contains(key) && !index.rows.contains(key))
             index.put(key, *row);
     }
-    if (index.isEmpty() && m_apiStudentSlugs.isEmpty() && !m_students.isEmpty()) {
-        for (const StudentRow &row : std::as_const(m_students)) {
+    if (index.isEmpty() && m_apiStudentSlugs.isEmpty() && !m_state.students().isEmpty()) {
+        for (const StudentRow &row : std::as_const(m_state.students())) {
             const QString key = matchKeyOf(*row);
             if (!key.isEmpty())
                 index.put(key, *row);
@@ -436,12 +326,12 @@ void InstitutionDashboardState::applyRosterStudents(const QList<QVariantMap> &st
     followUpRosterAfterStudents();
 }
 
-void InstitutionDashboardState::applySharedRosterRows(const QList<QVariantMap> &rows)
+void DashboardStudents::applySharedRosterRows(const QList<QVariantMap> &rows)
 {
-    if (!isMounted())
+    if (!m_state.isMounted())
         return;
     QHash<QString, QVariantMap> current;
-    for (const StudentRow &row : std::as_const(m_students))
+    for (const StudentRow &row : std::as_const(m_state.students()))
         current.insert(matchKeyOf(*row), *row);
     QList<QVariantMap> list;
     QSet<QString> keys;
@@ -449,7 +339,7 @@ void InstitutionDashboardState::applySharedRosterRows(const QList<QVariantMap> &
         const QString key = matchKeyOf(row);
         keys.insert(key);
         const auto found = current.constFind(key);
-        list.append(found != current.constEnd() ? mergeStudentRows(*found, row) : row);
+        list.append(found != current.constEnd() ? InstitutionDashboardState::mergeStudentRows(*found, row) : row);
     }
     for (const QString &key : std::as_const(m_apiStudentSlugs)) {
         const auto found = current.constFind(key);
@@ -460,25 +350,21 @@ void InstitutionDashboardState::applySharedRosterRows(const QList<QVariantMap> &
     }
     sortStudentsByName(list);
     applyStudents(copiesOfStudentRows(list), std::nullopt);
-    if (hydrateSlotAssignmentsWithStudents() && isMounted()) {
-        updateStudentScheduledTags();
-        m_firstRosterSlug = computeFirstRosterSlug();
-        Q_EMIT changed();
-    }
+    m_state.hydrateRosterWithStudents();
 }
 
-QCoro::Task<> InstitutionDashboardState::loadStudentsByFranchise()
+QCoro::Task<> DashboardStudents::loadStudentsByFranchise()
 {
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardStudents> self(this);
     const int generation = ++m_studentsLoadGeneration;
     // Reset as the load starts: a search typed while the learners load stays and filters them.
     resetStudentsTab();
-    m_homeLessonEligibleSlugs.clear();
+    m_state.setHomeLessonEligibleSlugs({});
     m_guardianView = false;
     m_studentsNotice.reset();
     m_guardianSelectedSlug.reset();
-    Q_EMIT changed();
-    m_studentsProviders->institutionStudentsLoadingProvider().setValue(true);
+    Q_EMIT m_state.changed();
+    m_state.studentsProviders().institutionStudentsLoadingProvider().setValue(true);
 
     SessionData session = co_await SessionStorage().read();
     if (!self)
@@ -491,7 +377,7 @@ QCoro::Task<> InstitutionDashboardState::loadStudentsByFranchise()
         session.signedIn = true;
         session.role = userRoleName(app.role);
         const QString centre = app.centreId.value_or(QString()).trimmed();
-        session.centreSlug = centre.isEmpty() ? m_franchiseId : centre;
+        session.centreSlug = centre.isEmpty() ? m_state.franchiseId() : centre;
         session.userSlug = app.guardianId.value_or(QString()).isEmpty() ? app.userId : *app.guardianId;
         session.centreName = app.displayName;
         session.displayName = app.displayName;
@@ -502,12 +388,12 @@ QCoro::Task<> InstitutionDashboardState::loadStudentsByFranchise()
         logInstitution(QStringLiteral("🧭 institution dashboard using runtime session fallback role=") + session.role
                        + QStringLiteral(" tenant=") + session.centreSlug);
     }
-    if (!isMounted() || generation != m_studentsLoadGeneration)
+    if (!m_state.isMounted() || generation != m_studentsLoadGeneration)
         co_return;
     if (!session.signedIn) {
         logInstitution(QStringLiteral("📦 institution dashboard session not ready yet; using local cache for franchise=")
-                       + m_franchiseId);
-        co_await loadStudentsFromFranchiseCache(m_franchiseId);
+                       + m_state.franchiseId());
+        co_await loadStudentsFromFranchiseCache(m_state.franchiseId());
         co_return;
     }
 
@@ -518,7 +404,7 @@ QCoro::Task<> InstitutionDashboardState::loadStudentsByFranchise()
         std::optional<QString> tenant;
         if (manager && manager->session().activeTenantId && !manager->session().activeTenantId->isEmpty())
             tenant = manager->session().activeTenantId;
-        const QList<StudentDto> backend = co_await m_studentsSource->listStudents(tenant, m_franchiseId);
+        const QList<StudentDto> backend = co_await m_studentsSource->listStudents(tenant, m_state.franchiseId());
         if (!self)
             co_return;
         logInstitution(QStringLiteral("💾 Institution dashboard upserted %1/%1 students").arg(backend.size()));
@@ -533,8 +419,8 @@ QCoro::Task<> InstitutionDashboardState::loadStudentsByFranchise()
                 const QString slug = dto.slug.trimmed();
                 if (guardian) {
                     if (!memo->chosen)
-                        memo->chosen = guardianSelectedSlugFromRow(raw);
-                    if (guardianSelectionFlag(raw, slug) == std::optional<bool>(true))
+                        memo->chosen = InstitutionDashboardState::guardianSelectedSlugFromRow(raw);
+                    if (InstitutionDashboardState::guardianSelectionFlag(raw, slug) == std::optional<bool>(true))
                         memo->chosen = slug;
                 }
                 if (slug.isEmpty())
@@ -557,27 +443,27 @@ QCoro::Task<> InstitutionDashboardState::loadStudentsByFranchise()
         std::optional<QList<QVariantMap>> shown;
         if (!memo->indexed.isEmpty()) {
             // The device's rows are shown while the cloud roster is read; its rows follow.
-            const QList<QVariantMap> local = co_await m_facade->getStoredStudentsBySlugs(backendSlugs);
+            const QList<QVariantMap> local = co_await m_state.facade().getStoredStudentsBySlugs(backendSlugs);
             if (!self)
                 co_return;
             list = memo->combine(memo->device, local);
-            if (!list.isEmpty() && isMounted() && generation == m_studentsLoadGeneration) {
+            if (!list.isEmpty() && m_state.isMounted() && generation == m_studentsLoadGeneration) {
                 applyStudents(copiesOfStudentRows(list), fields);
                 shown = list;
             }
-            const QList<QVariantMap> stored = co_await m_facade->getStudentsBySlugs(backendSlugs);
+            const QList<QVariantMap> stored = co_await m_state.facade().getStudentsBySlugs(backendSlugs);
             if (!self)
                 co_return;
             list = memo->combine(memo->stored, stored);
         }
         if (!guardian && list.isEmpty()) {
             QStringList centres;
-            for (const QString &id : {m_franchiseId, session.centreSlug}) {
+            for (const QString &id : {m_state.franchiseId(), session.centreSlug}) {
                 if (!id.isEmpty() && !centres.contains(id))
                     centres.append(id);
             }
             for (const QString &id : std::as_const(centres)) {
-                const QList<QVariantMap> stored = co_await m_facade->getStudentsForFranchise(id);
+                const QList<QVariantMap> stored = co_await m_state.facade().getStudentsForFranchise(id);
                 if (!self)
                     co_return;
                 if (!stored.isEmpty()) {
@@ -611,13 +497,13 @@ QCoro::Task<> InstitutionDashboardState::loadStudentsByFranchise()
             warnInstitution(QStringLiteral("⚠️ Dashboard missing %1 students locally: ").arg(missing.size())
                             + missing.mid(0, 5).join(QStringLiteral(", ")));
             for (const QString &key : std::as_const(missing)) {
-                co_await m_facade->studentStore().debugDumpStudent(key);
+                co_await m_state.facade().studentStore().debugDumpStudent(key);
                 if (!self)
                     co_return;
             }
         }
 
-        if (isMounted() && generation == m_studentsLoadGeneration) {
+        if (m_state.isMounted() && generation == m_studentsLoadGeneration) {
             if (fields.selectedSlug)
                 logInstitution(QStringLiteral("🎯 Guardian selected student: ") + *fields.selectedSlug);
             if (shown != list)
@@ -634,22 +520,22 @@ QCoro::Task<> InstitutionDashboardState::loadStudentsByFranchise()
         co_await loadStudentsFromLocal(session);
 }
 
-QCoro::Task<> InstitutionDashboardState::loadStudentsFromLocal(SessionData session)
+QCoro::Task<> DashboardStudents::loadStudentsFromLocal(SessionData session)
 {
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardStudents> self(this);
     const int generation = m_studentsLoadGeneration;
     QString centre;
     if (const SessionManager *manager = SessionRuntime::manager())
         centre = manager->session().centreId.value_or(QString()).trimmed();
     if (centre.isEmpty())
-        centre = m_franchiseId.trimmed();
+        centre = m_state.franchiseId().trimmed();
     if (centre.isEmpty())
         centre = session.centreSlug;
     if (centre.isEmpty())
         centre = QStringLiteral("-1");
     try {
-        const QList<QVariantMap> stored = co_await m_facade->getStudentsForFranchise(centre);
-        if (!self || !isMounted() || generation != m_studentsLoadGeneration)
+        const QList<QVariantMap> stored = co_await m_state.facade().getStudentsForFranchise(centre);
+        if (!self || !m_state.isMounted() || generation != m_studentsLoadGeneration)
             co_return;
         GuardianFields fields;
         fields.guardianView = session.role.toLower() == QLatin1String("guardian");
@@ -658,68 +544,86 @@ QCoro::Task<> InstitutionDashboardState::loadStudentsFromLocal(SessionData sessi
         followUpRosterAfterStudents();
     } catch (...) {
         warnInstitution(QStringLiteral("❌ Failed to load local students: ") + describeError(std::current_exception()));
-        if (self && isMounted() && generation == m_studentsLoadGeneration) {
-            m_students.clear();
+        if (self && m_state.isMounted() && generation == m_studentsLoadGeneration) {
+            m_state.setStudents({});
             m_studentsNotice.reset();
-            Q_EMIT changed();
+            Q_EMIT m_state.changed();
             publishStudents({});
         }
     }
 }
 
-QCoro::Task<> InstitutionDashboardState::loadStudentsFromFranchiseCache(QString centreId)
+QCoro::Task<> DashboardStudents::loadStudentsFromFranchiseCache(QString centreId)
 {
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardStudents> self(this);
     const int generation = m_studentsLoadGeneration;
     try {
-        const QList<QVariantMap> stored = co_await m_facade->getStudentsForFranchise(centreId);
-        if (!self || !isMounted() || generation != m_studentsLoadGeneration)
+        const QList<QVariantMap> stored = co_await m_state.facade().getStudentsForFranchise(centreId);
+        if (!self || !m_state.isMounted() || generation != m_studentsLoadGeneration)
             co_return;
         applyStudents(copiesOfStudentRows(stored), GuardianFields{});
-        if (!m_students.isEmpty())
-            queueRosterRefreshAfterStudents();
+        if (!m_state.students().isEmpty())
+            m_state.queueRosterRefreshAfterStudents();
     } catch (...) {
         warnInstitution(QStringLiteral("❌ Failed to load franchise cache students: ")
                         + describeError(std::current_exception()));
-        if (self && isMounted() && generation == m_studentsLoadGeneration)
-            m_studentsProviders->institutionStudentsLoadingProvider().setValue(false);
+        if (self && m_state.isMounted() && generation == m_studentsLoadGeneration)
+            m_state.studentsProviders().institutionStudentsLoadingProvider().setValue(false);
     }
 }
 
-QCoro::Task<> InstitutionDashboardState::refreshHomeLessonEligibility(int generation)
+QCoro::Task<> DashboardStudents::refreshHomeLessonEligibility(int generation)
 {
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardStudents> self(this);
     try {
         GatewayParentRepository parents;
         const QList<GatewayParent> answer = co_await parents.listParents(true);
-        if (!self || !isMounted() || generation != m_studentsLoadGeneration)
+        if (!self || !m_state.isMounted() || generation != m_studentsLoadGeneration)
             co_return;
         const QStringList slugs = signedInLinkedStudentSlugs(answer);
-        m_homeLessonEligibleSlugs = QSet<QString>(slugs.begin(), slugs.end());
-        Q_EMIT changed();
+        m_state.setHomeLessonEligibleSlugs(QSet<QString>(slugs.begin(), slugs.end()));
+        Q_EMIT m_state.changed();
     } catch (...) {
         // Eligibility is a hint; without it no learner is marked.
     }
 }
 
-QCoro::Task<> InstitutionDashboardState::refreshStudentsByFranchise(bool refreshCatchups, bool showFeedback)
+QCoro::Task<> DashboardStudents::refreshStudentsByFranchise(bool refreshCatchups, bool showFeedback)
 {
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardStudents> self(this);
     co_await loadStudentsByFranchise();
     if (!self)
         co_return;
-    co_await m_facade->syncStudentsForFranchise(m_franchiseId);
+    co_await m_state.facade().syncStudentsForFranchise(m_state.franchiseId());
     if (!self)
         co_return;
-    const QList<QVariantMap> rows = co_await m_facade->getStudentsForFranchise(m_franchiseId);
+    const QList<QVariantMap> rows = co_await m_state.facade().getStudentsForFranchise(m_state.franchiseId());
     if (!self)
         co_return;
     applySharedRosterRows(rows);
     if (refreshCatchups) {
-        co_await loadCatchups();
+        co_await m_state.catchups().load();
         if (!self)
             co_return;
     }
-    if (isMounted() && showFeedback)
-        showDashboardSnackBar(QStringLiteral("Students saved and synced"));
+    if (m_state.isMounted() && showFeedback)
+        m_state.showDashboardSnackBar(QStringLiteral("Students saved and synced"));
+}
+
+QCoro::Task<> DashboardStudents::confirmAndDeleteStudent(QVariantMap row)
+{
+    const QString name = textOf(row.value(QStringLiteral("name")));
+    const QString slug = textOf(row.value(QStringLiteral("slug")));
+    QPointer<DashboardStudents> self(this);
+    // The dialogs may outlive the state while the question is open.
+    const std::shared_ptr<InstitutionDashboardDialogs> dialogs = m_state.sharedDialogs();
+    const bool confirmed =
+        co_await dialogs->confirm(QStringLiteral("Confirm Delete"),
+                                  QStringLiteral("Are you sure you want to delete \"%1\"?").arg(name),
+                                  QStringLiteral("Cancel"), QStringLiteral("Delete"));
+    if (!confirmed || !self || slug.trimmed().isEmpty())
+        co_return;
+    co_await m_state.facade().deleteStudentBySlug(slug);
+    if (self && !m_state.isDisposed())
+        ErrorZone::launch(loadStudentsByFranchise(), this);
 }
