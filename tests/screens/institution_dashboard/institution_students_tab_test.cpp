@@ -461,6 +461,8 @@ private Q_SLOTS:
         QTRY_COMPARE(fixture().navigator().snackBarMessage(), QStringLiteral("Students saved and synced"));
         QTRY_COMPARE(panel->column()->builtWidgets(), tiles);
         QCOMPARE(shownNames(panel), (QStringList{"Alice", "Bob", "Cleo"}));
+        // The message would otherwise end in the middle of the count below and uncover the tiles it lies on.
+        fixture().navigator().clearSnackBars();
 
         // What a tile draws, apart from the avatar whose look loads on its own.
         auto paints = std::make_shared<QHash<QObject *, int>>();
