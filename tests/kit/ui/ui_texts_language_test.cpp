@@ -305,7 +305,8 @@ private Q_SLOTS:
             "welcome.title, welcome.linked, welcome.evolving, welcome.games, welcome.enrols, welcome.tour, welcome.skip, "
             "welcome.start, welcome.introHeading, welcome.introText, welcome.roster, welcome.students, "
             "welcome.studentDashboard, welcome.catchUp, welcome.evaluate, welcome.uploadStories, "
-            "centre.roster, centre.students, centre.catchUp, centre.reportCard, centre.uploadStories, evaluation.section, evaluation.pathScientific, evaluation.pathBasic, evaluation.saveFailed, "
+            "centre.roster, centre.students, centre.catchUp, centre.reportCard, centre.uploadStories, "
+            "centre.rewardsGuide, centre.leaderboard, centre.welcome, evaluation.section, evaluation.pathScientific, evaluation.pathBasic, evaluation.saveFailed, "
             "evaluation.retrySave, "
             "evaluation.restoring, evaluation.retry, evaluation.readingResult, evaluation.helpTitle, evaluation.helpSummary, "
             "evaluation.helpIntro, evaluation.tipJourney, evaluation.tipJourneyDetail, evaluation.tipJourneyText, "
@@ -356,7 +357,7 @@ private Q_SLOTS:
         QFETCH(QStringList, englishKeys);
         QFETCH(QStringList, afrikaansKeys);
         QFETCH(QStringList, expected);
-        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 238 : 77);
+        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 241 : 77);
         QCOMPARE(englishKeys, expected);
         QCOMPARE(afrikaansKeys, expected);
     }
