@@ -329,7 +329,10 @@ private Q_SLOTS:
             "reportCards.chooseEvaluation, reportCards.evaluationReady, reportCards.evaluationStale, reportCards.assessments, "
             "reportCards.schoolReports, reportCards.previous, reportCards.next, reportCards.page, reportCards.back, "
             "reportCards.studentTitle, reportCards.evaluationReport, reportCards.readingReport, reportCards.skillsTest, "
-            "reportCards.preparing, reportCards.ready, reportCards.viewEditOne, reportCards.lessonHistory, reportCards.results");
+            "reportCards.preparing, reportCards.ready, reportCards.viewEditOne, reportCards.lessonHistory, reportCards.results, "
+            "lessonHistory.title, crew.historyDetail, crew.save, crew.saveDetail, crew.sendHome, crew.sendHomeDetail, "
+            "crew.evaluateDetail, crew.scheduleDetail, crew.schoolReportsDetail, crew.arcadePractice, "
+            "crew.arcadePracticeDetail, crew.guidance, crew.guidanceDetail, crew.reports, crew.reportCard, crew.reportDetail");
         const QString rewardsKeys = QStringLiteral(
             "team.title, team.players, team.missions, team.rewards, team.create, team.createHint, team.together, "
             "team.economies, team.checking, team.refreshFailed, team.refreshHint, team.retry, team.empty, "
@@ -357,7 +360,7 @@ private Q_SLOTS:
         QFETCH(QStringList, englishKeys);
         QFETCH(QStringList, afrikaansKeys);
         QFETCH(QStringList, expected);
-        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 241 : 77);
+        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 257 : 77);
         QCOMPARE(englishKeys, expected);
         QCOMPARE(afrikaansKeys, expected);
     }

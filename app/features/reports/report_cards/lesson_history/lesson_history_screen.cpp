@@ -2,6 +2,8 @@
 
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/surface_look.h"
@@ -75,6 +77,7 @@ void LessonHistoryScreen::build()
     });
     header->addWidget(back);
     m_title = lhsText(QString(), this, QStringLiteral("lessonHistoryTitle"), 22, true);
+    LanguageReread::watch(m_title, [this] { showTitle(); });
     header->addWidget(m_title, 1);
     m_refresh = new QToolButton(this);
     m_refresh->setObjectName(QStringLiteral("lessonHistoryRefresh"));
@@ -153,16 +156,23 @@ void LessonHistoryScreen::build()
     column->addWidget(m_pages, 1);
 }
 
+void LessonHistoryScreen::showTitle()
+{
+    // Without a valid scope there are no results to name.
+    const char *key = m_controller->validScope() ? "reportCards.lessonHistory" : "lessonHistory.title";
+    m_title->setText(KestrovaCopy::of(m_title).text(QString::fromLatin1(key)));
+}
+
 void LessonHistoryScreen::showState()
 {
     if (!m_controller->validScope()) {
-        m_title->setText(QStringLiteral("Lesson history"));
+        showTitle();
         m_refresh->hide();
         m_message->setText(kReopen);
         m_pages->setCurrentWidget(m_message);
         return;
     }
-    m_title->setText(QStringLiteral("Lesson history & results"));
+    showTitle();
     m_refresh->show();
     if (m_controller->failed()) {
         m_message->setText(kLoadFailed);
