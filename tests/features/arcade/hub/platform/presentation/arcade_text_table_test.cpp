@@ -100,7 +100,7 @@ private Q_SLOTS:
     void tableHoldsEveryKeyInBothLanguages()
     {
         const QList<ArcadeCopy::Row> &table = ArcadeCopy::table();
-        QCOMPARE(table.size(), 206);
+        QCOMPARE(table.size(), 220);
 
         // Which placeholders each text carries; every other text carries none.
         const QHash<QString, QSet<QString>> placeholders = {
