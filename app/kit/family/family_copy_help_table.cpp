@@ -145,7 +145,6 @@ const Row kHelpRows[] = {
     {"Choose sight-word content and its flash speed.", "Kies die sigwoordinhoud en sy flitsspoed."},
     {"Word rescue · Hangman", "Woordredding · Galgie"},
     {"Choose the word list for a standalone guessing game.", "Kies die woordelys vir ’n losstaande raaispeletjie."},
-    {"Ticket to the Zoralune", "Kaartjie na die Zoralune"},
     {"Understand words/pictures, groups, flash speed and lesson selection.", "Verstaan woorde/prente, groepe, flitsspoed en die keuse van lesse."},
     {"Student performance", "Leerderprestasie"},
     {"Separate measured results, selected pace, XP and missing data.", "Hou gemete uitslae, die gekose tempo, XP en ontbrekende data uitmekaar."},

@@ -851,6 +851,18 @@ const Row kRows[] = {
     {"Perceptual reading LPM", "Perseptuele lees-LPM"},
     {"Comprehension", "Begrip"},
     {"Games and rewards", "Speletjies en belonings"},
+    {"Checking for shared reports…", "Gaan tans na of daar gedeelde verslae is…"},
+    {"No reports are saved on this device yet. Connect and retry to check for shared reports.", "Nog geen verslae is op hierdie toestel gestoor nie. Koppel en probeer weer om na gedeelde verslae te kyk."},
+    {"No reading reports yet. Generate one from Kestrova or a synced Zentaro evaluation.", "Nog geen leesverslae nie. Skep een vanuit Kestrova of ’n gesinkroniseerde Zentaro-evaluering."},
+    {"No published reading reports are available for this student yet.", "Daar is nog geen gepubliseerde leesverslae vir hierdie leerder beskikbaar nie."},
+    {"Session #{number}", "Sessie #{number}"},
+    {"Session actions", "Sessie-aksies"},
+    {"Session ID", "Sessie-ID"},
+    {"Source", "Bron"},
+    {"Literacy", "Geletterdheid"},
+    {"Skills", "Vaardighede"},
+    {"Reading", "Lees"},
+    {"Sight Words", "Sigwoorde"},
 };
 const int kRowCount = int(sizeof(kRows) / sizeof(kRows[0]));
 

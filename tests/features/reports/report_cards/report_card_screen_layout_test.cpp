@@ -146,6 +146,12 @@ private Q_SLOTS:
         QTRY_COMPARE(labelTexts(screen->content(), "latestResultsLine"), QStringList{none});
         screen->state()->setSegment("sessions");
         QVERIFY(!screen->state()->filterKey());
+        if (locale.startsWith(QLatin1String("af"))) {
+            QTRY_VERIFY(!labelTexts(screen->content(), "playSessionTitle").isEmpty());
+            for (const QString &title : labelTexts(screen->content(), "playSessionTitle"))
+                QVERIFY2(title.startsWith(QStringLiteral("Sessie #")), qPrintable(title));
+            QVERIFY(labelTexts(screen->content(), "metricChipLabel").contains(QStringLiteral("Lees")));
+        }
     }
 
     void busyWithoutRowsAndTheThreeStatusTexts()
