@@ -331,7 +331,8 @@ private Q_SLOTS:
             "reportCards.studentTitle, reportCards.evaluationReport, reportCards.readingReport, reportCards.skillsTest, "
             "reportCards.preparing, reportCards.ready, reportCards.viewEditOne, reportCards.lessonHistory, reportCards.results, "
             "reportCards.loadFailed, reportCards.checking, reportCards.stoppingNote, reportCards.sessionChanged, reportCards.folderFailed, reportCards.chooseTerm, reportCards.notStarted, reportCards.notStartedKept, reportCards.printQueueCancelled, reportCards.staffRequired, reportCards.chooseSelection, reportCards.evaluationGone, reportCards.noSavedReport, reportCards.alreadySaved, reportCards.generated, reportCards.notSavedHere, reportCards.noSavedPdf, reportCards.notReady, reportCards.shared, reportCards.printed, reportCards.printCancelled, reportCards.submittedReady, reportCards.readyShared, reportCards.readyPrintCancelled, reportCards.readyPrinted, reportCards.stopped, reportCards.zentaroEvaluations, reportCards.checkSync, reportCards.checksFailed, reportCards.preparingBatch, reportCards.summaryCancelled, reportCards.summary, reportCards.preparingOne, reportCards.reviewed, reportCards.ended, reportCards.running, reportCards.savedHere, reportCards.selectedFor, reportCards.evaluationTail, reportCards.typeTermYear, reportCards.typeTerm, reportCards.typeYear, "
-            "lessonHistory.title, crew.historyDetail, crew.save, crew.saveDetail, crew.sendHome, crew.sendHomeDetail, "
+            "lessonHistory.title, lessonHistory.refresh, lessonHistory.clearDates, lessonHistory.reopen, lessonHistory.loadFailed, "
+            "lessonHistory.none, lessonHistory.print, lessonHistory.printSession, crew.historyDetail, crew.save, crew.saveDetail, crew.sendHome, crew.sendHomeDetail, "
             "crew.evaluateDetail, crew.scheduleDetail, crew.schoolReportsDetail, crew.arcadePractice, "
             "crew.arcadePracticeDetail, crew.guidance, crew.guidanceDetail, crew.reports, crew.reportCard, crew.reportDetail");
         const QString rewardsKeys = QStringLiteral(
@@ -361,7 +362,7 @@ private Q_SLOTS:
         QFETCH(QStringList, englishKeys);
         QFETCH(QStringList, afrikaansKeys);
         QFETCH(QStringList, expected);
-        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 299 : 77);
+        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 306 : 77);
         QCOMPARE(englishKeys, expected);
         QCOMPARE(afrikaansKeys, expected);
     }

@@ -198,8 +198,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("frozenTitle");
-        QTest::newRow("English") << "en_US" << "Lesson history & results" << "Lesson history";
-        QTest::newRow("Afrikaans") << "af_ZA" << "Lesgeskiedenis en uitslae" << "Lesgeskiedenis";
+        QTest::addColumn<QString>("refreshTip");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("English") << "en_US" << "Lesson history & results" << "Lesson history" << "Refresh history"
+                                 << LessonHistoryScreen::kReopen;
+        QTest::newRow("Afrikaans") << "af_ZA" << "Lesgeskiedenis en uitslae" << "Lesgeskiedenis" << "Verfris die geskiedenis"
+                                   << "Die rekening of sentrum het verander. Maak hierdie leerder se geskiedenis weer oop.";
     }
 
     void accountSwitchFreezesTheScreen()
@@ -212,12 +216,13 @@ private Q_SLOTS:
         LessonHistoryScreen *screen = open();
         QVERIFY(screen);
         QTEST(screen->titleLabel()->text(), "title");
+        QTEST(screen->refreshButton()->toolTip(), "refreshTip");
         auto printer = std::make_shared<LhsGatedPrinter>();
         screen->controller()->setPrinter(printer);
         SessionScopeChanges::beginCredentialChange();
         SessionScopeChanges::endCredentialChange();
         QTRY_COMPARE(screen->titleLabel()->text(), frozenTitle);
-        QCOMPARE(screen->messageLabel()->text(), LessonHistoryScreen::kReopen);
+        QTEST(screen->messageLabel()->text(), "message");
         QVERIFY(screen->messageLabel()->isVisible());
         ErrorZone::launch(screen->controller()->print(screen->controller()->shownSessions(), QStringLiteral("x")));
         QCOMPARE(printer->calls, 0);
