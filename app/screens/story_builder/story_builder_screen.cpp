@@ -6,6 +6,8 @@
 #include "platform/routing/navigator.h"
 #include "features/help/support/coachmark_runner.h"
 #include "features/help/onboarding/yarla_assistant_widget.h"
+#include "kit/family/family_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/see_through_page.h"
 
 #include <QComboBox>
@@ -39,6 +41,13 @@ QLabel *storyBuilderHeading(const QString &text, const char *name, qreal scale)
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * scale);
     label->setFont(font);
+    return label;
+}
+
+// `label` shows `english` in its page's language, now and after each change.
+QLabel *storyBuilderReread(QLabel *label, const char *english)
+{
+    LanguageReread::text(label, [label, english] { return FamilyCopy::of(label).text(QString::fromUtf8(english)); });
     return label;
 }
 
@@ -129,7 +138,7 @@ void StoryBuilderScreen::build()
             navigator->maybePop();
     });
     bar->addWidget(back);
-    bar->addWidget(storyBuilderHeading(QStringLiteral("Story Builder"), "storyBuilderTitleBar", 1.2), 1);
+    bar->addWidget(storyBuilderReread(storyBuilderHeading(QString(), "storyBuilderTitleBar", 1.2), "Story Builder"), 1);
     auto *helpSlot = new QWidget(body);
     helpSlot->setObjectName(QStringLiteral("storyBuilderHelpSlot"));
     bar->addWidget(helpSlot);
@@ -143,7 +152,7 @@ void StoryBuilderScreen::build()
     auto *content = new QVBoxLayout(page);
     content->setContentsMargins(20, 12, 20, 80);
     content->setSpacing(12);
-    content->addWidget(storyBuilderHeading(QStringLiteral("Story Builder"), "storyBuilderHeading", 1.6));
+    content->addWidget(storyBuilderReread(storyBuilderHeading(QString(), "storyBuilderHeading", 1.6), "Story Builder"));
     content->addWidget(storyBuilderLabel(
         QStringLiteral("Turn your ideas into reading adventures. Write a story or import your files, then add spelling "
                        "words and questions."),
@@ -151,11 +160,14 @@ void StoryBuilderScreen::build()
 
     m_createTile = new QPushButton(page);
     m_createTile->setObjectName(QStringLiteral("createStoryTile"));
-    m_createTile->setAccessibleName(QStringLiteral("Create Story"));
+    LanguageReread::watch(m_createTile, [tile = m_createTile] {
+        tile->setAccessibleName(FamilyCopy::of(tile).text(QStringLiteral("Create Story")));
+    });
+    m_createTile->setAccessibleName(FamilyCopy::of(m_createTile).text(QStringLiteral("Create Story")));
     m_createTile->setMinimumHeight(72);
     auto *tile = new QHBoxLayout(m_createTile);
     auto *tileText = new QVBoxLayout;
-    QLabel *tileTitle = storyBuilderHeading(QStringLiteral("Create Story"), "createStoryTitle", 1.15);
+    QLabel *tileTitle = storyBuilderReread(storyBuilderHeading(QString(), "createStoryTitle", 1.15), "Create Story");
     QLabel *tileLine = storyBuilderLabel(
         QStringLiteral("Write a new story or upload TXT, SPL, and BGP files in the editor."), "createStoryLine");
     auto *arrow = new QLabel;

@@ -1,4 +1,6 @@
 #include "screens/story_builder/story_editor_screen.h"
+#include "kit/ui/language_reread.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/surface_look.h"
 
 #include "core/error_zone.h"
@@ -151,6 +153,7 @@ void StoryEditorScreen::build()
     m_backButton->setArrowType(Qt::LeftArrow);
     m_backButton->setToolTip(QStringLiteral("Back"));
     m_title = new QLabel;
+    LanguageReread::watch(m_title, [this] { showTitle(); });
     m_title->setObjectName(QStringLiteral("titleLabel"));
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
@@ -362,10 +365,16 @@ void StoryEditorScreen::fillFields()
     refill(m_noteField, m_state->changeSummary(), m_noteField->toPlainText());
 }
 
+void StoryEditorScreen::showTitle()
+{
+    const bool editing = m_state && m_state->isEditingExistingStory();
+    m_title->setText(FamilyCopy::of(m_title).text(editing ? QStringLiteral("Edit Story") : QStringLiteral("Create Story")));
+}
+
 void StoryEditorScreen::render()
 {
     const StoryEditorScreenState &s = *m_state;
-    m_title->setText(s.isEditingExistingStory() ? QStringLiteral("Edit Story") : QStringLiteral("Create Story"));
+    showTitle();
 
     m_loadingIndicator->setVisible(s.isLoading());
     m_loadFailure->setVisible(!s.isLoading() && s.loadFailed());

@@ -52,6 +52,7 @@ protected:
 
 private:
     void build();
+    void showTitle();
     void render();
     void fillFields();
     void close(const QVariant &result);

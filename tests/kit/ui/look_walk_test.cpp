@@ -324,7 +324,7 @@ bool pressLeavesAlone(const QAbstractButton *button)
                        "reject|reset|clear|exit|quit|back|close|cancel|skip|start|play|launch|join|generate|refresh|"
                        "retry|upload|import|print|share|unlink|disconnect|switch|toggle|language|look|mode|"
                        "speak|listen|hear|audio|sound|record|microphone|"
-                       "meld\\b.*\\baf\\b|verwyder|skrap|stuur|betaal|koop|bestee|spandeer|dien.?in|stoor|sinkroniseer|"
+                       "meld\\b.*\\baf\\b|verwyder|skrap|stuur|betaal|koop|bestee|spandeer|dien.?in|stoor|sinkronis|"
                        "keur\\b|verwerp|stel.?terug|herstel|maak.?skoon|vee.?uit|verlaat|terug|maak\\b.*\\btoe\\b|"
                        "\\bsluit\\b|kanselleer|slaan\\b.*\\boor\\b|begin|speel|speler|lanseer|genereer|verfris|"
                        "probeer\\b.*\\bweer|oplaai|opgelaai|laai\\b.*\\bop\\b|voer.?in|\\bdruk\\b|deel|ontkoppel|skakel|"

@@ -305,7 +305,8 @@ private Q_SLOTS:
             "welcome.title, welcome.linked, welcome.evolving, welcome.games, welcome.enrols, welcome.tour, welcome.skip, "
             "welcome.start, welcome.introHeading, welcome.introText, welcome.roster, welcome.students, "
             "welcome.studentDashboard, welcome.catchUp, welcome.evaluate, welcome.uploadStories, "
-            "centre.roster, centre.students, centre.catchUp, centre.reportCard, centre.uploadStories, evaluation.section, evaluation.pathScientific, evaluation.pathBasic, evaluation.saveFailed, "
+            "centre.roster, centre.students, centre.catchUp, centre.reportCard, centre.uploadStories, "
+            "centre.rewardsGuide, centre.leaderboard, centre.welcome, evaluation.section, evaluation.pathScientific, evaluation.pathBasic, evaluation.saveFailed, "
             "evaluation.retrySave, "
             "evaluation.restoring, evaluation.retry, evaluation.readingResult, evaluation.helpTitle, evaluation.helpSummary, "
             "evaluation.helpIntro, evaluation.tipJourney, evaluation.tipJourneyDetail, evaluation.tipJourneyText, "
@@ -328,7 +329,12 @@ private Q_SLOTS:
             "reportCards.chooseEvaluation, reportCards.evaluationReady, reportCards.evaluationStale, reportCards.assessments, "
             "reportCards.schoolReports, reportCards.previous, reportCards.next, reportCards.page, reportCards.back, "
             "reportCards.studentTitle, reportCards.evaluationReport, reportCards.readingReport, reportCards.skillsTest, "
-            "reportCards.preparing, reportCards.ready, reportCards.viewEditOne, reportCards.lessonHistory, reportCards.results");
+            "reportCards.preparing, reportCards.ready, reportCards.viewEditOne, reportCards.lessonHistory, reportCards.results, "
+            "reportCards.loadFailed, reportCards.checking, reportCards.stoppingNote, reportCards.sessionChanged, reportCards.folderFailed, reportCards.chooseTerm, reportCards.notStarted, reportCards.notStartedKept, reportCards.printQueueCancelled, reportCards.staffRequired, reportCards.chooseSelection, reportCards.evaluationGone, reportCards.noSavedReport, reportCards.alreadySaved, reportCards.generated, reportCards.notSavedHere, reportCards.noSavedPdf, reportCards.notReady, reportCards.shared, reportCards.printed, reportCards.printCancelled, reportCards.submittedReady, reportCards.readyShared, reportCards.readyPrintCancelled, reportCards.readyPrinted, reportCards.stopped, reportCards.zentaroEvaluations, reportCards.checkSync, reportCards.checksFailed, reportCards.preparingBatch, reportCards.summaryCancelled, reportCards.summary, reportCards.preparingOne, reportCards.reviewed, reportCards.ended, reportCards.running, reportCards.savedHere, reportCards.selectedFor, reportCards.evaluationTail, reportCards.typeTermYear, reportCards.typeTerm, reportCards.typeYear, "
+            "lessonHistory.title, lessonHistory.refresh, lessonHistory.clearDates, lessonHistory.reopen, lessonHistory.loadFailed, "
+            "lessonHistory.none, lessonHistory.print, lessonHistory.printSession, crew.historyDetail, crew.save, crew.saveDetail, crew.sendHome, crew.sendHomeDetail, "
+            "crew.evaluateDetail, crew.scheduleDetail, crew.schoolReportsDetail, crew.arcadePractice, "
+            "crew.arcadePracticeDetail, crew.guidance, crew.guidanceDetail, crew.reports, crew.reportCard, crew.reportDetail");
         const QString rewardsKeys = QStringLiteral(
             "team.title, team.players, team.missions, team.rewards, team.create, team.createHint, team.together, "
             "team.economies, team.checking, team.refreshFailed, team.refreshHint, team.retry, team.empty, "
@@ -356,7 +362,7 @@ private Q_SLOTS:
         QFETCH(QStringList, englishKeys);
         QFETCH(QStringList, afrikaansKeys);
         QFETCH(QStringList, expected);
-        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 238 : 77);
+        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 306 : 77);
         QCOMPARE(englishKeys, expected);
         QCOMPARE(afrikaansKeys, expected);
     }

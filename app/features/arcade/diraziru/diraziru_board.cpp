@@ -2,6 +2,7 @@
 
 #include "core/error_zone.h"
 #include "features/arcade/diraziru/diraziru_controller.h"
+#include "features/arcade/diraziru/hangman_screen.h"
 #include "features/arcade/diraziru/word_mystery_widgets.h"
 #include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
@@ -23,6 +24,30 @@
 
 #include <algorithm>
 #include <cmath>
+
+QString wordMysteryLine(const QString &line, const ArcadeCopy &copy)
+{
+    static const std::pair<QString, const char *> kLines[] = {
+        {DiraziruController::kStartStatus, "mystery.start"},
+        {DiraziruController::kResumedStatus, "mystery.welcomeBack"},
+        {DiraziruController::kHitStatus, "mystery.hit"},
+        {DiraziruController::kMissStatus, "mystery.miss"},
+        {DiraziruController::kLoadFailed, "mystery.loadFailed"},
+        {DiraziruController::kStartFailed, "mystery.startFailed"},
+        {DiraziruController::kNoWords, "mystery.noWords"},
+        {DiraziruController::kGuessFailed, "mystery.guessFailed"},
+        {DiraziruController::kSaveFailed, "mystery.saveFailed"},
+        {DiraziruController::kRoundFailed, "mystery.roundFailed"},
+        {DiraziruController::kStageWordFailed, "mystery.stageWordFailed"},
+        {HangmanScreen::kReportFailed, "mystery.reportFailed"},
+        {HangmanScreen::kFindingWord, "mystery.findWord"},
+    };
+    for (const auto &[english, key] : kLines) {
+        if (line == english)
+            return copy.text(QString::fromLatin1(key));
+    }
+    return line;
+}
 
 namespace {
 
@@ -324,7 +349,7 @@ DiraziruGameContent::DiraziruGameContent(DiraziruController &controller, int wid
     keysLayout->setSpacing(10);
     keysLayout->addWidget(boardText(said("mystery.choose"), keys, 18, true));
     QLabel *status =
-        boardText(controller.status(), keys, 15, false, WordMysteryColour::darkGreen, QStringLiteral("zaz-status"));
+        boardText(wordMysteryLine(controller.status(), copy), keys, 15, false, WordMysteryColour::darkGreen, QStringLiteral("zaz-status"));
     status->setAccessibleDescription(QStringLiteral("live"));
     keysLayout->addWidget(status);
     m_keyboard = new WordMysteryKeyboard(controller, keys);
@@ -348,7 +373,7 @@ DiraziruGameContent::DiraziruGameContent(DiraziruController &controller, int wid
         auto *box = new QWidget;
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(boardText(*controller.error(), box, 14, true, 0xFFB2452F, QStringLiteral("zaz-error")), 1);
+        row->addWidget(boardText(wordMysteryLine(*controller.error(), copy), box, 14, true, 0xFFB2452F, QStringLiteral("zaz-error")), 1);
         auto *retry = new QPushButton(said("mystery.retrySave"), box);
         retry->setFlat(true);
         retry->setFocusPolicy(Qt::NoFocus);
@@ -575,7 +600,7 @@ WordMysteryResultCard::WordMysteryResultCard(WordMysteryResultCardInputs inputs,
     centred(boardText(said("mystery.xpResult", {{QStringLiteral("xp"), inputs.xp}}), body, 15, true,
                       WordMysteryColour::darkGreen, QStringLiteral("result-xp")));
     if (inputs.message)
-        centred(boardText(*inputs.message, body, 14, true, 0xFFB2452F, QStringLiteral("result-message")));
+        centred(boardText(wordMysteryLine(*inputs.message, copy), body, 14, true, 0xFFB2452F, QStringLiteral("result-message")));
     if (inputs.onRetryReport)
         layout->addWidget(new WordMysteryPlayButton(said("mystery.retryStage"), inputs.onRetryReport, body));
     if (inputs.resultPanelBuilder) {

@@ -11,10 +11,15 @@
 #include <functional>
 #include <optional>
 
+class ArcadeCopy;
 class DiraziruController;
 class QGridLayout;
 class QLabel;
 class QVariantAnimation;
+
+// A status or failure line the controller or the screen keeps in English, in `copy`'s language;
+// any other line as it is.
+QString wordMysteryLine(const QString &line, const ArcadeCopy &copy);
 
 // The hidden word as letter tiles: tile width (W - 6(n - 1)) / n kept within 30..54, height 1.15
 // times that, 6 apart and 8 between lines, centred, wrapping when the word does not fit.

@@ -192,7 +192,7 @@ QCoro::Task<> HangmanScreen::exit()
         if (m_game)
             m_game->setActive(true);
         if (Navigator *navigator = Navigator::of(this))
-            navigator->showSnackBar(kSaveFailed, std::chrono::seconds(4));
+            navigator->showSnackBar(wordMysteryLine(kSaveFailed, ArcadeCopy::of(this)), std::chrono::seconds(4));
         refreshHeader();
         co_return;
     }
@@ -436,12 +436,13 @@ void HangmanScreen::rebuild()
         auto *box = new QWidget;
         auto *boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(0, 0, 0, 0);
-        QLabel *text = plainLabel(game->error().value_or(QStringLiteral("Let’s find your word.")), box, QStringLiteral("hangman-load-error"));
+        const ArcadeCopy copy = ArcadeCopy::of(this);
+        QLabel *text = plainLabel(wordMysteryLine(game->error().value_or(kFindingWord), copy), box, QStringLiteral("hangman-load-error"));
         text->setFont(wordMysteryFont(16, true, box));
         text->setStyleSheet(lookSheet(QStringLiteral("color: %wordMystery.ink%;")));
         boxLayout->addWidget(text);
         QPointer<DiraziruController> guard = game;
-        boxLayout->addWidget(new WordMysteryPlayButton(QStringLiteral("Try again"), [this, guard] {
+        boxLayout->addWidget(new WordMysteryPlayButton(copy.text(QStringLiteral("mystery.tryAgain")), [this, guard] {
             if (guard)
                 launchTask(guard->load());
         }, box));

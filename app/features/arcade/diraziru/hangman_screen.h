@@ -69,6 +69,7 @@ public:
     static inline const QString kDefaultList = QStringLiteral("assets/HANGL/LISTE.TXT");
     static inline const QString kSaveFailed = QStringLiteral("Could not save your clues. Please try again.");
     static inline const QString kReportFailed = QStringLiteral("Your words are saved. Retry saving the stage result.");
+    static inline const QString kFindingWord = QStringLiteral("Let’s find your word.");
 
     explicit HangmanScreen(HangmanScreenInputs inputs = {}, QWidget *parent = nullptr);
     ~HangmanScreen() override;

@@ -1,5 +1,6 @@
 #include "features/arcade/hub/arcade_leaderboard_screen.h"
 
+#include "kit/ui/kestrova_copy.h"
 #include "features/arcade/hub/platform/space_theme.h"
 #include "core/error_zone.h"
 #include "features/players/identity/player_portrait.h"
@@ -177,6 +178,9 @@ void ArcadeLeaderboardScreen::rebuild()
 {
     const ArcadeLeaderboardScreenController &state = *m_controller;
     m_titleText = state.title();
+    // The centre's own board is named as the dashboard's button names it, in the page's language.
+    if (state.settings().centreMode && state.scope() == QLatin1String("centre"))
+        m_titleText = KestrovaCopy::of(this).text(QStringLiteral("centre.leaderboard"));
     showTitle();
     for (auto it = m_chips.cbegin(); it != m_chips.cend(); ++it)
         it.value()->setChecked(it.key() == state.scope());

@@ -1,5 +1,7 @@
 #include "features/arcade/rocket_mission/mini_mission_screens.h"
 
+#include "kit/ui/language_reread.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "core/app_exception.h"
@@ -46,25 +48,34 @@ QLineEdit *missionInput(QWidget *parent, const QString &hint)
 
 // --- shared --------------------------------------------------------------------------------------------
 
-MiniMissionScreen::MiniMissionScreen(const QJsonObject &arguments, const QString &objectName, const QString &title, const QString &instruction,
-                                     QWidget *parent)
+MiniMissionScreen::MiniMissionScreen(const QJsonObject &arguments, const QString &objectName, const char *titleKey,
+                                     const char *instructionKey, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(objectName);
     m_mission = RocketMission::fromJson(arguments.value(QLatin1String("mission")));
     if (!m_mission)
         m_mission = RocketMissionSelections::instance().selectedMission();
-    QVBoxLayout *layout = mission_page::frame(this, title);
-    layout->addWidget(
-        mission_page::text(instruction, this, 15, false, lookSheet(QStringLiteral("%arcade.missionSoft%"))));
+    QLabel *title = nullptr;
+    QVBoxLayout *layout = mission_page::frame(this, QString(), &title);
+    missionSays(title, titleKey);
+    QLabel *instruction = mission_page::text(QString(), this, 15, false, lookSheet(QStringLiteral("%arcade.missionSoft%")));
+    missionSays(instruction, instructionKey);
+    layout->addWidget(instruction);
     m_body = new QVBoxLayout();
     layout->addLayout(m_body, 1);
     m_counts = mission_page::text(QString(), this, 15, true, lookSheet(QStringLiteral("%arcade.text%")));
     m_counts->setObjectName(QStringLiteral("mission-counts"));
     layout->addWidget(m_counts);
+    LanguageReread::watch(m_counts, [this] { refreshCounts(); });
     // Timers end with the screen: when it leaves its navigator, or at the latest when it goes.
     QMetaObject::invokeMethod(
         this, [this] { mission_page::whenClosed(this, [this] { closeDown(); }); }, Qt::QueuedConnection);
+}
+
+QString MiniMissionScreen::said(const char *key, const QList<QPair<QString, QVariant>> &values) const
+{
+    return ArcadeCopy::of(this).text(QString::fromLatin1(key), values);
 }
 
 MiniMissionScreen::~MiniMissionScreen()
@@ -140,8 +151,8 @@ void MiniMissionScreen::finish(milliseconds perAnswer, milliseconds least)
 // --- Engine Calibration ------------------------------------------------------------------------------
 
 EngineCalibrationScreen::EngineCalibrationScreen(QJsonObject arguments, milliseconds flash, QWidget *parent)
-    : MiniMissionScreen(arguments, QStringLiteral("EngineCalibrationScreen"), QStringLiteral("Engine Calibration"),
-                        QStringLiteral("Spell quickly to keep the engines synced."), parent),
+    : MiniMissionScreen(arguments, QStringLiteral("EngineCalibrationScreen"), "rocket.engineCalibration",
+                        "rocket.engineCalibrationHint", parent),
       m_flash(flash)
 {
     m_shown = mission_page::text(QString(), this, 40, true, lookSheet(QStringLiteral("%arcade.text%")));
@@ -149,10 +160,11 @@ EngineCalibrationScreen::EngineCalibrationScreen(QJsonObject arguments, millisec
     m_shown->setAlignment(Qt::AlignCenter);
     m_shown->setMinimumHeight(90);
     body()->addWidget(m_shown);
-    m_input = missionInput(this, QStringLiteral("Type what you saw"));
+    m_input = missionInput(this, said("rocket.typeSeen"));
     body()->addWidget(m_input);
     auto *row = new QHBoxLayout();
-    auto *submitButton = new QPushButton(QStringLiteral("Submit"), this);
+    auto *submitButton = new QPushButton(this);
+    missionSays(submitButton, "rocket.submit");
     row->addWidget(submitButton);
     m_progress = mission_page::text(QString(), this, 15, false, lookSheet(QStringLiteral("%arcade.missionInk%")));
     m_progress->setObjectName(QStringLiteral("calibration-progress"));
@@ -161,6 +173,10 @@ EngineCalibrationScreen::EngineCalibrationScreen(QJsonObject arguments, millisec
     body()->addStretch(1);
     connect(submitButton, &QPushButton::clicked, this, &EngineCalibrationScreen::submit);
     connect(m_input, &QLineEdit::returnPressed, this, &EngineCalibrationScreen::submit);
+    LanguageReread::watch(m_input, [this] {
+        m_input->setPlaceholderText(said("rocket.typeSeen"));
+        refresh();
+    });
     refresh();
     ErrorZone::launch(loadWords(), this);
 }
@@ -231,17 +247,18 @@ void EngineCalibrationScreen::refresh()
         m_shown->setText(m_word);
         m_shown->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.text%; background: transparent;")));
     } else {
-        m_shown->setText(QStringLiteral("Type the word"));
+        m_shown->setText(said("rocket.typeWord"));
         m_shown->setStyleSheet(lookSheet(QStringLiteral("color: %arcade.missionDim%; background: transparent;")));
     }
     const qsizetype used = std::min<qsizetype>(m_words.size(), kMaxWords);
-    m_progress->setText(QStringLiteral("Word %1/%2").arg(std::min<qsizetype>(m_index + 1, std::max<qsizetype>(used, 1))).arg(used));
+    m_progress->setText(said("rocket.wordOf", {{QStringLiteral("number"), qint64(std::min<qsizetype>(m_index + 1, std::max<qsizetype>(used, 1)))},
+                                               {QStringLiteral("count"), qint64(used)}}));
     refreshCounts();
 }
 
 QString EngineCalibrationScreen::countsText() const
 {
-    return QStringLiteral("Correct: %1   Wrong: %2").arg(correctCount()).arg(wrongCount());
+    return said("rocket.counts", {{QStringLiteral("correct"), correctCount()}, {QStringLiteral("wrong"), wrongCount()}});
 }
 
 void EngineCalibrationScreen::shutDown()
@@ -252,8 +269,8 @@ void EngineCalibrationScreen::shutDown()
 // --- Oxygen Leak -----------------------------------------------------------------------------------
 
 OxygenLeakScreen::OxygenLeakScreen(QJsonObject arguments, milliseconds shown, QWidget *parent)
-    : MiniMissionScreen(arguments, QStringLiteral("OxygenLeakScreen"), QStringLiteral("Oxygen Leak"),
-                        QStringLiteral("Remember the phrase, then seal the leak by recalling it."), parent),
+    : MiniMissionScreen(arguments, QStringLiteral("OxygenLeakScreen"), "rocket.oxygenLeak", "rocket.oxygenLeakHint",
+                        parent),
       m_shownFor(shown)
 {
     m_box = mission_page::text(QString(), this, 20, true, lookSheet(QStringLiteral("%arcade.text%")));
@@ -262,9 +279,14 @@ OxygenLeakScreen::OxygenLeakScreen(QJsonObject arguments, milliseconds shown, QW
     m_box->setMinimumHeight(120);
     m_box->setGraphicsEffect(new QGraphicsOpacityEffect(m_box));
     body()->addWidget(m_box);
-    m_input = missionInput(this, QStringLiteral("Type the last word"));
+    m_input = missionInput(this, said("rocket.typeLast"));
+    LanguageReread::watch(m_input, [this] {
+        m_input->setPlaceholderText(said("rocket.typeLast"));
+        showBox();
+    });
     body()->addWidget(m_input);
-    auto *seal = new QPushButton(QStringLiteral("Seal leak"), this);
+    auto *seal = new QPushButton(this);
+    missionSays(seal, "rocket.seal");
     body()->addWidget(seal);
     body()->addStretch(1);
     connect(seal, &QPushButton::clicked, this, &OxygenLeakScreen::submit);
@@ -315,7 +337,7 @@ void OxygenLeakScreen::showBox()
             lookSheet(QStringLiteral("color: %arcade.text%; background: %arcade.text/0.06%; border: 1px solid "
                                      "%arcade.missionLine%; border-radius: 14px; padding: 12px;")));
     } else {
-        m_box->setText(QStringLiteral("What was the last word?"));
+        m_box->setText(said("rocket.lastWord"));
         m_box->setStyleSheet(
             lookSheet(QStringLiteral("color: %arcade.missionDim%; background: %arcade.text/0.06%; border: 1px solid "
                                      "%arcade.missionLine%; border-radius: 14px; padding: 12px;")));
@@ -350,7 +372,10 @@ void OxygenLeakScreen::submit()
 
 QString OxygenLeakScreen::countsText() const
 {
-    return QStringLiteral("Round %1/%2   Correct: %3   Wrong: %4").arg(std::min(m_round + 1, kRounds)).arg(kRounds).arg(correctCount()).arg(wrongCount());
+    return said("rocket.roundCounts", {{QStringLiteral("round"), std::min(m_round + 1, kRounds)},
+                                       {QStringLiteral("rounds"), kRounds},
+                                       {QStringLiteral("correct"), correctCount()},
+                                       {QStringLiteral("wrong"), wrongCount()}});
 }
 
 void OxygenLeakScreen::shutDown()
@@ -361,8 +386,8 @@ void OxygenLeakScreen::shutDown()
 // --- Percept Meteor Strike -------------------------------------------------------------------------
 
 PerceptMeteorScreen::PerceptMeteorScreen(QJsonObject arguments, milliseconds meteor, QWidget *parent)
-    : MiniMissionScreen(arguments, QStringLiteral("PerceptMeteorScreen"), QStringLiteral("Percept Meteor Strike"),
-                        QStringLiteral("Tap the correct flash before the meteor hits."), parent),
+    : MiniMissionScreen(arguments, QStringLiteral("PerceptMeteorScreen"), "rocket.perceptMeteor", "rocket.perceptMeteorHint",
+                        parent),
       m_meteorTime(meteor)
 {
     m_targetLabel = mission_page::text(QString(), this, 36, true, lookSheet(QStringLiteral("%arcade.missionGreen%")));
@@ -449,7 +474,10 @@ void PerceptMeteorScreen::handleTap(std::optional<QString> option)
 
 QString PerceptMeteorScreen::countsText() const
 {
-    return QStringLiteral("Meteor %1/%2   Correct: %3   Wrong: %4").arg(std::min(m_index + 1, kMeteors)).arg(kMeteors).arg(correctCount()).arg(wrongCount());
+    return said("rocket.meteorCounts", {{QStringLiteral("meteor"), std::min(m_index + 1, kMeteors)},
+                                        {QStringLiteral("meteors"), kMeteors},
+                                        {QStringLiteral("correct"), correctCount()},
+                                        {QStringLiteral("wrong"), wrongCount()}});
 }
 
 void PerceptMeteorScreen::shutDown()

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -33,7 +34,8 @@ public:
     int wrongCount() const { return m_wrong; }
 
 protected:
-    MiniMissionScreen(const QJsonObject &arguments, const QString &objectName, const QString &title, const QString &instruction,
+    // The title and the instruction are keys of the arcade text table.
+    MiniMissionScreen(const QJsonObject &arguments, const QString &objectName, const char *titleKey, const char *instructionKey,
                       QWidget *parent);
 
     QVBoxLayout *body() const { return m_body; }
@@ -54,6 +56,8 @@ protected:
 
     void refreshCounts();
     virtual QString countsText() const = 0;
+    // The arcade text table's `key` in the screen's language.
+    QString said(const char *key, const QList<QPair<QString, QVariant>> &values = {}) const;
 
 private:
     void closeDown();

@@ -1,5 +1,8 @@
 #include "features/arcade/rocket_mission/mission_flow_screens.h"
 
+#include "kit/ui/language_reread.h"
+#include "features/arcade/rocket_mission/mission_helpers.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "features/services/game_kit/common/mission_page.h"
@@ -68,8 +71,11 @@ void clearColumn(QWidget *column)
 SectorSelectScreen::SectorSelectScreen(QJsonObject arguments, QWidget *parent) : QWidget(parent), m_arguments(std::move(arguments))
 {
     setObjectName(QStringLiteral("SectorSelectScreen"));
-    QVBoxLayout *layout = mission_page::frame(this, QStringLiteral("Choose Sector"));
+    QLabel *title = nullptr;
+    QVBoxLayout *layout = mission_page::frame(this, QString(), &title);
+    missionSays(title, "rocket.chooseSector");
     layout->addWidget(scrollingColumn(this, &m_tiles), 1);
+    LanguageReread::watch(this, [this] { rebuild(); });
     connect(&RocketMissionSelections::instance(), &RocketMissionSelections::sectorsChanged, this, &SectorSelectScreen::rebuild);
     rebuild();
 }
@@ -79,10 +85,11 @@ void SectorSelectScreen::rebuild()
     clearColumn(m_tiles);
     auto *column = new QVBoxLayout(m_tiles);
     column->setSpacing(12);
+    const ArcadeCopy copy = ArcadeCopy::of(this);
     for (const RocketSector &sector : RocketMissionSelections::instance().sectors()) {
         auto *tile = new QPushButton(m_tiles);
         tile->setObjectName(QStringLiteral("sector-tile"));
-        tile->setAccessibleName(sector.name);
+        tile->setAccessibleName(sectorTextShown(sector.name, copy));
         tile->setCursor(Qt::PointingHandCursor);
         tile->setStyleSheet(lookSheet(QStringLiteral(
             "QPushButton#sector-tile { background: %arcade.text/0.06%; border: 1px solid %arcade.missionLine%; "
@@ -93,13 +100,16 @@ void SectorSelectScreen::rebuild()
         globe->setFixedWidth(40);
         row->addWidget(globe, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout();
-        texts->addWidget(mission_page::text(sector.name, tile, 18, true, lookSheet(QStringLiteral("%arcade.text%"))));
-        texts->addWidget(mission_page::text(QStringLiteral("%1 missions").arg(sector.missions.size()), tile, 13, false,
-                                            lookSheet(QStringLiteral("%arcade.missionMuted%"))));
-        texts->addWidget(mission_page::text(sector.description, tile, 14));
+        texts->addWidget(mission_page::text(sectorTextShown(sector.name, copy), tile, 18, true,
+                                            lookSheet(QStringLiteral("%arcade.text%"))));
+        texts->addWidget(mission_page::text(copy.text(QStringLiteral("rocket.missions"), {{QStringLiteral("count"), qint64(sector.missions.size())}}),
+                                            tile, 13, false, lookSheet(QStringLiteral("%arcade.missionMuted%"))));
+        texts->addWidget(mission_page::text(sectorTextShown(sector.description, copy), tile, 14));
         auto *chips = new QHBoxLayout();
-        chips->addWidget(chip(QStringLiteral("Target WPM ") + decimalText(sector.targetWpm), tile));
-        chips->addWidget(chip(QStringLiteral("Min accuracy ") + decimalText(sector.minAccuracy * 100) + QLatin1Char('%'), tile));
+        chips->addWidget(chip(copy.text(QStringLiteral("rocket.targetWpm"), {{QStringLiteral("wpm"), decimalText(sector.targetWpm)}}), tile));
+        chips->addWidget(chip(copy.text(QStringLiteral("rocket.minAccuracy"),
+                                        {{QStringLiteral("percent"), decimalText(sector.minAccuracy * 100)}}),
+                              tile));
         chips->addStretch(1);
         texts->addLayout(chips);
         row->addLayout(texts, 1);
@@ -120,8 +130,9 @@ void SectorSelectScreen::rebuild()
 MissionMapScreen::MissionMapScreen(QJsonObject arguments, QWidget *parent) : QWidget(parent), m_arguments(std::move(arguments))
 {
     setObjectName(QStringLiteral("MissionMapScreen"));
-    QVBoxLayout *layout = mission_page::frame(this, QStringLiteral("Sector"), &m_title);
+    QVBoxLayout *layout = mission_page::frame(this, QString(), &m_title);
     layout->addWidget(scrollingColumn(this, &m_cards), 1);
+    LanguageReread::watch(this, [this] { rebuild(); });
     connect(&RocketMissionSelections::instance(), &RocketMissionSelections::selectedSectorChanged, this, &MissionMapScreen::rebuild);
     rebuild();
 }
@@ -129,7 +140,8 @@ MissionMapScreen::MissionMapScreen(QJsonObject arguments, QWidget *parent) : QWi
 void MissionMapScreen::rebuild()
 {
     const std::optional<RocketSector> &sector = RocketMissionSelections::instance().selectedSector();
-    m_title->setText(sector ? sector->name : QStringLiteral("Sector"));
+    const ArcadeCopy copy = ArcadeCopy::of(this);
+    m_title->setText(sector ? sectorTextShown(sector->name, copy) : copy.text(QStringLiteral("rocket.sector")));
     clearColumn(m_cards);
     auto *column = new QVBoxLayout(m_cards);
     column->setSpacing(10);
@@ -168,7 +180,7 @@ QColor MissionCard::accentOf(MissionType type)
 MissionCard::MissionCard(RocketMission mission, std::function<void()> onTap, QWidget *parent) : QPushButton(parent), m_mission(std::move(mission))
 {
     setObjectName(QStringLiteral("MissionCard"));
-    setAccessibleName(m_mission.title);
+    setAccessibleName(missionTitleShown(m_mission.type, ArcadeCopy::of(this)));
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(lookSheet(QStringLiteral("QPushButton#MissionCard { background: %arcade.text/0.06%; border: 1px "
                                            "solid %arcade.missionLine%; border-radius: 16px; }")));
@@ -187,10 +199,14 @@ MissionCard::MissionCard(RocketMission mission, std::function<void()> onTap, QWi
                             .arg(accent.blue()));
     row->addWidget(icon);
     auto *texts = new QVBoxLayout();
-    texts->addWidget(mission_page::text(m_mission.title, this, 17, true, lookSheet(QStringLiteral("%arcade.text%"))));
-    texts->addWidget(mission_page::text(
-        QStringLiteral("Level %1 | %2 | %3").arg(m_mission.level, m_mission.language.toUpper(), m_mission.storyId),
-        this, 13, false, lookSheet(QStringLiteral("%arcade.missionMuted%"))));
+    const ArcadeCopy copy = ArcadeCopy::of(this);
+    texts->addWidget(mission_page::text(missionTitleShown(m_mission.type, copy), this, 17, true,
+                                        lookSheet(QStringLiteral("%arcade.text%"))));
+    texts->addWidget(mission_page::text(copy.text(QStringLiteral("rocket.missionLine"),
+                                                  {{QStringLiteral("level"), m_mission.level},
+                                                   {QStringLiteral("language"), m_mission.language.toUpper()},
+                                                   {QStringLiteral("story"), m_mission.storyId}}),
+                                        this, 13, false, lookSheet(QStringLiteral("%arcade.missionMuted%"))));
     row->addLayout(texts, 1);
     row->addWidget(
         mission_page::text(QStringLiteral("›"), this, 26, true, lookSheet(QStringLiteral("%arcade.missionMuted%"))));
@@ -204,17 +220,18 @@ MissionCard::MissionCard(RocketMission mission, std::function<void()> onTap, QWi
 
 // --- the results -----------------------------------------------------------------------------------
 
-std::optional<QString> MissionResultsScreen::levelSuggestion(const QString &level, double wpm, double accuracy)
+std::optional<QString> MissionResultsScreen::levelSuggestion(const QString &level, double wpm, double accuracy,
+                                                             const ArcadeCopy &copy)
 {
     bool ok = false;
     int number = level.toInt(&ok);
     if (!ok)
         number = 1;
     if (wpm > 120 && accuracy * 100 > 85)
-        return QStringLiteral("Consider trying Level %1").arg(qint64(number) + 1);
+        return copy.text(QStringLiteral("rocket.tryLevel"), {{QStringLiteral("level"), qint64(number) + 1}});
     if (wpm >= 70 && accuracy * 100 >= 65)
         return std::nullopt;
-    return QStringLiteral("Repeat Level ") + level + QStringLiteral(" to reinforce.");
+    return copy.text(QStringLiteral("rocket.repeatLevel"), {{QStringLiteral("level"), level}});
 }
 
 MissionResultsScreen::MissionResultsScreen(QJsonObject arguments, QWidget *parent) : QWidget(parent)
@@ -234,26 +251,45 @@ MissionResultsScreen::MissionResultsScreen(QJsonObject arguments, QWidget *paren
         m_result.duration = run.elapsed;
     }
 
-    QVBoxLayout *layout = mission_page::frame(this, QStringLiteral("Mission Results"));
-    QLabel *headline = run.isGameOver ? mission_page::text(QStringLiteral("Stalled"), this, 28, true,
-                                                           lookSheet(QStringLiteral("%arcade.missionStalled%")))
-                                      : mission_page::text(QStringLiteral("Successful Burn"), this, 28, true,
-                                                           lookSheet(QStringLiteral("%arcade.missionGreen%")));
+    QLabel *title = nullptr;
+    QVBoxLayout *layout = mission_page::frame(this, QString(), &title);
+    missionSays(title, "rocket.results");
+    QLabel *headline = mission_page::text(QString(), this, 28, true,
+                                          lookSheet(run.isGameOver ? QStringLiteral("%arcade.missionStalled%")
+                                                                   : QStringLiteral("%arcade.missionGreen%")));
+    missionSays(headline, run.isGameOver ? "rocket.stalled" : "rocket.burn");
     headline->setObjectName(QStringLiteral("results-headline"));
     layout->addWidget(headline);
-    const auto row = [this, layout](const QString &label, const QString &value) {
-        layout->addWidget(mission_page::text(label + QStringLiteral(": ") + value, this, 17));
+    // A figure under its name, the name being a key of the arcade table (a key it lacks reads as itself).
+    const auto row = [this, layout](const char *label, const QString &value) {
+        QLabel *line = mission_page::text(QString(), this, 17);
+        LanguageReread::text(line, [line, label, value] {
+            return ArcadeCopy::of(line).text(QString::fromLatin1(label)) + QStringLiteral(": ") + value;
+        });
+        layout->addWidget(line);
     };
-    row(QStringLiteral("WPM"), QString::number(m_result.wpm, 'f', 1));
-    row(QStringLiteral("Accuracy"), QString::number(m_result.accuracy * 100, 'f', 1) + QLatin1Char('%'));
-    row(QStringLiteral("Correct / Wrong"), QStringLiteral("%1 / %2").arg(m_result.correctCount).arg(m_result.wrongCount));
-    row(QStringLiteral("Duration"), QString::number(m_result.duration.count() / 1000) + QLatin1Char('s'));
-    if (const auto advice = levelSuggestion(mission ? mission->level : QStringLiteral("1"), m_result.wpm, m_result.accuracy))
-        row(QStringLiteral("Reading level"), *advice);
+    row("WPM", QString::number(m_result.wpm, 'f', 1));
+    row("rocket.accuracy", QString::number(m_result.accuracy * 100, 'f', 1) + QLatin1Char('%'));
+    row("rocket.correctWrong", QStringLiteral("%1 / %2").arg(m_result.correctCount).arg(m_result.wrongCount));
+    row("rocket.duration", QString::number(m_result.duration.count() / 1000) + QLatin1Char('s'));
+    const QString level = mission ? mission->level : QStringLiteral("1");
+    if (levelSuggestion(level, m_result.wpm, m_result.accuracy)) {
+        QLabel *advice = mission_page::text(QString(), this, 17);
+        const double wpm = m_result.wpm;
+        const double accuracy = m_result.accuracy;
+        LanguageReread::text(advice, [advice, level, wpm, accuracy] {
+            const ArcadeCopy copy = ArcadeCopy::of(advice);
+            return copy.text(QStringLiteral("rocket.readingLevel")) + QStringLiteral(": ")
+                   + levelSuggestion(level, wpm, accuracy, copy).value_or(QString());
+        });
+        layout->addWidget(advice);
+    }
     layout->addStretch(1);
     auto *buttons = new QHBoxLayout();
-    auto *toSectors = new QPushButton(QStringLiteral("Back to sectors"), this);
-    auto *repeat = new QPushButton(QStringLiteral("Repeat mission"), this);
+    auto *toSectors = new QPushButton(this);
+    missionSays(toSectors, "rocket.backToSectors");
+    auto *repeat = new QPushButton(this);
+    missionSays(repeat, "rocket.repeat");
     buttons->addWidget(toSectors);
     buttons->addWidget(repeat);
     layout->addLayout(buttons);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/rocket_mission/rocket_mission_model.h"
 
 #include <QJsonObject>
@@ -66,7 +67,8 @@ public:
     const RocketMissionResult &result() const { return m_result; }
     // "Consider trying Level <n + 1>" for a fast, accurate reading, "Repeat Level <level> to
     // reinforce." for a slow or inaccurate one, none in between.
-    static std::optional<QString> levelSuggestion(const QString &level, double wpm, double accuracy);
+    static std::optional<QString> levelSuggestion(const QString &level, double wpm, double accuracy,
+                                                  const ArcadeCopy &copy = ArcadeCopy());
 
 private:
     static void leaveMission(Navigator &navigator);

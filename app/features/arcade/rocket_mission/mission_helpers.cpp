@@ -1,12 +1,16 @@
 #include "features/arcade/rocket_mission/mission_helpers.h"
 
+#include "kit/ui/language_reread.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "core/app_exception.h"
 #include "core/logging.h"
 #include "data/database/result_rows.h"
 #include "platform/assets/asset_manifest_cache.h"
 #include "core/utils/json_read.h"
 
+#include <QAbstractButton>
 #include <QJsonValue>
+#include <QLabel>
 #include <QRegularExpression>
 
 namespace {
@@ -80,4 +84,48 @@ QCoro::Task<> saveMissionResult(QJsonObject arguments, RocketMissionResult resul
     } catch (...) {
         qCWarning(lcWordGames).noquote() << QStringLiteral("[rocket] result not saved:") << describeError(std::current_exception());
     }
+}
+
+QString missionTitleShown(MissionType type, const ArcadeCopy &copy)
+{
+    switch (type) {
+    case MissionType::readingBoost:
+        return copy.text(QStringLiteral("rocket.readingBoost"));
+    case MissionType::spellingBurn:
+        return copy.text(QStringLiteral("rocket.engineCalibration"));
+    case MissionType::perceptMeteor:
+        return copy.text(QStringLiteral("rocket.perceptMeteor"));
+    case MissionType::oxygenLeak:
+        return copy.text(QStringLiteral("rocket.oxygenLeak"));
+    }
+    return {};
+}
+
+QString sectorTextShown(const QString &english, const ArcadeCopy &copy)
+{
+    static const std::pair<const char *, const char *> kSectors[] = {
+        {"Earth Orbit", "rocket.earthOrbit"},
+        {"Stabilize in orbit using your current level + story data.", "rocket.earthOrbitDetail"},
+        {"Meteor Field", "rocket.meteorField"},
+        {"Dodge perceptual meteors and seal oxygen leaks.", "rocket.meteorFieldDetail"},
+        {"Zedevudav Approach", "rocket.approach"},
+        {"Mixed run: reading + spelling + perceptual.", "rocket.approachDetail"},
+    };
+    for (const auto &[text, key] : kSectors) {
+        if (english == QLatin1String(text))
+            return copy.text(QString::fromLatin1(key));
+    }
+    return english;
+}
+
+void missionSays(QLabel *label, const char *key, ArcadeCopy::Values values)
+{
+    LanguageReread::text(label, [label, key, values = std::move(values)] {
+        return ArcadeCopy::of(label).text(QString::fromLatin1(key), values);
+    });
+}
+
+void missionSays(QAbstractButton *button, const char *key)
+{
+    LanguageReread::text(button, [button, key] { return ArcadeCopy::of(button).text(QString::fromLatin1(key)); });
 }

@@ -8,6 +8,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
+
+class QAbstractButton;
+class QLabel;
+
 // What the rocket mission reads from the arguments it is launched with.
 struct RocketLaunch
 {
@@ -38,3 +43,15 @@ QStringList storyWords(const QString &text);
 // Writes the result row of a finished mini-mission for the learner the arguments name. Nothing
 // without a learner slug; a failure is logged and goes no further.
 QCoro::Task<> saveMissionResult(QJsonObject arguments, RocketMissionResult result, RocketMission mission);
+
+// A mission's name as it is shown, in the language of `copy`; the mission and its saved results
+// keep the English name.
+QString missionTitleShown(MissionType type, const ArcadeCopy &copy);
+// A built-in sector's name or description as it is shown, in the language of `copy`; any other
+// text as it is.
+QString sectorTextShown(const QString &english, const ArcadeCopy &copy);
+
+// `label` (`button`) shows the arcade table's `key` in its page's language, now and again after
+// each change: the pages are built before they are placed.
+void missionSays(QLabel *label, const char *key, ArcadeCopy::Values values = {});
+void missionSays(QAbstractButton *button, const char *key);

@@ -1,5 +1,7 @@
 #include "features/arcade/rocket_mission/rocket_mission_overview_screen.h"
 
+#include "kit/ui/language_reread.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "features/arcade/rocket_mission/mission_flow_screens.h"
@@ -15,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QWidget *overviewRow(const QString &glyph, const QString &sentence, QWidget *parent)
+QWidget *overviewRow(const QString &glyph, const char *sentence, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
@@ -23,7 +25,9 @@ QWidget *overviewRow(const QString &glyph, const QString &sentence, QWidget *par
     QLabel *icon = mission_page::text(glyph, row, 22);
     icon->setFixedWidth(34);
     layout->addWidget(icon);
-    layout->addWidget(mission_page::text(sentence, row, 15), 1);
+    QLabel *line = mission_page::text(QString(), row, 15);
+    missionSays(line, sentence);
+    layout->addWidget(line, 1);
     return row;
 }
 } // namespace
@@ -32,23 +36,29 @@ RocketMissionOverviewScreen::RocketMissionOverviewScreen(QJsonObject arguments, 
     : QWidget(parent), m_arguments(std::move(arguments))
 {
     setObjectName(QStringLiteral("RocketMissionOverviewScreen"));
-    QVBoxLayout *layout = mission_page::frame(this, QStringLiteral("Yarla's Rocket Mission"));
+    QLabel *title = nullptr;
+    QVBoxLayout *layout = mission_page::frame(this, QString(), &title);
+    missionSays(title, "rocket.title");
     const RocketLaunch launch = RocketLaunch::read(m_arguments);
-    const QString name = launch.studentName.isEmpty() ? QStringLiteral("Pilot") : launch.studentName;
-    layout->addWidget(mission_page::text(QStringLiteral("Welcome, ") + name, this, 24, true,
-                                         lookSheet(QStringLiteral("%arcade.text%"))));
-    layout->addWidget(mission_page::text(
-        QStringLiteral("Fly from Earth to Planet Zedevudav. Reading, spelling, perceptual, and comprehension missions reuse the real "
-                       "stories and SPL/BGP/TXT assets already in your lessons."),
-        this, 15));
-    layout->addWidget(overviewRow(QStringLiteral("🔥"), QStringLiteral("Gravity pulls you down over time."), this));
-    layout->addWidget(overviewRow(QStringLiteral("🚀"), QStringLiteral("Correct answers give thrust. Faster = bigger boost."), this));
-    layout->addWidget(overviewRow(QStringLiteral("⏱"), QStringLiteral("Reading speed estimates WPM and suggests level moves."), this));
+    QLabel *welcome = mission_page::text(QString(), this, 24, true, lookSheet(QStringLiteral("%arcade.text%")));
+    LanguageReread::text(welcome, [welcome, name = launch.studentName] {
+        const ArcadeCopy copy = ArcadeCopy::of(welcome);
+        return copy.text(QStringLiteral("rocket.welcome"),
+                         {{QStringLiteral("name"), name.isEmpty() ? copy.text(QStringLiteral("rocket.pilot")) : name}});
+    });
+    layout->addWidget(welcome);
+    QLabel *intro = mission_page::text(QString(), this, 15);
+    missionSays(intro, "rocket.intro");
+    layout->addWidget(intro);
+    layout->addWidget(overviewRow(QStringLiteral("🔥"), "rocket.gravity", this));
+    layout->addWidget(overviewRow(QStringLiteral("🚀"), "rocket.thrust", this));
+    layout->addWidget(overviewRow(QStringLiteral("⏱"), "rocket.speed", this));
     layout->addStretch(1);
     m_start = new QPushButton(this);
     m_start->setObjectName(QStringLiteral("rocket-start"));
     m_start->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
     m_start->setMinimumHeight(48);
+    LanguageReread::watch(m_start, [this] { refreshButton(); });
     layout->addWidget(m_start);
     connect(m_start, &QPushButton::clicked, this, &RocketMissionOverviewScreen::openSectors);
     connect(&RocketMissionSelections::instance(), &RocketMissionSelections::sectorsChanged, this, &RocketMissionOverviewScreen::refreshButton);
@@ -70,7 +80,9 @@ void RocketMissionOverviewScreen::bootstrapSectors()
 void RocketMissionOverviewScreen::refreshButton()
 {
     const qsizetype count = RocketMissionSelections::instance().sectors().size();
-    m_start->setText(count == 0 ? QStringLiteral("Load sectors") : QStringLiteral("Choose sector (%1)").arg(count));
+    const ArcadeCopy copy = ArcadeCopy::of(this);
+    m_start->setText(count == 0 ? copy.text(QStringLiteral("rocket.loadSectors"))
+                                : copy.text(QStringLiteral("rocket.chooseSectorOf"), {{QStringLiteral("count"), qint64(count)}}));
 }
 
 void RocketMissionOverviewScreen::openSectors()

@@ -1,5 +1,7 @@
 #include "features/arcade/rocket_mission/rocket_run_screen.h"
 
+#include "kit/ui/language_reread.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "core/error_zone.h"
 #include "core/async.h"
 #include "platform/routing/navigator.h"
@@ -60,9 +62,8 @@ RocketRunScreen::RocketRunScreen(QJsonObject arguments, QWidget *parent) : QWidg
     m_mission = selections.selectedMission();
     if (!m_mission)
         m_mission = RocketMission::fromJson(m_arguments.value(QLatin1String("mission")));
-    const QString title = m_mission ? m_mission->title : QString();
-
-    QVBoxLayout *layout = mission_page::frame(this, m_mission ? m_mission->title : QStringLiteral("Mission"));
+    QLabel *frameTitle = nullptr;
+    QVBoxLayout *layout = mission_page::frame(this, QString(), &frameTitle);
     m_view = new rocket_mission::RocketView(this);
     layout->addWidget(m_view, 1);
     m_hud = new RocketHud(this);
@@ -71,17 +72,33 @@ RocketRunScreen::RocketRunScreen(QJsonObject arguments, QWidget *parent) : QWidg
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("rocket-panel"));
     auto *column = new QVBoxLayout(panel);
-    column->addWidget(mission_page::text(title, panel, 22, true, lookSheet(QStringLiteral("%arcade.text%"))));
-    column->addWidget(mission_page::text(missionHint(m_mission), panel, 14, false,
-                                         lookSheet(QStringLiteral("%arcade.missionSoft%"))));
+    QLabel *title = mission_page::text(QString(), panel, 22, true, lookSheet(QStringLiteral("%arcade.text%")));
+    column->addWidget(title);
+    QLabel *hint = mission_page::text(QString(), panel, 14, false, lookSheet(QStringLiteral("%arcade.missionSoft%")));
+    column->addWidget(hint);
     auto *buttons = new QHBoxLayout();
-    m_launch = new QPushButton(style()->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Launch mini-mission"), panel);
-    auto *results = new QPushButton(QStringLiteral("Results"), panel);
+    m_launch = new QPushButton(style()->standardIcon(QStyle::SP_MediaPlay), QString(), panel);
+    missionSays(m_launch, "rocket.launch");
+    auto *results = new QPushButton(panel);
+    missionSays(results, "rocket.resultsButton");
     buttons->addWidget(m_launch);
     buttons->addWidget(results);
     column->addLayout(buttons);
-    m_stalled = mission_page::text(QStringLiteral("Engine stalled. Review results to relaunch."), panel, 14, true, lookSheet(QStringLiteral("%arcade.missionStalled%")));
+    m_stalled = mission_page::text(QString(), panel, 14, true, lookSheet(QStringLiteral("%arcade.missionStalled%")));
+    missionSays(m_stalled, "rocket.engineStalled");
     column->addWidget(m_stalled);
+    const auto readMission = [this, frameTitle, title, hint] {
+        const ArcadeCopy copy = ArcadeCopy::of(this);
+        const QString name = m_mission ? missionTitleShown(m_mission->type, copy) : QString();
+        frameTitle->setText(m_mission ? name : copy.text(QStringLiteral("rocket.mission")));
+        title->setText(name);
+        hint->setText(missionHint(m_mission, copy));
+    };
+    readMission();
+    LanguageReread::watch(this, [this, readMission] {
+        readMission();
+        refresh();
+    });
     layout->addWidget(panel);
 
     connect(m_launch, &QPushButton::clicked, this, [this] { ErrorZone::launch(launchMission(), this); });
@@ -97,19 +114,20 @@ RocketRunScreen::~RocketRunScreen()
     shutDown();
 }
 
-QString RocketRunScreen::missionHint(const std::optional<RocketMission> &mission)
+QString RocketRunScreen::missionHint(const std::optional<RocketMission> &mission, const ArcadeCopy &copy)
 {
+    const auto said = [&copy](const char *key) { return copy.text(QString::fromLatin1(key)); };
     if (!mission)
-        return QStringLiteral("Select a mission to begin.");
+        return said("rocket.selectMission");
     switch (mission->type) {
     case MissionType::readingBoost:
-        return QStringLiteral("Read the real TXT story chunk. Faster WPM = higher thrust.");
+        return said("rocket.readingBoostHint");
     case MissionType::spellingBurn:
-        return QStringLiteral("Flash SPL words and type them to calibrate engines.");
+        return said("rocket.spellingBurnHint");
     case MissionType::perceptMeteor:
-        return QStringLiteral("Tap the correct flash to dodge perceptual meteors.");
+        return said("rocket.perceptMeteorRunHint");
     case MissionType::oxygenLeak:
-        return QStringLiteral("Remember the sentence and answer quickly to seal leaks.");
+        return said("rocket.oxygenLeakRunHint");
     }
     return {};
 }
@@ -136,7 +154,7 @@ void RocketRunScreen::refresh()
         return;
     const RocketRunState &state = m_run->state();
     m_view->setState(state.rocketHeight, state.isGameOver);
-    m_hud->setState(state, m_mission ? m_mission->title : QString());
+    m_hud->setState(state, m_mission ? missionTitleShown(m_mission->type, ArcadeCopy::of(this)) : QString());
     m_launch->setEnabled(!state.isMissionComplete && !state.isGameOver);
     m_stalled->setVisible(state.isGameOver);
 }
@@ -205,7 +223,7 @@ QCoro::Task<std::optional<RocketMissionResult>> RocketRunScreen::runReadingBoost
     const QString text = loadStoryText(mission.language, mission.level, mission.storyId);
     if (text.isEmpty()) {
         if (Navigator *navigator = Navigator::of(this))
-            navigator->showSnackBar(QStringLiteral("Story could not be loaded"), std::chrono::seconds(4));
+            navigator->showSnackBar(ArcadeCopy::of(this).text(QStringLiteral("rocket.storyFailed")), std::chrono::seconds(4));
         co_return std::nullopt;
     }
     const QStringList words = storyWords(text);
@@ -216,7 +234,9 @@ QCoro::Task<std::optional<RocketMissionResult>> RocketRunScreen::runReadingBoost
 
     const auto now = RocketMissionSelections::instance().timers().monotonicSource();
     const auto started = now();
-    QDialog *reading = rocketDialog(this, QStringLiteral("Reading Boost"));
+    const ArcadeCopy copy = ArcadeCopy::of(this);
+    const auto said = [&copy](const char *key) { return copy.text(QString::fromLatin1(key)); };
+    QDialog *reading = rocketDialog(this, said("rocket.readingBoost"));
     auto *scroll = new QScrollArea(reading);
     scroll->setFixedSize(420, 260);
     scroll->setWidgetResizable(true);
@@ -227,7 +247,7 @@ QCoro::Task<std::optional<RocketMissionResult>> RocketRunScreen::runReadingBoost
     body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setSeeThroughPage(scroll, body);
     reading->layout()->addWidget(scroll);
-    auto *done = new QPushButton(QStringLiteral("Done"), reading);
+    auto *done = new QPushButton(said("rocket.done"), reading);
     connect(done, &QPushButton::clicked, reading, &QDialog::accept);
     reading->layout()->addWidget(done);
     co_await rocketDialogClosed(reading);
@@ -243,13 +263,13 @@ QCoro::Task<std::optional<RocketMissionResult>> RocketRunScreen::runReadingBoost
     const QString firstWord = words.isEmpty() ? QString() : words.first();
     double accuracy = 0;
     if (!firstWord.isEmpty()) {
-        QDialog *check = rocketDialog(this, QStringLiteral("Comprehension check"));
+        QDialog *check = rocketDialog(this, said("rocket.check"));
         check->layout()->addWidget(
-            mission_page::text(QStringLiteral("What was the first word shown?\n\nHint: ") + firstWord, check, 15, false,
+            mission_page::text(copy.text(QStringLiteral("rocket.firstWord"), {{QStringLiteral("word"), firstWord}}), check, 15, false,
                                lookSheet(QStringLiteral("%arcade.missionNight%"))));
         auto *row = new QHBoxLayout();
-        auto *confirm = new QPushButton(QStringLiteral("Confirm"), check);
-        auto *skip = new QPushButton(QStringLiteral("Skip"), check);
+        auto *confirm = new QPushButton(said("rocket.confirm"), check);
+        auto *skip = new QPushButton(said("rocket.skip"), check);
         row->addWidget(skip);
         row->addWidget(confirm);
         static_cast<QVBoxLayout *>(check->layout())->addLayout(row);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "core/timer_factory.h"
 #include "features/arcade/rocket_mission/rocket_mission_model.h"
 
@@ -34,7 +35,8 @@ public:
     ~RocketRunScreen() override;
 
     const std::optional<RocketMission> &mission() const { return m_mission; }
-    static QString missionHint(const std::optional<RocketMission> &mission);
+    // What the mission asks, in the language of `copy`.
+    static QString missionHint(const std::optional<RocketMission> &mission, const ArcadeCopy &copy = ArcadeCopy());
 
 private:
     void startRun();

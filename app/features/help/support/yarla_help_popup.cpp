@@ -188,7 +188,9 @@ YarlaGuideCard::YarlaGuideCard(const YarlaScreenHelpAction &action, int position
     : QPushButton(parent), m_accent(accentFor(position))
 {
     setObjectName(QStringLiteral("yarla-guide-card"));
-    setAccessibleName(action.title);
+    // Screens hand their guides in English; the card shows them in the popup's language.
+    const FamilyCopy copy = FamilyCopy::of(parent);
+    setAccessibleName(copy.text(action.title));
     setStyleSheet(lookSheet(
         QStringLiteral("#yarla-guide-card { background: white; border-radius: 20px; border: 1px solid %help.line%;"
                        " text-align: left; }")));
@@ -211,11 +213,11 @@ YarlaGuideCard::YarlaGuideCard(const YarlaScreenHelpAction &action, int position
     arrow->setPixmap(yarlaIcon(YarlaIcon::arrowUpRight, m_accent).pixmap(20, 20));
     top->addWidget(arrow);
     column->addLayout(top);
-    QLabel *title = yarlaText(action.title, "yarla-guide-title", this);
+    QLabel *title = yarlaText(copy.text(action.title), "yarla-guide-title", this);
     yarlaSetPixelSize(title, 17, true);
     column->addWidget(title);
-    column->addWidget(yarlaText(action.description, "yarla-guide-description", this));
-    QLabel *more = yarlaText(FamilyCopy::of(parent).text(QStringLiteral("Show me")), "yarla-guide-more", this);
+    column->addWidget(yarlaText(copy.text(action.description), "yarla-guide-description", this));
+    QLabel *more = yarlaText(copy.text(QStringLiteral("Show me")), "yarla-guide-more", this);
     more->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(m_accent.name()));
     column->addWidget(more);
     for (QLabel *label : findChildren<QLabel *>())
@@ -259,7 +261,8 @@ YarlaHelpPopup::YarlaHelpPopup(QString areaTitle, QString areaDescription, QList
     column->setSpacing(12);
     m_headline = yarlaText(QString(), "yarla-guides-headline", guides);
     column->addWidget(m_headline);
-    column->addWidget(yarlaText(m_areaDescription, "yarla-guides-description", guides));
+    m_description = yarlaText(QString(), "yarla-guides-description", guides);
+    column->addWidget(m_description);
     auto *searchRow = new QHBoxLayout;
     m_search = new QLineEdit(guides);
     m_search->setObjectName(QStringLiteral("yarla-guide-search"));
@@ -311,6 +314,8 @@ void YarlaHelpPopup::readTexts()
     m_kicker->setText(copy.text(QStringLiteral("YOUR ZORALUNE COMPANION")));
     m_close->setToolTip(copy.text(QStringLiteral("Close help")));
     m_close->setAccessibleName(m_close->toolTip());
+    m_area->setText(QStringLiteral("Zode · ") + copy.text(m_areaTitle));
+    m_description->setText(copy.text(m_areaDescription));
     updateHeader();
     rebuildGuides();
 }
@@ -332,7 +337,7 @@ void YarlaHelpPopup::buildHeader(QVBoxLayout *root)
     texts->setSpacing(2);
     m_kicker = yarlaText(QString(), "yarla-popup-kicker", m_header);
     m_title = yarlaText(QString(), "yarla-popup-title", m_header);
-    m_area = yarlaText(QStringLiteral("Zode · ") + m_areaTitle, "yarla-popup-area", m_header);
+    m_area = yarlaText(QString(), "yarla-popup-area", m_header);
     yarlaSetPixelSize(m_kicker, 11, true);
     texts->addWidget(m_kicker);
     texts->addWidget(m_title);
@@ -395,7 +400,7 @@ void YarlaHelpPopup::rebuildGuides()
     const QList<YarlaScreenHelpAction> matches = matchingYarlaGuides(m_actions, m_search->text());
 
     const FamilyCopy copy = FamilyCopy::of(this);
-    QString section = copy.format(QStringLiteral("EXPLORE {area}"), {{QStringLiteral("area"), m_areaTitle.toUpper()}});
+    QString section = copy.format(QStringLiteral("EXPLORE {area}"), {{QStringLiteral("area"), copy.text(m_areaTitle).toUpper()}});
     if (!trimmed.isEmpty())
         section = copy.format(matches.size() == 1 ? QStringLiteral("{count} MATCHING GUIDE") : QStringLiteral("{count} MATCHING GUIDES"),
                               {{QStringLiteral("count"), int(matches.size())}});

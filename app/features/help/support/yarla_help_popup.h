@@ -161,6 +161,7 @@ private:
     QWidget *m_chatPage = nullptr;
     SupportChatScreen *m_chat = nullptr;
     QLabel *m_headline = nullptr;
+    QLabel *m_description = nullptr;
     QLabel *m_footnote = nullptr;
     QToolButton *m_close = nullptr;
     QLineEdit *m_search = nullptr;

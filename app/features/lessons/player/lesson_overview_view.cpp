@@ -1,5 +1,7 @@
 #include "features/lessons/player/lesson_overview_view.h"
 
+#include "kit/ui/language_reread.h"
+#include "kit/family/family_copy.h"
 #include "features/lessons/player/presentation/lesson_adventure_backdrop.h"
 #include "features/lessons/player/presentation/lesson_earnings_counter.h"
 #include "kit/shared/lesson/lesson_icons.h"
@@ -344,7 +346,9 @@ LessonOverviewView::LessonOverviewView(LessonOverviewHooks hooks, QWidget *paren
         };
     };
 
-    QWidget *appBar = lessonAppBar(QStringLiteral("My lesson"), run(m_hooks.back));
+    QLabel *barTitle = nullptr;
+    QWidget *appBar = lessonAppBar(QString(), run(m_hooks.back), &barTitle);
+    LanguageReread::text(barTitle, [barTitle] { return FamilyCopy::of(barTitle).text(QStringLiteral("My lesson")); });
     m_back = appBar->findChild<QToolButton *>(QStringLiteral("frameBack"));
     m_help = overviewBarButton(QStringLiteral("lessonHelp"), appBar);
     m_help->setIcon(overviewIcon(OverviewGlyph::help, Qt::white));

@@ -1,5 +1,8 @@
 #include "features/reports/report_cards/report_card_header_panels.h"
 
+#include "kit/ui/language_reread.h"
+#include "kit/family/family_copy.h"
+#include "features/reports/report_cards/report_card_panels.h"
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "features/rewards/ledger/overall_rank.h"
 #include "features/reports/report_cards/report_card_labels.h"
@@ -129,9 +132,9 @@ void StudentAvatarBadge::paintEvent(QPaintEvent *)
     painter.drawText(inner, Qt::AlignCenter, m_initials);
 }
 
-MetaPill::MetaPill(const QString &label, const QString &value, QWidget *parent)
-    : QLabel(label + QStringLiteral(": ") + value, parent)
+MetaPill::MetaPill(const QString &label, const QString &value, QWidget *parent) : QLabel(parent)
 {
+    LanguageReread::text(this, [this, label, value] { return FamilyCopy::of(this).text(label) + QStringLiteral(": ") + value; });
     setObjectName(QStringLiteral("reportMetaPill"));
     setTextFormat(Qt::PlainText);
     followReportLook(this, [this](const DashboardPalette &palette) {
@@ -156,7 +159,7 @@ KpiTile::KpiTile(const QString &label, const QString &value, const QString &icon
     auto *glyph = new ReportGlyph(iconName, 20, this);
     glyph->setColor(kTileIconBlue);
     column->addWidget(glyph);
-    auto *labelText = headerLabel(label, this, "kpiLabel", false);
+    auto *labelText = reportSays(headerLabel(label, this, "kpiLabel", false), label);
     QFont small = labelText->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     labelText->setFont(small);
@@ -334,7 +337,7 @@ HeaderSummaryCard::HeaderSummaryCard(const QVariantMap &learner, const QList<QVa
 
         m_gamesToggle = new QToolButton(this);
         m_gamesToggle->setObjectName(QStringLiteral("reportGamesToggle"));
-        m_gamesToggle->setText(QStringLiteral("Games and rewards"));
+        reportSays(m_gamesToggle, QStringLiteral("Games and rewards"));
         m_gamesToggle->setCheckable(true);
         m_gamesToggle->setChecked(gamesOpen);
         m_gamesToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -1,4 +1,6 @@
 #include "features/reports/report_cards/report_card_panels.h"
+#include "kit/ui/language_reread.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/program_icon.h"
 
 #include "kit/shared/dashboard/action_wrap_layout.h"
@@ -211,7 +213,7 @@ void SectionTitle::build(const QString &text, ReportGlyph *glyph, QLabel *pictur
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(4, 12, 4, 4);
     row->addWidget(glyph ? glyph : picture);
-    auto *label = reportPlainLabel(text, this, "reportSectionTitleText", true);
+    auto *label = reportSays(reportPlainLabel(text, this, "reportSectionTitleText", true), text);
     QFont font = label->font();
     font.setPixelSize(18);
     label->setFont(font);
@@ -231,7 +233,7 @@ EmptyPanel::EmptyPanel(const QString &message, QWidget *parent) : PanelCard(null
     row->setContentsMargins(0, 0, 0, 0);
     auto *glyph = new ReportGlyph(QStringLiteral("mail-folder-inbox"), 22, this);
     row->addWidget(glyph);
-    m_message = reportPlainLabel(message, this, "reportEmptyText");
+    m_message = reportSays(reportPlainLabel(message, this, "reportEmptyText"), message);
     row->addWidget(m_message, 1);
     followReportLook(glyph, [glyph](const DashboardPalette &palette) { glyph->setColor(reportSecondaryTextColor(palette)); });
 }
@@ -261,10 +263,11 @@ ReportLoadStatus::ReportLoadStatus(bool loading, bool updateFailed, std::functio
     m_glyph = new ReportGlyph(icon, 22, this);
     m_glyph->setObjectName(QStringLiteral("reportLoadStatusIcon"));
     row->addWidget(m_glyph);
-    m_text = reportPlainLabel(text, this, "reportLoadStatusText");
+    m_text = reportSays(reportPlainLabel(text, this, "reportLoadStatusText"), text);
     row->addWidget(m_text, 1);
     if (!loading && updateFailed) {
-        m_retry = new QPushButton(QStringLiteral("Retry"), this);
+        m_retry = new QPushButton(this);
+        reportSays(m_retry, QStringLiteral("Retry"));
         m_retry->setObjectName(QStringLiteral("reportLoadRetry"));
         m_retry->setFlat(true);
         m_retry->setEnabled(bool(refresh));
@@ -321,7 +324,9 @@ NavigationCard::NavigationCard(const QString &segmentKey, std::function<void(con
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(10);
     m_titleRow = new QHBoxLayout();
-    m_titleRow->addWidget(reportPlainLabel(QStringLiteral("Explore this report"), this, "reportNavigationTitle", true), 1);
+    m_titleRow->addWidget(reportSays(reportPlainLabel(QString(), this, "reportNavigationTitle", true),
+                                     QStringLiteral("Explore this report")),
+                          1);
     m_column->addLayout(m_titleRow);
 
     m_chips = new QWidget(this);
@@ -331,7 +336,8 @@ NavigationCard::NavigationCard(const QString &segmentKey, std::function<void(con
     m_dropDown->setObjectName(QStringLiteral("reportNavigationDropDown"));
     for (const NavigationEntry &entry : kNavigationEntries) {
         const QString key = QLatin1String(entry.key);
-        auto *chip = new QPushButton(programIcon(QLatin1String(entry.icon)), QLatin1String(entry.label), m_chips);
+        auto *chip = new QPushButton(programIcon(QLatin1String(entry.icon)), QString(), m_chips);
+        reportSays(chip, QLatin1String(entry.label));
         chip->setObjectName(QStringLiteral("segment_") + key);
         chip->setProperty("selected", key == segmentKey);
         connect(chip, &QPushButton::clicked, this, [onChange, key]() {
@@ -342,6 +348,10 @@ NavigationCard::NavigationCard(const QString &segmentKey, std::function<void(con
         m_dropDown->addItem(programIcon(QLatin1String(entry.icon)), QLatin1String(entry.label), key);
     }
     m_dropDown->setCurrentIndex(m_dropDown->findData(segmentKey));
+    LanguageReread::watch(m_dropDown, [box = m_dropDown] {
+        for (int at = 0; at < box->count() && at < int(std::size(kNavigationEntries)); ++at)
+            box->setItemText(at, FamilyCopy::of(box).text(QLatin1String(kNavigationEntries[at].label)));
+    });
     connect(m_dropDown, &QComboBox::activated, this, [this, onChange](int index) {
         const QString key = m_dropDown->itemData(index).toString();
         if (!key.isEmpty() && onChange)
@@ -352,7 +362,8 @@ NavigationCard::NavigationCard(const QString &segmentKey, std::function<void(con
     if (m_history)
         m_column->addWidget(m_history);
     if (filtered)
-        m_column->addWidget(reportPlainLabel(QStringLiteral("Results are filtered by activity."), this, "reportFilteredNote"));
+        m_column->addWidget(reportSays(reportPlainLabel(QString(), this, "reportFilteredNote"),
+                                       QStringLiteral("Results are filtered by activity.")));
     arrange();
     followReportLook(this, [this](const DashboardPalette &palette) { applyLook(palette); });
 }
@@ -543,7 +554,7 @@ ResultTypeFilterBar::ResultTypeFilterBar(std::optional<QString> selected,
     setObjectName(QStringLiteral("resultTypeFilterBar"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(reportPlainLabel(QStringLiteral("Type Filters"), this, "typeFiltersTitle", true));
+    column->addWidget(reportSays(reportPlainLabel(QString(), this, "typeFiltersTitle", true), QStringLiteral("Type Filters")));
     auto *strip = new QScrollArea(this);
     strip->setFrameShape(QFrame::NoFrame);
     strip->setWidgetResizable(true);
@@ -593,4 +604,16 @@ QLabel *reportPlainLabel(const QString &text, QWidget *parent, const char *objec
         label->setFont(font);
     }
     return label;
+}
+
+QLabel *reportSays(QLabel *label, const QString &english)
+{
+    LanguageReread::text(label, [label, english] { return FamilyCopy::of(label).text(english); });
+    return label;
+}
+
+QAbstractButton *reportSays(QAbstractButton *button, const QString &english)
+{
+    LanguageReread::text(button, [button, english] { return FamilyCopy::of(button).text(english); });
+    return button;
 }

@@ -16,6 +16,7 @@
 #include <optional>
 
 class DashboardPalette;
+class QAbstractButton;
 class DashboardViewScope;
 class QVariantAnimation;
 
@@ -24,6 +25,11 @@ QString resultTypeIconName(const QString &type);
 
 // A wrapping label showing `text` as plain text (record texts never read as markup).
 QLabel *reportPlainLabel(const QString &text, QWidget *parent, const char *objectName = nullptr, bool bold = false);
+// `label` (`button`) shows `english` in its page's language, the family copy table's wording: the
+// report's parts are built before they are placed, so they read it again once shown and after each
+// change. Callers keep the English text.
+QLabel *reportSays(QLabel *label, const QString &english);
+QAbstractButton *reportSays(QAbstractButton *button, const QString &english);
 
 // The fill of every report panel: the palette's surface in the classic look, a deep translucent
 // navy in the colourful one.

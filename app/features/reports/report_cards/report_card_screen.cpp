@@ -1,4 +1,5 @@
 #include "features/reports/report_cards/report_card_screen.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/kestrova_copy.h"
 #include "kit/ui/language_reread.h"
 #include "kit/ui/program_icon.h"
@@ -173,8 +174,12 @@ void ReportCardScreen::setUpBody()
     m_back->setIconSize(QSize(24, 24));
     // The program's own arrow in the bar's text colour: a style's arrow can draw nothing on the galaxy.
     setTextTintedIcon(m_back, programIcon(QStringLiteral("chevron_left")));
-    m_back->setToolTip(QStringLiteral("Back"));
-    m_back->setAccessibleName(QStringLiteral("Back"));
+    LanguageReread::watch(m_back, [back = m_back] {
+        back->setToolTip(FamilyCopy::of(back).text(QStringLiteral("Back")));
+        back->setAccessibleName(back->toolTip());
+    });
+    m_back->setToolTip(FamilyCopy::of(m_back).text(QStringLiteral("Back")));
+    m_back->setAccessibleName(m_back->toolTip());
     m_back->setAutoRaise(true);
     connect(m_back, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
@@ -192,8 +197,11 @@ void ReportCardScreen::setUpBody()
     m_refresh = new QToolButton(bar);
     m_refresh->setObjectName(QStringLiteral("reportCardRefresh"));
     m_refresh->setIcon(programIcon(QStringLiteral("view-refresh")));
-    m_refresh->setText(QStringLiteral("Refresh"));
-    m_refresh->setToolTip(QStringLiteral("Refresh report card"));
+    reportSays(m_refresh, QStringLiteral("Refresh"));
+    LanguageReread::watch(m_refresh, [refresh = m_refresh] {
+        refresh->setToolTip(FamilyCopy::of(refresh).text(QStringLiteral("Refresh report card")));
+    });
+    m_refresh->setToolTip(FamilyCopy::of(m_refresh).text(QStringLiteral("Refresh report card")));
     m_refresh->setAutoRaise(true);
     connect(m_refresh, &QToolButton::clicked, m_state, &ReportCardScreenState::refreshReportCard);
     m_helpSlot = new QWidget(bar);
@@ -240,6 +248,8 @@ void ReportCardScreen::setUpBody()
     layout()->addWidget(m_assistant);
 
     connect(m_state, &ReportCardScreenState::changed, this, &ReportCardScreen::scheduleBuild);
+    // What each build writes reads the page's language as it is built.
+    LanguageReread::watch(this, [this] { scheduleBuild(); });
     build();
     ErrorZone::launch(m_state->loadStudent(), m_state);
 }
@@ -508,7 +518,9 @@ void ReportCardScreen::addResultsSection(QVBoxLayout *column, const ReportCardVi
         },
         filterPills().first, filterPills().second));
     if (overview) {
-        auto *latest = reportPlainLabel(QStringLiteral("Latest %1 of %2 results").arg(view.latestRows.size()).arg(view.filteredRows.size()),
+        auto *latest = reportPlainLabel(FamilyCopy::of(this).format(QStringLiteral("Latest {shown} of {count} results"),
+                                                                    {{QStringLiteral("shown"), int(view.latestRows.size())},
+                                                                     {QStringLiteral("count"), int(view.filteredRows.size())}}),
                                         filters, "latestResultsLine");
         latest->setStyleSheet(QStringLiteral("color: %1;").arg(DashboardViewScope::paletteOf(m_scroll).textMuted.name()));
         filterColumn->addWidget(latest);
@@ -595,8 +607,8 @@ QWidget *ReportCardScreen::resultRow(const QVariantMap &row, bool wide)
     auto *bin = new QToolButton(panel);
     bin->setObjectName(QStringLiteral("resultRowDelete"));
     bin->setIcon(programIcon(QStringLiteral("user-trash")));
-    bin->setText(QStringLiteral("Delete"));
-    bin->setToolTip(QStringLiteral("Delete result"));
+    bin->setText(FamilyCopy::of(this).text(QStringLiteral("Delete")));
+    bin->setToolTip(FamilyCopy::of(this).text(QStringLiteral("Delete result")));
     bin->setAutoRaise(true);
     bin->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.errorRed%;")));
     bin->setEnabled(ReportCardScreenState::canDeleteResult(row));

@@ -1,4 +1,6 @@
 #include "features/reports/report_cards/report_card_session_card.h"
+#include "kit/ui/language_reread.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/program_icon.h"
 
 #include "kit/shared/dashboard/action_wrap_layout.h"
@@ -185,7 +187,7 @@ CategoryGroup::CategoryGroup(const QString &title, const QList<QWidget *> &chips
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    auto *heading = reportPlainLabel(title, this, "reportCategoryTitle", true);
+    auto *heading = reportSays(reportPlainLabel(title, this, "reportCategoryTitle", true), title);
     column->addWidget(heading);
     auto *wrap = new QWidget(this);
     auto *flow = new ActionWrapLayout(wrap, false);
@@ -209,7 +211,7 @@ MetricChip::MetricChip(const QString &label, const QString &value, const QString
     auto *glyph = new ReportGlyph(iconName, 16, this);
     glyph->setColor(kSessionLightBlue);
     row->addWidget(glyph);
-    row->addWidget(reportPlainLabel(label, this, "metricChipLabel", true));
+    row->addWidget(reportSays(reportPlainLabel(label, this, "metricChipLabel", true), label));
     row->addWidget(new ValueBadge(value, std::nullopt, std::nullopt, this));
     followReportLook(this, [this](const DashboardPalette &palette) {
         setStyleSheet(QStringLiteral("#reportMetricChip { background: %1; border: 1px solid %2; border-radius: 14px; }")
@@ -311,7 +313,11 @@ PlaySessionCard::PlaySessionCard(bool selected, std::function<void()> onToggle, 
     header->addWidget(tile, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout();
     titles->setSpacing(2);
-    titles->addWidget(reportPlainLabel(QStringLiteral("Session #%1").arg(number), this, "playSessionTitle", true));
+    QLabel *sessionTitle = reportPlainLabel(QString(), this, "playSessionTitle", true);
+    LanguageReread::text(sessionTitle, [sessionTitle, number] {
+        return FamilyCopy::of(sessionTitle).format(QStringLiteral("Session #{number}"), {{QStringLiteral("number"), number}});
+    });
+    titles->addWidget(sessionTitle);
     titles->addWidget(reportPlainLabel(m_dateLine, this, "playSessionDate"));
     if (!m_headline.isEmpty())
         titles->addWidget(reportPlainLabel(m_headline, this, "playSessionStory"));
@@ -320,7 +326,10 @@ PlaySessionCard::PlaySessionCard(bool selected, std::function<void()> onToggle, 
     m_actions->setObjectName(QStringLiteral("playSessionActions"));
     m_actions->setIcon(programIcon(QStringLiteral("overflow-menu")));
     m_actions->setText(QStringLiteral("⋮"));
-    m_actions->setToolTip(QStringLiteral("Session actions"));
+    LanguageReread::watch(m_actions, [actions = m_actions] {
+        actions->setToolTip(FamilyCopy::of(actions).text(QStringLiteral("Session actions")));
+    });
+    m_actions->setToolTip(FamilyCopy::of(m_actions).text(QStringLiteral("Session actions")));
     m_actions->setPopupMode(QToolButton::InstantPopup);
     m_actions->setAutoRaise(true);
     auto *menu = new QMenu(m_actions);

@@ -297,7 +297,8 @@ SharedReportsSection::SharedReportsSection(bool canManage, const QList<ReportCar
         m_emptyText = QStringLiteral("No reading reports yet. Generate one from Kestrova or a synced Zentaro evaluation.");
     else
         m_emptyText = QStringLiteral("No published reading reports are available for this student yet.");
-    auto *line = sharedPlainLabel(m_emptyText, this, "sharedReportsEmpty");
+    // emptyText() keeps the English line; the label shows it in the page's language.
+    QLabel *line = reportSays(sharedPlainLabel(m_emptyText, this, "sharedReportsEmpty"), m_emptyText);
     line->setStyleSheet(QStringLiteral("color: %1;").arg(reportSecondaryTextColor(palette).name(QColor::HexArgb)));
     column->addWidget(line);
 }

@@ -23,6 +23,8 @@
 #include "features/services/repositories/settings_repository.h"
 #include "core/utils/json_read.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -60,8 +62,9 @@ QString sdcrErrorText(std::exception_ptr error)
 struct CrewTile
 {
     const char *objectName;
-    QString title;
-    QString text;
+    // The title's and the text's keys in the text table.
+    const char *title;
+    const char *text;
     QString icon;
     QColor accent;
     const char *guideTarget;
@@ -118,40 +121,41 @@ ZoraluneCrewActionGrid *StudentDashboard::buildCrewGrid(QWidget *parent)
     const QColor rose = QColor::fromRgba(DashboardColour::sectionPerceptSpelling);
     const QColor sky = QColor::fromRgba(DashboardColour::sectionTicket);
     const QList<CrewTile> tiles = {
-        {"crew-history", QStringLiteral("Lesson history & results"), QStringLiteral("Review completed lessons and results."),
-         QStringLiteral("🕘"), sky, nullptr, false, &StudentDashboard::openLessonHistory},
-        {"crew-save", QStringLiteral("Save & close"), QStringLiteral("Keep this setup. Ready for next time."), QStringLiteral("💾"),
-         teal, "save", false, &StudentDashboard::save},
-        {"crew-home", QStringLiteral("Send home lesson"), QStringLiteral("Let the adventure continue at home."),
-         QStringLiteral("🏠"), violet, "home", false, &StudentDashboard::markOnlineStudent},
-        {"crew-evaluate", QStringLiteral("Evaluate"), QStringLiteral("Discover their next learning milestone."),
-         QStringLiteral("🧭"), gold, "evaluate", false, &StudentDashboard::evaluate},
-        {"crew-schedule", QStringLiteral("Schedule"), QStringLiteral("This student’s weekly centre classes."),
-         QStringLiteral("📅"), sky, nullptr, true, &StudentDashboard::openSchedule},
-        {"crew-school-reports", QStringLiteral("School reports"),
-         QStringLiteral("Read parent-shared reports, marks, symbols and observations."), QStringLiteral("🏫"), teal, nullptr,
+        {"crew-history", "reportCards.lessonHistory", "crew.historyDetail", QStringLiteral("🕘"), sky, nullptr, false,
+         &StudentDashboard::openLessonHistory},
+        {"crew-save", "crew.save", "crew.saveDetail", QStringLiteral("💾"), teal, "save", false, &StudentDashboard::save},
+        {"crew-home", "crew.sendHome", "crew.sendHomeDetail", QStringLiteral("🏠"), violet, "home", false,
+         &StudentDashboard::markOnlineStudent},
+        {"crew-evaluate", "welcome.evaluate", "crew.evaluateDetail", QStringLiteral("🧭"), gold, "evaluate", false,
+         &StudentDashboard::evaluate},
+        {"crew-schedule", "schedule", "crew.scheduleDetail", QStringLiteral("📅"), sky, nullptr, true,
+         &StudentDashboard::openSchedule},
+        {"crew-school-reports", "reportCards.schoolReports", "crew.schoolReportsDetail", QStringLiteral("🏫"), teal, nullptr,
          true, &StudentDashboard::openSchoolReports},
-        {"crew-arcade-practice", QStringLiteral("Assign Arcade practice"),
-         QStringLiteral("Choose a game and level, then review completed practice."), QStringLiteral("🎮"), violet, nullptr,
+        {"crew-arcade-practice", "crew.arcadePractice", "crew.arcadePracticeDetail", QStringLiteral("🎮"), violet, nullptr,
          true, &StudentDashboard::openArcadePractice},
-        {"crew-learning-guidance", QStringLiteral("Kestrova learning guidance"),
-         QStringLiteral("Practice observations shared by the family."), QStringLiteral("💡"), gold, nullptr, true,
+        {"crew-learning-guidance", "crew.guidance", "crew.guidanceDetail", QStringLiteral("💡"), gold, nullptr, true,
          &StudentDashboard::openLearningGuidance},
-        {"crew-report", m_openedFromCentre ? QStringLiteral("Reports & Assessments") : QStringLiteral("Report card"),
-         QStringLiteral("See how far your explorer has come."), QStringLiteral("📈"), rose, "report", false,
-         &StudentDashboard::reportCard},
+        {"crew-report", m_openedFromCentre ? "crew.reports" : "crew.reportCard", "crew.reportDetail", QStringLiteral("📈"),
+         rose, "report", false, &StudentDashboard::reportCard},
     };
     QList<QWidget *> views;
     for (const CrewTile &tile : tiles) {
         if (tile.centreOnly && !m_openedFromCentre)
             continue;
         const auto action = tile.action;
-        auto *view = new ZoraluneCrewAction(tile.title, tile.text, tile.icon, tile.accent,
+        auto *view = new ZoraluneCrewAction(QString(), QString(), tile.icon, tile.accent,
                                             [self = QPointer<StudentDashboard>(this), action] {
                                                 if (self && action)
                                                     ErrorZone::launch((self->*action)(), self);
                                             });
         view->setObjectName(QString::fromLatin1(tile.objectName));
+        const auto read = [view, title = tile.title, text = tile.text] {
+            const KestrovaCopy copy = KestrovaCopy::of(view);
+            view->setTexts(copy.text(QString::fromLatin1(title)), copy.text(QString::fromLatin1(text)));
+        };
+        read();
+        LanguageReread::watch(view, read);
         if (tile.guideTarget)
             m_screen->guideControl(QString::fromLatin1(tile.guideTarget))->attach(view);
         if (QLatin1String(tile.objectName) == QLatin1String("crew-home"))

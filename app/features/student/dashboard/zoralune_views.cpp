@@ -368,6 +368,16 @@ void ZoraluneHero::paintEvent(QPaintEvent *)
     drawViewsCard(this, 28);
 }
 
+void ZoraluneCrewAction::setTexts(const QString &title, const QString &subtitle)
+{
+    setText(title);
+    setAccessibleName(title);
+    setAccessibleDescription(subtitle);
+    m_title->setText(title);
+    m_subtitle->setText(subtitle);
+    updateGeometry();
+}
+
 ZoraluneCrewAction::ZoraluneCrewAction(const QString &title, const QString &subtitle, const QString &icon,
                                        const QColor &accent, std::function<void()> onTap, QWidget *parent)
     : QAbstractButton(parent), m_accent(accent), m_onTap(std::move(onTap))

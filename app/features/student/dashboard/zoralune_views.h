@@ -98,6 +98,7 @@ public:
     qreal drawnScale() const { return m_scale; }
     QColor accent() const { return m_accent; }
     QSize sizeHint() const override;
+    void setTexts(const QString &title, const QString &subtitle);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -271,13 +271,18 @@ private Q_SLOTS:
             QCOMPARE(board.findChild<QLabel *>(QStringLiteral("found-line"))->text(), QStringLiteral("2 van 12 letters gevind"));
             QCOMPARE(board.findChild<QLabel *>(QStringLiteral("zaz-chances"))->text(), QStringLiteral("6 kanse oor"));
             QCOMPARE(board.findChild<QLabel *>(QStringLiteral("word-slot-0"))->accessibleName(), QStringLiteral("Versteekte letter 1"));
+            QCOMPARE(board.findChild<QLabel *>(QStringLiteral("zaz-status"))->text(), QStringLiteral("Mooi leidraad! Hou so aan."));
             QCOMPARE(englishArcadeTexts(&board), QStringList());
         }
         WordMysteryResultCardInputs inputs;
         inputs.result = boardResult(true, 1, {{"stageWordCount", 10}, {"stageWordNumber", 5}, {"stageComplete", false}});
         inputs.xp = 42;
         inputs.onRetryReport = [] {};
+        // Kept in English by the controller, shown in the card's language.
+        inputs.message = DiraziruController::kRoundFailed;
         WordMysteryResultCard card(inputs);
+        QCOMPARE(card.findChild<QLabel *>(QStringLiteral("result-message"))->text(),
+                 QStringLiteral("Hierdie rondte kon nie gestoor word nie. Tik om weer te probeer."));
         QVERIFY(boardShows(&card, QStringLiteral("Zaz-wonderlik!")));
         QCOMPARE(card.findChild<QLabel *>(QStringLiteral("reward-line"))->text(),
                  QStringLiteral("Woord 5 van 10 gestoor. Gaan voort om die vlak klaar te maak."));

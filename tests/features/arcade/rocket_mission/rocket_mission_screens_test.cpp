@@ -6,12 +6,14 @@
 #include "features/arcade/rocket_mission/rocket_run_controller.h"
 #include "features/arcade/rocket_mission/rocket_run_screen.h"
 #include "features/arcade/rocket_mission/rocket_view.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "startup/app_routes.h"
 
 #include <QDialog>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace std::chrono_literals;
 
@@ -19,6 +21,34 @@ namespace {
 QVariantMap pilot(const QString &slug, const QString &story)
 {
     return QVariantMap{{"student", QVariantMap{{"name", "Nia"}, {"slug", slug}}}, {"level", 1}, {"language", "ENG"}, {"story", story}};
+}
+
+// What `root` shows (labels, buttons, names) that is an English text of the arcade table with an
+// Afrikaans wording of its own. A hidden text reads its language again once it is shown.
+QStringList englishArcadeTexts(QWidget *root)
+{
+    QSet<QString> english;
+    for (const ArcadeCopy::Row &row : ArcadeCopy::table()) {
+        if (row.english != row.afrikaans)
+            english.insert(row.english);
+    }
+    QStringList found;
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(root))
+            continue;
+        QStringList shown{widget->accessibleName()};
+        if (auto *label = qobject_cast<QLabel *>(widget))
+            shown << label->text();
+        else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+            shown << button->text();
+        else if (auto *field = qobject_cast<QLineEdit *>(widget))
+            shown << field->placeholderText();
+        for (const QString &text : std::as_const(shown)) {
+            if (english.contains(text) && !found.contains(text))
+                found << text;
+        }
+    }
+    return found;
 }
 
 RocketMission missionOf(const QJsonValue &value)
@@ -260,6 +290,38 @@ private Q_SLOTS:
         QVERIFY(RocketTestRig::shows(results, QStringLiteral("Stalled")));
         QVERIFY(m_rig.click(results, QStringLiteral("Back to sectors")));
         QCOMPARE(m_rig.navigator->depth(), 1);
+    }
+
+    // Under an Afrikaans page every page of a flight reads Afrikaans once placed (each is built
+    // before it is), the learner's name and the story's words aside; the mission keeps its English
+    // name for the saved results.
+    void aFlightReadsItsPagesLanguage()
+    {
+        m_rig.navigator->setLocale(QLocale(QStringLiteral("af_ZA")));
+        const auto restore = qScopeGuard([this] { m_rig.navigator->setLocale(QLocale(QStringLiteral("en_US"))); });
+        RocketMissionOverviewScreen *overview = openOverview(pilot(QStringLiteral("kid-1"), QStringLiteral("PIP")));
+        QVERIFY(overview);
+        QVERIFY(RocketTestRig::shows(overview, QStringLiteral("Welkom, Nia")));
+        QCOMPARE(englishArcadeTexts(overview).join(QLatin1Char('|')), QString());
+        QVERIFY(m_rig.click(overview, QString::fromUtf8("Kies ’n sektor (3)")));
+        auto *sectors = m_rig.top<SectorSelectScreen>();
+        QVERIFY(sectors);
+        QVERIFY(RocketTestRig::shows(sectors, QStringLiteral("Teiken-WPM 90.0")));
+        QCOMPARE(englishArcadeTexts(sectors).join(QLatin1Char('|')), QString());
+        QVERIFY(m_rig.click(sectors, QStringLiteral("Meteoorveld")));
+        auto *missions = m_rig.top<MissionMapScreen>();
+        QVERIFY(missions);
+        QCOMPARE(englishArcadeTexts(missions).join(QLatin1Char('|')), QString());
+        QVERIFY(m_rig.click(missions, QStringLiteral("Suurstoflek")));
+        auto *screen = m_rig.top<RocketRunScreen>();
+        QVERIFY(screen);
+        QCOMPARE(screen->mission()->title, QStringLiteral("Oxygen Leak"));
+        QCOMPARE(englishArcadeTexts(screen).join(QLatin1Char('|')), QString());
+        QVERIFY(m_rig.click(screen, QStringLiteral("Uitslae")));
+        auto *results = m_rig.top<MissionResultsScreen>();
+        QVERIFY(results);
+        QVERIFY(RocketTestRig::shows(results, QString::fromUtf8("Leesvlak: Herhaal vlak 1 om dit vas te lê.")));
+        QCOMPARE(englishArcadeTexts(results).join(QLatin1Char('|')), QString());
     }
 
     void engineCalibrationLeftWithBackKeepsItsAnswers()

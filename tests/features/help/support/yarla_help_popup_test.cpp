@@ -108,7 +108,8 @@ private Q_SLOTS:
                               << QStringLiteral("YOUR ZORALUNE COMPANION") << "en_GB";
         // Built before it is placed, the popup reads its language again when it shows.
         QTest::newRow("short, Afrikaans") << 470 << 44 << QStringLiteral("Vra Zode") << QString() << QString() << "af_ZA";
-        QTest::newRow("tall, Afrikaans") << 600 << 76 << QStringLiteral("Hallo, ek is Zode.") << QStringLiteral("Zode · My lesson")
+        // The area and the guides the screen hands over in English read Afrikaans too.
+        QTest::newRow("tall, Afrikaans") << 600 << 76 << QStringLiteral("Hallo, ek is Zode.") << QStringLiteral("Zode · My les")
                                          << QStringLiteral("JOU ZORALUNE-METGESEL") << "af_ZA";
     }
 
@@ -153,7 +154,9 @@ private Q_SLOTS:
                                          << true << QStringLiteral("Ask about “verslae”") << QString();
         QTest::newRow("markup stays text") << QStringLiteral("<b>x</b>") << QStringList() << QStringLiteral("0 MATCHING GUIDES")
                                            << true << QStringLiteral("Ask about “<b>x</b>”") << QString();
-        QTest::newRow("nothing, Afrikaans") << QString() << all << QStringLiteral("VERKEN MY LESSON") << false
+        const QStringList alle = {QStringLiteral("Hoe hierdie les werk"), QStringLiteral("Spelling"),
+                                  QStringLiteral("Reading & Comprehension")};
+        QTest::newRow("nothing, Afrikaans") << QString() << alle << QStringLiteral("VERKEN MY LES") << false
                                             << QStringLiteral("Kry ’n verduideliking, meld ’n probleem aan of bereik ’n regte mens.")
                                             << "af_ZA";
         QTest::newRow("two matches, Afrikaans") << QStringLiteral("game")

@@ -97,17 +97,29 @@ private Q_SLOTS:
     void theOverviewShowsTheLatestSix_data()
     {
         QTest::addColumn<int>("results");
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("line");
         QTest::addColumn<int>("rows");
-        QTest::newRow("twenty") << 20 << "Latest 6 of 20 results" << 6;
-        QTest::newRow("three") << 3 << "Latest 3 of 3 results" << 3;
+        QTest::addColumn<QString>("noMatch");
+        QTest::addColumn<QString>("none");
+        const QString noMatch = QStringLiteral("No results match this activity. Choose All to see everything.");
+        QTest::newRow("twenty") << 20 << "en_US" << "Latest 6 of 20 results" << 6 << noMatch << "Latest 0 of 0 results";
+        QTest::newRow("three") << 3 << "en_US" << "Latest 3 of 3 results" << 3 << noMatch << "Latest 0 of 0 results";
+        // Under an Afrikaans page the screen's own texts read Afrikaans once it is placed.
+        QTest::newRow("three, Afrikaans") << 3 << "af_ZA" << "Nuutste 3 van 3 uitslae" << 3
+                                          << "Geen uitslae pas by hierdie aktiwiteit nie. Kies Alles om alles te sien."
+                                          << "Nuutste 0 van 0 uitslae";
     }
 
     void theOverviewShowsTheLatestSix()
     {
         QFETCH(int, results);
+        QFETCH(QString, locale);
         QFETCH(QString, line);
         QFETCH(int, rows);
+        QFETCH(QString, noMatch);
+        QFETCH(QString, none);
+        m_f->navigator->setLocale(QLocale(locale));
         for (int i = 1; i <= results; ++i)
             m_f->addResult("kid-a", QStringLiteral("s%1").arg(i), "reading", layoutDate(i));
         ReportCardScreen *screen = m_f->open("kid-a", m_dialogs);
@@ -116,17 +128,30 @@ private Q_SLOTS:
         QCOMPARE(rowCount(screen), rows);
         // Newest first.
         QCOMPARE(labelTexts(screen->content(), "resultRowDetail").first(), QStringLiteral("%1 Mar 2026, 09:00").arg(results));
+        if (locale.startsWith(QLatin1String("af"))) {
+            QCOMPARE(labelTexts(screen->content(), "reportNavigationTitle"), QStringList{"Verken hierdie verslag"});
+            QVERIFY(labelTexts(screen->content(), "reportSectionTitleText").contains(QStringLiteral("Alle uitslae")));
+            QCOMPARE(screen->content()->findChild<QPushButton *>(QStringLiteral("segment_dashboard"))->text(),
+                     QStringLiteral("Oorsig"));
+            QCOMPARE(statusOf(screen), QStringLiteral("Die verslae is gereed. Jy kan verfris vir die nuutste uitslae."));
+        }
 
         screen->state()->setSegment("results");
         QTRY_COMPARE(rowCount(screen), qsizetype(results));
         screen->state()->setFilterKey(QStringLiteral("spelling"));
-        QTRY_COMPARE(emptyTextOf(screen), QStringLiteral("No results match this activity. Choose All to see everything."));
+        QTRY_COMPARE(emptyTextOf(screen), noMatch);
         QVERIFY(labelTexts(screen->content(), "reportFilteredNote").size() == 1);
         // The filter stays for the overview, and is cleared by the sessions.
         screen->state()->setSegment("dashboard");
-        QTRY_COMPARE(labelTexts(screen->content(), "latestResultsLine"), QStringList{"Latest 0 of 0 results"});
+        QTRY_COMPARE(labelTexts(screen->content(), "latestResultsLine"), QStringList{none});
         screen->state()->setSegment("sessions");
         QVERIFY(!screen->state()->filterKey());
+        if (locale.startsWith(QLatin1String("af"))) {
+            QTRY_VERIFY(!labelTexts(screen->content(), "playSessionTitle").isEmpty());
+            for (const QString &title : labelTexts(screen->content(), "playSessionTitle"))
+                QVERIFY2(title.startsWith(QStringLiteral("Sessie #")), qPrintable(title));
+            QVERIFY(labelTexts(screen->content(), "metricChipLabel").contains(QStringLiteral("Lees")));
+        }
     }
 
     void busyWithoutRowsAndTheThreeStatusTexts()

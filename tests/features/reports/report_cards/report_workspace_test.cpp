@@ -3,6 +3,7 @@
 #include "test_environment.h"
 
 #include "backend/session/session_scope_changes.h"
+#include "features/reports/report_cards/management/report_workspace_lines.h"
 #include "kit/ui/kestrova_language_scope.h"
 #include "platform/preferences.h"
 
@@ -194,6 +195,11 @@ private Q_SLOTS:
         ErrorZone::launch(f().screen.navigator->push(scope));
         QTRY_VERIFY(f().loaded() && f().workspace->isVisible());
         QTest::mouseClick(f().button(QStringLiteral("report-select-all")), Qt::LeftButton);
+        // Generate without a term: the state keeps its line in English, the page shows it in Afrikaans.
+        QTest::mouseClick(f().button(QStringLiteral("report-generate")), Qt::LeftButton);
+        QCOMPARE(*f().state().message(),
+                 QStringLiteral("Choose Term 1–4 and a year above before generating reports on this computer."));
+        QCOMPARE(f().message(), QStringLiteral("Kies kwartaal 1–4 en ’n jaar hierbo voordat jy verslae op hierdie rekenaar skep."));
         QCOMPARE(f().text(QStringLiteral("report-workspace-title")), QStringLiteral("Rapportkaarte en assesserings"));
         QCOMPARE(f().text(QStringLiteral("report-selected-count")), QStringLiteral("26 gekies"));
         QCOMPARE(f().text(QStringLiteral("report-page")), QStringLiteral("Bladsy 1 van 2"));
@@ -205,6 +211,39 @@ private Q_SLOTS:
         QCOMPARE(f().button(QStringLiteral("report-select-all"))->text(), QStringLiteral("Select All"));
         QCOMPARE(f().shownChild<QComboBox>(QStringLiteral("report-type"))->itemText(0), QStringLiteral("Evaluation Report"));
         QCOMPARE(f().shownChild<QLineEdit>(QStringLiteral("report-find"))->placeholderText(), QStringLiteral("Find student"));
+    }
+
+    // The state's lines, whole or written from parts, read in Afrikaans as they are shown; the
+    // parts that are names or numbers stay, a line of no known form stays as it is.
+    void composedLinesReadInAfrikaans_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole") << "Reports could not be refreshed. Retry when connected."
+                               << "Verslae kon nie verfris word nie. Probeer weer wanneer jy gekoppel is.";
+        QTest::newRow("preparing") << "Preparing Share to Parents for 3 students…" << "Deel met ouers: berei tans 3 leerders voor…";
+        QTest::newRow("running") << "Print: Ann Lee · Term test" << "Druk: Ann Lee · Term test";
+        QTest::newRow("ended, stopped")
+            << "Stopped — 1 completed · 0 no linked parent · 2 failed · 0 skipped · 1 cancelled"
+            << "Gestop — 1 voltooi · 0 sonder gekoppelde ouer · 2 misluk · 0 oorgeslaan · 1 gekanselleer";
+        QTest::newRow("reviewed") << "Ann · Reading Skills Test: Ready · Shared to linked parents in Kestrova."
+                                  << "Ann · Leesvaardigheidstoets: Gereed · Met gekoppelde ouers in Kestrova gedeel.";
+        QTest::newRow("reviewed, service's words") << "Ann · Reading Report: Server said no" << "Ann · Leesverslag: Server said no";
+        QTest::newRow("generated and saved")
+            << "Generated draft. Open View & Edit and Submit to mark it Ready. Saved on this computer: 2025 · Term 2."
+            << "Konsep geskep. Maak Bekyk en wysig oop en dien dit in om dit as gereed te merk. Op hierdie rekenaar gestoor: "
+               "2025 · kwartaal 2.";
+        QTest::newRow("report label") << "Evaluation Report · Term 3 · 2024" << "Evalueringsverslag · kwartaal 3 · 2024";
+        QTest::newRow("source") << "Reading Report · Evaluation …abc123" << "Leesverslag · Evaluering …abc123";
+        QTest::newRow("unknown") << "Something else happened." << "Something else happened.";
+    }
+
+    void composedLinesReadInAfrikaans()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, shown);
+        QCOMPARE(reportWorkspaceLine(line, KestrovaCopy(QStringLiteral("af"))), shown);
+        QCOMPARE(reportWorkspaceLine(line, KestrovaCopy(QStringLiteral("en"))), line);
     }
 
     void twentyFiveLearnersNeedNoPaging()

@@ -1,3 +1,4 @@
+#include "copy_table_english.h"
 #include "dashboard_screen_fixture.h"
 #include "test_environment.h"
 
@@ -141,26 +142,41 @@ private Q_SLOTS:
         setStudentRevezWalletLoaderForTesting(nullptr);
     }
 
+    // The tiles in the language the dashboard is built in: a centre's Afrikaans device reads them in Afrikaans.
     void crewTiles_data()
     {
         QTest::addColumn<bool>("centre");
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QStringList>("titles");
         const QStringList first{"Lesson history & results", "Save & close", "Send home lesson", "Evaluate"};
-        QTest::newRow("centre") << true
+        QTest::newRow("centre") << true << "en_US"
                                 << first + QStringList{"Schedule", "School reports", "Assign Arcade practice",
                                                        "Kestrova learning guidance", "Reports & Assessments"};
-        QTest::newRow("direct") << false << first + QStringList{"Report card"};
+        QTest::newRow("direct") << false << "en_US" << first + QStringList{"Report card"};
+        const QStringList eerste{"Lesgeskiedenis en uitslae", "Stoor en maak toe", "Stuur tuisles", "Evalueer"};
+        QTest::newRow("centre, Afrikaans") << true << "af_ZA"
+                                           << eerste + QStringList{"Rooster", "Skoolverslae", "Ken Arcade-oefening toe",
+                                                                   "Kestrova-leerleiding", "Verslae en assesserings"};
+        QTest::newRow("direct, Afrikaans") << false << "af_ZA" << eerste + QStringList{"Rapportkaart"};
     }
 
     void crewTiles()
     {
         QFETCH(bool, centre);
+        QFETCH(QString, locale);
+        // The device's language, which a page reads where no language scope stands above it.
+        m_navigator->setLocale(QLocale(locale));
         insertStudent();
         auto *dashboard = open(ana(), centre);
         dashboard->missionControl()->reveal();
         QStringList shown;
-        for (QWidget *view : dashboard->crewGrid()->views())
-            shown.append(static_cast<ZoraluneCrewAction *>(view)->text());
+        for (QWidget *view : dashboard->crewGrid()->views()) {
+            const auto *tile = static_cast<ZoraluneCrewAction *>(view);
+            shown.append(tile->text());
+            QVERIFY(!tile->accessibleDescription().isEmpty());
+            if (locale.startsWith(QLatin1String("af")))
+                QCOMPARE(englishCopyTexts({tile->text(), tile->accessibleDescription()}), QStringList());
+        }
         QTEST(shown, "titles");
     }
 

@@ -33,12 +33,13 @@ constexpr HeaderTab kHeaderTabs[InstitutionDashboardHeader::kTabCount] = {
     {DashboardIcon::assignment, "Upload Stories", "centre.uploadStories"},
 };
 
-// A tonal button of the header: its icon and label on a 20 % wash of its tint.
-QPushButton *headerTonalButton(DashboardIcon icon, const QString &label, const QColor &tint,
-                               std::function<void()> action, QWidget *parent)
+// A tonal button of the header: its icon and label (the text table's `key`) on a 20 % wash of its tint.
+QPushButton *headerTonalButton(DashboardIcon icon, const char *key, const QColor &tint, std::function<void()> action,
+                               QWidget *parent)
 {
+    auto *button = new QPushButton(parent);
     // A button reads "&" as the mark of its shortcut letter.
-    auto *button = new QPushButton(literalAmpersands(label), parent);
+    LanguageReread::text(button, [button, key] { return literalAmpersands(KestrovaCopy::of(button).text(QString::fromLatin1(key))); });
     button->setCursor(Qt::PointingHandCursor);
     button->setProperty("tint", tint);
     button->setProperty("dashboardIcon", int(icon));
@@ -51,11 +52,11 @@ QPushButton *headerTonalButton(DashboardIcon icon, const QString &label, const Q
 } // namespace
 
 InstitutionDashboardHeader::InstitutionDashboardHeader(Fields fields, QWidget *parent)
-    : QWidget(parent), m_title(new QLabel(titleFor(fields.centreName), this)), m_day(new QLabel(fields.dayLabel, this)),
+    : QWidget(parent), m_centreName(fields.centreName), m_title(new QLabel(this)), m_day(new QLabel(fields.dayLabel, this)),
       m_badge(fields.badge),
-      m_rewardsGuide(headerTonalButton(DashboardIcon::autoAwesome, QStringLiteral("XP & Revez guide"),
+      m_rewardsGuide(headerTonalButton(DashboardIcon::autoAwesome, "centre.rewardsGuide",
                                        QColor::fromRgba(DashboardColour::rewardsGuide), fields.onRewardsGuide, this)),
-      m_leaderboard(headerTonalButton(DashboardIcon::trophy, QStringLiteral("Centre leaderboard"),
+      m_leaderboard(headerTonalButton(DashboardIcon::trophy, "centre.leaderboard",
                                       QColor::fromRgba(DashboardColour::leaderboard), fields.onLeaderboard, this)),
       m_helpSlot(new QWidget(this))
 {
@@ -69,6 +70,7 @@ InstitutionDashboardHeader::InstitutionDashboardHeader(Fields fields, QWidget *p
     m_title->setTextFormat(Qt::PlainText);
     m_day->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
+    LanguageReread::text(m_title, [this] { return titleFor(m_centreName, KestrovaCopy::of(m_title)); });
 
     m_title->setFont(LessonFonts::font(QStringLiteral("Kids"), 32, QFont::Bold, this));
     QFont dayFont = m_day->font();
@@ -136,14 +138,15 @@ InstitutionDashboardHeader::InstitutionDashboardHeader(Fields fields, QWidget *p
     followScope();
 }
 
-QString InstitutionDashboardHeader::titleFor(const QString &centreName)
+QString InstitutionDashboardHeader::titleFor(const QString &centreName, const KestrovaCopy &copy)
 {
-    return QStringLiteral("Welcome, ") + centreName + QStringLiteral(" Centre");
+    return copy.text(QStringLiteral("centre.welcome"), {{QStringLiteral("centre"), centreName}});
 }
 
 void InstitutionDashboardHeader::setCentreName(const QString &centreName)
 {
-    m_title->setText(titleFor(centreName));
+    m_centreName = centreName;
+    m_title->setText(titleFor(centreName, KestrovaCopy::of(m_title)));
 }
 
 void InstitutionDashboardHeader::setDayLabel(const QString &dayLabel)

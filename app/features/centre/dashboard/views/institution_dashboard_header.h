@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/help/support/coachmark_runner.h"
+#include "kit/ui/kestrova_copy.h"
 
 #include <QList>
 #include <QPointer>
@@ -39,7 +40,8 @@ public:
 
     explicit InstitutionDashboardHeader(Fields fields, QWidget *parent = nullptr);
 
-    static QString titleFor(const QString &centreName);
+    // The greeting over the centre's name, in the language of `copy`.
+    static QString titleFor(const QString &centreName, const KestrovaCopy &copy = KestrovaCopy());
 
     void setCentreName(const QString &centreName);
     void setDayLabel(const QString &dayLabel);
@@ -62,6 +64,7 @@ private:
     void applyLook();
 
     QPointer<DashboardViewScope> m_scope;
+    QString m_centreName;
     QLabel *m_title;
     QLabel *m_day;
     QWidget *m_badge;

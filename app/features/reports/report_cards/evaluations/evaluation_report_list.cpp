@@ -1,10 +1,13 @@
 #include "features/reports/report_cards/evaluations/evaluation_report_list.h"
 
+#include "kit/ui/language_reread.h"
+#include "kit/family/family_copy.h"
 #include "core/async.h"
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "features/assessments/evaluation/evaluation_linear_screen.h"
 #include "features/assessments/evaluation/screens/evaluation_results_screen.h"
+#include "kit/ui/kestrova_copy.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
 #include "features/players/pill/institution_student_action_pill.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
@@ -159,7 +162,8 @@ void EvaluationReportList::buildSection()
 
     auto *head = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
-    m_title = reportListLabel(QStringLiteral("reportListTitle"), QStringLiteral("Report Card Records"), m_content);
+    m_title = reportListLabel(QStringLiteral("reportListTitle"), QString(), m_content);
+    LanguageReread::text(m_title, [title = m_title] { return FamilyCopy::of(title).text(QStringLiteral("Report Card Records")); });
     QFont titleFont = m_title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     titleFont.setBold(true);
@@ -470,7 +474,8 @@ InstitutionStudentActionPill *EvaluationReportList::makeRow(const EvaluationSess
                          QStringLiteral("Results and Zentaro"), QStringLiteral("View results and save options"), tone,
                          run(&EvaluationReportList::openResults)),
         reportListAction(QStringLiteral("reportListReportCard"), DashboardIcon::assignment,
-                         QStringLiteral("Report card"), QStringLiteral("Report Card"), tone,
+                         KestrovaCopy::of(this).text(QStringLiteral("crew.reportCard")),
+                         KestrovaCopy::of(this).text(QStringLiteral("centre.reportCard")), tone,
                          run(&EvaluationReportList::showReportCardOptions)),
         reportListAction(QStringLiteral("reportListEdit"), DashboardIcon::edit, QStringLiteral("Edit saved assessment"),
                          QStringLiteral("Edit evaluation scores"), tone, run(&EvaluationReportList::editEvaluation)),

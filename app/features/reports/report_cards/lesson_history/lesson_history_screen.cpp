@@ -2,6 +2,8 @@
 
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/surface_look.h"
@@ -68,18 +70,27 @@ void LessonHistoryScreen::build()
     auto *back = new QToolButton(this);
     back->setObjectName(QStringLiteral("lessonHistoryBack"));
     back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
-    back->setToolTip(QStringLiteral("Back"));
+    const auto readBack = [back] { back->setToolTip(KestrovaCopy::of(back).text(QStringLiteral("reportCards.back"))); };
+    readBack();
+    LanguageReread::watch(back, readBack);
     connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->maybePop();
     });
     header->addWidget(back);
     m_title = lhsText(QString(), this, QStringLiteral("lessonHistoryTitle"), 22, true);
+    // The message, the cards and the print button are written on each change: written again on a
+    // change of the language too.
+    LanguageReread::watch(m_title, [this] { showState(); });
     header->addWidget(m_title, 1);
     m_refresh = new QToolButton(this);
     m_refresh->setObjectName(QStringLiteral("lessonHistoryRefresh"));
     m_refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    m_refresh->setToolTip(QStringLiteral("Refresh history"));
+    const auto readRefresh = [refresh = m_refresh] {
+        refresh->setToolTip(KestrovaCopy::of(refresh).text(QStringLiteral("lessonHistory.refresh")));
+    };
+    readRefresh();
+    LanguageReread::watch(m_refresh, readRefresh);
     connect(m_refresh, &QToolButton::clicked, m_controller, &LessonHistoryScreenController::refresh);
     header->addWidget(m_refresh);
     column->addLayout(header);
@@ -125,7 +136,10 @@ void LessonHistoryScreen::build()
     m_range->setObjectName(QStringLiteral("lessonHistoryRange"));
     connect(m_range, &QPushButton::clicked, this, [this] { ErrorZone::launch(m_controller->chooseRange()); });
     controls->addWidget(m_range);
-    m_clearRange = new QPushButton(QStringLiteral("Clear dates"), m_list);
+    m_clearRange = new QPushButton(m_list);
+    LanguageReread::text(m_clearRange, [clear = m_clearRange] {
+        return KestrovaCopy::of(clear).text(QStringLiteral("lessonHistory.clearDates"));
+    });
     m_clearRange->setObjectName(QStringLiteral("lessonHistoryClearRange"));
     connect(m_clearRange, &QPushButton::clicked, this, [this] { m_controller->setRange(std::nullopt); });
     controls->addWidget(m_clearRange);
@@ -141,6 +155,7 @@ void LessonHistoryScreen::build()
     m_count = lhsText(QString(), m_list, QStringLiteral("lessonHistoryCount"));
     list->addWidget(m_count);
     m_empty = lhsText(kNoSessions, m_list, QStringLiteral("lessonHistoryEmpty"));
+    LanguageReread::text(m_empty, [empty = m_empty] { return KestrovaCopy::of(empty).text(QStringLiteral("lessonHistory.none")); });
     list->addWidget(m_empty);
     m_cardsLayout = new QVBoxLayout();
     list->addLayout(m_cardsLayout);
@@ -153,19 +168,26 @@ void LessonHistoryScreen::build()
     column->addWidget(m_pages, 1);
 }
 
+void LessonHistoryScreen::showTitle()
+{
+    // Without a valid scope there are no results to name.
+    const char *key = m_controller->validScope() ? "reportCards.lessonHistory" : "lessonHistory.title";
+    m_title->setText(KestrovaCopy::of(m_title).text(QString::fromLatin1(key)));
+}
+
 void LessonHistoryScreen::showState()
 {
     if (!m_controller->validScope()) {
-        m_title->setText(QStringLiteral("Lesson history"));
+        showTitle();
         m_refresh->hide();
-        m_message->setText(kReopen);
+        m_message->setText(KestrovaCopy::of(m_message).text(QStringLiteral("lessonHistory.reopen")));
         m_pages->setCurrentWidget(m_message);
         return;
     }
-    m_title->setText(QStringLiteral("Lesson history & results"));
+    showTitle();
     m_refresh->show();
     if (m_controller->failed()) {
-        m_message->setText(kLoadFailed);
+        m_message->setText(KestrovaCopy::of(m_message).text(QStringLiteral("lessonHistory.loadFailed")));
         m_pages->setCurrentWidget(m_message);
         return;
     }
@@ -189,7 +211,7 @@ void LessonHistoryScreen::showState()
 void LessonHistoryScreen::showBusy()
 {
     const bool busy = m_controller->busy();
-    m_print->setText(busy ? QStringLiteral("Preparing…") : QStringLiteral("Print / save PDF"));
+    m_print->setText(KestrovaCopy::of(m_print).text(busy ? QStringLiteral("reportCards.preparing") : QStringLiteral("lessonHistory.print")));
     m_print->setEnabled(!busy && !m_controller->shownSessions().isEmpty());
     for (QPushButton *button : std::as_const(m_sessionPrints))
         button->setEnabled(!busy);
@@ -274,7 +296,7 @@ QWidget *LessonHistoryScreen::sessionCard(const LessonHistorySession &session, Q
             lines->addWidget(lhsText(content, details, QStringLiteral("lessonHistoryActivityContent")));
         lines->addWidget(lhsText(activity.timeLabel(), details, QStringLiteral("lessonHistoryActivityTime"), 12));
     }
-    auto *print = new QPushButton(QStringLiteral("Print this session"), details);
+    auto *print = new QPushButton(KestrovaCopy::of(this).text(QStringLiteral("lessonHistory.printSession")), details);
     print->setObjectName(QStringLiteral("lessonHistoryPrintSession"));
     connect(print, &QPushButton::clicked, this, [this, session] {
         ErrorZone::launch(m_controller->print({session}, m_controller->statusLine()));

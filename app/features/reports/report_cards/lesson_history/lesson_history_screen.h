@@ -50,6 +50,7 @@ protected:
 
 private:
     void build();
+    void showTitle();
     void showState();
     void showBusy();
     void rebuildCards();

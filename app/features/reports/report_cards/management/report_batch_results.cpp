@@ -1,5 +1,6 @@
 #include "features/reports/report_cards/management/report_batch_results.h"
 
+#include "features/reports/report_cards/management/report_workspace_lines.h"
 #include "features/reports/report_cards/report_card_panels.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 #include "kit/ui/kestrova_copy.h"
@@ -53,7 +54,9 @@ ReportBatchResults::ReportBatchResults(ReportBatchResult result, QWidget *parent
     m_header->setChecked(true);
     m_header->setArrowType(Qt::DownArrow);
     column->addWidget(m_header);
-    column->addWidget(rbrLabel(m_result.message(), this));
+    QLabel *summary = rbrLabel(QString(), this);
+    LanguageReread::text(summary, [this, summary] { return reportWorkspaceLine(m_result.message(), KestrovaCopy::of(summary)); });
+    column->addWidget(summary);
 
     m_body = new QWidget(this);
     auto *lines = new QVBoxLayout(m_body);
@@ -67,8 +70,16 @@ ReportBatchResults::ReportBatchResults(ReportBatchResult result, QWidget *parent
         icon->setStyleSheet(QStringLiteral("color: %1;").arg(statusColour(entry.status).name()));
         row->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
-        QLabel *title = rbrLabel(entry.identity.description(), line, true);
-        QLabel *detail = rbrLabel(detailLine(entry), line);
+        QLabel *title = rbrLabel(QString(), line, true);
+        LanguageReread::text(title, [entry, title] {
+            const KestrovaCopy copy = KestrovaCopy::of(title);
+            ReportBatchIdentity shown = entry.identity;
+            shown.sourceName = reportWorkspaceLine(shown.sourceName, copy);
+            shown.reportLabel = reportWorkspaceLine(shown.reportLabel, copy);
+            return shown.description();
+        });
+        QLabel *detail = rbrLabel(QString(), line);
+        LanguageReread::text(detail, [entry, detail] { return detailLine(entry, KestrovaCopy::of(detail)); });
         detail->setStyleSheet(QStringLiteral("color: %1;").arg(statusColour(entry.status).name()));
         texts->addWidget(title);
         texts->addWidget(detail);
@@ -93,9 +104,10 @@ void ReportBatchResults::setOpen(bool open)
     m_body->setVisible(open);
 }
 
-QString ReportBatchResults::detailLine(const ReportBatchEntry &entry)
+QString ReportBatchResults::detailLine(const ReportBatchEntry &entry, const KestrovaCopy &copy)
 {
-    QString line = entry.identity.action.toString() + QStringLiteral(" · ") + entry.message;
+    QString line = reportWorkspaceLine(entry.identity.action.toString(), copy) + QStringLiteral(" · ")
+                   + reportWorkspaceLine(entry.message, copy);
     if (entry.code)
         line += QStringLiteral(" (") + *entry.code + QLatin1Char(')');
     return line;

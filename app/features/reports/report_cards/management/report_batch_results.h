@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/reports/report_cards/services/report_batch.h"
+#include "kit/ui/kestrova_copy.h"
 
 #include <QColor>
 #include <QFrame>
@@ -21,7 +22,8 @@ public:
     void setOpen(bool open);
 
     // The second line of an entry: the action, " · ", the message and " (CODE)" when it has one.
-    static QString detailLine(const ReportBatchEntry &entry);
+    // The action and its outcome, in the language of `copy`.
+    static QString detailLine(const ReportBatchEntry &entry, const KestrovaCopy &copy = KestrovaCopy());
     // Teal for succeeded, the error colour for the rest.
     static QColor statusColour(ReportBatchStatus status);
     // The line titles and detail lines, in order.

@@ -11,6 +11,7 @@
 #include "features/reports/report_cards/management/report_batch_results.h"
 #include "features/reports/report_cards/management/report_management_workspace_state.h"
 #include "features/reports/report_cards/management/report_status_button.h"
+#include "features/reports/report_cards/management/report_workspace_lines.h"
 #include "features/reports/report_cards/models/report_generation.h"
 #include "kit/ui/kestrova_copy.h"
 #include "kit/ui/language_reread.h"
@@ -307,7 +308,7 @@ void ReportManagementWorkspace::rebuild()
         m_results = nullptr;
 
     if (m_state->message()) {
-        auto *message = new QLabel(*m_state->message(), m_dynamic);
+        auto *message = new QLabel(reportWorkspaceLine(*m_state->message(), KestrovaCopy::of(this)), m_dynamic);
         message->setObjectName(QStringLiteral("report-message"));
         message->setTextFormat(Qt::PlainText);
         message->setWordWrap(true);

@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "copy_table_english.h"
 #include "fake_institution_dashboard_dialogs.h"
 #include "institution_dashboard_fixture.h"
 #include "test_environment.h"
@@ -22,6 +23,7 @@
 #include "screens/desktop_updates_screen.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
+#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/overlay_sheet.h"
 #include "kit/ui/reduced_motion.h"
 
@@ -31,6 +33,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QVariantAnimation>
@@ -371,6 +374,50 @@ private Q_SLOTS:
         QVERIFY(board);
         QVERIFY(board->controller().settings().centreMode);
         QCOMPARE(board->controller().settings().learnerKey, QString());
+    }
+
+    // Under an Afrikaans page the greeting, the guide and leaderboard buttons and the tabs read
+    // Afrikaans, the centre's name kept as it is; back in English they read English again.
+    void theHeaderSpeaksItsPagesLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("guide");
+        QTest::addColumn<QString>("leaderboard");
+        QTest::addColumn<QString>("firstTab");
+        QTest::newRow("Afrikaans") << "af" << "Welkom, Hill-sentrum" << "XP- en Revez-gids" << "Sentrumranglys" << "Rooster";
+        QTest::newRow("English") << "en" << "Welcome, Hill Centre" << "XP && Revez guide" << "Centre leaderboard" << "Roster";
+    }
+
+    void theHeaderSpeaksItsPagesLanguage()
+    {
+        QFETCH(QString, language);
+        QTemporaryDir folder;
+        Preferences preferences(folder.filePath(QStringLiteral("language.ini")));
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        KestrovaLanguageScope scope(page, nullptr, &preferences);
+        // The other language first: the texts are read again on the change.
+        KestrovaLanguageScope::select(page, language == QLatin1String("af") ? QStringLiteral("en") : QStringLiteral("af"));
+        auto *header = new InstitutionDashboardHeader([] {
+            InstitutionDashboardHeader::Fields fields;
+            fields.centreName = QStringLiteral("Ridge");
+            return fields;
+        }());
+        column->addWidget(header);
+        scope.show();
+        header->setCentreName(QStringLiteral("Hill"));
+        KestrovaLanguageScope::select(page, language);
+        QTEST(header->titleLabel()->text(), "title");
+        QTEST(header->rewardsGuideButton()->text(), "guide");
+        QTEST(header->leaderboardButton()->text(), "leaderboard");
+        QTEST(header->tabButtons().first()->text(), "firstTab");
+        if (language == QLatin1String("af")) {
+            QStringList shown{header->titleLabel()->text()};
+            for (const QAbstractButton *button : header->findChildren<QAbstractButton *>())
+                shown << button->text();
+            QCOMPARE(englishCopyTexts(shown), QStringList());
+        }
     }
 
     void logOutSignsOutAndOpensSignIn()

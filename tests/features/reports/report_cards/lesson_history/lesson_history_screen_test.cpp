@@ -192,17 +192,37 @@ private Q_SLOTS:
         QVERIFY(pdf_read_back::ReadBack(file.readAll()).pageCount() >= 1);
     }
 
+    // The title in the screen's language, before and after the switch.
+    void accountSwitchFreezesTheScreen_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("frozenTitle");
+        QTest::addColumn<QString>("refreshTip");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("English") << "en_US" << "Lesson history & results" << "Lesson history" << "Refresh history"
+                                 << LessonHistoryScreen::kReopen;
+        QTest::newRow("Afrikaans") << "af_ZA" << "Lesgeskiedenis en uitslae" << "Lesgeskiedenis" << "Verfris die geskiedenis"
+                                   << "Die rekening of sentrum het verander. Maak hierdie leerder se geskiedenis weer oop.";
+    }
+
     void accountSwitchFreezesTheScreen()
     {
+        QFETCH(QString, locale);
+        QFETCH(QString, frozenTitle);
+        // The device's language, which a page reads where no language scope stands above it.
+        m_f->navigator->setLocale(QLocale(locale));
         addRow("s-1", "reading", "class", "2025-03-06T09:00:00");
         LessonHistoryScreen *screen = open();
         QVERIFY(screen);
+        QTEST(screen->titleLabel()->text(), "title");
+        QTEST(screen->refreshButton()->toolTip(), "refreshTip");
         auto printer = std::make_shared<LhsGatedPrinter>();
         screen->controller()->setPrinter(printer);
         SessionScopeChanges::beginCredentialChange();
         SessionScopeChanges::endCredentialChange();
-        QTRY_COMPARE(screen->titleLabel()->text(), QStringLiteral("Lesson history"));
-        QCOMPARE(screen->messageLabel()->text(), LessonHistoryScreen::kReopen);
+        QTRY_COMPARE(screen->titleLabel()->text(), frozenTitle);
+        QTEST(screen->messageLabel()->text(), "message");
         QVERIFY(screen->messageLabel()->isVisible());
         ErrorZone::launch(screen->controller()->print(screen->controller()->shownSessions(), QStringLiteral("x")));
         QCOMPARE(printer->calls, 0);

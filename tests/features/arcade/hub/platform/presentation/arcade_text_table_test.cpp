@@ -100,7 +100,7 @@ private Q_SLOTS:
     void tableHoldsEveryKeyInBothLanguages()
     {
         const QList<ArcadeCopy::Row> &table = ArcadeCopy::table();
-        QCOMPARE(table.size(), 206);
+        QCOMPARE(table.size(), 283);
 
         // Which placeholders each text carries; every other text carries none.
         const QHash<QString, QSet<QString>> placeholders = {
@@ -126,6 +126,19 @@ private Q_SLOTS:
             {"mystery.guessesFact", {"count"}},
             {"mystery.wordSaved", {"number"}},
             {"mystery.xpResult", {"xp"}},
+            {"rocket.wordOf", {"number", "count"}},
+            {"rocket.counts", {"correct", "wrong"}},
+            {"rocket.roundCounts", {"round", "rounds", "correct", "wrong"}},
+            {"rocket.meteorCounts", {"meteor", "meteors", "correct", "wrong"}},
+            {"rocket.missions", {"count"}},
+            {"rocket.targetWpm", {"wpm"}},
+            {"rocket.minAccuracy", {"percent"}},
+            {"rocket.missionLine", {"level", "language", "story"}},
+            {"rocket.tryLevel", {"level"}},
+            {"rocket.repeatLevel", {"level"}},
+            {"rocket.welcome", {"name"}},
+            {"rocket.chooseSectorOf", {"count"}},
+            {"rocket.firstWord", {"word"}},
         };
         QSet<QString> keys;
         QHash<QString, int> families;
