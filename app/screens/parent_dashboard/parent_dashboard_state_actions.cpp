@@ -18,6 +18,7 @@
 #include "screens/parent_dashboard/parent_dashboard_texts.h"
 #include "backend/session/local_session_cleanup.h"
 #include "kit/ui/overlay_sheet.h"
+#include "kit/ui/text_colour.h"
 #include "kit/family/family_colours.h"
 
 #include <algorithm>
@@ -74,6 +75,9 @@ void ParentDashboardScreenState::openSettingsSheet()
     OverlaySheet *sheet = OverlaySheet::showBareBottomSheet(m_host, content);
     if (!sheet)
         return;
+    // The title names the words colour of the look the panel took in its own style sheet, so no
+    // later polish of the panel or of the pages around it can leave it in the platform's black.
+    setTextColour(heading, sheet->panel()->palette().color(QPalette::WindowText));
     sheet->setHeightFraction(0.35, 0.30, 0.60);
     QPointer<OverlaySheet> guard(sheet);
     const auto row = [&](const char *name, const QString &title, const char *icon, std::function<void()> action) {

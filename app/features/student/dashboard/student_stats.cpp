@@ -5,6 +5,7 @@
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "features/student/dashboard/zoralune_journey_widgets.h"
 #include "kit/ui/literal_ampersands.h"
+#include "kit/ui/surface_look.h"
 #include "kit/ui/text_colour.h"
 #include "core/utils/json_read.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
@@ -212,6 +213,9 @@ QWidget *StudentStats::buildSection(const QString &title, bool *open, QWidget *b
     header->setFlat(true);
     header->setCheckable(true);
     header->setChecked(*open);
+    // Pressed or checked, a flat button fills with the palette's button colour: the page's look
+    // gives it one its words read on.
+    giveControlItsPageLook(header);
     body->setParent(section);
     body->setVisible(*open);
     layout->addWidget(header);
@@ -317,6 +321,7 @@ QWidget *StudentStats::buildRewards(const StudentDashboardState &state, const St
     if (value.hasError()) {
         auto *retry = new QPushButton(QStringLiteral("Rewards unavailable. Tap to retry."), this);
         retry->setObjectName(QStringLiteral("rewardsRetry"));
+        giveControlItsPageLook(retry);
         const QString slug = m_args.slug;
         connect(retry, &QPushButton::clicked, this, [slug] { studentGameSummaryProvider().invalidate(slug); });
         return retry;

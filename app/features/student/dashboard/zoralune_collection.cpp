@@ -3,6 +3,7 @@
 #include "features/rewards/ledger/store/store_asset_image.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "features/student/dashboard/zoralune_journey_widgets.h"
+#include "kit/ui/surface_look.h"
 #include "kit/ui/text_colour.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 
@@ -124,6 +125,8 @@ ZoraluneCollection::ZoraluneCollection(const RevezWallet &wallet, std::function<
     m_store = new QPushButton(QStringLiteral("🛍 Visit the store"), this);
     m_store->setFlat(true);
     m_store->setAccessibleName(QStringLiteral("Visit the store"));
+    // Platform buttons on the collection's dark card: words and fill of the page's look.
+    giveControlItsPageLook(m_store);
     connect(m_store, &QPushButton::clicked, this, [onStore] {
         if (onStore)
             onStore();
@@ -168,6 +171,7 @@ ZoraluneCollection::ZoraluneCollection(const RevezWallet &wallet, std::function<
 
     m_switch = new QPushButton(QStringLiteral("⇄ Switch character"), this);
     m_switch->setAccessibleName(QStringLiteral("Switch character"));
+    giveControlItsPageLook(m_switch);
     connect(m_switch, &QPushButton::clicked, this, [onSwitchCharacter] {
         if (onSwitchCharacter)
             onSwitchCharacter();

@@ -396,11 +396,9 @@ ZoraluneCrewAction::ZoraluneCrewAction(const QString &title, const QString &subt
     iconLabel->setObjectName(QStringLiteral("crew-icon"));
     iconLabel->setAlignment(Qt::AlignCenter);
     iconLabel->setFixedSize(48, 48);
-    iconLabel->setAutoFillBackground(true);
-    QPalette tile = iconLabel->palette();
-    tile.setColor(QPalette::Window, accent);
-    tile.setColor(QPalette::WindowText, kViewsNavy);
-    iconLabel->setPalette(tile);
+    // Its accent square is painted with the tile: a fill left to the label's palette came out in
+    // the platform's white once the dashboard's style sheets reached the label.
+    m_icon = iconLabel;
     column->addWidget(iconLabel);
     column->addStretch(1);
     m_title = viewsLabel(title, this, 19, true, QStringLiteral("Sen"));
@@ -521,6 +519,11 @@ void ZoraluneCrewAction::paintEvent(QPaintEvent *)
     painter.drawLine(origin + QPointF(4, arrowSize - 4 - 11), origin + QPointF(arrowSize - 4, 4 - 11));
     painter.drawPolyline(QPolygonF({origin + QPointF(9, 4 - 11), origin + QPointF(arrowSize - 4, 4 - 11),
                                     origin + QPointF(arrowSize - 4, arrowSize - 9 - 11)}));
+    // The icon's square stands where the (unscaled) label lies.
+    painter.resetTransform();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_accent);
+    painter.drawRoundedRect(QRectF(m_icon->geometry()), 12, 12);
 }
 
 ZoraluneCrewActionGrid::ZoraluneCrewActionGrid(QList<QWidget *> views, QWidget *parent)

@@ -120,6 +120,7 @@ private:
     qreal m_lit = 0;
     QVariantAnimation *m_scaleAnimation = nullptr;
     QVariantAnimation *m_litAnimation = nullptr;
+    QLabel *m_icon = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_subtitle = nullptr;
 };

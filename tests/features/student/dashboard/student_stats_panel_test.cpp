@@ -2,6 +2,8 @@
 #include "database_fixture.h"
 #include "test_environment.h"
 
+#include "kit/ui/colour_contrast.h"
+
 #include "core/error_zone.h"
 #include "data/database/local_database.h"
 #include "features/rewards/ledger/student_game_summary.h"
@@ -133,13 +135,13 @@ class StudentStatsPanelTest : public QObject
         StudentStats *panel = nullptr;
     };
 
-    Shown showPanel(const QVariantMap &record = {})
+    Shown showPanel(const QVariantMap &record = {}, DashboardViewMode mode = DashboardViewMode::classic)
     {
         QVariantMap handed{{"slug", kStatsSlug}, {"name", "Ana"}};
         for (auto it = record.cbegin(); it != record.cend(); ++it)
             handed.insert(it.key(), it.value());
         auto *panel = new StudentStats({kStatsSlug, handed}, [] {});
-        Shown shown{std::make_unique<DashboardViewScope>(DashboardViewMode::classic, DashboardPalette::classic(), panel), panel};
+        Shown shown{std::make_unique<DashboardViewScope>(mode, DashboardPalette::forMode(mode), panel), panel};
         shown.scope->resize(900, 1400);
         shown.scope->show();
         return shown;
@@ -214,6 +216,29 @@ private Q_SLOTS:
         QTest::mouseClick(sectionHeader(panel, "Stories & practice"), Qt::LeftButton);
         // The section stays open when the panel draws its content again.
         QTRY_VERIFY(storiesBody() && storiesBody()->isVisible());
+    }
+
+    // Pressed, a section's header fills behind its words: on the colourful look in a colour they read on.
+    void sectionHeadersReadWhilePressed()
+    {
+        insertStudent();
+        Shown shown = showPanel({}, DashboardViewMode::colourful);
+        StudentStats *panel = shown.panel;
+        settle();
+        for (const char *title : {"Stories & practice", "Rewards & activity"}) {
+            QTRY_VERIFY(sectionHeader(panel, title) && sectionHeader(panel, title)->isVisible());
+            QPushButton *header = sectionHeader(panel, title);
+            header->setDown(true);
+            const QImage drawn = header->grab().toImage();
+            header->setDown(false);
+            const QColor fill(drawn.pixel(5, drawn.height() / 2));
+            double words = 1;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x)
+                    words = std::max(words, contrastRatio(QColor(drawn.pixel(x, y)), fill));
+            }
+            QVERIFY2(words >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3").arg(QLatin1String(title), fill.name()).arg(words)));
+        }
     }
 
     void previousStoryAndSightWords()

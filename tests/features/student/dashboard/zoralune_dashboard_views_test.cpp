@@ -6,9 +6,11 @@
 #include "features/student/dashboard/zoralune_collection.h"
 #include "features/student/dashboard/zoralune_journey_widgets.h"
 #include "features/student/dashboard/zoralune_views.h"
+#include "kit/ui/colour_contrast.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/text_scale.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +29,42 @@ struct ViewsHost
     }
     std::unique_ptr<DashboardViewScope> scope;
 };
+
+// The colour drawn at `at` inside `widget`, as its dashboard scope paints it.
+QColor drawnAt(const QImage &picture, const QWidget *scope, const QWidget *widget, QPoint at)
+{
+    return QColor(picture.pixel(widget->mapTo(scope, at)));
+}
+
+// The colour drawn most often inside `widget`: the ground its words stand on.
+QColor groundOf(const QImage &picture, const QWidget *scope, const QWidget *widget)
+{
+    QHash<QRgb, int> seen;
+    const QRect box(widget->mapTo(scope, QPoint(0, 0)), widget->size());
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x)
+            ++seen[picture.pixel(x, y)];
+    }
+    QRgb most = 0;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it) {
+        if (it.value() > seen.value(most))
+            most = it.key();
+    }
+    return QColor(most);
+}
+
+// The contrast of the strongest colour drawn in the right half of `widget` (its words, clear of a
+// coloured emoji before them) against `ground`.
+double strongestOn(const QImage &picture, const QWidget *scope, const QWidget *widget, const QColor &ground)
+{
+    double best = 1;
+    const QRect box(widget->mapTo(scope, QPoint(widget->width() / 2, 0)), QSize(widget->width() / 2, widget->height()));
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x)
+            best = std::max(best, contrastRatio(QColor(picture.pixel(x, y)), ground));
+    }
+    return best;
+}
 
 QStringList viewsTexts(const QWidget *root)
 {
@@ -245,6 +283,38 @@ private Q_SLOTS:
         }
         QCOMPARE(ran, (QStringList{QStringLiteral("play"), QStringLiteral("store"), QStringLiteral("wallet")}));
         QVERIFY(viewsTexts(pad).contains(QStringLiteral("Play, collect and make the Zoralune yours.")));
+    }
+
+    // On the colourful look the collection's buttons stand in its dark colours, their words readable,
+    // and the launchpad's icons on squares of their tiles' accents.
+    void buttonsAndIconsOfTheColourfulLook()
+    {
+        auto *collection = new ZoraluneCollection(RevezWallet::fromData(0, {}), {}, {});
+        ViewsHost host(collection);
+        host.scope->resize(900, 900);
+        host.scope->show();
+        QVERIFY(QTest::qWaitForWindowExposed(host.scope.get()));
+        QImage picture = host.scope->grab().toImage();
+        for (QPushButton *button : {collection->storeButton(), collection->switchButton()}) {
+            const QColor ground = groundOf(picture, host.scope.get(), button);
+            QVERIFY2(relativeLuminance(ground) < 0.2, qPrintable(button->text() + QStringLiteral(" on ") + ground.name()));
+            const double words = strongestOn(picture, host.scope.get(), button, ground);
+            QVERIFY2(words >= 4.5, qPrintable(button->text() + QStringLiteral(": %1").arg(words)));
+        }
+
+        auto *pad = new ZoraluneArcadeLaunchpad({}, {}, {});
+        ViewsHost padHost(pad);
+        padHost.scope->resize(1100, 600);
+        padHost.scope->show();
+        QVERIFY(QTest::qWaitForWindowExposed(padHost.scope.get()));
+        picture = padHost.scope->grab().toImage();
+        const QList<ZoraluneCrewAction *> cards = pad->findChildren<ZoraluneCrewAction *>();
+        QCOMPARE(cards.size(), 3);
+        for (const ZoraluneCrewAction *card : cards) {
+            const QLabel *icon = card->findChild<QLabel *>(QStringLiteral("crew-icon"));
+            QVERIFY(icon);
+            QCOMPARE(drawnAt(picture, padHost.scope.get(), icon, QPoint(icon->width() / 2, 2)), card->accent());
+        }
     }
 
     void collectionOfAnEmptyUnverifiedWallet()
