@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -225,6 +226,14 @@ QString writeBatch(const Batch &batch)
             betweenSideFileSteps()();
     }
 
+    // Something else in the way of the file: QSettings would read the file as empty, keep that for
+    // it once it is back with the same size and time, and drop a removal as if it were done.
+    const QFileInfo ini(batch.path);
+    const QFileInfo iniFolder(ini.absolutePath());
+    if ((ini.exists() && !ini.isFile()) || (iniFolder.exists() && !iniFolder.isDir())) {
+        removeWritten();
+        return QStringLiteral("Could not %1 in %2: %3").arg(batch.what, batch.path, statusText(QSettings::AccessError));
+    }
     QSettings settings(batch.path, QSettings::IniFormat);
     QStringList touched;
     touched.reserve(batch.changes.size());
@@ -299,30 +308,54 @@ class PreferencesFile
 public:
     explicit PreferencesFile(const QString &filePath) : m_path(QFileInfo(filePath).absoluteFilePath()) { load(); }
 
-    ~PreferencesFile()
-    {
-        try {
-            flush();
-        } catch (const PreferencesException &error) {
-            qWarning().noquote() << "Preferences:" << error.message();
-        }
-    }
+    ~PreferencesFile() { flushQuietly(); }
 
     PreferencesFile(const PreferencesFile &) = delete;
     PreferencesFile &operator=(const PreferencesFile &) = delete;
 
     static std::shared_ptr<PreferencesFile> of(const QString &filePath)
     {
-        static std::mutex registryMutex;
-        // Never destroyed: the process-wide instance may end after it.
-        static auto *registry = new QHash<QString, std::weak_ptr<PreferencesFile>>();
         const QString path = QFileInfo(filePath).absoluteFilePath();
-        const std::lock_guard lock(registryMutex);
-        if (std::shared_ptr<PreferencesFile> existing = registry->value(path).lock())
+        const std::lock_guard lock(registryMutex());
+        QHash<QString, std::weak_ptr<PreferencesFile>> *registry = &files();
+        if (std::shared_ptr<PreferencesFile> existing = registry->value(path).lock()) {
+            // As a new QSettings would: the file is read again when another process changed it.
+            existing->reloadIfChanged();
             return existing;
+        }
         auto created = std::make_shared<PreferencesFile>(path);
         registry->insert(path, created);
+        // Qt's own state is gone by the time the process-wide instance ends: what is not written
+        // yet goes as the application object ends.
+        static bool routineAdded = false;
+        if (!routineAdded && QCoreApplication::instance()) {
+            routineAdded = true;
+            qAddPostRoutine(&PreferencesFile::flushAll);
+        }
         return created;
+    }
+
+    static void flushAll()
+    {
+        QList<std::shared_ptr<PreferencesFile>> open;
+        {
+            const std::lock_guard lock(registryMutex());
+            for (const std::weak_ptr<PreferencesFile> &file : std::as_const(files())) {
+                if (std::shared_ptr<PreferencesFile> alive = file.lock())
+                    open.append(std::move(alive));
+            }
+        }
+        for (const std::shared_ptr<PreferencesFile> &file : std::as_const(open))
+            file->flushQuietly();
+    }
+
+    void flushQuietly()
+    {
+        try {
+            flush();
+        } catch (const PreferencesException &error) {
+            qWarning().noquote() << "Preferences:" << error.message();
+        }
     }
 
     QString path() const { return m_path; }
@@ -464,10 +497,26 @@ private:
         loadLocked();
     }
 
+    void reloadIfChanged()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_writing && !m_finished && fileStamp() != m_stamp)
+            loadLocked();
+    }
+
+    std::pair<qint64, QDateTime> fileStamp() const
+    {
+        const QFileInfo file(m_path);
+        return {file.size(), file.lastModified()};
+    }
+
     void loadLocked()
     {
-        const QSettings settings(m_path, QSettings::IniFormat);
+        m_stamp = fileStamp();
         m_disk.clear();
+        if (!QFileInfo(m_path).isFile())
+            return;
+        const QSettings settings(m_path, QSettings::IniFormat);
         const QStringList stored = settings.childKeys();
         for (const QString &name : stored)
             m_disk.insert(name, settings.value(name));
@@ -496,9 +545,27 @@ private:
             scheduleFlush();
     }
 
-    // After this event loop turn, so the writes made meanwhile go in the same write.
+    // Never destroyed: the process-wide instance may end after them.
+    static std::mutex &registryMutex()
+    {
+        static auto *mutex = new std::mutex();
+        return *mutex;
+    }
+
+    static QHash<QString, std::weak_ptr<PreferencesFile>> &files()
+    {
+        static auto *registry = new QHash<QString, std::weak_ptr<PreferencesFile>>();
+        return *registry;
+    }
+
+    // After this event loop turn, so the writes made meanwhile go in the same write; with no
+    // application (no event loop, and Qt's state may be gone), at once.
     void scheduleFlush()
     {
+        if (!QCoreApplication::instance()) {
+            flushQuietly();
+            return;
+        }
         {
             const std::lock_guard lock(m_mutex);
             if (m_scheduled)
@@ -507,13 +574,8 @@ private:
         }
         if (!m_quitHooked && QCoreApplication::instance()) {
             m_quitHooked = true;
-            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &m_context, [this] {
-                try {
-                    flush();
-                } catch (const PreferencesException &) {
-                    // Reported by the flush.
-                }
-            });
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &m_context,
+                             [this] { flushQuietly(); });
         }
         QMetaObject::invokeMethod(&m_context, [this] { startWrite(); }, Qt::QueuedConnection);
     }
@@ -598,6 +660,8 @@ private:
     {
         const Batch &batch = outcome.batch;
         const bool written = outcome.error.isEmpty();
+        if (written)
+            m_stamp = fileStamp();
         for (const auto &[stored, value] : batch.changes) {
             const auto change = m_pending.constFind(stored);
             if (change != m_pending.cend() && change->serial == batch.serials.value(stored))
@@ -649,6 +713,7 @@ private:
     QHash<QString, QVariant> m_disk;
     QHash<QString, Change> m_pending;
     QHash<QString, SideText> m_sideTexts;
+    std::pair<qint64, QDateTime> m_stamp; // the file as last read or written here
     quint64 m_serial = 0;
     bool m_clearPending = false;
     bool m_scheduled = false;

@@ -98,6 +98,7 @@ public:
     static void storeInline(const QString &key, const QString &text)
     {
         Preferences::instance().remove(key);
+        Preferences::instance().flush();
         QSettings(Preferences::defaultFilePath(), QSettings::IniFormat).setValue(key, text);
         Preferences::instance().reload();
     }
