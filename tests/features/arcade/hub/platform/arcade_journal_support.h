@@ -105,13 +105,15 @@ public:
 
     static bool preferencesFileHolds(const QString &text)
     {
+        Preferences::instance().flush();
         QFile file(Preferences::defaultFilePath());
         return file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8());
     }
 
-    // The large values' files beside the preferences file.
+    // The large values' files beside the preferences file, once the writes are in.
     static QStringList valueFiles()
     {
+        Preferences::instance().flush();
         const QFileInfo ini(Preferences::defaultFilePath());
         return QDir(ini.absolutePath() + QLatin1Char('/') + ini.completeBaseName() + QStringLiteral(".values"))
             .entryList(QDir::Files);
