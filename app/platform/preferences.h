@@ -21,12 +21,13 @@ public:
 
 // The key-value preferences store: an INI file in the app's config folder. A write is seen at once
 // by every instance over the file; the file gets it after the current event loop turn, written on
-// a worker thread together with the writes made meanwhile, and at the latest when the app quits or
-// the last instance over the file goes. A write the file refuses is logged and no longer shown
-// (the instances then show what the file holds); flush() tells a caller that must know. Any key works as given
-// ("/" is no group separator here). The file keeps no types: booleans are "true"/"false",
-// numbers their decimal text, so a reader gets a value only when the stored text reads as the
-// asked type (getString gives the text of any single value; lists and single values never mix).
+// a worker thread together with the writes made meanwhile (at once when there is no application),
+// and at the latest when the app quits or the last instance over the file goes. A write the file
+// refuses is logged and no longer shown (the instances then show what the file holds); written()
+// and flush() tell a caller that must know. Any key works as given ("/" is no group separator
+// here). The file keeps no types: booleans are "true"/"false", numbers their decimal text, so a
+// reader gets a value only when the stored text reads as the asked type (getString gives the text
+// of any single value; lists and single values never mix).
 class Preferences
 {
 public:
@@ -52,7 +53,7 @@ public:
     bool contains(const QString &key) const;
     QStringList keys() const;
 
-    // Writes never wait for the disk; see flush().
+    // Writes never wait for the disk; see written().
     void setString(const QString &key, const QString &value);
     void setBool(const QString &key, bool value);
     void setInt(const QString &key, qint64 value);
