@@ -1,8 +1,11 @@
 #include "platform/preferences.h"
 
+#include "platform/preferences_flushes.h"
 #include "platform/preferences_value_files.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -12,7 +15,12 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QVariant>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 // QSettings reads "/" as a group separator (and collapses or trims it) and refuses the empty
@@ -56,7 +64,7 @@ QString keyFromStored(const QString &stored)
 }
 
 // A value as the file holds it: one text, or a list of texts. A value read back from the file
-// is always text (or a list); one this process wrote still has its type in QSettings' cache.
+// is always text (or a list); one this process wrote still has its type.
 struct StoredValue
 {
     enum class Kind { None, Text, List };
@@ -112,35 +120,22 @@ QString statusText(QSettings::Status status)
     return QStringLiteral("unknown error");
 }
 
-std::unique_ptr<QSettings> openSettings(const QString &filePath)
-{
-    return std::make_unique<QSettings>(filePath, QSettings::IniFormat);
-}
-
+// The hooks and the pattern below are never destroyed: the process-wide instance writes as it ends.
 std::function<void()> &betweenSideFileSteps()
 {
-    static std::function<void()> hook;
-    return hook;
+    static auto *hook = new std::function<void()>();
+    return *hook;
 }
 
-// Per instance and stored key, the value file last read or written and its text: a value file is
-// never rewritten under its name, so the text stays valid for as long as the entry names it.
-struct SideText
+std::function<void(const QString &, bool)> &flushObserver()
 {
-    QString name;
-    QString text;
-};
-
-QHash<const Preferences *, QHash<QString, SideText>> &sideTexts()
-{
-    // Never destroyed: the process-wide instance may end after it.
-    static auto *texts = new QHash<const Preferences *, QHash<QString, SideText>>();
-    return *texts;
+    static auto *observer = new std::function<void(const QString &, bool)>();
+    return *observer;
 }
 
-QString sideFolder(const QSettings &settings)
+QString sideFolder(const QString &iniPath)
 {
-    const QFileInfo file(settings.fileName());
+    const QFileInfo file(iniPath);
     return file.absolutePath() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".values");
 }
 
@@ -154,9 +149,9 @@ bool namesSideFile(const QVariant &value)
 // The name is checked before use: an edited entry must not reach a file outside the folder.
 std::optional<QString> sideFileName(const QVariant &entry)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{16}-[0-9a-f]{16}\\.txt$"));
+    static const auto *pattern = new QRegularExpression(QStringLiteral("^[0-9a-f]{16}-[0-9a-f]{16}\\.txt$"));
     const QString name = QString::fromLatin1(entry.toByteArray());
-    if (!pattern.match(name).hasMatch())
+    if (!pattern->match(name).hasMatch())
         return std::nullopt;
     return name;
 }
@@ -170,60 +165,579 @@ QString newSideFileName(const QString &stored)
            + QStringLiteral(".txt");
 }
 
-std::optional<QString> sideText(const Preferences *owner, const QSettings &settings, const QString &stored,
-                                const QString &name)
+QString quotedKeys(const QStringList &stored)
 {
-    QHash<QString, SideText> &texts = sideTexts()[owner];
-    if (const auto cached = texts.constFind(stored); cached != texts.cend() && cached->name == name)
-        return cached->text;
-    QFile file(sideFolder(settings) + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "Preferences: the value of" << stored << "in" << file.fileName()
-                   << "cannot be read:" << file.errorString();
+    QStringList quoted;
+    quoted.reserve(stored.size());
+    for (const QString &name : stored)
+        quoted.append(QLatin1Char('"') + keyFromStored(name) + QLatin1Char('"'));
+    return quoted.join(QStringLiteral(", "));
+}
+
+// One write of the file: the changes taken together from those not in it yet.
+struct Batch
+{
+    struct SideFile
+    {
+        QString name;
+        QByteArray bytes;
+    };
+    QString path;
+    QList<std::pair<QString, std::optional<QVariant>>> changes; // by stored key; none: removed
+    QHash<QString, quint64> serials;
+    QHash<QString, QString> largeTexts; // the texts of the value files written with it
+    QList<SideFile> newFiles;
+    QStringList replacedFiles; // value files no entry names once it is written
+    quint64 upTo = 0;          // the last write it holds
+    bool cleared = false;      // every entry goes first, and every value file not named after it
+    QSet<QString> namedFiles;  // with `cleared`: the value files the entries name after it
+    QString what;
+};
+
+struct Outcome
+{
+    Batch batch;
+    QString error; // empty: written
+};
+
+// Runs on the worker or, for flush(), on the caller's thread; it touches only the files. The
+// value files go first, so a crash before the INI file is written leaves the old entries naming
+// old files; the INI file is replaced whole (QSettings writes a new file and renames it).
+QString writeBatch(const Batch &batch)
+{
+    const QString folder = sideFolder(batch.path);
+    QStringList written;
+    const auto removeWritten = [&] {
+        for (const QString &name : std::as_const(written))
+            QFile::remove(folder + QLatin1Char('/') + name);
+    };
+    if (!batch.newFiles.isEmpty()) {
+        if (!QDir().mkpath(folder))
+            return QStringLiteral("Could not %1 in %2: the folder cannot be made").arg(batch.what, folder);
+        for (const Batch::SideFile &side : batch.newFiles) {
+            QSaveFile file(folder + QLatin1Char('/') + side.name);
+            if (!file.open(QIODevice::WriteOnly) || file.write(side.bytes) != side.bytes.size() || !file.commit()) {
+                removeWritten();
+                return QStringLiteral("Could not %1 in %2: %3").arg(batch.what, file.fileName(), file.errorString());
+            }
+            written.append(side.name);
+        }
+        if (betweenSideFileSteps())
+            betweenSideFileSteps()();
+    }
+
+    // Something else in the way of the file: QSettings would read the file as empty, keep that for
+    // it once it is back with the same size and time, and drop a removal as if it were done.
+    const QFileInfo ini(batch.path);
+    const QFileInfo iniFolder(ini.absolutePath());
+    if ((ini.exists() && !ini.isFile()) || (iniFolder.exists() && !iniFolder.isDir())) {
+        removeWritten();
+        return QStringLiteral("Could not %1 in %2: %3").arg(batch.what, batch.path, statusText(QSettings::AccessError));
+    }
+    QSettings settings(batch.path, QSettings::IniFormat);
+    QStringList touched;
+    touched.reserve(batch.changes.size());
+    for (const auto &change : batch.changes)
+        touched.append(change.first);
+    if (batch.cleared)
+        touched += settings.allKeys();
+    QList<std::pair<QString, std::optional<QVariant>>> before;
+    before.reserve(touched.size());
+    for (const QString &stored : std::as_const(touched))
+        before.append({stored, settings.contains(stored) ? std::optional<QVariant>(settings.value(stored)) : std::nullopt});
+
+    if (batch.cleared)
+        settings.clear();
+    for (const auto &[stored, value] : batch.changes) {
+        if (value)
+            settings.setValue(stored, *value);
+        else
+            settings.remove(stored);
+    }
+    settings.sync();
+    const QSettings::Status status = settings.status();
+    if (status == QSettings::NoError) {
+        for (const QString &name : batch.replacedFiles)
+            QFile::remove(folder + QLatin1Char('/') + name);
+        if (batch.cleared) {
+            QDir values(folder);
+            for (const QString &name : values.entryList(QDir::Files | QDir::Hidden)) {
+                if (!batch.namedFiles.contains(name))
+                    values.remove(name);
+            }
+            if (batch.namedFiles.isEmpty())
+                QDir().rmdir(folder);
+        }
+        return {};
+    }
+
+    // QSettings keeps one cache per file in the process and would otherwise go on showing (and
+    // later write) the change that just failed.
+    for (auto it = before.crbegin(); it != before.crend(); ++it) {
+        if (it->second)
+            settings.setValue(it->first, *it->second);
+        else
+            settings.remove(it->first);
+    }
+    removeWritten();
+    return QStringLiteral("Could not %1 in %2: %3").arg(batch.what, settings.fileName(), statusText(status));
+}
+
+QThreadPool &writerPool()
+{
+    // Never destroyed: the process-wide instance may end after it, and flushes without it.
+    static QThreadPool *pool = [] {
+        auto *created = new QThreadPool();
+        created->setMaxThreadCount(1);
+        return created;
+    }();
+    return *pool;
+}
+
+struct SideText
+{
+    QString name;
+    QString text;
+};
+} // namespace
+
+// What the instances over one file share: the file's entries as last read or written, the
+// changes not in it yet, and the write in progress.
+class PreferencesFile
+{
+public:
+    explicit PreferencesFile(const QString &filePath) : m_path(QFileInfo(filePath).absoluteFilePath()) { load(); }
+
+    ~PreferencesFile() { flushQuietly(); }
+
+    PreferencesFile(const PreferencesFile &) = delete;
+    PreferencesFile &operator=(const PreferencesFile &) = delete;
+
+    static std::shared_ptr<PreferencesFile> of(const QString &filePath)
+    {
+        const QString path = QFileInfo(filePath).absoluteFilePath();
+        const std::lock_guard lock(registryMutex());
+        QHash<QString, std::weak_ptr<PreferencesFile>> *registry = &files();
+        if (std::shared_ptr<PreferencesFile> existing = registry->value(path).lock()) {
+            // As a new QSettings would: the file is read again when another process changed it.
+            existing->reloadIfChanged();
+            return existing;
+        }
+        auto created = std::make_shared<PreferencesFile>(path);
+        registry->insert(path, created);
+        // Qt's own state is gone by the time the process-wide instance ends: what is not written
+        // yet goes as the application object ends.
+        static bool routineAdded = false;
+        if (!routineAdded && QCoreApplication::instance()) {
+            routineAdded = true;
+            qAddPostRoutine(&PreferencesFile::flushAll);
+        }
+        return created;
+    }
+
+    static void flushAll()
+    {
+        QList<std::shared_ptr<PreferencesFile>> open;
+        {
+            const std::lock_guard lock(registryMutex());
+            for (const std::weak_ptr<PreferencesFile> &file : std::as_const(files())) {
+                if (std::shared_ptr<PreferencesFile> alive = file.lock())
+                    open.append(std::move(alive));
+            }
+        }
+        for (const std::shared_ptr<PreferencesFile> &file : std::as_const(open))
+            file->flushQuietly();
+    }
+
+    void flushQuietly()
+    {
+        try {
+            flush();
+        } catch (const PreferencesException &error) {
+            qWarning().noquote() << "Preferences:" << error.message();
+        }
+    }
+
+    QString path() const { return m_path; }
+
+    std::optional<QVariant> value(const QString &stored) const
+    {
+        const std::lock_guard lock(m_mutex);
+        return valueLocked(stored);
+    }
+
+    QStringList storedKeys() const
+    {
+        const std::lock_guard lock(m_mutex);
+        QStringList keys;
+        keys.reserve(m_disk.size() + m_pending.size());
+        for (auto it = m_disk.cbegin(); it != m_disk.cend(); ++it) {
+            if (!m_pending.contains(it.key()))
+                keys.append(it.key());
+        }
+        for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
+            if (it->value)
+                keys.append(it.key());
+        }
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+
+    // The text of a large value whose entry names `name`.
+    std::optional<QString> largeText(const QString &stored, const QString &name)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const auto change = m_pending.constFind(stored); change != m_pending.cend() && !change->largeText.isNull())
+            return change->largeText;
+        if (const auto cached = m_sideTexts.constFind(stored); cached != m_sideTexts.cend() && cached->name == name)
+            return cached->text;
+        QFile file(sideFolder(m_path) + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qWarning() << "Preferences: the value of" << stored << "in" << file.fileName()
+                       << "cannot be read:" << file.errorString();
+            return std::nullopt;
+        }
+        QString text = QString::fromUtf8(file.readAll());
+        m_sideTexts.insert(stored, SideText{name, text});
+        return text;
+    }
+
+    void set(const QString &stored, std::optional<QVariant> value, const QString &largeText = {})
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_pending.insert(stored, Change{std::move(value), largeText, ++m_serial});
+        }
+        scheduleFlush();
+    }
+
+    void clear()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            for (auto it = m_disk.cbegin(); it != m_disk.cend(); ++it)
+                m_pending.insert(it.key(), Change{std::nullopt, {}, ++m_serial});
+            for (auto it = m_pending.begin(); it != m_pending.end(); ++it)
+                *it = Change{std::nullopt, {}, ++m_serial};
+            m_clearPending = true;
+        }
+        scheduleFlush();
+    }
+
+    void flush()
+    {
+        QList<Outcome> outcomes;
+        {
+            std::unique_lock lock(m_mutex);
+            m_written.wait(lock, [this] { return !m_writing; });
+            if (m_finished)
+                outcomes.append(applyLocked(*std::exchange(m_finished, std::nullopt)));
+            if (hasChangesLocked()) {
+                Batch batch = takeBatchLocked();
+                m_writing = true;
+                lock.unlock();
+                QString error = writeBatch(batch);
+                lock.lock();
+                m_writing = false;
+                m_written.notify_all();
+                outcomes.append(applyLocked(Outcome{std::move(batch), std::move(error)}));
+            }
+        }
+        rescheduleIfNeeded();
+        std::optional<QString> failure;
+        for (const Outcome &outcome : std::as_const(outcomes)) {
+            report(outcome, false);
+            if (!outcome.error.isEmpty() && !failure)
+                failure = outcome.error;
+        }
+        if (failure)
+            throw PreferencesException(*failure);
+    }
+
+    SharedResult<> written()
+    {
+        SharedResult<> result;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (hasChangesLocked() || m_writing || m_finished) {
+                m_waiters.push_back({m_serial, result});
+                return result;
+            }
+        }
+        result.complete();
+        return result;
+    }
+
+    void reload()
+    {
+        std::optional<Outcome> outcome;
+        {
+            std::unique_lock lock(m_mutex);
+            m_written.wait(lock, [this] { return !m_writing; });
+            if (m_finished)
+                outcome = applyLocked(*std::exchange(m_finished, std::nullopt));
+            loadLocked();
+        }
+        rescheduleIfNeeded();
+        if (outcome)
+            report(*outcome, true);
+    }
+
+private:
+    struct Change
+    {
+        std::optional<QVariant> value; // none: removed
+        QString largeText;             // while its value file is not written
+        quint64 serial = 0;
+    };
+
+    void load()
+    {
+        const std::lock_guard lock(m_mutex);
+        loadLocked();
+    }
+
+    void reloadIfChanged()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_writing && !m_finished && fileStamp() != m_stamp)
+            loadLocked();
+    }
+
+    std::pair<qint64, QDateTime> fileStamp() const
+    {
+        const QFileInfo file(m_path);
+        return {file.size(), file.lastModified()};
+    }
+
+    void loadLocked()
+    {
+        m_stamp = fileStamp();
+        m_disk.clear();
+        if (!QFileInfo(m_path).isFile())
+            return;
+        const QSettings settings(m_path, QSettings::IniFormat);
+        const QStringList stored = settings.childKeys();
+        for (const QString &name : stored)
+            m_disk.insert(name, settings.value(name));
+    }
+
+    std::optional<QVariant> valueLocked(const QString &stored) const
+    {
+        if (const auto change = m_pending.constFind(stored); change != m_pending.cend())
+            return change->value;
+        if (const auto entry = m_disk.constFind(stored); entry != m_disk.cend())
+            return *entry;
         return std::nullopt;
     }
-    QString text = QString::fromUtf8(file.readAll());
-    texts.insert(stored, SideText{name, text});
-    return text;
-}
 
-// Writes the value's own file and returns its name; nothing names it yet.
-QString writeSideFile(const QSettings &settings, const QString &stored, const QString &value, const QString &what)
-{
-    const QString folder = sideFolder(settings);
-    if (!QDir().mkpath(folder))
-        throw PreferencesException(QStringLiteral("Could not %1 in %2: the folder cannot be made").arg(what, folder));
-    const QString name = newSideFileName(stored);
-    QSaveFile file(folder + QLatin1Char('/') + name);
-    const QByteArray bytes = value.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw PreferencesException(QStringLiteral("Could not %1 in %2: %3").arg(what, file.fileName(), file.errorString()));
-    return name;
-}
+    bool hasChangesLocked() const { return !m_pending.isEmpty() || m_clearPending; }
 
-// Removes the value file a replaced entry named.
-void dropSideFile(const QSettings &settings, const QVariant &previous)
-{
-    if (!namesSideFile(previous))
-        return;
-    if (const std::optional<QString> name = sideFileName(previous))
-        QFile::remove(sideFolder(settings) + QLatin1Char('/') + *name);
-}
-} // namespace
+    // Writes made while the caller wrote, or whose write it collected, go after the turn.
+    void rescheduleIfNeeded()
+    {
+        bool changes = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            changes = hasChangesLocked();
+        }
+        if (changes)
+            scheduleFlush();
+    }
+
+    // Never destroyed: the process-wide instance may end after them.
+    static std::mutex &registryMutex()
+    {
+        static auto *mutex = new std::mutex();
+        return *mutex;
+    }
+
+    static QHash<QString, std::weak_ptr<PreferencesFile>> &files()
+    {
+        static auto *registry = new QHash<QString, std::weak_ptr<PreferencesFile>>();
+        return *registry;
+    }
+
+    // After this event loop turn, so the writes made meanwhile go in the same write; with no
+    // application (no event loop, and Qt's state may be gone), at once.
+    void scheduleFlush()
+    {
+        if (!QCoreApplication::instance()) {
+            flushQuietly();
+            return;
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_scheduled)
+                return;
+            m_scheduled = true;
+        }
+        if (!m_quitHooked && QCoreApplication::instance()) {
+            m_quitHooked = true;
+            QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &m_context,
+                             [this] { flushQuietly(); });
+        }
+        QMetaObject::invokeMethod(&m_context, [this] { startWrite(); }, Qt::QueuedConnection);
+    }
+
+    void startWrite()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_scheduled = false;
+        if (m_writing || m_finished || !hasChangesLocked())
+            return;
+        startWriteLocked();
+    }
+
+    void startWriteLocked()
+    {
+        m_writing = true;
+        writerPool().start([this, batch = takeBatchLocked()]() mutable {
+            QString error = writeBatch(batch);
+            // This object waits for the write before it goes, and the posted call goes with it.
+            const std::lock_guard lock(m_mutex);
+            m_finished = Outcome{std::move(batch), std::move(error)};
+            m_writing = false;
+            QMetaObject::invokeMethod(&m_context, [this] { collect(); }, Qt::QueuedConnection);
+            m_written.notify_all();
+        });
+    }
+
+    void collect()
+    {
+        std::optional<Outcome> outcome;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_finished)
+                return;
+            outcome = applyLocked(*std::exchange(m_finished, std::nullopt));
+            // The writes made while this one ran go together now.
+            if (hasChangesLocked() && !m_writing)
+                startWriteLocked();
+        }
+        report(*outcome, true);
+    }
+
+    Batch takeBatchLocked()
+    {
+        Batch batch;
+        batch.path = m_path;
+        batch.cleared = std::exchange(m_clearPending, false);
+        batch.upTo = m_serial;
+        QStringList saved;
+        QStringList removed;
+        for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
+            const QString &stored = it.key();
+            batch.changes.append({stored, it->value});
+            batch.serials.insert(stored, it->serial);
+            if (it->value && namesSideFile(*it->value)) {
+                const QString name = QString::fromLatin1(it->value->toByteArray());
+                if (!it->largeText.isNull()) {
+                    batch.newFiles.append({name, it->largeText.toUtf8()});
+                    batch.largeTexts.insert(stored, it->largeText);
+                }
+                batch.namedFiles.insert(name);
+            }
+            if (const auto entry = m_disk.constFind(stored); entry != m_disk.cend() && namesSideFile(*entry)) {
+                if (const std::optional<QString> name = sideFileName(*entry))
+                    batch.replacedFiles.append(*name);
+            }
+            (it->value ? saved : removed).append(stored);
+        }
+        if (batch.cleared)
+            batch.what = QStringLiteral("clear the preferences");
+        else if (removed.isEmpty())
+            batch.what = QStringLiteral("save %1").arg(quotedKeys(saved));
+        else if (saved.isEmpty())
+            batch.what = QStringLiteral("remove %1").arg(quotedKeys(removed));
+        else
+            batch.what = QStringLiteral("save %1 and remove %2").arg(quotedKeys(saved), quotedKeys(removed));
+        return batch;
+    }
+
+    // A written change becomes the file's; a refused one is no longer shown, unless written again since.
+    Outcome applyLocked(Outcome outcome)
+    {
+        const Batch &batch = outcome.batch;
+        const bool written = outcome.error.isEmpty();
+        if (written)
+            m_stamp = fileStamp();
+        for (const auto &[stored, value] : batch.changes) {
+            const auto change = m_pending.constFind(stored);
+            if (change != m_pending.cend() && change->serial == batch.serials.value(stored))
+                m_pending.erase(change);
+            if (!written)
+                continue;
+            if (value)
+                m_disk.insert(stored, *value);
+            else
+                m_disk.remove(stored);
+            if (const auto text = batch.largeTexts.constFind(stored); text != batch.largeTexts.cend())
+                m_sideTexts.insert(stored, SideText{QString::fromLatin1(value->toByteArray()), *text});
+            else
+                m_sideTexts.remove(stored);
+        }
+        return outcome;
+    }
+
+    // On the thread that applied the outcome, with the lock released.
+    void report(const Outcome &outcome, bool unawaited)
+    {
+        std::vector<std::pair<quint64, SharedResult<>>> settled;
+        {
+            const std::lock_guard lock(m_mutex);
+            // A refused write may be one a waiter made earlier: every waiter hears of it.
+            const auto done = std::partition(m_waiters.begin(), m_waiters.end(), [&](const auto &waiter) {
+                return outcome.error.isEmpty() && waiter.first > outcome.batch.upTo;
+            });
+            settled.assign(std::make_move_iterator(done), std::make_move_iterator(m_waiters.end()));
+            m_waiters.erase(done, m_waiters.end());
+        }
+        for (auto &[serial, result] : settled) {
+            if (outcome.error.isEmpty())
+                result.complete();
+            else
+                result.fail(std::make_exception_ptr(PreferencesException(outcome.error)));
+        }
+        if (unawaited && !outcome.error.isEmpty() && settled.empty())
+            qWarning().noquote() << "Preferences:" << outcome.error;
+        if (flushObserver())
+            flushObserver()(m_path, outcome.error.isEmpty());
+    }
+
+    const QString m_path;
+    QObject m_context; // on the thread that made the file's first instance
+    bool m_quitHooked = false;
+
+    mutable std::mutex m_mutex;
+    QHash<QString, QVariant> m_disk;
+    QHash<QString, Change> m_pending;
+    QHash<QString, SideText> m_sideTexts;
+    std::pair<qint64, QDateTime> m_stamp; // the file as last read or written here
+    quint64 m_serial = 0;
+    bool m_clearPending = false;
+    bool m_scheduled = false;
+    bool m_writing = false;
+    std::optional<Outcome> m_finished;
+    std::condition_variable m_written;
+    std::vector<std::pair<quint64, SharedResult<>>> m_waiters;
+};
 
 void preferences_value_files::setBetweenStepsForTesting(std::function<void()> hook)
 {
     betweenSideFileSteps() = std::move(hook);
 }
 
+void preferences_flushes::setObserverForTesting(std::function<void(const QString &, bool)> observer)
+{
+    flushObserver() = std::move(observer);
+}
+
 Preferences::Preferences() : Preferences(defaultFilePath()) {}
 
-Preferences::Preferences(const QString &filePath) : m_settings(openSettings(filePath)) {}
+Preferences::Preferences(const QString &filePath) : m_file(PreferencesFile::of(filePath)) {}
 
-Preferences::~Preferences()
-{
-    sideTexts().remove(this);
-}
+Preferences::~Preferences() = default;
 
 Preferences &Preferences::instance()
 {
@@ -238,14 +752,14 @@ QString Preferences::defaultFilePath()
 
 QString Preferences::filePath() const
 {
-    return m_settings->fileName();
+    return m_file->path();
 }
 
 QVariant Preferences::storedValue(const QString &key, bool *present) const
 {
-    const QString stored = storedKey(key);
-    *present = m_settings->contains(stored);
-    return *present ? m_settings->value(stored) : QVariant();
+    const std::optional<QVariant> value = m_file->value(storedKey(key));
+    *present = value.has_value();
+    return value.value_or(QVariant());
 }
 
 std::optional<QString> Preferences::getString(const QString &key) const
@@ -258,14 +772,13 @@ std::optional<QString> Preferences::getString(const QString &key) const
             qWarning() << "Preferences: the entry of" << key << "names no value file";
             return std::nullopt;
         }
-        return sideText(this, *m_settings, storedKey(key), *name);
+        return m_file->largeText(storedKey(key), *name);
     }
     const StoredValue value = classify(raw, present);
     if (value.kind != StoredValue::Kind::Text)
         return std::nullopt;
     return value.text;
 }
-
 std::optional<bool> Preferences::getBool(const QString &key) const
 {
     const std::optional<QString> text = getString(key);
@@ -308,13 +821,13 @@ std::optional<QStringList> Preferences::getStringList(const QString &key) const
 
 bool Preferences::contains(const QString &key) const
 {
-    return m_settings->contains(storedKey(key));
+    return m_file->value(storedKey(key)).has_value();
 }
 
 QStringList Preferences::keys() const
 {
     QStringList keys;
-    const QStringList stored = m_settings->childKeys();
+    const QStringList stored = m_file->storedKeys();
     keys.reserve(stored.size());
     for (const QString &name : stored)
         keys.append(keyFromStored(name));
@@ -328,19 +841,7 @@ void Preferences::setString(const QString &key, const QString &value)
         return;
     }
     const QString stored = storedKey(key);
-    const QString what = QStringLiteral("save \"%1\"").arg(key);
-    const QString name = writeSideFile(*m_settings, stored, value, what);
-    if (betweenSideFileSteps())
-        betweenSideFileSteps()();
-    const QVariant previous = m_settings->value(stored);
-    try {
-        commit({stored}, [&] { m_settings->setValue(stored, name.toLatin1()); }, what);
-    } catch (const PreferencesException &) {
-        QFile::remove(sideFolder(*m_settings) + QLatin1Char('/') + name);
-        throw;
-    }
-    sideTexts()[this].insert(stored, SideText{name, value});
-    dropSideFile(*m_settings, previous);
+    m_file->set(stored, QVariant(newSideFileName(stored).toLatin1()), value);
 }
 
 void Preferences::setBool(const QString &key, bool value)
@@ -372,62 +873,32 @@ void Preferences::setStringList(const QString &key, const QStringList &value)
 void Preferences::remove(const QString &key)
 {
     const QString stored = storedKey(key);
-    if (!m_settings->contains(stored))
+    if (!m_file->value(stored))
         return;
-    const QVariant previous = m_settings->value(stored);
-    commit({stored}, [&] { m_settings->remove(stored); }, QStringLiteral("remove \"%1\"").arg(key));
-    sideTexts()[this].remove(stored);
-    dropSideFile(*m_settings, previous);
+    m_file->set(stored, std::nullopt);
 }
 
 void Preferences::clear()
 {
-    commit(m_settings->allKeys(), [&] { m_settings->clear(); }, QStringLiteral("clear the preferences"));
-    sideTexts().remove(this);
-    QDir folder(sideFolder(*m_settings));
-    if (folder.exists())
-        folder.removeRecursively();
+    m_file->clear();
+}
+
+SharedResult<> Preferences::written()
+{
+    return m_file->written();
+}
+
+void Preferences::flush()
+{
+    m_file->flush();
 }
 
 void Preferences::reload()
 {
-    // Re-reads the file when it changed on disk.
-    m_settings->sync();
+    m_file->reload();
 }
 
 void Preferences::write(const QString &key, const QVariant &value)
 {
-    const QString stored = storedKey(key);
-    const QVariant previous = m_settings->value(stored);
-    commit({stored}, [&] { m_settings->setValue(stored, value); }, QStringLiteral("save \"%1\"").arg(key));
-    sideTexts()[this].remove(stored);
-    dropSideFile(*m_settings, previous);
-}
-
-void Preferences::commit(const QStringList &touchedKeys, const std::function<void()> &change, const QString &what)
-{
-    // QSettings keeps the first error for good; a fresh object tells whether this write fails.
-    if (m_settings->status() != QSettings::NoError)
-        m_settings = openSettings(m_settings->fileName());
-
-    QList<std::pair<QString, std::optional<QVariant>>> before;
-    before.reserve(touchedKeys.size());
-    for (const QString &stored : touchedKeys)
-        before.append({stored, m_settings->contains(stored) ? std::optional<QVariant>(m_settings->value(stored)) : std::nullopt});
-
-    change();
-    m_settings->sync();
-    const QSettings::Status status = m_settings->status();
-    if (status == QSettings::NoError)
-        return;
-
-    // QSettings would otherwise go on showing (and later write) the change that just failed.
-    for (const auto &[stored, value] : before) {
-        if (value)
-            m_settings->setValue(stored, *value);
-        else
-            m_settings->remove(stored);
-    }
-    throw PreferencesException(
-        QStringLiteral("Could not %1 in %2: %3").arg(what, m_settings->fileName(), statusText(status)));
+    m_file->set(storedKey(key), value);
 }

@@ -2,12 +2,16 @@
 #include "test_environment.h"
 
 #include "platform/preferences.h"
+#include "platform/preferences_flushes.h"
 #include "platform/preferences_value_files.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -50,11 +54,12 @@ private:
 
     QString newFilePath() { return m_dir.filePath(QStringLiteral("prefs-%1.ini").arg(++m_files)); }
 
-    // Another file with the same bytes: QSettings shares one cache per file within a process, so
-    // only a file it has never seen proves what the INI text itself holds (as after a restart).
-    // The large values' folder is copied beside it.
-    std::unique_ptr<Preferences> reopenedFromDisk(const Preferences &prefs)
+    // Another file with the same bytes, once the writes are in it: the instances over one file
+    // share what they hold, so only a file never opened proves what the INI text itself holds (as
+    // after a restart). The large values' folder is copied beside it.
+    std::unique_ptr<Preferences> reopenedFromDisk(Preferences &prefs)
     {
+        prefs.flush();
         const QString copy = newFilePath();
         if (!QFile::copy(prefs.filePath(), copy))
             return nullptr;
@@ -72,8 +77,9 @@ private:
         return ini.absolutePath() + QLatin1Char('/') + ini.completeBaseName() + QStringLiteral(".values");
     }
 
-    static QStringList valueFiles(const Preferences &prefs)
+    static QStringList valueFiles(Preferences &prefs)
     {
+        prefs.flush();
         return QDir(valuesFolder(prefs.filePath())).entryList(QDir::Files);
     }
 
@@ -184,6 +190,7 @@ private Q_SLOTS:
         prefs.setBool(QStringLiteral("flag"), true);
         prefs.setInt(QStringLiteral("count"), 42);
         prefs.setDouble(QStringLiteral("ratio"), 0.25);
+        prefs.flush();
         QFile file(prefs.filePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray ini = file.readAll();
@@ -264,6 +271,7 @@ private Q_SLOTS:
     {
         Preferences prefs(newFilePath());
         prefs.setString(QStringLiteral("a"), QStringLiteral("old"));
+        prefs.flush();
         // Another process rewrites the file behind this one's back.
         QFile file(prefs.filePath());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -272,6 +280,79 @@ private Q_SLOTS:
         prefs.reload();
         QCOMPARE(prefs.getString(QStringLiteral("a")), std::optional<QString>(QStringLiteral("new value")));
         QCOMPARE(prefs.getBool(QStringLiteral("b")), std::optional<bool>(true));
+    }
+
+    // Writes of one turn reach the file together after it, on the worker; reads see them at once,
+    // also while the file is being written, and writes made meanwhile go in the next write.
+    void writesOfOneTurnAreOneFlush()
+    {
+        int flushes = 0;
+        bool allWritten = true;
+        preferences_flushes::setObserverForTesting([&](const QString &, bool written) {
+            ++flushes;
+            allWritten = allWritten && written;
+        });
+        QSemaphore entered;
+        QSemaphore release;
+        preferences_value_files::setBetweenStepsForTesting([&] {
+            entered.release();
+            release.acquire();
+        });
+        const auto reset = qScopeGuard([] {
+            preferences_flushes::setObserverForTesting({});
+            preferences_value_files::setBetweenStepsForTesting({});
+        });
+
+        Preferences prefs(newFilePath());
+        // A failed check must not leave the worker held.
+        const auto unblock = qScopeGuard([&] { release.release(); });
+        for (int i = 0; i < 20; ++i)
+            prefs.setInt(QStringLiteral("child/%1").arg(i), i);
+        prefs.setString(QStringLiteral("big"), largeText(QLatin1Char('b')));
+        prefs.remove(QStringLiteral("child/0"));
+        QCOMPARE(prefs.getInt(QStringLiteral("child/19")), std::optional<qint64>(19));
+        QCOMPARE(Preferences(prefs.filePath()).getString(QStringLiteral("big")), std::optional<QString>(largeText(QLatin1Char('b'))));
+        QVERIFY(!prefs.contains(QStringLiteral("child/0")));
+        QVERIFY(!QFileInfo::exists(prefs.filePath()));
+
+        // The worker holds the write between the value file and the INI file.
+        QTRY_VERIFY(entered.available() == 1);
+        prefs.setString(QStringLiteral("during"), QStringLiteral("the write"));
+        prefs.remove(QStringLiteral("child/1"));
+        QCOMPARE(prefs.getString(QStringLiteral("during")), std::optional<QString>(QStringLiteral("the write")));
+        QCOMPARE(prefs.getInt(QStringLiteral("child/2")), std::optional<qint64>(2));
+        release.release();
+        QTRY_COMPARE(flushes, 2);
+        QVERIFY(allWritten);
+
+        const std::unique_ptr<Preferences> restarted = reopenedFromDisk(prefs);
+        QCOMPARE(flushes, 2);
+        QVERIFY(restarted);
+        QCOMPARE(restarted->keys().size(), 20);
+        QVERIFY(!restarted->contains(QStringLiteral("child/1")));
+        QCOMPARE(restarted->getInt(QStringLiteral("child/19")), std::optional<qint64>(19));
+        QCOMPARE(restarted->getString(QStringLiteral("during")), std::optional<QString>(QStringLiteral("the write")));
+        QCOMPARE(restarted->getString(QStringLiteral("big")), std::optional<QString>(largeText(QLatin1Char('b'))));
+    }
+
+    void writesReachTheFileAtTheEnd_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("the app quits") << true;
+        QTest::newRow("the last instance goes") << false;
+    }
+
+    void writesReachTheFileAtTheEnd()
+    {
+        QFETCH(bool, quit);
+        const QString path = newFilePath();
+        auto prefs = std::make_unique<Preferences>(path);
+        prefs->setString(QStringLiteral("kept"), QStringLiteral("yes"));
+        if (quit)
+            QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+        else
+            prefs.reset();
+        QVERIFY2(fileBytes(path).contains("kept=yes"), fileBytes(path).constData());
     }
 
     void writeFailureReachesTheCaller_data()
@@ -301,10 +382,19 @@ private Q_SLOTS:
         }
 
         Preferences prefs(path);
-        QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.setString(QStringLiteral("a"), QStringLiteral("lost")));
-        QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.setStringList(QStringLiteral("b"), {QStringLiteral("x")}));
+        // Refused after the turn, with nobody waiting, a write is logged and no longer shown.
+        prefs.setString(QStringLiteral("early"), QStringLiteral("lost"));
+        QVERIFY(prefs.contains(QStringLiteral("early")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Preferences: Could not save \"early\" in ")));
+        QTRY_VERIFY(!prefs.contains(QStringLiteral("early")));
+
+        prefs.setString(QStringLiteral("a"), QStringLiteral("lost"));
+        QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.flush());
+        prefs.setStringList(QStringLiteral("b"), {QStringLiteral("x")});
+        QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.flush());
+        prefs.setBool(QStringLiteral("c"), true);
         try {
-            prefs.setBool(QStringLiteral("c"), true);
+            prefs.flush();
             QFAIL("expected PreferencesException");
         } catch (const PreferencesException &error) {
             QVERIFY2(error.message().contains(QStringLiteral("\"c\"")), qPrintable(error.message()));
@@ -331,13 +421,18 @@ private Q_SLOTS:
         Preferences prefs(newFilePath());
         prefs.setString(QStringLiteral("a"), QStringLiteral("saved"));
         prefs.setString(QStringLiteral("b"), QStringLiteral("saved"));
+        prefs.flush();
         {
             // A file size limit fails every write like a full disk, even for a privileged user.
             const FileSizeLimit full(8);
-            QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.setString(QStringLiteral("a"), QStringLiteral("lost")));
-            QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.setInt(QStringLiteral("new"), 1));
-            QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.remove(QStringLiteral("b")));
-            QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.clear());
+            prefs.setString(QStringLiteral("a"), QStringLiteral("lost"));
+            QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.flush());
+            prefs.setInt(QStringLiteral("new"), 1);
+            QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.flush());
+            prefs.remove(QStringLiteral("b"));
+            QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.flush());
+            prefs.clear();
+            QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.flush());
             QCOMPARE(prefs.getString(QStringLiteral("a")), std::optional<QString>(QStringLiteral("saved")));
             QCOMPARE(prefs.keys(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
         }
@@ -451,7 +546,8 @@ private Q_SLOTS:
             QVERIFY(QDir().mkpath(blocked));
         }
 
-        QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.setString(QStringLiteral("a"), largeText(QLatin1Char('n'))));
+        prefs.setString(QStringLiteral("a"), largeText(QLatin1Char('n')));
+        QVERIFY_THROWS_EXCEPTION(PreferencesException, prefs.flush());
         QCOMPARE(prefs.getString(QStringLiteral("a")), std::optional<QString>(old));
 
         if (QFileInfo(blocked).isDir())
@@ -471,6 +567,7 @@ private Q_SLOTS:
         QVERIFY2(folder.startsWith(TestEnvironment::homePath()), qPrintable(folder));
         QCOMPARE(Preferences::instance().filePath(), folder + QStringLiteral("/preferences.ini"));
         Preferences::instance().setString(QStringLiteral("kestrova.ui.language.v1"), QStringLiteral("af"));
+        Preferences::instance().flush();
         QVERIFY(QFile::exists(Preferences::defaultFilePath()));
         QCOMPARE(Preferences().getString(QStringLiteral("kestrova.ui.language.v1")),
                  std::optional<QString>(QStringLiteral("af")));

@@ -44,7 +44,7 @@ QCoro::Task<> KestrovaLocalCache::saveCatchups(QList<CatchupDto> catchups) const
     Preferences &preferences = Preferences::instance();
     for (const QString &alias : aliases(QString()))
         preferences.setString(catchupsKey(alias), text);
-    co_return;
+    co_await preferences.written();
 }
 
 QCoro::Task<QList<CatchupDto>> KestrovaLocalCache::loadCatchups() const
@@ -83,7 +83,7 @@ QCoro::Task<> KestrovaLocalCache::saveDashboardSnapshot(QString franchiseId, QSt
     Preferences &preferences = Preferences::instance();
     for (const QString &alias : aliases(franchiseId))
         preferences.setString(dashboardKeyOf(kind, alias), text);
-    co_return;
+    co_await preferences.written();
 }
 
 QCoro::Task<std::optional<DashboardSnapshotDto>> KestrovaLocalCache::loadDashboardSnapshot(QString franchiseId, QString kind) const

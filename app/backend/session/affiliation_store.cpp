@@ -19,6 +19,7 @@ QCoro::Task<bool> AffiliationStore::isAffiliated() const
 QCoro::Task<> AffiliationStore::setAffiliated(bool value) const
 {
     m_preferences->setBool(kIsAffiliated, value);
+    co_await m_preferences->written();
     co_return;
 }
 

@@ -139,6 +139,8 @@ QCoro::Task<> LocalSessionCleanup::clearAuthSession(bool clearIdentityTokens, bo
 {
     SessionScopeChanges::sessionChanged(false);
     Preferences::instance().setBool(TokenStore::kReauthenticationRequiredKey, true);
+    // On disk before any secret goes: a crash part-way must not restore the session.
+    co_await Preferences::instance().written();
     co_await DeviceTokenService::instance().stopForLogout();
 
     // The steps that delete sign-in secrets from the keychain; one that fails leaves a session there.

@@ -133,6 +133,8 @@ QCoro::Task<> SessionStorage::saveTenant(QString tenantId) const
         m_prefsInstance->remove(kTenantId);
     else
         m_prefsInstance->setString(kTenantId, tenant);
+    // Sign-in goes on only with its session kept.
+    co_await m_prefsInstance->written();
     co_return;
 }
 
@@ -140,5 +142,6 @@ QCoro::Task<> SessionStorage::clear() const
 {
     for (const QString &key : keys())
         m_prefsInstance->remove(key);
+    co_await m_prefsInstance->written();
     co_return;
 }

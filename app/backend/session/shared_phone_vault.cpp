@@ -85,6 +85,7 @@ void SharedPhoneVault::markReturnPending() const
 {
     try {
         m_preferences->setBool(kReturnPendingKey, true);
+        m_preferences->flush();
     } catch (const PreferencesException &) {
         throw StateError(kReturnUnprotectedMessage);
     }
@@ -95,6 +96,7 @@ void SharedPhoneVault::markReturnPending() const
 QCoro::Task<> SharedPhoneVault::clear() const
 {
     m_preferences->setBool(kDiscardedKey, true);
+    co_await m_preferences->written();
     try {
         co_await m_secureStorage.remove(kVaultKey);
     } catch (...) {
@@ -102,8 +104,10 @@ QCoro::Task<> SharedPhoneVault::clear() const
     }
     m_preferences->remove(kLockedKey);
     m_preferences->remove(kReturnPendingKey);
+    const SharedResult<> written = m_preferences->written();
     SessionScopeChanges::setProtectedReturnPending(false);
     Q_EMIT changes().changed();
+    co_await written;
 }
 
 #include "moc_shared_phone_vault.cpp"

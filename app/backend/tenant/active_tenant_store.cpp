@@ -158,7 +158,7 @@ QCoro::Task<> ActiveTenantStore::clear()
     LearnerListReads::clear();
     m_hydrated = true;
     setCurrent(ActiveTenantContext{});
-    co_return;
+    co_await prefs.written();
 }
 
 QCoro::Task<> ActiveTenantStore::persist(ActiveTenantContext context)
@@ -177,7 +177,7 @@ QCoro::Task<> ActiveTenantStore::persist(ActiveTenantContext context)
     if (context.profile)
         prefs.setString(kLastProfileKey,
                         QString::fromUtf8(QJsonDocument(savedProfileFields(*context.profile)).toJson(QJsonDocument::Compact)));
-    co_return;
+    co_await prefs.written();
 }
 
 QJsonObject ActiveTenantStore::normalizeProfile(const QJsonObject &map)

@@ -73,7 +73,10 @@ QCoro::Task<> ParentFeedback::load()
 QCoro::Task<> ParentFeedback::setEnabled(bool value)
 {
     co_await load();
-    feedbackPreferences().setBool(kPreferenceKey, value);
+    Preferences &preferences = feedbackPreferences();
+    preferences.setBool(kPreferenceKey, value);
+    // The switch turns once the choice is kept.
+    co_await preferences.written();
     enabled().setValue(value);
     if (!value)
         runCue(feedbackGlobals().stop);

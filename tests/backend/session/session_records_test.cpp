@@ -89,10 +89,11 @@ private:
 
     QString newFilePath() { return m_dir.filePath(QStringLiteral("prefs-%1.ini").arg(++m_files)); }
 
-    // QSettings shares one cache per file in a process: a copy it has never seen shows what the
-    // file on disk holds, as after a restart.
-    std::unique_ptr<Preferences> restarted(const Preferences &prefs)
+    // The instances over one file share what they hold: a copy never opened shows what the file
+    // on disk holds, as after a restart.
+    std::unique_ptr<Preferences> restarted(Preferences &prefs)
     {
+        prefs.flush();
         const QString copy = newFilePath();
         if (!QFile::copy(prefs.filePath(), copy))
             return nullptr;

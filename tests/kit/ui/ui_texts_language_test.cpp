@@ -227,7 +227,8 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         Preferences broken(blocker + QStringLiteral("/preferences.ini"));
-        QVERIFY_THROWS_EXCEPTION(PreferencesException, broken.setString(QStringLiteral("probe"), QStringLiteral("x")));
+        broken.setString(QStringLiteral("probe"), QStringLiteral("x"));
+        QVERIFY_THROWS_EXCEPTION(PreferencesException, broken.flush());
 
         ScopedPage scoped(&broken);
         settle();

@@ -153,6 +153,7 @@ QCoro::Task<> queuedPracticeWrite(ArcadeDiraziruPracticeStore::OwnerCheck ownerC
                 preferences->setString(key, *text);
             else
                 preferences->remove(key);
+            co_await preferences->written();
         } catch (const PreferencesException &) {
             throw StateError(QStringLiteral("Practice checkpoint not saved"));
         }

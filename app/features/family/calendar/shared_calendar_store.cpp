@@ -258,6 +258,7 @@ QCoro::Task<> SharedCalendarStore::_persist()
     // Preferences write synchronously, so writes land in call order.
     try {
         m_preferences->setString(*m_preferenceKey, savedText());
+        co_await m_preferences->written();
     } catch (const PreferencesException &) {
         throw FamilyRequestException(kCouldNotSave);
     }

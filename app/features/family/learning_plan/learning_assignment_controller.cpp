@@ -149,6 +149,9 @@ QCoro::Task<bool> LearningAssignmentController::send(QJsonObject command)
         const QJsonObject body = m_pending ? *m_pending : command;
         // Stored before it is sent: a crash or a lost answer leaves it to be sent again unchanged.
         m_preferences.setString(*m_pendingKey, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)));
+        co_await m_preferences.written();
+        if (!self)
+            co_return false;
         co_await check();
         m_pending = body;
         co_await m_client.request(m_path, std::nullopt, body);
@@ -157,6 +160,9 @@ QCoro::Task<bool> LearningAssignmentController::send(QJsonObject command)
             co_return false;
         co_await check();
         m_preferences.remove(*m_pendingKey);
+        co_await m_preferences.written();
+        if (!self)
+            co_return true;
         m_pending.reset();
         m_busy = false;
         notify();

@@ -59,6 +59,7 @@ void SchoolDraftStore::write(const QString &key, const QJsonObject &command, con
     try {
         m_preferences.setString(kPreferencePrefix + key,
                                 QString::fromUtf8(QJsonDocument(command).toJson(QJsonDocument::Compact)));
+        m_preferences.flush();
     } catch (const PreferencesException &) {
         throw StateError(kSaveFailed);
     }
@@ -76,6 +77,7 @@ void SchoolDraftStore::setSendsAfterSignIn(const QString &key, bool send)
             m_preferences.setBool(kAfterSignInPrefix + key, true);
         else
             m_preferences.remove(kAfterSignInPrefix + key);
+        m_preferences.flush();
     } catch (const PreferencesException &) {
         throw StateError(send ? kSaveFailed : kClearFailed);
     }
@@ -86,6 +88,7 @@ void SchoolDraftStore::clear(const QString &key)
     try {
         m_preferences.remove(kAfterSignInPrefix + key);
         m_preferences.remove(kPreferencePrefix + key);
+        m_preferences.flush();
     } catch (const PreferencesException &) {
         throw StateError(kClearFailed);
     }

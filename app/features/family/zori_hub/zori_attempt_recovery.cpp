@@ -305,6 +305,7 @@ QCoro::Task<> ZoriAttemptRecovery::bind(QVariantMap activity, QString learnerId,
         state->touchedKeys.insert(key);
         try {
             state->pruneExpired();
+            co_await state->prefs().written();
         } catch (const PreferencesException &) {
             qCWarning(lcZori) << "attempt journal: bind: the preferences store refused the prune";
             throw StateError(kWriteFailedMessage);
@@ -330,6 +331,7 @@ QCoro::Task<> ZoriAttemptRecovery::bind(QVariantMap activity, QString learnerId,
         bool refused = false;
         try {
             state->prefs().setString(key, ZoriAttemptRecords::recordsText(records.mid(0, ZoriAttemptRecords::kMaximumRecords)));
+            co_await state->prefs().written();
         } catch (const PreferencesException &) {
             refused = true;
         }

@@ -62,6 +62,7 @@ QCoro::Task<> DashboardViewModeController::setMode(DashboardViewMode mode)
     m_state = mode;
     Q_EMIT stateChanged(m_state);
     preferences().setString(kPreferenceKey, dashboardViewModeName(mode));
+    co_await preferences().written();
 }
 
 QCoro::Task<> DashboardViewModeController::toggle()

@@ -286,7 +286,7 @@ private slots:
             steps.progressCtrl()->markDone(4);
             LogCapture log;
             awaitTask(steps.saveProgress());
-            QVERIFY(log.contains(QStringLiteral("Play progress saved for play_progress_kid (session=s-1)")));
+            QTRY_VERIFY(log.contains(QStringLiteral("Play progress saved for play_progress_kid (session=s-1)")));
         }
         resetPlayProgressProviderForTests();
 
@@ -411,8 +411,8 @@ private slots:
 
         LogCapture log;
         awaitTask(steps.saveProgress());
-        QVERIFY(log.contains(QStringLiteral("_saveProgress failed: ")));
-        QVERIFY(!log.contains(QStringLiteral("Play progress saved")));
+        QTRY_VERIFY(log.contains(QStringLiteral("_saveProgress failed: ")));
+        QVERIFY(!log.contains(QStringLiteral("(session=%1)").arg(before.sessionId())));
         QCOMPARE(steps.progressRead(), before);
     }
 

@@ -1,6 +1,7 @@
 #include "features/lessons/player/state/lesson_progress_store.h"
 
 #include "core/app_exception.h"
+#include "core/error_zone.h"
 #include "core/logging.h"
 #include "core/values/lesson_sections.h"
 #include "features/lessons/player/lesson_player_state.h"
@@ -67,18 +68,26 @@ QString LessonProgressStore::sessionId() const
     return progressRead().sessionId();
 }
 
-void LessonProgressStore::writeProgress()
+namespace {
+// The lesson goes on while the file takes the progress; only what it took is reported saved.
+QCoro::Task<> reportSaved(SharedResult<> written, QString key, QString sessionId)
 {
-    const QString key = progressKey();
-    const PlayProgressState state = progressRead();
-    m_preferences.setString(key, QString::fromUtf8(QJsonDocument(state.toJson()).toJson(QJsonDocument::Compact)));
-    qCInfo(lcPlay).noquote() << QStringLiteral("Play progress saved for %1 (session=%2)").arg(key, state.sessionId());
+    try {
+        co_await written;
+        qCInfo(lcPlay).noquote() << QStringLiteral("Play progress saved for %1 (session=%2)").arg(key, sessionId);
+    } catch (...) {
+        qCWarning(lcPlay).noquote() << QStringLiteral("_saveProgress failed: ") + describeError(std::current_exception());
+    }
 }
+} // namespace
 
 QCoro::Task<> LessonProgressStore::saveProgress()
 {
     try {
-        writeProgress();
+        const QString key = progressKey();
+        const PlayProgressState state = progressRead();
+        m_preferences.setString(key, QString::fromUtf8(QJsonDocument(state.toJson()).toJson(QJsonDocument::Compact)));
+        ErrorZone::launch(reportSaved(m_preferences.written(), key, state.sessionId()));
     } catch (...) {
         qCWarning(lcPlay).noquote() << QStringLiteral("_saveProgress failed: ") + describeError(std::current_exception());
     }

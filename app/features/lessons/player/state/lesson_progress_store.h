@@ -42,7 +42,6 @@ public:
 
 private:
     void applyRestoredLaunchChoices(const PlayProgressState &restored);
-    void writeProgress();
 
     LessonPlayerState &m_state;
     Preferences &m_preferences;

@@ -120,15 +120,10 @@ QCoro::Task<> GameAudioController::toggleMusic()
     state->musicEnabled = !state->musicEnabled;
     Q_EMIT changed();
     // The write is started before the music follows; its failure is reported once the music has.
-    std::exception_ptr writeError;
-    try {
-        state->preferences->setBool(m_prefix + QStringLiteral(".music"), state->musicEnabled);
-    } catch (...) {
-        writeError = std::current_exception();
-    }
+    state->preferences->setBool(m_prefix + QStringLiteral(".music"), state->musicEnabled);
+    const SharedResult<> written = state->preferences->written();
     co_await syncMusic(state);
-    if (writeError)
-        std::rethrow_exception(writeError);
+    co_await written;
 }
 
 QCoro::Task<> GameAudioController::toggleEffects()
@@ -139,6 +134,7 @@ QCoro::Task<> GameAudioController::toggleEffects()
     state->effectsEnabled = !state->effectsEnabled;
     Q_EMIT changed();
     state->preferences->setBool(m_prefix + QStringLiteral(".effects"), state->effectsEnabled);
+    co_await state->preferences->written();
 }
 
 void GameAudioController::cue(const QString &name)

@@ -93,6 +93,8 @@ private Q_SLOTS:
             Device::storeInline(seeded.key(), seed);
         else
             Preferences::instance().setString(seeded.key(), seed);
+        // The child reads the file.
+        Preferences::instance().flush();
         QCOMPARE(awaitTask(seeded.load()).sessions().size(), 150);
 
         QFETCH(QString, mode);

@@ -98,19 +98,22 @@ public:
     static void storeInline(const QString &key, const QString &text)
     {
         Preferences::instance().remove(key);
+        Preferences::instance().flush();
         QSettings(Preferences::defaultFilePath(), QSettings::IniFormat).setValue(key, text);
         Preferences::instance().reload();
     }
 
     static bool preferencesFileHolds(const QString &text)
     {
+        Preferences::instance().flush();
         QFile file(Preferences::defaultFilePath());
         return file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8());
     }
 
-    // The large values' files beside the preferences file.
+    // The large values' files beside the preferences file, once the writes are in.
     static QStringList valueFiles()
     {
+        Preferences::instance().flush();
         const QFileInfo ini(Preferences::defaultFilePath());
         return QDir(ini.absolutePath() + QLatin1Char('/') + ini.completeBaseName() + QStringLiteral(".values"))
             .entryList(QDir::Files);

@@ -48,6 +48,7 @@ QCoro::Task<QString> readInstallationIdentifier()
     const QString identifier = QString::fromLatin1(bytes.toHex());
     try {
         preferences.setString(kInstallationKey, identifier);
+        co_await preferences.written();
     } catch (const PreferencesException &) {
         throw StateError(kIdentityNotSaved);
     }

@@ -142,6 +142,7 @@ void writeState(const Owner &owner, const std::optional<QString> &scope, const S
     requireScope(owner, scope);
     try {
         Preferences::instance().setString(owner.key, text);
+        Preferences::instance().flush();
     } catch (const PreferencesException &) {
         cachedJournals().remove(owner.key);
         throw StateError(kResultNotSaved);

@@ -52,6 +52,7 @@ void writeRecord(const QString &key, const QString &text, const QString &refused
 {
     try {
         Preferences::instance().setString(key, text);
+        Preferences::instance().flush();
     } catch (const PreferencesException &) {
         throw StateError(refused);
     }

@@ -181,6 +181,7 @@ QCoro::Task<> mutateIn(ProgressOwner owner, ProgressChange change)
     co_await owner->checkOwner();
     try {
         Preferences::instance().setString(owner->storageKey, document.write());
+        co_await Preferences::instance().written();
     } catch (const PreferencesException &) {
         throw StateError(kProgressNotSaved);
     }
