@@ -116,6 +116,18 @@ void walkParent()
     ROAD_TEXT_SHOWN(QStringLiteral("Thandi"));
     if (picturesWanted())
         savePicture("family-home.png");
+    // Each child's card opens that child's own learning plan, and no other child's.
+    for (const QString &child : {QStringLiteral("Thandi"), QStringLiteral("Sipho Dube")}) {
+        ROAD_CLICK(child);
+        ROAD_CLICK(child + QStringLiteral("’s Kestrova"));
+        ROAD_SHOWN(QAbstractButton, QStringLiteral("Practice next"), plan);
+        ROAD_TEXT_SHOWN(child + QStringLiteral(" · Learning plan"));
+        QVERIFY2(!textShown(QStringLiteral("Ava")), qPrintable(screenText()));
+        pressBack();
+        ROAD_SHOWN(QAbstractButton, QStringLiteral("Play as kid"), overview);
+        pressBack();
+        ROAD_SHOWN(QAbstractButton, QStringLiteral("Add a player"), home);
+    }
     closeTheWindow();
 }
 
