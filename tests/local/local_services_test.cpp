@@ -307,7 +307,9 @@ class LocalServicesTest : public QObject
         return path;
     }
 
-    // One run of the program in `home` with its own keychain entries, walking `phase`.
+    // One run of the program in `home` with its own keychain entries, walking `phase`. The entries
+    // are named by this test's folder as well, so a parent left signed in by an earlier run of the
+    // test in the same keyring is not restored here.
     void runProgram(const Services &services, const char *phase, const QString &home)
     {
         QProcess program;
@@ -318,7 +320,8 @@ class LocalServicesTest : public QObject
             environment.insert(name, settings.value(name));
         environment.insert(QString::fromLatin1(kPhaseVariable), QString::fromLatin1(phase));
         environment.insert(QString::fromLatin1(kKeychainVariable),
-                           AppConfig::secureStorageService() + QLatin1Char('-') + QDir(home).dirName());
+                           AppConfig::secureStorageService() + QLatin1Char('-') + QDir(m_root.path()).dirName()
+                               + QLatin1Char('-') + QDir(home).dirName());
         environment.insert(QStringLiteral("HOME"), home);
         // Offscreen, as the tests run, unless the test itself was started on another platform.
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), environment.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")));
