@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 
 const QString FakeFamilyService::kGateway = QStringLiteral("/v1");
+const QString FakeFamilyService::kLinkSource = QStringLiteral("linkSource");
 
 namespace {
 QJsonObject pageOf(const QList<QJsonObject> &items, const std::optional<QString> &nextCursor = std::nullopt)
@@ -286,9 +287,17 @@ FakeReply FakeFamilyService::families(const FakeRequest &request, const QString 
     if (parts.size() == 3 && parts[1] == QLatin1String("players") && parts[2] == QLatin1String("link")
         && request.method == "POST") {
         const QJsonObject source = request.json().toObject();
+        QList<QJsonObject> &players = m_players[familyId];
+        // A child linked before is answered with the player it already is, as the service does.
+        for (const QJsonObject &known : std::as_const(players)) {
+            if (known.value(kLinkSource) == source)
+                return FakeReply::json(QJsonObject{{QStringLiteral("ok"), true},
+                                                   {QStringLiteral("playerId"), known.value(QStringLiteral("playerId"))}});
+        }
         QJsonObject linked = player(source.value(QStringLiteral("id")).toString(QStringLiteral("linked")));
         linked.insert(QStringLiteral("sourceKind"), QStringLiteral("student"));
-        m_players[familyId].append(linked);
+        linked.insert(kLinkSource, source);
+        players.append(linked);
         return FakeReply::json(QJsonObject{{QStringLiteral("ok"), true},
                                            {QStringLiteral("playerId"), linked.value(QStringLiteral("playerId"))}});
     }

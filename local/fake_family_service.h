@@ -75,6 +75,10 @@ public:
     // The QR text of the code the pairing route issues.
     static QString pairingQr();
 
+    // The key of a player answer holding the source it was linked by (the program reads no such key):
+    // a link of that source answers that player. A link of another source adds a player "linked"
+    // (or the source's "id"), named "Ava".
+    static const QString kLinkSource;
     // A player answer: "personal" with home rewards version 1 and legacy progress unless changed.
     static QJsonObject player(const QString &playerId, const QString &displayName = QStringLiteral("Ava"));
 

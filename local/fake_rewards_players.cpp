@@ -7,6 +7,8 @@
 #include <QCryptographicHash>
 #include <QUrl>
 
+#include <algorithm>
+
 // The arcade cloud player routes: POST /players/resolve, GET /players/<id> and
 // POST /players/<id>/sync. Segments are read from the raw path, so an encoded "/" stays inside
 // its segment.
@@ -104,6 +106,12 @@ std::optional<FakeReply> FakeRewardsService::playerRoute(const FakeRequest &requ
         ++m_appliedOperations[operationId];
         if (operation.toMap().value(QStringLiteral("type")) == QLatin1String("round"))
             player.gameXp += operation.toMap().value(QStringLiteral("xp")).toLongLong();
+        // What a player earned before it was bound comes in its import snapshot.
+        if (operation.toMap().value(QStringLiteral("type")) == QLatin1String("import")) {
+            const QVariantMap summary =
+                operation.toMap().value(QStringLiteral("snapshot")).toMap().value(QStringLiteral("summary")).toMap();
+            player.gameXp = std::max(player.gameXp, summary.value(QStringLiteral("gameXp")).toLongLong());
+        }
         changed = true;
     }
     if (changed)

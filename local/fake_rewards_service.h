@@ -183,7 +183,8 @@ public:
     void setSoldOut(const QString &itemId);
 
     // Cloud players that keep a wallet (off unless asked for): each "round" operation a sync
-    // applies adds its XP to the player's game XP, and POST /players/<id>/cosmetics buys a built-in
+    // applies adds its XP to the player's game XP, an "import" raises it to its snapshot's game
+    // XP (what was earned before the player was bound), and POST /players/<id>/cosmetics buys a built-in
     // look at its set price (setItemPrice's units, in whole Revez) against the player's game XP less
     // what it bought before (short: 409 "INSUFFICIENT_REVEZ"); a bought look is worn at once, an
     // owned one costs nothing again. The record then carries the "summary" and "cosmetics".

@@ -301,7 +301,19 @@ void LocalWorld::seedFamily()
     m_firebase.customTokens.insert(m_family.customToken, m_parentUid);
     m_family.setCapabilities(QJsonObject{{"familyHub", true}, {"playerPairing", true}});
     m_family.setFamilies({QJsonObject{{"id", kFamily}, {"name", "Dube family"}, {"capabilities", QJsonObject{{"linkPlayers", true}}}}});
-    m_family.setPlayers(kFamily, {FakeFamilyService::player(kHomePlayerId, kHomePlayer)});
+    // Both children are the family's players already, each under the source a card of the parent's
+    // home names it by: Thandi as the player this account made (her local id and her player on the
+    // rewards service), Sipho as the centre's learner.
+    QJsonObject thandi = FakeFamilyService::player(kHomePlayerId, kHomePlayer);
+    thandi.insert("personalLocalId", kHomePlayerId);
+    thandi.insert(FakeFamilyService::kLinkSource,
+                  QJsonObject{{"kind", "personal"}, {"arcadePlayerId", FakeRewardsService::personalCloudId(kHomePlayerId)}});
+    QJsonObject siphoPlayer = FakeFamilyService::player(kLinkedSlug, kLinkedLearner);
+    siphoPlayer.insert("sourceKind", "student");
+    siphoPlayer.insert("centreId", kCentre);
+    siphoPlayer.insert("studentSlug", kLinkedSlug);
+    siphoPlayer.insert(FakeFamilyService::kLinkSource, QJsonObject{{"kind", "student"}, {"studentSlug", kLinkedSlug}});
+    m_family.setPlayers(kFamily, {thandi, siphoPlayer});
     m_family.pairSecret = kPairingCode;
     m_family.pairToken = FakeFamilyService::childToken(kHomePlayerId, m_parentUid, kTenant, QStringLiteral("child-s1"), kFamily);
 

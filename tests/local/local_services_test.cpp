@@ -116,6 +116,18 @@ void walkParent()
     ROAD_TEXT_SHOWN(QStringLiteral("Thandi"));
     if (picturesWanted())
         savePicture("family-home.png");
+    // Each child's card opens that child's own learning plan, and no other child's.
+    for (const QString &child : {QStringLiteral("Thandi"), QStringLiteral("Sipho Dube")}) {
+        ROAD_CLICK(child);
+        ROAD_CLICK(child + QStringLiteral("’s Kestrova"));
+        ROAD_SHOWN(QAbstractButton, QStringLiteral("Practice next"), plan);
+        ROAD_TEXT_SHOWN(child + QStringLiteral(" · Learning plan"));
+        QVERIFY2(!textShown(QStringLiteral("Ava")), qPrintable(screenText()));
+        pressBack();
+        ROAD_SHOWN(QAbstractButton, QStringLiteral("Play as kid"), overview);
+        pressBack();
+        ROAD_SHOWN(QAbstractButton, QStringLiteral("Add a player"), home);
+    }
     closeTheWindow();
 }
 
@@ -295,7 +307,9 @@ class LocalServicesTest : public QObject
         return path;
     }
 
-    // One run of the program in `home` with its own keychain entries, walking `phase`.
+    // One run of the program in `home` with its own keychain entries, walking `phase`. The entries
+    // are named by this test's folder as well, so a parent left signed in by an earlier run of the
+    // test in the same keyring is not restored here.
     void runProgram(const Services &services, const char *phase, const QString &home)
     {
         QProcess program;
@@ -306,7 +320,8 @@ class LocalServicesTest : public QObject
             environment.insert(name, settings.value(name));
         environment.insert(QString::fromLatin1(kPhaseVariable), QString::fromLatin1(phase));
         environment.insert(QString::fromLatin1(kKeychainVariable),
-                           AppConfig::secureStorageService() + QLatin1Char('-') + QDir(home).dirName());
+                           AppConfig::secureStorageService() + QLatin1Char('-') + QDir(m_root.path()).dirName()
+                               + QLatin1Char('-') + QDir(home).dirName());
         environment.insert(QStringLiteral("HOME"), home);
         // Offscreen, as the tests run, unless the test itself was started on another platform.
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), environment.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")));
