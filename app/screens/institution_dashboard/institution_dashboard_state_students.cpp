@@ -2,6 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
+#include "core/pool_work.h"
 #include "core/logging.h"
 #include "backend/session/app_session.h"
 #include "backend/session/session_manager.h"
@@ -303,6 +304,9 @@ void InstitutionDashboardState::applyStudents(const StudentRows &fresh, std::opt
 {
     // A learner whose row is as shown keeps its row, and with it its tile; a list as shown tells nobody.
     const StudentRows rows = keepingShownRows(fresh);
+    // Held until every holder has the new rows, then freed on the pool: a large centre's rows
+    // took 30-60 ms of the GUI thread to free.
+    StudentRows replaced = m_students;
     const bool same = rows == m_students
         && (!fields
             || (fields->guardianView == m_guardianView && fields->selectedSlug == m_guardianSelectedSlug
@@ -316,6 +320,7 @@ void InstitutionDashboardState::applyStudents(const StudentRows &fresh, std::opt
     if (!same)
         Q_EMIT changed();
     publishStudents(rows);
+    releaseOnPool(std::move(replaced));
 }
 
 void InstitutionDashboardState::followUpRosterAfterStudents()
