@@ -325,6 +325,7 @@ void AcceptedInstitutionDashboard::render()
     m_bodies->setCurrentIndex(m_state->selectedTab());
     if (m_rosterStale && m_bodies->currentWidget() == m_rosterBody)
         rebuildRosterTab();
+    m_state->reportCards().refreshTab();
 }
 
 void AcceptedInstitutionDashboard::applyMode(DashboardViewMode mode)
