@@ -7,6 +7,9 @@ awaited at once:
     co_await [&]() -> QCoro::Task<> { ... }();                // fine: done before the ';'
 
 Pass the values as parameters of a capture-less lambda instead, or use a named member function.
+
+Also fails on `co_return m_member;` (or `s_static;`) under app/ and host/: QCoro's promise moves from
+a non-const lvalue handed to co_return, which empties the member. Return a copy: `co_return T(m_member);`.
 A closure handed to a callee that keeps it (withDbWriteLock, transaction, a stored hook) is not
 flagged: the callee owns the captures for as long as it runs the task; nor is a call handed straight
 to a helper that runs the task to its end before it returns (RUN_TO_END).
@@ -97,6 +100,16 @@ def findings(path):
         yield text.count("\n", 0, match.start()) + 1, match.group(1).strip()
 
 
+MEMBER_RETURN = re.compile(r"\bco_return\s+(?:this->)?((?:m|s)_[A-Za-z0-9_]*)\s*;")
+
+
+def member_returns(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = blank_comments_and_strings(f.read())
+    for match in MEMBER_RETURN.finditer(text):
+        yield text.count("\n", 0, match.start()) + 1, match.group(1)
+
+
 def main(argv):
     paths = argv[1:]
     if not paths:
@@ -109,7 +122,12 @@ def main(argv):
             bad += 1
             print(f"{os.path.relpath(path, ROOT)}:{line}: coroutine lambda [{captures}] is called where it is "
                   "written and its task can outlive the closure; pass the captures as parameters")
-    print(f"check-coroutine-lambdas: {len(paths)} files, {bad} capturing coroutine lambdas called in place")
+        # The program's code only: the tests' fakes return scalars and fixed answers this way.
+        rel = os.path.relpath(path, ROOT)
+        for line, member in member_returns(path) if rel.startswith(("app" + os.sep, "host" + os.sep)) else ():
+            bad += 1
+            print(f"{rel}:{line}: co_return {member}; moves from the member; return a copy")
+    print(f"check-coroutine-lambdas: {len(paths)} files, {bad} capturing coroutine lambdas called in place or members co_returned")
     return 1 if bad else 0
 
 

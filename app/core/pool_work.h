@@ -30,3 +30,12 @@ QCoro::Task<T> runOnPool(std::function<T()> work)
     });
     co_return co_await future;
 }
+
+// Lets go of `value` on a thread of the global pool, for a large structure whose freeing would hold
+// up the GUI thread. What `value` holds must be plain data (Qt's containers and strings count their
+// sharing atomically) that nothing reaches through it any more; copies still held elsewhere stay.
+template<typename T>
+void releaseOnPool(T value)
+{
+    QThreadPool::globalInstance()->start([held = std::make_shared<T>(std::move(value))]() mutable { held.reset(); });
+}

@@ -131,7 +131,8 @@ QCoro::Task<ActiveTenantContext> ActiveTenantStore::applyServerProfile(QJsonObje
 QCoro::Task<ActiveTenantContext> ActiveTenantStore::recentOrRefresh(std::shared_ptr<GatewayClient> client)
 {
     if (m_serverProfileAt && std::chrono::steady_clock::now() - *m_serverProfileAt < kProfileFresh && m_current.profile)
-        co_return m_current;
+        // A copy: QCoro moves from a non-const lvalue handed to co_return, which emptied the store.
+        co_return ActiveTenantContext(m_current);
     co_return co_await refreshFromMe(std::move(client));
 }
 

@@ -323,6 +323,9 @@ void AcceptedInstitutionDashboard::render()
     m_assistant->setTabIndex(m_state->selectedTab());
     m_badge->setShowNotificationDot(m_state->newCentreNotificationCount() > 0);
     m_bodies->setCurrentIndex(m_state->selectedTab());
+    if (m_rosterStale && m_bodies->currentWidget() == m_rosterBody)
+        rebuildRosterTab();
+    m_state->reportCards().refreshTab();
 }
 
 void AcceptedInstitutionDashboard::applyMode(DashboardViewMode mode)

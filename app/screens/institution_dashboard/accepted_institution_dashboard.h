@@ -119,6 +119,8 @@ private:
     QWidget *m_rosterBody = nullptr;
     QPointer<QWidget> m_rosterColumn;
     bool m_rosterRebuildQueued = false;
+    // Changed while another tab was shown: built again when the Roster tab is next shown.
+    bool m_rosterStale = false;
 
     // The Catch up tab.
 public:

@@ -3,10 +3,11 @@
 #include "features/centre/dashboard/roster/roster_card.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
-// The Roster tab: the column the state builds, rebuilt after every change of the state; the clock
-// only moves the current-slot mark.
+// The Roster tab: the column the state builds, rebuilt after every change of the state while it is
+// shown (and when it is shown after a change); the clock only moves the current-slot mark.
 
 QWidget *AcceptedInstitutionDashboard::buildRosterTab()
 {
@@ -38,6 +39,10 @@ void AcceptedInstitutionDashboard::rebuildRosterTab()
 {
     m_rosterRebuildQueued = false;
     if (!m_rosterBody || m_state->isDisposed())
+        return;
+    // A hidden tab is built when it is shown: a centre's changes would otherwise build it each time.
+    m_rosterStale = m_rosterColumn && m_bodies && m_bodies->currentWidget() != m_rosterBody;
+    if (m_rosterStale)
         return;
     QWidget *old = m_rosterColumn;
     QWidget *column = m_state->safeBuildRosterCard(m_state->timetableState());

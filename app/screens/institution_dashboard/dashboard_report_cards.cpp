@@ -139,7 +139,7 @@ void DashboardReportCards::refreshTab()
         return;
     if (m_workspace && m_workspaceFranchiseId == m_state.franchiseId()) {
         // Most changes of the dashboard leave its learners as they are.
-        if (m_workspaceRows == m_state.students())
+        if (m_workspaceRows == m_state.students() || m_tabHost->isHidden())
             return;
         m_workspaceRows = m_state.students();
         m_workspace->setStudents(idrcReportStudents(m_state.students()));

@@ -21,9 +21,10 @@ public:
     // The tab's body; it follows the state's changes while it lives.
     QWidget *buildTab();
     ReportManagementWorkspace *workspace() const { return m_workspace; }
+    // Gives the workspace the state's learners; while the tab is hidden that waits until it is shown.
+    void refreshTab();
 
 private:
-    void refreshTab();
 
     InstitutionDashboardState &m_state;
     QPointer<QWidget> m_tabHost;

@@ -4,6 +4,7 @@
 
 #include "core/app_exception.h"
 #include "core/error_zone.h"
+#include "core/pool_work.h"
 #include "core/logging.h"
 #include "backend/session/app_session.h"
 #include "backend/session/session_manager.h"
@@ -235,6 +236,9 @@ void DashboardStudents::applyStudents(const StudentRows &fresh, std::optional<Gu
 {
     // A learner whose row is as shown keeps its row, and with it its tile; a list as shown tells nobody.
     const StudentRows rows = keepingShownRows(fresh);
+    // Held until every holder has the new rows, then freed on the pool: a large centre's rows
+    // took 30-60 ms of the GUI thread to free.
+    StudentRows replaced = m_state.students();
     const bool same = rows == m_state.students()
         && (!fields
             || (fields->guardianView == m_guardianView && fields->selectedSlug == m_guardianSelectedSlug
@@ -248,6 +252,7 @@ void DashboardStudents::applyStudents(const StudentRows &fresh, std::optional<Gu
     if (!same)
         Q_EMIT m_state.changed();
     publishStudents(rows);
+    releaseOnPool(std::move(replaced));
 }
 
 void DashboardStudents::followUpRosterAfterStudents()

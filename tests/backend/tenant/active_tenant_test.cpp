@@ -179,6 +179,9 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(std::move(first)).activeCentreId, std::optional<QString>(QStringLiteral("c1")));
         QCOMPARE(awaitTask(std::move(second)).activeCentreId, std::optional<QString>(QStringLiteral("c1")));
         QCOMPARE(awaitTask(store().recentOrRefresh(client)).activeTenantId, std::optional<QString>(QStringLiteral("t1")));
+        // Answering from the store leaves the store's context as it was, for the next caller too.
+        QCOMPARE(awaitTask(store().recentOrRefresh(client)).activeTenantId, std::optional<QString>(QStringLiteral("t1")));
+        QCOMPARE(store().current().activeCentreId, std::optional<QString>(QStringLiteral("c1")));
         QCOMPARE(m_backend.requestCount("GET", QStringLiteral("/api/profile")), 1);
 
         // An explicit refresh reads again; after clearing, so does the next caller.

@@ -28,7 +28,8 @@ QString reportText(const QJsonObject &report)
 
 QCoro::Task<std::optional<QString>> ReportTokenStore::read(QString)
 {
-    co_return m_token;
+    // A copy: QCoro moves from a non-const lvalue handed to co_return.
+    co_return std::optional<QString>(m_token);
 }
 
 QCoro::Task<> ReportTokenStore::write(QString, QString)
