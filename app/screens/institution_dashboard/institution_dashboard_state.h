@@ -750,4 +750,4 @@ private:
     std::unique_ptr<DashboardWeeklyRoster> m_weeklyRoster;
 };
 
-#include "screens/institution_dashboard/institution_dashboard_state_roster_save.h"
+#include "screens/institution_dashboard/dashboard_roster_save.h"
