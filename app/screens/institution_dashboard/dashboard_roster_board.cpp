@@ -8,7 +8,7 @@
 
 #include <array>
 
-// What the roster board reads from the state: the view mode and the session focus, the slot
+// What the roster board shows and changes: the view mode and the session focus, the slot
 // running now, the learners' tones, the class session of each slot, and removing a learner.
 
 namespace {

@@ -7,23 +7,19 @@
 #include "core/clock.h"
 #include "core/error_zone.h"
 #include "core/logging.h"
-#include "backend/tenant/active_tenant_store.h"
 #include "data/database/db_write_lock.h"
-#include "features/centre/dashboard/roster/data/weekly_roster_cache.h"
 #include "features/centre/dashboard/roster/domain/exact_roster_layout.h"
 #include "features/centre/dashboard/services/institution_dashboard_facade.h"
 #include "features/centre/dashboard/views/institution_dashboard_dialogs.h"
 #include "backend/sync/node_sync_service.h"
 #include "core/utils/json_read.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 
 #include <algorithm>
 
-// The roster day load: which centre ids the day is stored under, the read of the day's rows, and
-// the slot grid and learner entries made from them; also changing and picking the day.
+// The roster day load: the read of the day's rows (after moving rows stored under the centre's old
+// ids), and the slot grid and learner entries made from them; also changing and picking the day.
 
 namespace {
 // The first of `keys` that holds a non-empty text.
