@@ -48,11 +48,14 @@ public:
     // Lets the day binding go; the dashboard's dispose() runs it.
     void dispose();
 
-    // ---- The roster day's grid as this controller lays it out ----
+    // ---- What the roster keeps beside the shared roster day ----
+    // The bookings of the last load that fit no slot of the day.
     int unplacedRowCount() const { return m_unplacedRowCount; }
+    // The days shown before, for showing a day again at once.
     const RosterViewCache &rosterViewCache() const { return m_rosterViewCache; }
     // The queue every roster save runs on, one after another.
     SerialWork &rosterSaveQueue() { return m_rosterSaveQueue; }
+    // When the timetable's periodic refresh is next due.
     ReferenceRefreshPolicy &timetableRefreshPolicy() { return m_timetableRefreshPolicy; }
 
     // ---- Sending roster learners to a class catch-up or home ----
