@@ -62,8 +62,8 @@ class WeeklyRosterSheetModel;
 // holds what the tabs share (the centre and session, the selected tab and day, the learners, the
 // roster day and the timetable it is timed by, the header's notifications) and the signals the tabs
 // follow; the Roster tab, the Catch up tab, the Report Card tab, the timetable setup, the weekly
-// roster and the tours each have a controller of their own under it. It lives as a child of the page and is
-// released with it, together with the services and controllers it made.
+// roster and the tours each have a controller of their own under it. It lives as a child of the
+// page and is released with it, together with the services and controllers it made.
 class InstitutionDashboardState : public QObject
 {
     Q_OBJECT
