@@ -67,9 +67,9 @@ protected:
         if (!dashboard)
             return nullptr;
         InstitutionDashboardState *state = dashboard->state();
-        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 60000))
+        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->roster().rosterLoading(); }, 60000))
             return nullptr;
-        awaitTask(state->loadRoster(false));
+        awaitTask(state->roster().loadRoster(false));
         m_centre->navigator().resize(1280, 800);
         if (!QTest::qWaitFor([dashboard] { return !dashboard->rosterRebuildPending(); }, 20000))
             return nullptr;
