@@ -453,9 +453,11 @@ private Q_SLOTS:
         QCOMPARE(sheet->aboutButton()->text(), QStringLiteral("Oor en opdaterings"));
         QCOMPARE(sheet->classicSegment()->text(), QStringLiteral("Klassiek"));
         QCOMPARE(englishCopyTexts(shown()), QStringList());
+        QCOMPARE(dashboard->centreBadge()->settingsAction()->toolTip(), QStringLiteral("Instellings"));
 
         KestrovaLanguageScope::select(&scope, QStringLiteral("en"));
         QTRY_COMPARE(sheet->logOutButton()->text(), QStringLiteral("Log out"));
+        QCOMPARE(dashboard->centreBadge()->settingsAction()->accessibleName(), QStringLiteral("Settings"));
         QCOMPARE(title->text(), QStringLiteral("Settings"));
         QCOMPARE(sheet->aboutButton()->text(), QStringLiteral("About && updates"));
         QCOMPARE(sheet->legalButton()->text(), QStringLiteral("Legal && Policies"));
