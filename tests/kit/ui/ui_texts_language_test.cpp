@@ -319,7 +319,7 @@ private Q_SLOTS:
             "catchup.rewardsPending, students.ticket, pill.select, lessonActivity.title, lessonActivity.student, "
             "lessonActivity.completed, lessonActivity.accuracy, lessonActivity.speed, lessonActivity.revez, "
             "lessonActivity.pending, lessonActivity.xp, lessonActivity.heading, lessonActivity.scoresLater, "
-            "lessonActivity.done, "
+            "lessonActivity.done, pages.previous, pages.next, pages.range, intro.refresh, "
             "evaluation.section, evaluation.pathScientific, evaluation.pathBasic, evaluation.saveFailed, "
             "evaluation.retrySave, "
             "evaluation.restoring, evaluation.retry, evaluation.readingResult, evaluation.helpTitle, evaluation.helpSummary, "
@@ -376,7 +376,7 @@ private Q_SLOTS:
         QFETCH(QStringList, englishKeys);
         QFETCH(QStringList, afrikaansKeys);
         QFETCH(QStringList, expected);
-        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 357 : 77);
+        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 361 : 77);
         QCOMPARE(englishKeys, expected);
         QCOMPARE(afrikaansKeys, expected);
     }

@@ -259,10 +259,10 @@ private Q_SLOTS:
         };
         const QList<Language> languages{
             {"af", {"Elke les op die regte plek", "Om tuis te doen", "Bekyk verslag", "Begin klasles", "Sien resultate", "Kies Hanna",
-                    "Kies alle treffers", "Leerderbesonderhede", "Aan die gang"},
+                    "Kies alle treffers", "Leerderbesonderhede", "Aan die gang", "Verfris gestoorde inhoud"},
              "Tuisles • Toegeken: 2026-03-04 • Tyd: 08:00", "Hanna het ’n les klaargemaak"},
             {"en", {"Every lesson, in the right place", "To do at home", "View report", "Start class lesson", "View results", "Select Hanna",
-                    "Select all matches", "Student details", "In progress"},
+                    "Select all matches", "Student details", "In progress", "Refresh saved content"},
              "Home lesson • Assigned: 2026-03-04 • Time: 08:00", "Hanna finished a lesson"}};
         for (const Language &language : languages) {
             KestrovaLanguageScope::select(page, language.code);
