@@ -226,8 +226,6 @@ struct KnownFault
     bool everyRun = true;
 };
 const QList<KnownFault> kKnownFaults = {
-    // The Catch up tab's row action "View report" has no Afrikaans text in the copy tables yet.
-    {"dashboardTabsCanBeRead", "/institutionDashboard tab 2 af", "english: \"View report\" (catchupRow/pillActions/catchupViewReport)"},
 };
 
 bool isKnown(const QString &line, QSet<int> &seen)

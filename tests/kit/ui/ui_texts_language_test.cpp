@@ -307,7 +307,20 @@ private Q_SLOTS:
             "welcome.start, welcome.introHeading, welcome.introText, welcome.roster, welcome.students, "
             "welcome.studentDashboard, welcome.catchUp, welcome.evaluate, welcome.uploadStories, "
             "centre.roster, centre.students, centre.catchUp, centre.reportCard, centre.uploadStories, "
-            "centre.rewardsGuide, centre.leaderboard, centre.welcome, evaluation.section, evaluation.pathScientific, evaluation.pathBasic, evaluation.saveFailed, "
+            "centre.rewardsGuide, centre.leaderboard, centre.welcome, "
+            "catchup.introTitle, catchup.introSubtitle, catchup.noteSaved, catchup.noteLive, catchup.homeTodo, "
+            "catchup.classTodo, catchup.completed, catchup.homeDone, catchup.classDone, catchup.homeTodoDetail, "
+            "catchup.classTodoDetail, catchup.homeDoneDetail, catchup.classDoneDetail, catchup.emptyTodo, "
+            "catchup.emptyDone, catchup.removeSelected, catchup.clearSelected, catchup.total, catchup.countOf, "
+            "catchup.search, catchup.clearSearch, catchup.selectAll, catchup.noMatch, catchup.homeLesson, "
+            "catchup.classLesson, catchup.startClass, catchup.viewResults, catchup.viewAdjust, "
+            "catchup.studentDetails, catchup.clearFromList, catchup.remove, catchup.inProgress, "
+            "catchup.sentHome, catchup.readyForClass, catchup.assigned, catchup.time, catchup.completedOn, "
+            "catchup.rewardsPending, students.ticket, pill.select, lessonActivity.title, lessonActivity.student, "
+            "lessonActivity.completed, lessonActivity.accuracy, lessonActivity.speed, lessonActivity.revez, "
+            "lessonActivity.pending, lessonActivity.xp, lessonActivity.heading, lessonActivity.scoresLater, "
+            "lessonActivity.done, pages.previous, pages.next, pages.range, intro.refresh, "
+            "evaluation.section, evaluation.pathScientific, evaluation.pathBasic, evaluation.saveFailed, "
             "evaluation.retrySave, "
             "evaluation.restoring, evaluation.retry, evaluation.readingResult, evaluation.helpTitle, evaluation.helpSummary, "
             "evaluation.helpIntro, evaluation.tipJourney, evaluation.tipJourneyDetail, evaluation.tipJourneyText, "
@@ -366,7 +379,7 @@ private Q_SLOTS:
         QFETCH(QStringList, englishKeys);
         QFETCH(QStringList, afrikaansKeys);
         QFETCH(QStringList, expected);
-        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 322 : 77);
+        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 377 : 77);
         QCOMPARE(englishKeys, expected);
         QCOMPARE(afrikaansKeys, expected);
     }

@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "copy_table_english.h"
 #include "institution_dashboard_fixture.h"
 #include "test_environment.h"
 
@@ -11,6 +12,7 @@
 #include "features/centre/dashboard/views/institution_catchup_board.h"
 #include "features/centre/dashboard/views/institution_dashboard_header.h"
 #include "features/notifications/inbox/lesson_activity_dialog.h"
+#include "kit/ui/kestrova_language_scope.h"
 #include "platform/preferences.h"
 #include "platform/routing/navigator.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
@@ -20,9 +22,13 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -47,6 +53,28 @@ QString subtitleOf(QWidget *row)
 QString nameOf(QWidget *row)
 {
     return static_cast<InstitutionStudentActionPill *>(row)->options().name;
+}
+
+// What the shown widgets under `root` say: texts, placeholders, tooltips and accessible names.
+QStringList shownTexts(const QWidget *root)
+{
+    QStringList texts;
+    for (const QWidget *widget : root->findChildren<QWidget *>()) {
+        if (!widget->isVisible())
+            continue;
+        QStringList own{widget->toolTip(), widget->accessibleName()};
+        if (const auto *label = qobject_cast<const QLabel *>(widget))
+            own.append(label->text());
+        if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+            own.append(button->text());
+        if (const auto *field = qobject_cast<const QLineEdit *>(widget))
+            own.append(field->placeholderText());
+        for (const QString &text : std::as_const(own)) {
+            if (!text.isEmpty())
+                texts.append(text);
+        }
+    }
+    return texts;
 }
 } // namespace
 
@@ -192,6 +220,70 @@ private Q_SLOTS:
         QCOMPARE(institutionCatchupWorkflowProvider().peek(QStringLiteral("C1")), workflow);
         QCOMPARE(section->readCount(), merges);
         QCOMPARE(section->board()->cardRows(InstitutionCatchupBoard::homeTodo).size(), 1);
+    }
+
+    // The board is built before it is placed, as the tab builds it; it speaks the language of its
+    // page, also after a change and back.
+    void afrikaansAndBack()
+    {
+        QTemporaryDir dir;
+        Preferences preferences(dir.filePath(QStringLiteral("language.ini")));
+        QWidget window;
+        auto *page = new QWidget;
+        auto *pageColumn = new QVBoxLayout(page);
+        auto *scope = new KestrovaLanguageScope(page, &window, &preferences);
+        (new QVBoxLayout(&window))->addWidget(scope);
+        KestrovaLanguageScope::select(page, QStringLiteral("en"));
+
+        const QVariantMap result{{"xpAwarded", 30}, {"score", 90}, {"pendingSectionRewards", 1}};
+        ReportCardSection<QList<QVariantMap>> section;
+        section.value = {
+            {{"workflow_key", "k1"}, {"student_slug", "kid-h"}, {"target", "home"}, {"status", "assigned"}, {"day", kBoardDay}, {"slot", "08:00"}},
+            {{"workflow_key", "k2"}, {"student_slug", "kid-s"}, {"target", "center"}, {"status", "in_progress"}, {"day", kBoardDay}},
+            {{"workflow_key", "k3"}, {"student_slug", "kid-h"}, {"target", "home"}, {"status", "completed"},
+             {"completed_at", "2026-03-04T18:30:00"}, {"result", result}}};
+        const QHash<QString, QVariantMap> learners{{"kid-h", {{"name", "Hanna"}}}};
+        auto *board = new InstitutionCatchupBoard(section, learners, DashboardTourTargets(), {});
+        KestrovaLanguageScope::select(page, QStringLiteral("af"));
+        pageColumn->addWidget(board);
+        window.resize(1100, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        struct Language
+        {
+            QString code;
+            QStringList shown;
+            QString detail;
+            QString dialogTitle;
+        };
+        const QList<Language> languages{
+            {"af", {"Elke les op die regte plek", "Om tuis te doen", "Bekyk verslag", "Begin klasles", "Sien resultate", "Kies Hanna",
+                    "Kies alle treffers", "Leerderbesonderhede", "Aan die gang", "Verfris gestoorde inhoud"},
+             "Tuisles • Toegeken: 2026-03-04 • Tyd: 08:00", "Hanna het ’n les klaargemaak"},
+            {"en", {"Every lesson, in the right place", "To do at home", "View report", "Start class lesson", "View results", "Select Hanna",
+                    "Select all matches", "Student details", "In progress", "Refresh saved content"},
+             "Home lesson • Assigned: 2026-03-04 • Time: 08:00", "Hanna finished a lesson"}};
+        for (const Language &language : languages) {
+            KestrovaLanguageScope::select(page, language.code);
+            const auto speaks = [&] {
+                const QStringList texts = shownTexts(board);
+                return std::all_of(language.shown.cbegin(), language.shown.cend(), [&texts](const QString &text) { return texts.contains(text); });
+            };
+            QTRY_VERIFY2(speaks(), qPrintable(shownTexts(board).join(QStringLiteral(" | "))));
+            if (language.code == QLatin1String("af"))
+                QCOMPARE(englishCopyTexts(shownTexts(board)), QStringList());
+            QCOMPARE(subtitleOf(board->cardRows(InstitutionCatchupBoard::homeTodo).first()), language.detail);
+
+            QTest::mouseClick(board->cardRows(InstitutionCatchupBoard::homeDone).first()->findChild<QPushButton *>(QStringLiteral("catchupViewResults")),
+                              Qt::LeftButton);
+            LessonActivityDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = window.findChild<LessonActivityDialog *>()));
+            QCOMPARE(dialog->titleText(), language.dialogTitle);
+            if (language.code == QLatin1String("af"))
+                QCOMPARE(englishCopyTexts(shownTexts(dialog) + dialog->chipTexts()), QStringList());
+            delete dialog;
+        }
     }
 
     void lessonDialog_data()

@@ -2,6 +2,8 @@
 
 #include "features/players/revez/revez_wallet.h"
 #include "data/models/student_result_metrics.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/wrap_layout.h"
 #include "kit/ui/look_sheet.h"
@@ -106,14 +108,19 @@ QList<std::pair<QString, double>> LessonActivityDialog::sectionActivities(const 
     return activities;
 }
 
-LessonActivityDialog::LessonActivityDialog(const QVariantMap &activity, QWidget *parent) : QDialog(parent)
+LessonActivityDialog::LessonActivityDialog(const QVariantMap &activity, QWidget *parent, QWidget *opener) : QDialog(parent)
 {
     setObjectName(QStringLiteral("lessonActivityDialog"));
+    if (opener)
+        KestrovaLanguageScope::opensFrom(this, opener);
+    const KestrovaCopy copy = KestrovaCopy::of(this);
+    const auto value = [](const QString &number) { return KestrovaCopy::Values{{QStringLiteral("value"), number}}; };
     const QVariantMap result = activityResult(activity.value(QStringLiteral("result")));
     QString name = textOf(activity.value(QStringLiteral("studentName"))).trimmed();
     if (name.isEmpty())
-        name = QStringLiteral("Student");
-    setWindowTitle(name + QStringLiteral(" finished a lesson"));
+        name = copy.text(QStringLiteral("lessonActivity.student"));
+    const QString title = copy.text(QStringLiteral("lessonActivity.title"), {{QStringLiteral("name"), name}});
+    setWindowTitle(title);
 
     auto *column = new QVBoxLayout(this);
     auto *trophy = activityText(QStringLiteral("🏆"), this, QStringLiteral("lessonActivityTrophy"));
@@ -123,7 +130,7 @@ LessonActivityDialog::LessonActivityDialog(const QVariantMap &activity, QWidget 
     trophy->setAlignment(Qt::AlignHCenter);
     trophy->setStyleSheet(lookSheet(QStringLiteral("color: %inbox.trophy%;")));
     column->addWidget(trophy);
-    m_title = activityText(name + QStringLiteral(" finished a lesson"), this, QStringLiteral("lessonActivityTitle"));
+    m_title = activityText(title, this, QStringLiteral("lessonActivityTitle"));
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
     titleFont.setPixelSize(18);
@@ -139,7 +146,7 @@ LessonActivityDialog::LessonActivityDialog(const QVariantMap &activity, QWidget 
     body->setContentsMargins(0, 0, 0, 0);
 
     QString story = firstNonBlankText(result, {"storyLabel", "story"});
-    m_story = activityText(story.isEmpty() ? QStringLiteral("Lesson completed") : story, content, QStringLiteral("lessonActivityStory"));
+    m_story = activityText(story.isEmpty() ? copy.text(QStringLiteral("lessonActivity.completed")) : story, content, QStringLiteral("lessonActivityStory"));
     body->addWidget(m_story);
 
     QString when = textOf(result.value(QStringLiteral("completedAt"))).trimmed();
@@ -161,15 +168,16 @@ LessonActivityDialog::LessonActivityDialog(const QVariantMap &activity, QWidget 
     const std::optional<double> pending = activityNumber(result.value(QStringLiteral("pendingSectionRewards")));
     const QVariant xp = result.value(QStringLiteral("xpAwarded"));
     if (accuracy)
-        m_chips.append(QStringLiteral("✔ ") + activityWhole(*accuracy) + QStringLiteral("% accuracy"));
+        m_chips.append(QStringLiteral("✔ ") + copy.text(QStringLiteral("lessonActivity.accuracy"), value(activityWhole(*accuracy))));
     if (speed && *speed > 0)
-        m_chips.append(QStringLiteral("⏱ ") + activityWhole(*speed) + QStringLiteral(" words/min"));
+        m_chips.append(QStringLiteral("⏱ ") + copy.text(QStringLiteral("lessonActivity.speed"), value(activityWhole(*speed))));
     if (isIntegerVariant(revez))
-        m_chips.append(QStringLiteral("🪙 ") + RevezWallet::formatUnits(revez.toLongLong()) + QStringLiteral(" Revez earned"));
+        m_chips.append(QStringLiteral("🪙 ")
+                       + copy.text(QStringLiteral("lessonActivity.revez"), value(RevezWallet::formatUnits(revez.toLongLong()))));
     if (pending && *pending > 0)
-        m_chips.append(QStringLiteral("⏳ Some rewards await confirmation"));
+        m_chips.append(QStringLiteral("⏳ ") + copy.text(QStringLiteral("lessonActivity.pending")));
     if (isNumberVariant(xp))
-        m_chips.append(QStringLiteral("★ ") + textOf(xp) + QStringLiteral(" XP earned"));
+        m_chips.append(QStringLiteral("★ ") + copy.text(QStringLiteral("lessonActivity.xp"), value(textOf(xp))));
     // The chips keep their text on one line and move to the next line when the row is full.
     auto *chips = new QWidget(content);
     chips->setObjectName(QStringLiteral("lessonActivityChips"));
@@ -187,7 +195,7 @@ LessonActivityDialog::LessonActivityDialog(const QVariantMap &activity, QWidget 
 
     const QList<std::pair<QString, double>> activities = sectionActivities(result.value(QStringLiteral("sectionScores")));
     if (!activities.isEmpty()) {
-        auto *heading = activityText(QStringLiteral("Lesson activities"), content, QStringLiteral("lessonActivitiesHeading"));
+        auto *heading = activityText(copy.text(QStringLiteral("lessonActivity.heading")), content, QStringLiteral("lessonActivitiesHeading"));
         QFont headingFont = heading->font();
         headingFont.setBold(true);
         heading->setFont(headingFont);
@@ -202,7 +210,7 @@ LessonActivityDialog::LessonActivityDialog(const QVariantMap &activity, QWidget 
     const bool hasSpeed = speedValue.isValid() && !speedValue.isNull();
     m_pendingScores = !hasAccuracy && !hasSpeed;
     if (m_pendingScores)
-        body->addWidget(activityText(QStringLiteral("The lesson has been completed. Detailed scores will appear when available."), content,
+        body->addWidget(activityText(copy.text(QStringLiteral("lessonActivity.scoresLater")), content,
                                    QStringLiteral("lessonActivityPending")));
     body->addStretch(1);
     setSeeThroughPage(scroll, content);
@@ -210,7 +218,7 @@ LessonActivityDialog::LessonActivityDialog(const QVariantMap &activity, QWidget 
     m_scroll = scroll;
 
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *done = buttons->addButton(QStringLiteral("Done"), QDialogButtonBox::AcceptRole);
+    QPushButton *done = buttons->addButton(copy.text(QStringLiteral("lessonActivity.done")), QDialogButtonBox::AcceptRole);
     done->setObjectName(QStringLiteral("lessonActivityDone"));
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
     column->addWidget(buttons);

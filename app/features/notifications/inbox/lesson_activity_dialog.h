@@ -14,12 +14,12 @@ class QScrollArea;
 // One lesson a learner finished: story, time, accuracy, reading speed, rewards and the score of
 // each lesson activity. `activity` holds `studentName`, `result` (the result object; anything
 // else counts as empty) and `createdAt` (ISO-8601, used when the result has no `completedAt`).
-// Every text is plain text.
+// Every text is plain text, in the language of `opener` (else of `parent`).
 class LessonActivityDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit LessonActivityDialog(const QVariantMap &activity, QWidget *parent = nullptr);
+    explicit LessonActivityDialog(const QVariantMap &activity, QWidget *parent = nullptr, QWidget *opener = nullptr);
 
     // The chips' texts in order, the activities' lines, and whether the closing sentence shows.
     const QStringList &chipTexts() const { return m_chips; }

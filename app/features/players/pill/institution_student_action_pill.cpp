@@ -5,6 +5,8 @@
 #include "features/players/identity/player_avatar.h"
 #include "features/players/identity/player_identity.h"
 #include "kit/ui/clamped_label.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/text_colour.h"
 #include "kit/ui/text_scale.h"
@@ -207,7 +209,11 @@ PillSelectionToggle::PillSelectionToggle(bool selected, const QString &name, QWi
 {
     setFixedSize(kSide, kSide);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(QStringLiteral("Select ") + name);
+    const auto readName = [this, name] {
+        setAccessibleName(KestrovaCopy::of(this).text(QStringLiteral("pill.select"), {{QStringLiteral("name"), name}}));
+    };
+    readName();
+    LanguageReread::watch(this, readName);
     setCheckable(false);
 }
 
@@ -575,7 +581,11 @@ InstitutionWorkspaceRow::InstitutionWorkspaceRow(Options options, QWidget *paren
     if (m_options.onToggleSelected) {
         m_checkBox = new QCheckBox(m_identityPart);
         m_checkBox->setChecked(m_options.selected);
-        m_checkBox->setAccessibleName(QStringLiteral("Select ") + m_options.name);
+        const auto readName = [box = m_checkBox, name = m_options.name] {
+            box->setAccessibleName(KestrovaCopy::of(box).text(QStringLiteral("pill.select"), {{QStringLiteral("name"), name}}));
+        };
+        readName();
+        LanguageReread::watch(m_checkBox, readName);
         connect(m_checkBox, &QCheckBox::toggled, this, [onToggle = m_options.onToggleSelected] { onToggle(); });
         identityRow->addWidget(m_checkBox, 0, Qt::AlignVCenter);
     }

@@ -2,6 +2,8 @@
 
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "kit/ui/arranged_layout.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/text_colour.h"
 
 #include <QEvent>
@@ -154,8 +156,13 @@ DashboardSectionIntro::DashboardSectionIntro(QString title, QString subtitle, QI
     m_refreshButton = new QToolButton(this);
     m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
     m_refreshButton->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    m_refreshButton->setToolTip(QStringLiteral("Refresh saved content"));
-    m_refreshButton->setAccessibleName(QStringLiteral("Refresh saved content"));
+    const auto readRefresh = [button = m_refreshButton] {
+        const QString text = KestrovaCopy::of(button).text(QStringLiteral("intro.refresh"));
+        button->setToolTip(text);
+        button->setAccessibleName(text);
+    };
+    readRefresh();
+    LanguageReread::watch(m_refreshButton, readRefresh);
     m_refreshButton->setCursor(Qt::PointingHandCursor);
     connect(m_refreshButton, &QToolButton::clicked, this, &DashboardSectionIntro::refreshRequested);
     header->addWidget(m_iconLabel);

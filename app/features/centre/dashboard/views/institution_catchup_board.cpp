@@ -14,6 +14,8 @@
 #include "kit/shared/dashboard/dashboard_palette.h"
 #include "kit/shared/dashboard/dashboard_section_intro.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/literal_ampersands.h"
 #include "core/utils/json_read.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
@@ -26,25 +28,31 @@
 #include <algorithm>
 
 namespace {
+// The title is English: it names the card's kept state. The other texts are copy keys.
 struct CatchupBoardCardText
 {
     const char *title;
-    const char *subtitle;
+    const char *titleKey;
+    const char *subtitleKey;
     const char *objectName;
-    const char *emptyText;
-    const char *removeLabel;
+    const char *emptyKey;
+    const char *removeKey;
 };
 
 const CatchupBoardCardText kCatchupBoardCards[] = {
-    {"To do at home", "Lesson sent home • To be completed in the parent app.", "catchupHomeTodoCard", "No lessons waiting here.",
-     "Remove selected"},
-    {"To do in class", "Catch-up bin • Students returning for a lesson in the centre.", "catchupClassTodoCard",
-     "No lessons waiting here.", "Remove selected"},
-    {"Completed at home", "Lessons finished and submitted in the parent app.", "catchupHomeDoneCard",
-     "Completed lessons will appear here.", "Clear selected"},
-    {"Completed in class", "Catch-up lessons finished in the centre.", "catchupClassDoneCard", "Completed lessons will appear here.",
-     "Clear selected"},
+    {"To do at home", "catchup.homeTodo", "catchup.homeTodoDetail", "catchupHomeTodoCard", "catchup.emptyTodo", "catchup.removeSelected"},
+    {"To do in class", "catchup.classTodo", "catchup.classTodoDetail", "catchupClassTodoCard", "catchup.emptyTodo",
+     "catchup.removeSelected"},
+    {"Completed at home", "catchup.homeDone", "catchup.homeDoneDetail", "catchupHomeDoneCard", "catchup.emptyDone",
+     "catchup.clearSelected"},
+    {"Completed in class", "catchup.classDone", "catchup.classDoneDetail", "catchupClassDoneCard", "catchup.emptyDone",
+     "catchup.clearSelected"},
 };
+
+QString copyText(const KestrovaCopy &copy, const char *key, const KestrovaCopy::Values &values = {})
+{
+    return copy.text(QString::fromLatin1(key), values);
+}
 
 const QColor kBoardTeal = QColor::fromRgba(DashboardColour::catchupTeal);
 const QColor kBoardPurple = QColor::fromRgba(DashboardColour::catchupPurple);
@@ -174,15 +182,16 @@ QList<QVariantMap> InstitutionCatchupBoard::rowsOfCard(const QList<QVariantMap> 
     return picked;
 }
 
-QString InstitutionCatchupBoard::detailLine(const QVariantMap &row, bool finished)
+QString InstitutionCatchupBoard::detailLine(const QVariantMap &row, bool finished, const KestrovaCopy &copy)
 {
     QStringList parts;
     const QString date = rowText(row, finished ? "completed_at" : "day");
     if (!date.isEmpty())
-        parts.append((finished ? QStringLiteral("Completed: ") : QStringLiteral("Assigned: ")) + date.section(QLatin1Char('T'), 0, 0));
+        parts.append(copyText(copy, finished ? "catchup.completedOn" : "catchup.assigned",
+                              {{QStringLiteral("date"), date.section(QLatin1Char('T'), 0, 0)}}));
     const QString slot = rowText(row, "slot");
     if (!finished && !slot.isEmpty())
-        parts.append(QStringLiteral("Time: ") + slot);
+        parts.append(copyText(copy, "catchup.time", {{QStringLiteral("time"), slot}}));
     if (finished) {
         const QVariantMap result = catchupPayload(row.value(QStringLiteral("result")));
         const QVariant xp = result.value(QStringLiteral("xpAwarded"));
@@ -193,7 +202,7 @@ QString InstitutionCatchupBoard::detailLine(const QVariantMap &row, bool finishe
             parts.append(QStringLiteral("+") + RevezWallet::formatUnits(revez.toLongLong()) + QStringLiteral(" Revez"));
         const QVariant pending = result.value(QStringLiteral("pendingSectionRewards"));
         if (isNumberVariant(pending) && pending.toDouble() > 0)
-            parts.append(QStringLiteral("More rewards pending confirmation"));
+            parts.append(copyText(copy, "catchup.rewardsPending"));
     }
     return parts.join(QStringLiteral(" • "));
 }
@@ -216,19 +225,33 @@ InstitutionCatchupBoard::InstitutionCatchupBoard(const ReportCardSection<QList<Q
     for (int index = 0; index < kCardCount; ++index)
         cards.append(rowsOfCard(section.value, Card(index), learners));
 
-    m_note = section.refreshFailed ? QStringLiteral("Showing saved lessons. Parent-app completions update when this device reconnects.")
-                                   : QStringLiteral("Home lessons move to completed when the parent app submits them. Updates check automatically.");
+    const char *noteKey = section.refreshFailed ? "catchup.noteSaved" : "catchup.noteLive";
+    const KestrovaCopy copy = KestrovaCopy::of(this);
+    m_note = copyText(copy, noteKey);
     const QColor iconColour = DashboardViewScope::paletteOf(this).accent;
-    m_intro = new DashboardSectionIntro(
-        QStringLiteral("Every lesson, in the right place"),
-        QStringLiteral("All outstanding lessons, across every date. Home and class progress stay separate."),
-        dashboardIcon(DashboardIcon::assignmentTurnedIn, iconColour),
-        {{int(cards.at(homeTodo).size()), dashboardIcon(DashboardIcon::schedule, kBoardTeal), QStringLiteral("To do at home")},
-         {int(cards.at(classTodo).size()), dashboardIcon(DashboardIcon::people, kBoardPurple), QStringLiteral("To do in class")},
-         {int(cards.at(homeDone).size() + cards.at(classDone).size()), dashboardIcon(DashboardIcon::trophy, kBoardGreen),
-          QStringLiteral("Completed")}},
-        m_note, section.fromCache, this);
+    const QList<int> counts{int(cards.at(homeTodo).size()), int(cards.at(classTodo).size()),
+                            int(cards.at(homeDone).size() + cards.at(classDone).size())};
+    const auto metrics = [counts](const KestrovaCopy &copy) {
+        return QList<DashboardSectionIntro::Metric>{
+            {counts.at(0), dashboardIcon(DashboardIcon::schedule, kBoardTeal), copyText(copy, "catchup.homeTodo")},
+            {counts.at(1), dashboardIcon(DashboardIcon::people, kBoardPurple), copyText(copy, "catchup.classTodo")},
+            {counts.at(2), dashboardIcon(DashboardIcon::trophy, kBoardGreen), copyText(copy, "catchup.completed")}};
+    };
+    m_intro = new DashboardSectionIntro(copyText(copy, "catchup.introTitle"), copyText(copy, "catchup.introSubtitle"),
+                                        dashboardIcon(DashboardIcon::assignmentTurnedIn, iconColour), metrics(copy), m_note,
+                                        section.fromCache, this);
     m_intro->setObjectName(QStringLiteral("catchupBoardIntro"));
+    // The board is built before it is placed: its language may change when it is shown.
+    LanguageReread::watch(this, [this, metrics, noteKey] {
+        const KestrovaCopy copy = KestrovaCopy::of(this);
+        if (auto *title = m_intro->findChild<QLabel *>(QStringLiteral("introTitle")))
+            title->setText(copyText(copy, "catchup.introTitle"));
+        if (auto *subtitle = m_intro->findChild<QLabel *>(QStringLiteral("introSubtitle")))
+            subtitle->setText(copyText(copy, "catchup.introSubtitle"));
+        m_intro->setMetrics(metrics(copy));
+        m_note = copyText(copy, noteKey);
+        m_intro->setStatusLine(m_note);
+    });
     connect(m_intro, &DashboardSectionIntro::refreshRequested, this, [this] {
         if (m_actions.refresh)
             m_actions.refresh();
@@ -246,8 +269,10 @@ InstitutionCatchupBoard::InstitutionCatchupBoard(const ReportCardSection<QList<Q
         };
         auto *cardWidget = new InstitutionCatchupSectionCard(
             cardStates->of(QString::fromUtf8(cardText.title)), QString::fromUtf8(cardText.title), cards.at(index), m_actions.refresh,
-            m_actions.remove, std::move(builder), anchors[index], QString::fromUtf8(cardText.subtitle),
-            QString::fromUtf8(cardText.emptyText), QString::fromUtf8(cardText.removeLabel), this);
+            m_actions.remove, std::move(builder), anchors[index],
+            {QString::fromLatin1(cardText.titleKey), QString::fromLatin1(cardText.subtitleKey), QString::fromLatin1(cardText.emptyKey),
+             QString::fromLatin1(cardText.removeKey)},
+            this);
         cardWidget->setObjectName(QString::fromLatin1(cardText.objectName));
         m_cards.append(cardWidget);
         column->addWidget(cardWidget);
@@ -269,11 +294,13 @@ QWidget *InstitutionCatchupBoard::buildRow(Card card, const QVariantMap &row, bo
     const DashboardTourTargets &targets = m_targets;
     const bool home = isHomeCatchupCard(card);
     const bool finished = isDoneCatchupCard(card);
+    // The card draws its rows again when their language changes.
+    const KestrovaCopy copy = KestrovaCopy::of(parent);
     const QString slug = rowText(row, "slug");
     QString title = rowText(row, "title");
     if (title.isEmpty())
-        title = home ? QStringLiteral("Home lesson") : QStringLiteral("Class catch-up lesson");
-    const QString detail = detailLine(row, finished);
+        title = copyText(copy, home ? "catchup.homeLesson" : "catchup.classLesson");
+    const QString detail = detailLine(row, finished, copy);
     const QColor accent = home ? kBoardTeal : kBoardPurple;
 
     QList<QWidget *> actions;
@@ -281,7 +308,7 @@ QWidget *InstitutionCatchupBoard::buildRow(Card card, const QVariantMap &row, bo
         actions.append(new StudentTicketAction(row));
     if (card == classTodo) {
         auto *start = new InstitutionRowAction(
-            QStringLiteral("Start class lesson"), dashboardIcon(DashboardIcon::playCircle, accent),
+            copyText(copy, "catchup.startClass"), dashboardIcon(DashboardIcon::playCircle, accent),
             m_actions.startClassLesson ? std::function<void()>([this, row] { m_actions.startClassLesson(row); }) : nullptr, true);
         start->setObjectName(QStringLiteral("catchupStartLesson"));
         actions.append(start);
@@ -289,7 +316,7 @@ QWidget *InstitutionCatchupBoard::buildRow(Card card, const QVariantMap &row, bo
             targets.catchupStartLessonButton->attach(start);
     }
     if (finished || home) {
-        auto *results = new InstitutionRowAction(finished ? QStringLiteral("View results") : QStringLiteral("View report"),
+        auto *results = new InstitutionRowAction(copyText(copy, finished ? "catchup.viewResults" : "reports.view"),
                                                  dashboardIcon(DashboardIcon::assessment, accent), [this, row, finished] {
                                                      if (finished)
                                                          showResults(row);
@@ -304,7 +331,7 @@ QWidget *InstitutionCatchupBoard::buildRow(Card card, const QVariantMap &row, bo
             m_resultAnchorTaken = true;
         }
     }
-    auto *details = new InstitutionRowAction(literalAmpersands(finished ? QStringLiteral("View & adjust") : QStringLiteral("Student details")),
+    auto *details = new InstitutionRowAction(literalAmpersands(copyText(copy, finished ? "catchup.viewAdjust" : "catchup.studentDetails")),
                                              dashboardIcon(DashboardIcon::tune, accent), [this, slug] {
                                                  if (m_actions.openLearner)
                                                      m_actions.openLearner(slug);
@@ -312,7 +339,7 @@ QWidget *InstitutionCatchupBoard::buildRow(Card card, const QVariantMap &row, bo
     details->setObjectName(QStringLiteral("catchupStudentDetails"));
     actions.append(details);
     auto *remove = new InstitutionRowAction(
-        finished ? QStringLiteral("Clear from list") : QStringLiteral("Remove"), dashboardIcon(DashboardIcon::deleteBin, accent),
+        copyText(copy, finished ? "catchup.clearFromList" : "catchup.remove"), dashboardIcon(DashboardIcon::deleteBin, accent),
         m_actions.remove ? std::function<void()>([this, row] { ErrorZone::launch(m_actions.remove({row}), this); }) : nullptr, false,
         true);
     remove->setObjectName(QStringLiteral("catchupRemove"));
@@ -325,10 +352,10 @@ QWidget *InstitutionCatchupBoard::buildRow(Card card, const QVariantMap &row, bo
     options.subtitle = detail.isEmpty() ? title : title + QStringLiteral(" • ") + detail;
     if (row.contains(QStringLiteral("avatar")))
         options.avatar = textOf(row.value(QStringLiteral("avatar")));
-    options.statusLabel = finished ? QStringLiteral("Completed")
-        : rowText(row, "status") == QLatin1String("in_progress")
-        ? QStringLiteral("In progress")
-        : (home ? QStringLiteral("Lesson sent home") : QStringLiteral("Ready for class"));
+    options.statusLabel = copyText(copy, finished                                          ? "catchup.completed"
+                                             : rowText(row, "status") == QLatin1String("in_progress") ? "catchup.inProgress"
+                                             : home                                                   ? "catchup.sentHome"
+                                                                                                      : "catchup.readyForClass");
     options.statusColor = finished ? kBoardGreen : accent;
     options.actions = actions;
     options.selected = selected;
@@ -354,7 +381,7 @@ void InstitutionCatchupBoard::showResults(const QVariantMap &row)
         m_actions.showLessonActivity(activity);
         return;
     }
-    auto *dialog = new LessonActivityDialog(activity, window());
+    auto *dialog = new LessonActivityDialog(activity, window(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }

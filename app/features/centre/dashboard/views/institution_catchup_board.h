@@ -13,6 +13,7 @@
 #include <QVariantMap>
 
 class DashboardPalette;
+class KestrovaCopy;
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -102,7 +103,8 @@ public:
     // catchup_slot added.
     static QVariantMap boardRow(const QVariantMap &row, const QHash<QString, QVariantMap> &learners);
     // The detail line of a board row: date, time or rewards joined by " • ".
-    static QString detailLine(const QVariantMap &row, bool finished);
+    static QString detailLine(const QVariantMap &row, bool finished, const KestrovaCopy &copy);
+    // The English title, which names the card's kept state.
     static QString cardTitle(Card card);
 
     InstitutionCatchupSectionCard *card(Card card) const { return m_cards.at(card); }

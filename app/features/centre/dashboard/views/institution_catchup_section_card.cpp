@@ -5,6 +5,8 @@
 #include "kit/shared/dashboard/dashboard_icons.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 #include "core/utils/json_read.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -31,6 +33,14 @@ QLabel *cardLabel(const QString &text, QWidget *parent, const QString &objectNam
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setObjectName(objectName);
+    return label;
+}
+
+// A label showing the text of a copy key in its own language, read again when that changes.
+QLabel *copyLabel(const QString &key, QWidget *parent, const QString &objectName)
+{
+    QLabel *label = cardLabel(QString(), parent, objectName);
+    LanguageReread::text(label, [label, key] { return KestrovaCopy::of(label).text(key); });
     return label;
 }
 
@@ -79,10 +89,10 @@ bool InstitutionCatchupSectionCard::matchesSearch(const QVariantMap &row, const 
 
 InstitutionCatchupSectionCard::InstitutionCatchupSectionCard(std::shared_ptr<CatchupCardState> state, QString title,
                                                              QList<QVariantMap> rows, std::function<void()> refresh, Remove remove,
-                                                             RowBuilder rowBuilder, CoachmarkTarget anchor, QString subtitle,
-                                                             QString emptyText, QString removeLabel, QWidget *parent)
+                                                             RowBuilder rowBuilder, CoachmarkTarget anchor, TextKeys keys,
+                                                             QWidget *parent)
     : QWidget(parent), m_state(std::move(state)), m_title(std::move(title)), m_rows(std::move(rows)), m_refresh(std::move(refresh)),
-      m_onRemove(std::move(remove)), m_rowBuilder(std::move(rowBuilder)), m_removeLabel(std::move(removeLabel))
+      m_onRemove(std::move(remove)), m_rowBuilder(std::move(rowBuilder)), m_removeKey(std::move(keys.remove))
 {
     // Keys of lessons that left the card leave the selection.
     QSet<QString> present;
@@ -104,7 +114,7 @@ InstitutionCatchupSectionCard::InstitutionCatchupSectionCard(std::shared_ptr<Cat
     iconLabel->setPixmap(icon.pixmap(24, 24));
     header->addWidget(iconLabel);
     auto *titles = new QVBoxLayout();
-    auto *titleLabel = cardLabel(m_title, this, QStringLiteral("catchupCardTitle"));
+    auto *titleLabel = copyLabel(keys.title, this, QStringLiteral("catchupCardTitle"));
     QFont titleFont = titleLabel->font();
     titleFont.setBold(true);
     titleLabel->setFont(titleFont);
@@ -112,13 +122,18 @@ InstitutionCatchupSectionCard::InstitutionCatchupSectionCard(std::shared_ptr<Cat
     titles->addWidget(titleLabel);
 
     if (m_rows.isEmpty()) {
-        titles->addWidget(cardLabel(emptyText, this, QStringLiteral("catchupCardEmpty")));
+        titles->addWidget(copyLabel(keys.empty, this, QStringLiteral("catchupCardEmpty")));
         header->addLayout(titles, 1);
         auto *again = new QToolButton(this);
         again->setObjectName(QStringLiteral("catchupCardRefresh"));
         again->setIcon(dashboardIcon(DashboardIcon::refresh, colour));
-        again->setToolTip(QStringLiteral("Refresh"));
-        again->setAccessibleName(QStringLiteral("Refresh"));
+        const auto readRefresh = [again] {
+            const QString text = KestrovaCopy::of(again).text(QStringLiteral("refresh"));
+            again->setToolTip(text);
+            again->setAccessibleName(text);
+        };
+        readRefresh();
+        LanguageReread::watch(again, readRefresh);
         connect(again, &QToolButton::clicked, this, [this] {
             if (m_refresh)
                 m_refresh();
@@ -128,7 +143,7 @@ InstitutionCatchupSectionCard::InstitutionCatchupSectionCard(std::shared_ptr<Cat
         return;
     }
 
-    titles->addWidget(cardLabel(subtitle, this, QStringLiteral("catchupCardSubtitle")));
+    titles->addWidget(copyLabel(keys.subtitle, this, QStringLiteral("catchupCardSubtitle")));
     header->addLayout(titles, 1);
     m_count = cardLabel(QString(), this, QStringLiteral("catchupCardCount"));
     header->addWidget(m_count);
@@ -137,10 +152,16 @@ InstitutionCatchupSectionCard::InstitutionCatchupSectionCard(std::shared_ptr<Cat
     auto *searchRow = new QHBoxLayout();
     m_search = new QLineEdit(m_state->search, this);
     m_search->setObjectName(QStringLiteral("catchupCardSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search students in this section"));
+    const auto readSearch = [search = m_search] {
+        search->setPlaceholderText(KestrovaCopy::of(search).text(QStringLiteral("catchup.search")));
+    };
+    readSearch();
+    LanguageReread::watch(m_search, readSearch);
     m_search->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
     searchRow->addWidget(m_search, 1);
-    m_clearSearch = new QPushButton(QStringLiteral("Clear search"), this);
+    m_clearSearch = new QPushButton(this);
+    LanguageReread::text(m_clearSearch,
+                         [button = m_clearSearch] { return KestrovaCopy::of(button).text(QStringLiteral("catchup.clearSearch")); });
     m_clearSearch->setObjectName(QStringLiteral("catchupCardClearSearch"));
     m_clearSearch->setVisible(!m_state->search.trimmed().isEmpty());
     searchRow->addWidget(m_clearSearch);
@@ -164,6 +185,8 @@ InstitutionCatchupSectionCard::InstitutionCatchupSectionCard(std::shared_ptr<Cat
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_body);
     redrawBody();
+    // The rows and chips are drawn in the card's language: a change of it draws them again.
+    LanguageReread::watch(this, [this] { redrawBody(); });
 }
 
 QList<QVariantMap> InstitutionCatchupSectionCard::matches() const
@@ -191,11 +214,15 @@ void InstitutionCatchupSectionCard::redrawBody()
     const QList<QVariantMap> matching = matches();
     const int lastPage = matching.isEmpty() ? 0 : int((matching.size() - 1) / kPageSize);
     m_state->page = std::clamp(m_state->page, 0, lastPage);
-    m_count->setText(matching.size() == m_rows.size() ? QStringLiteral("%1 total").arg(m_rows.size())
-                                                      : QStringLiteral("%1 of %2").arg(matching.size()).arg(m_rows.size()));
+    const KestrovaCopy copy = KestrovaCopy::of(this);
+    const QString total = QString::number(m_rows.size());
+    m_count->setText(matching.size() == m_rows.size()
+                         ? copy.text(QStringLiteral("catchup.total"), {{QStringLiteral("count"), total}})
+                         : copy.text(QStringLiteral("catchup.countOf"),
+                                     {{QStringLiteral("shown"), QString::number(matching.size())}, {QStringLiteral("count"), total}}));
 
     auto *chips = new QHBoxLayout();
-    m_selectAll = cardHeaderChip(QStringLiteral("Select all matches"), kCardPurple, true, m_body, QStringLiteral("catchupSelectAll"));
+    m_selectAll = cardHeaderChip(copy.text(QStringLiteral("catchup.selectAll")), kCardPurple, true, m_body, QStringLiteral("catchupSelectAll"));
     connect(m_selectAll, &QPushButton::clicked, this, [this] {
         QSet<QString> keys;
         for (const QVariantMap &row : matches()) {
@@ -206,13 +233,14 @@ void InstitutionCatchupSectionCard::redrawBody()
         m_state->selection = keys;
         redrawBody();
     });
-    m_clear = cardHeaderChip(QStringLiteral("Clear"), kCardPurple, true, m_body, QStringLiteral("catchupClearSelection"));
+    m_clear = cardHeaderChip(copy.text(QStringLiteral("reportCards.clear")), kCardPurple, true, m_body, QStringLiteral("catchupClearSelection"));
     connect(m_clear, &QPushButton::clicked, this, [this] {
         m_state->selection.clear();
         redrawBody();
     });
     const qsizetype selected = m_state->selection.size();
-    const QString removeText = selected > 0 ? m_removeLabel + QStringLiteral(" (%1)").arg(selected) : m_removeLabel;
+    const QString removeLabel = copy.text(m_removeKey);
+    const QString removeText = selected > 0 ? removeLabel + QStringLiteral(" (%1)").arg(selected) : removeLabel;
     m_remove = cardHeaderChip(removeText, kCardRed, selected > 0 && !m_state->removing && m_onRemove, m_body, QStringLiteral("catchupRemoveSelected"));
     connect(m_remove, &QPushButton::clicked, this, [this] { ErrorZone::launch(removeSelection(), this); });
     chips->addWidget(m_selectAll);
@@ -223,7 +251,7 @@ void InstitutionCatchupSectionCard::redrawBody()
 
     m_noMatch = nullptr;
     if (matching.isEmpty()) {
-        m_noMatch = cardLabel(QStringLiteral("No students match this search yet."), m_body, QStringLiteral("catchupNoMatch"));
+        m_noMatch = cardLabel(copy.text(QStringLiteral("catchup.noMatch")), m_body, QStringLiteral("catchupNoMatch"));
         m_bodyLayout->addWidget(m_noMatch);
     }
     const qsizetype first = qsizetype(m_state->page) * kPageSize;

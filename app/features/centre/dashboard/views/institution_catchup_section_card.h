@@ -52,9 +52,19 @@ public:
     using RowBuilder = std::function<QWidget *(const QVariantMap &row, bool selected, std::function<void()> toggle, QWidget *parent)>;
     using Remove = std::function<QCoro::Task<>(QList<QVariantMap> rows)>;
 
+    // The card's texts are copy keys, read in the card's language now and after each change of it
+    // (the rows are drawn again then). `title` is the English title, which also names the state.
+    struct TextKeys
+    {
+        QString title;
+        QString subtitle;
+        QString empty;
+        QString remove;
+    };
+
     InstitutionCatchupSectionCard(std::shared_ptr<CatchupCardState> state, QString title, QList<QVariantMap> rows,
                                   std::function<void()> refresh, Remove remove, RowBuilder rowBuilder, CoachmarkTarget anchor,
-                                  QString subtitle, QString emptyText, QString removeLabel, QWidget *parent = nullptr);
+                                  TextKeys keys, QWidget *parent = nullptr);
 
     // `workflow_key`, else `slug`, else `studentNumber`, trimmed; empty: not selectable.
     static QString selectionKey(const QVariantMap &row);
@@ -88,7 +98,7 @@ private:
     std::function<void()> m_refresh;
     Remove m_onRemove;
     RowBuilder m_rowBuilder;
-    QString m_removeLabel;
+    QString m_removeKey;
 
     QLineEdit *m_search = nullptr;
     QPushButton *m_clearSearch = nullptr;

@@ -10,6 +10,8 @@
 #include "features/players/identity/player_avatar.h"
 #include "features/players/identity/player_identity.h"
 #include "kit/ui/text_colour.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 #include "kit/ui/look_sheet.h"
 
@@ -343,10 +345,11 @@ void InstitutionStudentTileCard::paintEvent(QPaintEvent *)
 
 StudentTicketAction::StudentTicketAction(QVariantMap student, QWidget *parent)
     : QPushButton(dashboardIcon(DashboardIcon::ticket, QColor::fromRgba(DashboardColour::navyBlue)),
-                  QStringLiteral("Ticket"), parent),
+                  QString(), parent),
       m_student(std::move(student))
 {
     setObjectName(QStringLiteral("studentTicketAction"));
+    LanguageReread::text(this, [this] { return KestrovaCopy::of(this).text(QStringLiteral("students.ticket")); });
     setCursor(Qt::PointingHandCursor);
     setMinimumSize(48, 44);
     setStyleSheet(lookSheet(

@@ -60,7 +60,9 @@ class CatchupSectionCardTest : public QObject
                 QObject::connect(button, &QPushButton::clicked, button, [toggle] { toggle(); });
                 return button;
             },
-            nullptr, QStringLiteral("Lesson sent home"), QStringLiteral("No lessons waiting here."), QStringLiteral("Remove selected"));
+            nullptr,
+            InstitutionCatchupSectionCard::TextKeys{QStringLiteral("catchup.homeTodo"), QStringLiteral("catchup.homeTodoDetail"),
+                                                    QStringLiteral("catchup.emptyTodo"), QStringLiteral("catchup.removeSelected")});
         m_card->show();
         return *m_card;
     }
