@@ -74,9 +74,9 @@ COLOUR_EXCEPTIONS = {
     # Colours a person picks for a space or session: the record keeps the text as written.
     'features/centre/dashboard/timetable/timetable_models.h': 'the timetable records\' stored colour defaults',
     'features/centre/dashboard/roster/roster_slot_sheets.h': 'the roster records\' stored colour defaults',
-    'screens/institution_dashboard/institution_dashboard_state_roster_board.cpp': 'a roster slot\'s stored colour default',
-    'screens/institution_dashboard/institution_dashboard_state_roster_slots.cpp': 'a class session\'s stored colour default',
-    'screens/institution_dashboard/institution_dashboard_state_roster_tab.cpp': 'a teaching space\'s stored colour default',
+    'screens/institution_dashboard/dashboard_roster_board.cpp': 'a roster slot\'s stored colour default',
+    'screens/institution_dashboard/dashboard_roster_slots.cpp': 'a class session\'s stored colour default',
+    'screens/institution_dashboard/dashboard_roster_tab.cpp': 'a teaching space\'s stored colour default',
     'screens/institution_dashboard/dashboard_timetable_deletions.cpp': 'the timetable\'s stored colour defaults',
     'screens/institution_dashboard/dashboard_timetable_sheets.cpp': 'the timetable forms\' colour defaults',
 }

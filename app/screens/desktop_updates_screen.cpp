@@ -4,6 +4,7 @@
 #include "screens/desktop_updates_screen_controller.h"
 #include "kit/shared/lesson/lesson_icons.h"
 #include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/plain_label.h"
 #include "platform/routing/navigator.h"
 
@@ -22,7 +23,7 @@ DesktopUpdatesScreen::DesktopUpdatesScreen(QWidget *parent, DesktopUpdatesScreen
 {
     m_controller->setParent(this);
     setObjectName(QStringLiteral("DesktopUpdatesScreen"));
-    setWindowTitle(QStringLiteral("About & updates"));
+    setWindowTitle(KestrovaCopy::of(this).text(QStringLiteral("centreSettings.about")));
 
     auto *layout = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
@@ -38,6 +39,10 @@ DesktopUpdatesScreen::DesktopUpdatesScreen(QWidget *parent, DesktopUpdatesScreen
     connect(m_back, &QToolButton::clicked, this, &DesktopUpdatesScreen::leave);
     bar->addWidget(m_back);
     auto *title = plainLabel(windowTitle(), this, QStringLiteral("pageTitle"));
+    LanguageReread::watch(this, [this, title] {
+        setWindowTitle(KestrovaCopy::of(this).text(QStringLiteral("centreSettings.about")));
+        title->setText(windowTitle());
+    });
     QFont titleFont = title->font();
     titleFont.setBold(true);
     title->setFont(titleFont);

@@ -45,7 +45,7 @@ void AcceptedInstitutionDashboard::rebuildRosterTab()
     if (m_rosterStale)
         return;
     QWidget *old = m_rosterColumn;
-    QWidget *column = m_state->safeBuildRosterCard(m_state->timetableState());
+    QWidget *column = m_state->roster().safeBuildRosterCard(m_state->timetableState());
     m_rosterBody->layout()->addWidget(column);
     m_rosterColumn = column;
     if (old) {
@@ -57,5 +57,5 @@ void AcceptedInstitutionDashboard::rebuildRosterTab()
 void AcceptedInstitutionDashboard::redrawRosterClock()
 {
     if (RosterCard *card = rosterCard())
-        card->setCurrentSlotIndex(m_state->rosterCurrentSlotMark());
+        card->setCurrentSlotIndex(m_state->roster().rosterCurrentSlotMark());
 }

@@ -135,8 +135,8 @@ StudentTileFace AcceptedInstitutionDashboard::studentTileFace(const QVariantMap 
     face.homeLessons = m_state->homeLessonEligibleSlugs().contains(face.id.trimmed().toLower());
     const QString slot = textOf(row.value(QStringLiteral("scheduledSlot"))).trimmed();
     if (!face.id.isEmpty() && !slot.isEmpty()) {
-        if (const std::optional<AttendanceResponse> answer =
-                m_state->scheduleRequestFor(InstitutionDashboardState::isoDate(m_state->selectedDay()), slot, row)) {
+        if (const std::optional<AttendanceResponse> answer = m_state->roster().scheduleRequestFor(
+                InstitutionDashboardState::isoDate(m_state->selectedDay()), slot, row)) {
             face.requestLabel = answer->rosterLabel();
             face.requestKind = guardianRequestKind(answer->requestType);
         }

@@ -39,7 +39,7 @@ QCoro::Task<> DashboardCatchups::load(bool)
     do {
         m_loadQueued = false;
         // The guardians' replies of the day load beside it; that load never fails.
-        ErrorZone::launch(m_state.refreshAttendanceResponses(), this);
+        ErrorZone::launch(m_state.roster().refreshAttendanceResponses(), this);
         const QString day = InstitutionDashboardState::isoDate(m_state.selectedDay());
         const std::optional<QString> scope = currentSyncScope();
         const int revision = SessionScopeChanges::revision();

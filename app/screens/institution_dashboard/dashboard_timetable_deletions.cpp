@@ -214,7 +214,7 @@ QCoro::Task<> DashboardTimetableSetup::clearDeletedSessionFromProfiles(ClassSess
             profile.languageKey = replacement->language;
             profile.levelCode = replacement->levelCode;
         }
-        co_await m_state.saveTimetableProfile(profile);
+        co_await m_state.roster().saveTimetableProfile(profile);
     }
 }
 
@@ -269,7 +269,7 @@ QCoro::Task<> DashboardTimetableSetup::deleteTeachingSpace(TeachingSpaceSummary 
             if (self)
                 co_await self->clearDeletedTeachingSpaceFromProfiles(space);
             if (self)
-                co_await self->m_state.loadRoster(false);
+                co_await self->m_state.roster().loadRoster(false);
         },
         QStringLiteral("Deleted teaching space ") + space.name, QStringLiteral(", but profile cleanup failed: "));
 }
@@ -297,7 +297,7 @@ QCoro::Task<> DashboardTimetableSetup::clearDeletedTeachingSpaceFromProfiles(Tea
         profile.classSessionCode = QString();
         profile.classSessionColour = QStringLiteral("#5FBF3F");
         profile.slotSessionAssignments.clear();
-        co_await m_state.saveTimetableProfile(profile);
+        co_await m_state.roster().saveTimetableProfile(profile);
     }
 }
 

@@ -237,7 +237,7 @@ QCoro::Task<> DashboardTimetableSetup::setRosterDefaultSession(ClassSessionSumma
     if (profile)
         changes.therapistSlug = profile->therapistSlug;
     changes.teachingSpaceSlug = session.teachingSpaceSlug;
-    if (const std::optional<TeachingSpaceSummary> space = m_state.rosterLinkedTeachingSpace(state)) {
+    if (const std::optional<TeachingSpaceSummary> space = m_state.roster().rosterLinkedTeachingSpace(state)) {
         changes.teachingSpaceName = space->name;
         changes.teachingSpaceCapacity = space->capacity;
         changes.teachingSpaceColour = space->colour;
@@ -249,11 +249,11 @@ QCoro::Task<> DashboardTimetableSetup::setRosterDefaultSession(ClassSessionSumma
     changes.languageKey = session.language;
     changes.levelCode = session.levelCode;
     QPointer<DashboardTimetableSetup> self(this);
-    const TimetableProfile saved = co_await m_state.saveTimetableProfile(
-        m_state.profileForSaving(state, m_state.activeRosterProfileId(state), std::move(changes)));
+    const TimetableProfile saved = co_await m_state.roster().saveTimetableProfile(
+        m_state.roster().profileForSaving(state, m_state.roster().activeRosterProfileId(state), std::move(changes)));
     if (!self)
         co_return;
-    co_await m_state.applyRosterTimingFromProfile(saved, false);
+    co_await m_state.roster().applyRosterTimingFromProfile(saved, false);
     if (self && m_state.isMounted())
         m_state.showDashboardSnackBar(QStringLiteral("Default session set to ") + session.name);
 }

@@ -186,7 +186,7 @@ QCoro::Task<QList<WeeklyRosterDayPreview>> DashboardWeeklyRoster::buildWeeklyRos
 
 QCoro::Task<> DashboardWeeklyRoster::openWeeklyRosterGenerator(InstitutionTimetableState state)
 {
-    const std::optional<TeachingSpaceSummary> space = m_state.rosterLinkedTeachingSpace(state);
+    const std::optional<TeachingSpaceSummary> space = m_state.roster().rosterLinkedTeachingSpace(state);
     if (!space) {
         m_state.showDashboardSnackBar(QStringLiteral("Link a teaching space first"));
         co_return;
@@ -281,7 +281,7 @@ QCoro::Task<> DashboardWeeklyRoster::saveGeneratedWeek(InstitutionTimetableState
         co_await m_rosterSaveRunner(std::function<QCoro::Task<>()>(job));
         co_return;
     }
-    co_await m_state.saveRoster(job);
+    co_await m_state.roster().saveRoster(job);
 }
 
 QCoro::Task<> DashboardWeeklyRoster::saveGeneratedWeekImpl(InstitutionTimetableState state,
@@ -307,7 +307,7 @@ QCoro::Task<> DashboardWeeklyRoster::saveGeneratedWeekImpl(InstitutionTimetableS
                                                     stamp, previews);
     if (!self || !self->m_state.isMounted())
         co_return;
-    co_await self->m_state.loadRoster(false);
+    co_await self->m_state.roster().loadRoster(false);
     if (!self)
         co_return;
     self->m_state.showDashboardSnackBar(

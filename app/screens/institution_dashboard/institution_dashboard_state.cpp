@@ -53,6 +53,7 @@ InstitutionDashboardState::InstitutionDashboardState(QString franchiseId, QStrin
         m_tabBodyTargets.append(CoachmarkTargetKey::create(QString::fromLatin1(name) + QStringLiteral("Body")));
     }
     m_studentsProviders = new InstitutionStudentsProviders(this);
+    m_roster = std::make_unique<DashboardRoster>(*this);
     m_tours = std::make_unique<DashboardTours>(*this);
     m_dashboardStudents = std::make_unique<DashboardStudents>(*this);
     m_catchups = std::make_unique<DashboardCatchups>(*this);
@@ -74,13 +75,13 @@ void InstitutionDashboardState::initState()
     m_dashboardStudents->resetStudentsTab();
     afterFrame([this] { ErrorZone::launch(m_dashboardStudents->seedStudentsFromLocalCache(), this); });
     afterFrame([this] { ErrorZone::launch(ensureInitialDashboardDataLoaded(), this); });
-    queueInitialTimetableLoad();
+    m_roster->queueInitialTimetableLoad();
     m_centreName = m_viewFranchiseName;
     m_centreAvatar = m_viewFranchiseAvatar;
     m_franchiseId = m_viewFranchiseId;
     m_dashboardStudents->bindRosterStudentsStream();
     timetableController();
-    bindScheduleDayStream();
+    m_roster->bindScheduleDayStream();
     // The Students tab's search box and the tab view are the page's widgets; the state keeps the
     // selected tab.
     m_slots = buildDaySlots(m_selectedDay);
@@ -119,7 +120,7 @@ void InstitutionDashboardState::dispose()
     if (m_pushInboxBinding)
         m_pushInboxBinding->dispose();
     m_dashboardStudents->unbindRosterStudentsStream();
-    m_dayStreamSubscription.reset();
+    m_roster->dispose();
     disconnect(m_timetableStateConnection);
     disconnect(m_timetableHandleConnection);
     if (m_activityTimer)
@@ -197,12 +198,12 @@ void InstitutionDashboardState::clockTick()
         Q_EMIT rosterClockChanged();
     // Each of these applies its own visibility and due rules.
     notePeriodicStep(QStringLiteral("refreshAuthoritativeRosterIfDue"));
-    ErrorZone::launch(refreshAuthoritativeRosterIfDue(), this);
+    ErrorZone::launch(m_roster->refreshAuthoritativeRosterIfDue(), this);
     notePeriodicStep(QStringLiteral("refreshTimetableProfilesIfDue"));
-    ErrorZone::launch(refreshTimetableProfilesIfDue(), this);
+    ErrorZone::launch(m_roster->refreshTimetableProfilesIfDue(), this);
     if (m_selectedTab == catchupTab) {
         notePeriodicStep(QStringLiteral("refreshLiveRosterSignals"));
-        ErrorZone::launch(refreshLiveRosterSignals(), this);
+        ErrorZone::launch(m_roster->refreshLiveRosterSignals(), this);
     }
 }
 
@@ -291,14 +292,14 @@ QCoro::Task<> InstitutionDashboardState::ensureInitialDashboardDataLoaded(bool f
             if (!self)
                 co_return;
         }
-        co_await seedFromKestrovaContract();
+        co_await m_roster->seedFromKestrovaContract();
         if (!self)
             co_return;
         co_await m_dashboardStudents->loadStudentsByFranchise();
         if (!self)
             co_return;
         ErrorZone::launch(syncStudentsAfterLogin(), this);
-        co_await loadRoster(false, true);
+        co_await m_roster->loadRoster(false, true);
         if (!self)
             co_return;
         co_await m_catchups->load();

@@ -247,9 +247,9 @@ QCoro::Task<> InstitutionDashboardState::openActivity(QVariantMap item)
             Q_EMIT changed();
         }
         selectTab(rosterTab);
-        bindScheduleDayStream();
-        ErrorZone::launch(loadRoster(true, false, true), this);
-        ErrorZone::launch(refreshAttendanceResponses(), this);
+        m_roster->bindScheduleDayStream();
+        ErrorZone::launch(m_roster->loadRoster(true, false, true), this);
+        ErrorZone::launch(m_roster->refreshAttendanceResponses(), this);
         co_return;
     }
     selectTab(studentsTab);

@@ -12,8 +12,11 @@
 #include "features/arcade/hub/revez/zoralune_rewards_guide.h"
 #include "screens/desktop_updates_screen.h"
 #include "kit/ui/app_nav.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/overlay_sheet.h"
 
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -109,9 +112,13 @@ void InstitutionDashboardState::openSettingsSheet()
         ErrorZone::launch(state.logoutInstitution(), state.pageWidget());
     });
     auto *content = new DashboardSettingsSheet(dashboardViewModeProvider(), std::move(actions));
-    *sheet = OverlaySheet::showBottomSheet(pageWidget(), content, QStringLiteral("Settings"));
-    if (*sheet)
-        (*sheet)->setHeightFraction(kSettingsSheetOpen, kSettingsSheetMin, kSettingsSheetMax);
+    *sheet = OverlaySheet::showBottomSheet(pageWidget(), content,
+                                           KestrovaCopy::of(pageWidget()).text(QStringLiteral("centreSettings.title")));
+    if (!*sheet)
+        return;
+    (*sheet)->setHeightFraction(kSettingsSheetOpen, kSettingsSheetMin, kSettingsSheetMax);
+    if (auto *title = (*sheet)->findChild<QLabel *>(QStringLiteral("overlay-sheet-title")))
+        LanguageReread::text(title, [title] { return KestrovaCopy::of(title).text(QStringLiteral("centreSettings.title")); });
 }
 
 QCoro::Task<> InstitutionDashboardState::logoutInstitution()

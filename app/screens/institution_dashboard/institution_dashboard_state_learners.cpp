@@ -215,7 +215,7 @@ QCoro::Task<> InstitutionDashboardState::reloadRosterAfterStudents()
         if (m_options.rosterReloadAfterStudents)
             co_await m_options.rosterReloadAfterStudents();
         else
-            co_await loadRoster(true, false);
+            co_await m_roster->loadRoster(true, false);
     } catch (...) {
         // The failure is the reload's own; it goes on to the error zone.
         if (self)

@@ -7,6 +7,7 @@
 #include "core/error_zone.h"
 #include "features/family/profile/parent_profile_screen.h"
 #include "features/family/hub/family_stars_controller.h"
+#include "kit/family/family_copy.h"
 #include "kit/family/family_views.h"
 #include "features/family/hub/player_start_sheet.h"
 #include "kit/zori/zori_icons.h"
@@ -17,6 +18,7 @@
 #include "screens/arcade_player_create_screen.h"
 #include "screens/parent_dashboard/parent_dashboard_texts.h"
 #include "backend/session/local_session_cleanup.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/overlay_sheet.h"
 #include "kit/ui/text_colour.h"
 #include "kit/family/family_colours.h"
@@ -63,9 +65,10 @@ void ParentDashboardScreenState::openSettingsSheet()
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(20, 10, 20, 20);
     layout->setSpacing(12);
-    auto *heading = new QLabel(QStringLiteral("Account & Settings"), content);
+    auto *heading = new QLabel(content);
     heading->setObjectName(QStringLiteral("parent-settings-title"));
     heading->setTextFormat(Qt::PlainText);
+    LanguageReread::text(heading, [heading] { return FamilyCopy::of(heading).text(QStringLiteral("Account & Settings")); });
     QFont font = heading->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.3);
@@ -81,9 +84,11 @@ void ParentDashboardScreenState::openSettingsSheet()
     sheet->setHeightFraction(0.35, 0.30, 0.60);
     QPointer<OverlaySheet> guard(sheet);
     const auto row = [&](const char *name, const QString &title, const char *icon, std::function<void()> action) {
-        auto *tile = new FamilyDestination(title, QString(), zoriIcon(QString::fromLatin1(icon)), std::move(action),
+        auto *tile = new FamilyDestination(FamilyCopy::of(content).text(title), QString(),
+                                           zoriIcon(QString::fromLatin1(icon)), std::move(action),
                                            QColor::fromRgba(FamilyColour::primary), content);
         tile->setObjectName(QString::fromLatin1(name));
+        LanguageReread::watch(tile, [tile, title] { tile->setTexts(FamilyCopy::of(tile).text(title), QString()); });
         layout->addWidget(tile);
     };
     row("parent-settings-legal", QStringLiteral("Legal & Policies"), "verified", [self, guard] {

@@ -2,6 +2,7 @@
 #include "../../features/rewards/ledger/journey_test_case.h"
 #include "learning_rows.h"
 #include "app_config_override.h"
+#include "centre_look_learners.h"
 #include "institution_dashboard_fixture.h"
 #include "local/fake_support_service.h"
 #include "local/sample_pdf.h"
@@ -25,6 +26,7 @@
 #include "features/arcade/spelling_bee/bee_controller.h"
 #include "features/arcade/spelling_bee/spelling_bee_screen.h"
 #include "features/services/game_kit/engine/game_loop_widget.h"
+#include "core/clock.h"
 #include "core/error_zone.h"
 #include "features/family/kid_mode/kid_mode_actions.h"
 #include "features/family/learning_plan/centre_learning_assignments_screen.h"
@@ -55,6 +57,10 @@
 #include "features/family/hub/parent_family_home.h"
 #include "kit/ui/overlay_sheet.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
+#include "screens/institution_dashboard/centre_catchup_section.h"
+#include "features/centre/dashboard/views/institution_catchup_board.h"
+#include "features/centre/dashboard/views/institution_students_panel.h"
+#include "features/centre/dashboard/roster/roster_card.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 #include "features/help/support/zida_help_launcher.h"
 #include "kit/ui/colour_contrast.h"
@@ -220,6 +226,8 @@ struct KnownFault
     bool everyRun = true;
 };
 const QList<KnownFault> kKnownFaults = {
+    // The Catch up tab's row action "View report" has no Afrikaans text in the copy tables yet.
+    {"dashboardTabsCanBeRead", "/institutionDashboard tab 2 af", "english: \"View report\" (catchupRow/pillActions/catchupViewReport)"},
 };
 
 bool isKnown(const QString &line, QSet<int> &seen)
@@ -384,10 +392,17 @@ void walkLook(DashboardViewMode mode)
     awaitTask(DashboardViewModeController::instance().setMode(mode));
 }
 
+// The work a walked screen keeps running while it rests, which the settle does not wait for.
+std::function<int()> &restingWork()
+{
+    static std::function<int()> s_resting;
+    return s_resting;
+}
+
 // Lets a page load from the fakes and draw what it loaded.
 void walkSettle()
 {
-    (void)QTest::qWaitFor([] { return ErrorZone::running() == 0; }, 1500);
+    (void)QTest::qWaitFor([] { return ErrorZone::running() <= (restingWork() ? restingWork()() : 0); }, 1500);
     // Pages rebuild on the turn after a change: their layouts settle before the picture is taken.
     for (int turn = 0; turn < 3; ++turn) {
         QTest::qWait(40);
@@ -404,7 +419,24 @@ struct WalkWindow
     explicit WalkWindow(const QString &language, RouteTable routes = {})
     {
         routes.insert(QStringLiteral("/base"), [](const RouteSettings &) -> QWidget * { return new QWidget(); });
-        navigator = new Navigator(routes, QStringLiteral("/base"));
+        place(new Navigator(routes, QStringLiteral("/base")), language);
+    }
+
+    // Over a navigator that another keeps (a fixture's): it is given back when the window goes.
+    WalkWindow(Navigator &kept, const QString &language) : m_kept(&kept) { place(&kept, language); }
+
+    ~WalkWindow()
+    {
+        if (m_kept)
+            m_kept->setParent(nullptr);
+    }
+    WalkWindow(const WalkWindow &) = delete;
+    WalkWindow &operator=(const WalkWindow &) = delete;
+
+private:
+    void place(Navigator *shown, const QString &language)
+    {
+        navigator = shown;
         auto *scope = new KestrovaLanguageScope(navigator);
         auto *column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
@@ -413,6 +445,63 @@ struct WalkWindow
         window.resize(kWalkWindow);
         window.show();
     }
+
+    QPointer<Navigator> m_kept;
+};
+
+const QString kCentreRoute = QStringLiteral("/institutionDashboard");
+
+// The centre dashboard as a centre's staff see it: the dashboard tests' centre session and fakes,
+// the five learners of openLookCentre (three on this morning's roster) and a lesson on each board of
+// the Catch up tab, the clock on that Monday morning, in a walk window.
+struct WalkCentre
+{
+    struct PinnedClock
+    {
+        PinnedClock() { Clock::setNow(kLookMonday); }
+        ~PinnedClock() { Clock::reset(); }
+        PinnedClock(const PinnedClock &) = delete;
+        PinnedClock &operator=(const PinnedClock &) = delete;
+    } clock;
+    InstitutionDashboardFixture fixture{walkOptions()};
+    WalkWindow walk;
+    QPointer<AcceptedInstitutionDashboard> dashboard;
+
+    // The program's own periods: the walk reads the dashboard between its periodic steps.
+    static InstitutionDashboardOptions walkOptions()
+    {
+        InstitutionDashboardOptions options;
+        options.offerOnboarding = false;
+        return options;
+    }
+
+    WalkCentre(const QString &language, DashboardViewMode look) : walk(fixture.navigator(), language)
+    {
+        // Each page of the fixture's navigator (it has no first page of its own) stands on a push
+        // that runs until its pop.
+        restingWork() = [navigator = QPointer<Navigator>(&fixture.navigator())] { return navigator ? navigator->depth() : 0; };
+        // The fixture starts the look anew from the preferences.
+        walkLook(look);
+        const QString day = kLookMonday.date().toString(Qt::ISODate);
+        const auto lesson = [&day](int id, const char *learner, const char *target, bool done) {
+            QJsonObject row{{"id", id}, {"studentSlug", learner}, {"day", day}, {"slot", "08:00"}, {"target", target},
+                            {"status", done ? "completed" : "assigned"}};
+            if (done) {
+                row.insert("completedAt", day + QStringLiteral("T08:40:00"));
+                row.insert("result", QJsonObject{{"xpAwarded", 30}, {"revezAwardedUnits", 1500}, {"score", 90}});
+            }
+            return row;
+        };
+        fixture.backend().overrideRoute("GET", QStringLiteral("/v1/app/catchup-assignments"),
+                                        FakeReply::json(QJsonArray{lesson(1, "kid-3", "home", false), lesson(2, "kid-4", "center", false),
+                                                                   lesson(3, "kid-0", "home", true), lesson(4, "kid-1", "center", true)}));
+        fixture.backend().overrideRoute("GET", QStringLiteral("/v1/app/institution/home-lesson-results"), FakeReply::json(QJsonArray{}));
+        dashboard = openLookCentre(fixture);
+        walkSettle();
+    }
+    ~WalkCentre() { restingWork() = {}; }
+    WalkCentre(const WalkCentre &) = delete;
+    WalkCentre &operator=(const WalkCentre &) = delete;
 };
 
 QCoro::Task<std::optional<PickedSchoolFile>> noSchoolFile()
@@ -656,6 +745,18 @@ QWidget *openedOver(QWidget *page, const QString &fault, bool kit)
     panel->show();
     return panel;
 }
+
+// How a page is pressed: what holds its buttons where a part of it is pressed (a dashboard's tab),
+// read anew before each press, and the buttons it shares with the route's other tabs, pressed with
+// the route.
+struct PressScope
+{
+    std::function<QWidget *()> holder;
+    std::function<bool(const QAbstractButton *)> shared;
+    // A list whose rows repeat the same actions (a learner per row): each action is pressed on
+    // the first row that has it.
+    bool namesakesOnce = false;
+};
 } // namespace
 
 // Every screen of the program can be read: every route of the route table, every tab of the
@@ -671,7 +772,8 @@ class LookWalkTest : public QObject
     int m_screens = 0;
     int m_texts = 0;
     int m_launchers = 0;
-    // What the presses opened.
+    // What the presses pressed and opened.
+    int m_pressed = 0;
     int m_opened = 0;
     std::unique_ptr<AppConfigOverride> m_ownKeyring;
     double m_lowest = 21;
@@ -756,14 +858,6 @@ class LookWalkTest : public QObject
         return failing;
     }
 
-    // Where a part of a page is pressed (a dashboard's tab): what holds its buttons, read anew before
-    // each press, and the buttons it shares with the route's other tabs, pressed with the route.
-    struct PressScope
-    {
-        std::function<QWidget *()> holder;
-        std::function<bool(const QAbstractButton *)> shared;
-    };
-
     // Presses each button under `page` (or under `scope`'s holder) that is safe to press, in turn:
     // what a press opens over `window` (a dialog, a menu, a sheet) is measured and closed, a page it
     // pushes on `navigator` is left again, and `restore` (where given) brings back a hub's page a press
@@ -786,7 +880,7 @@ class LookWalkTest : public QObject
                 if (scope.shared && scope.shared(button))
                     continue;
                 const QString names = QStringList{button->objectName(), button->text(), button->toolTip()}.join(QLatin1Char('|'));
-                const QString key = names + QLatin1Char('#') + QString::number(seen[names]++);
+                const QString key = names + QLatin1Char('#') + QString::number(scope.namesakesOnce ? 0 : seen[names]++);
                 if (button->isVisible() && button->isEnabled() && !pressLeavesAlone(button) && !pressed.contains(key)) {
                     button->setProperty("walkPressKey", key);
                     return button;
@@ -801,6 +895,7 @@ class LookWalkTest : public QObject
         QElapsedTimer clock;
         clock.start();
         QSet<QString> pressed;
+        QStringList names;
         const int openedBefore = m_opened;
         while (pressed.size() < kMostPresses && navigator->topPage() == page) {
             if (clock.elapsed() > kMostTime) {
@@ -816,6 +911,7 @@ class LookWalkTest : public QObject
                                                            : button->text())
                                      .simplified()
                                      .left(32);
+            names.append(name);
             const QString screen = QStringLiteral("%1 press \"%2\"").arg(tag, name);
             // What opens is measured from a timer: a dialog that runs its own event loop holds the
             // press until it closes.
@@ -874,7 +970,9 @@ class LookWalkTest : public QObject
                 restore();
         }
         walkSettle();
-        qInfo().noquote() << tag << "pressed" << pressed.size() << "buttons," << m_opened - openedBefore << "opened something";
+        m_pressed += int(pressed.size());
+        qInfo().noquote() << tag << "pressed" << pressed.size() << "buttons," << m_opened - openedBefore << "opened something:"
+                          << names.join(QStringLiteral(", "));
         return faults;
     }
 
@@ -896,8 +994,41 @@ class LookWalkTest : public QObject
     }
 
     // The presses of a route's screen, as whatAPressOpensCanBeRead and gamePressesCanBeRead read them.
+    // The centre dashboard's presses stay on its roster tab: its other tabs are pressed on their own.
     QStringList routePresses(const QString &route, const QString &language)
     {
+        return onRoute(route, routeWalkArguments(route), language, DashboardViewMode::colourful,
+                       [this, &route](QWidget *page, QWidget *window, Navigator *navigator) {
+                           std::function<void()> restore;
+                           PressScope scope;
+                           if (route == kCentreRoute) {
+                               QString shown;
+                               restore = showDashboardTab(page, route, InstitutionDashboardState::rosterTab, shown);
+                               scope.namesakesOnce = true;
+                           }
+                           QStringList faults = pressEach(page, window, navigator, QString::fromLatin1(QTest::currentDataTag()), restore, scope);
+                           walkSettle();
+                           return faults;
+                       });
+    }
+
+    // Opens `route` with `arguments` in a walk window in `language` and `look`, and gives its page to
+    // `walk`: the centre dashboard as its staff see it (WalkCentre, its own centre whatever
+    // `arguments` name), every other route under a guardian's session. What could not be opened is
+    // a fault.
+    using RouteWalk = std::function<QStringList(QWidget *page, QWidget *window, Navigator *navigator)>;
+    static QStringList onRoute(const QString &route, const QVariantMap &arguments, const QString &language, DashboardViewMode look,
+                               const RouteWalk &walk)
+    {
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        if (route == kCentreRoute) {
+            WalkCentre centre(language, look);
+            if (!centre.dashboard)
+                return {QStringLiteral("%1: the centre dashboard did not load its learners").arg(tag)};
+            const QStringList faults = walk(centre.walk.navigator->topPage(), &centre.walk.window, centre.walk.navigator);
+            walkSettle();
+            return faults;
+        }
         ZoriHubSession session;
         session.start();
         const auto stop = qScopeGuard([&] {
@@ -905,14 +1036,13 @@ class LookWalkTest : public QObject
             session.stop();
         });
         DatabaseFixture database;
-        WalkWindow walk(language, appRoutes());
-        if (!QTest::qWaitForWindowExposed(&walk.window))
-            return {QStringLiteral("%1: the window was not shown").arg(route)};
-        ErrorZone::launch(walk.navigator->pushNamed(route, routeWalkArguments(route)));
+        walkLook(look);
+        WalkWindow window(language, appRoutes());
+        if (!QTest::qWaitForWindowExposed(&window.window))
+            return {QStringLiteral("%1: the window was not shown").arg(tag)};
+        ErrorZone::launch(window.navigator->pushNamed(route, arguments));
         walkSettle();
-        QStringList faults = pressEach(walk.navigator->topPage(), &walk.window, walk.navigator, QString::fromLatin1(QTest::currentDataTag()));
-        walkSettle();
-        return faults;
+        return walk(window.navigator->topPage(), &window.window, window.navigator);
     }
 
     // Turns the dashboard of `page` (a "/institutionDashboard" or "/parentDashboard" screen) to its
@@ -947,6 +1077,35 @@ class LookWalkTest : public QObject
         }
         walkSettle();
         return select;
+    }
+
+    // Waits until tab `tab` of the centre dashboard on `page` shows what it holds for its learners:
+    // the roster its booked learners, the Students tab its tiles, the Catch up tab its boards'
+    // lessons, the Report Card tab its learners. Other routes' tabs are shown as they come.
+    static bool tabFilled(QWidget *page, const QString &route, int tab)
+    {
+        if (route != kCentreRoute)
+            return true;
+        const QPointer<AcceptedInstitutionDashboard> centre(page->findChild<AcceptedInstitutionDashboard *>());
+        const bool filled = QTest::qWaitFor([&] {
+            if (!centre)
+                return false;
+            switch (tab) {
+            case InstitutionDashboardState::rosterTab:
+                return centre->rosterCard() && !centre->rosterCard()->findChildren<QAbstractButton *>(QStringLiteral("rosterPillEdit")).isEmpty();
+            case InstitutionDashboardState::studentsTab:
+                return !centre->studentsPanel()->column()->builtWidgets().isEmpty();
+            case InstitutionDashboardState::catchupTab:
+                return centre->catchupSection() && centre->catchupSection()->settled()
+                       && !centre->catchupSection()->board()->cardRows(InstitutionCatchupBoard::homeDone).isEmpty();
+            case InstitutionDashboardState::reportCardTab:
+                return !centre->tabBodies()->currentWidget()->findChildren<QCheckBox *>().isEmpty();
+            default:
+                return true;
+            }
+        }, 20000);
+        walkSettle();
+        return filled;
     }
 
     static QString failure(const QStringList &faults)
@@ -993,12 +1152,14 @@ private Q_SLOTS:
         }
         wipeSecureStorageService(AppConfig::secureStorageService());
         ReducedMotion::setForTesting(std::nullopt);
-        qInfo().noquote() << QStringLiteral("look walk: %1 screens, %2 texts measured, %5 help launchers, lowest contrast %3 : 1 (%4)")
+        qInfo().noquote() << QStringLiteral("look walk: %1 screens, %2 texts measured, %5 help launchers, %6 presses opened %7 surfaces, lowest contrast %3 : 1 (%4)")
                                  .arg(m_screens)
                                  .arg(m_texts)
                                  .arg(m_lowest, 0, 'f', 2)
                                  .arg(m_lowestAt)
-                                 .arg(m_launchers);
+                                 .arg(m_launchers)
+                                 .arg(m_pressed)
+                                 .arg(m_opened);
         QVERIFY2(gone.isEmpty(), qPrintable(QStringLiteral("mended, remove from the known faults: %1").arg(gone.join(QStringLiteral("; ")))));
     }
 
@@ -1124,22 +1285,10 @@ private Q_SLOTS:
         QFETCH(QString, route);
         QFETCH(QString, language);
         QFETCH(int, look);
-        ZoriHubSession session;
-        session.start();
-        const auto stop = qScopeGuard([&] {
-            walkSettle();
-            session.stop();
-        });
-        DatabaseFixture database;
-        walkLook(DashboardViewMode(look));
-        QStringList faults;
-        {
-            WalkWindow walk(language, appRoutes());
-            QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
-            ErrorZone::launch(walk.navigator->pushNamed(route, routeWalkArguments()));
-            walkSettle();
-            faults = lookFaults(walk.navigator->topPage(), &walk.window, QString::fromLatin1(QTest::currentDataTag()));
-        }
+        const QStringList faults = onRoute(route, routeWalkArguments(), language, DashboardViewMode(look),
+                                           [this](QWidget *page, QWidget *window, Navigator *) {
+                                               return lookFaults(page, window, QString::fromLatin1(QTest::currentDataTag()));
+                                           });
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
 
@@ -1172,32 +1321,21 @@ private Q_SLOTS:
         QFETCH(int, tab);
         QFETCH(QString, language);
         QFETCH(int, look);
-        ZoriHubSession session;
-        session.start();
-        const auto stop = qScopeGuard([&] {
-            walkSettle();
-            session.stop();
-        });
-        DatabaseFixture database;
-        walkLook(DashboardViewMode(look));
-        QStringList faults;
-        {
-            WalkWindow walk(language, appRoutes());
-            QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
-            ErrorZone::launch(walk.navigator->pushNamed(route, routeWalkArguments(route)));
-            walkSettle();
-            QString shown;
-            const std::function<void()> select = showDashboardTab(walk.navigator->topPage(), route, tab, shown);
-            QVERIFY(select);
-            walkSettle();
-            faults = lookFaults(walk.navigator->topPage(), &walk.window,
-                                QStringLiteral("%1 (%2)").arg(QString::fromLatin1(QTest::currentDataTag()), shown));
-        }
+        const QStringList faults = onRoute(route, routeWalkArguments(route), language, DashboardViewMode(look),
+                                           [&](QWidget *page, QWidget *window, Navigator *) -> QStringList {
+                                               const QString tag = QString::fromLatin1(QTest::currentDataTag());
+                                               QString shown;
+                                               if (!showDashboardTab(page, route, tab, shown) || !tabFilled(page, route, tab))
+                                                   return {QStringLiteral("%1: the tab did not show its learners").arg(tag)};
+                                               walkSettle();
+                                               return lookFaults(page, window, QStringLiteral("%1 (%2)").arg(tag, shown));
+                                           });
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
 
-    // The dashboards' other tabs pressed as a route's first screen is (that one is pressed with its
-    // route): the centre dashboard's in both its looks, the parent's family home's in its one.
+    // The dashboards' tabs pressed as a route's first screen is: the centre dashboard's in both its
+    // looks, the parent's family home's in its one. A route's first tab in its first look is pressed
+    // with the route (whatAPressOpensCanBeRead); the centre's roster in its other look here.
     void dashboardTabPressesCanBeRead_data()
     {
         QTest::addColumn<QString>("route");
@@ -1207,8 +1345,8 @@ private Q_SLOTS:
         int row = 0;
         for (const auto &[route, tabs, looks] : {std::tuple{"/institutionDashboard", InstitutionDashboardState::kTabCount, 2},
                                                  std::tuple{"/parentDashboard", 4, 1}}) {
-            for (int tab = 1; tab < tabs; ++tab) {
-                for (int look = 0; look < looks; ++look) {
+            for (int tab = looks > 1 ? 0 : 1; tab < tabs; ++tab) {
+                for (int look = tab == 0 ? 1 : 0; look < looks; ++look) {
                     for (const char *language : kLanguages) {
                         if (inShare(row++))
                             QTest::addRow("%s tab %d %s %s presses", route, tab, language, kLooks[look].name)
@@ -1225,29 +1363,19 @@ private Q_SLOTS:
         QFETCH(int, tab);
         QFETCH(QString, language);
         QFETCH(int, look);
-        ZoriHubSession session;
-        session.start();
-        const auto stop = qScopeGuard([&] {
-            walkSettle();
-            session.stop();
-        });
-        DatabaseFixture database;
-        walkLook(DashboardViewMode(look));
-        QStringList faults;
-        {
-            WalkWindow walk(language, appRoutes());
-            QVERIFY(QTest::qWaitForWindowExposed(&walk.window));
-            ErrorZone::launch(walk.navigator->pushNamed(route, routeWalkArguments(route)));
-            walkSettle();
-            QWidget *page = walk.navigator->topPage();
+        const QStringList faults = onRoute(route, routeWalkArguments(route), language, DashboardViewMode(look),
+                                           [&](QWidget *page, QWidget *window, Navigator *navigator) -> QStringList {
+            const QString tag = QString::fromLatin1(QTest::currentDataTag());
             QString shown;
             const std::function<void()> select = showDashboardTab(page, route, tab, shown);
-            QVERIFY(select);
+            if (!select || !tabFilled(page, route, tab))
+                return {QStringLiteral("%1: the tab did not show its learners").arg(tag)};
             // The tab's own page is pressed; the header every tab shares is pressed with the route.
             PressScope scope;
-            if (route == QLatin1String("/institutionDashboard")) {
+            if (route == kCentreRoute) {
                 const QPointer<AcceptedInstitutionDashboard> centre(page->findChild<AcceptedInstitutionDashboard *>());
                 scope.holder = [centre]() -> QWidget * { return centre ? centre->tabBodies()->currentWidget() : nullptr; };
+                scope.namesakesOnce = true;
             } else {
                 const QPointer<ParentFamilyHome> home(page->findChild<ParentFamilyHome *>());
                 scope.holder = [home]() -> QWidget * { return home ? home->scrollArea() : nullptr; };
@@ -1259,13 +1387,20 @@ private Q_SLOTS:
                     return false;
                 };
             }
-            QVERIFY(scope.holder());
-            faults = pressEach(page, &walk.window, walk.navigator, QString::fromLatin1(QTest::currentDataTag()), [select] {
+            if (!scope.holder())
+                return {QStringLiteral("%1: the tab has no page").arg(tag)};
+            const int pressedBefore = m_pressed;
+            QStringList found = pressEach(page, window, navigator, tag, [select] {
                 select();
                 walkSettle();
             }, scope);
             walkSettle();
-        }
+            // Every tab of the centre holds buttons that are safe to press: a tab that pressed none
+            // showed its learners without them.
+            if (route == kCentreRoute && m_pressed == pressedBefore)
+                found.append(QStringLiteral("%1: no button of the tab was pressed").arg(tag));
+            return found;
+        });
         QVERIFY2(faults.isEmpty(), qPrintable(failure(faults)));
     }
 

@@ -335,7 +335,10 @@ private Q_SLOTS:
             "lessonHistory.title, lessonHistory.refresh, lessonHistory.clearDates, lessonHistory.reopen, lessonHistory.loadFailed, "
             "lessonHistory.none, lessonHistory.print, lessonHistory.printSession, crew.historyDetail, crew.save, crew.saveDetail, crew.sendHome, crew.sendHomeDetail, "
             "crew.evaluateDetail, crew.scheduleDetail, crew.schoolReportsDetail, crew.arcadePractice, "
-            "crew.arcadePracticeDetail, crew.guidance, crew.guidanceDetail, crew.reports, crew.reportCard, crew.reportDetail");
+            "crew.arcadePracticeDetail, crew.guidance, crew.guidanceDetail, crew.reports, crew.reportCard, crew.reportDetail, "
+            "centreSettings.title, centreSettings.about, centreSettings.view, centreSettings.viewDetail, "
+            "centreSettings.colourful, centreSettings.classic, centreSettings.logOut, legal.title, legal.back, "
+            "legal.intro, legal.terms, legal.privacy, legal.refund, legal.cancellation, legal.software, legal.openFailed");
         const QString rewardsKeys = QStringLiteral(
             "team.title, team.players, team.missions, team.rewards, team.create, team.createHint, team.together, "
             "team.economies, team.checking, team.refreshFailed, team.refreshHint, team.retry, team.empty, "
@@ -363,7 +366,7 @@ private Q_SLOTS:
         QFETCH(QStringList, englishKeys);
         QFETCH(QStringList, afrikaansKeys);
         QFETCH(QStringList, expected);
-        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 306 : 77);
+        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 322 : 77);
         QCOMPARE(englishKeys, expected);
         QCOMPARE(afrikaansKeys, expected);
     }

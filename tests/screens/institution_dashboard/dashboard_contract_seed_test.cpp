@@ -55,7 +55,8 @@ class DashboardContractSeedTest : public QObject
     InstitutionDashboardState *open()
     {
         InstitutionDashboardState *state = fixture().open(QVariantMap{{"franchiseId", "c1"}})->state();
-        return QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 15000)
+        return QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->roster().rosterLoading(); },
+                               15000)
             ? state
             : nullptr;
     }
@@ -136,7 +137,7 @@ private Q_SLOTS:
         day.day = QStringLiteral("2025-03-10");
         day.rows = {row("08:00", " kid-a ", "  ", " room-1 "), row("08:45", "kid-a", "Later", ""), row("09:00", " ", "X", ""),
                     row("09:30", "kid-b", "Bo", "")};
-        const QList<QVariantMap> learners = InstitutionDashboardState::placeholderStudentsFromRosterDay(RosterDay(day));
+        const QList<QVariantMap> learners = DashboardRoster::placeholderStudentsFromRosterDay(RosterDay(day));
         QCOMPARE(learners.size(), 2);
         QCOMPARE(learners.first(), (QVariantMap{{"slug", "kid-a"}, {"studentNumber", "kid-a"}, {"name", "kid-a"},
                                                 {"displayName", "kid-a"}, {"teaching_space_slug", "room-1"}}));

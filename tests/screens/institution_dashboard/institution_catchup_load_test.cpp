@@ -103,7 +103,7 @@ private Q_SLOTS:
         ErrorZone::launch(m_state->catchups().load(), m_state);
         ErrorZone::launch(m_state->catchups().load(), m_state);
         // The day changes while the first load is held; the day change asks for a load as well.
-        m_state->changeRosterDay(kCatchupMoment.addDays(1));
+        m_state->roster().changeRosterDay(kCatchupMoment.addDays(1));
         gates[0].complete();
         QTRY_COMPARE(days.size(), 2);
         QCOMPARE(days.at(1), QStringLiteral("2026-03-05"));
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QTRY_VERIFY(section->board() && !section->board()->cardRows(InstitutionCatchupBoard::classDone).isEmpty());
         // Showing the tab also starts its live reload, whose end reads the rows once more: the
         // board is looked at once that has settled.
-        QTRY_VERIFY(!m_state->liveRosterSignalsRefreshing() && section->settled());
+        QTRY_VERIFY(!m_state->roster().liveRosterSignalsRefreshing() && section->settled());
         QVERIFY(section->readCount() >= 1);
         InstitutionCatchupBoard *board = section->board();
 

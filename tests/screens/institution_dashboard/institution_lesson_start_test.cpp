@@ -96,7 +96,7 @@ private Q_SLOTS:
         fixture().backend().overrideRoute("GET", QStringLiteral("/v1/app/students"), FakeReply::json(QJsonArray{}));
         m_state = fixture().open(QVariantMap{{"franchiseId", "C1"}})->state();
         QTRY_VERIFY_WITH_TIMEOUT(m_state->initialDataLoaded(), 10000);
-        m_state->changeRosterDay(kLessonStartMoment);
+        m_state->roster().changeRosterDay(kLessonStartMoment);
         awaitTask(ReportCardCache::forStudent(QStringLiteral("institution:C1")))
             .write(kLessonWorkflowSection, QJsonArray{QJsonObject{{"workflow_key", "w1"}, {"status", "assigned"}},
                                          QJsonObject{{"workflow_key", "w2"}, {"remote_id", "a1"}, {"status", "assigned"}},

@@ -298,11 +298,14 @@ private Q_SLOTS:
                            "'', '', NULL)"),
             {}));
         InstitutionDashboardState *state = fixture().open(QVariantMap{{"franchiseId", "c1"}})->state();
-        QVERIFY(QTest::qWaitFor([state] {
-            return state->initialDataLoaded() && !state->rosterLoading() && state->rosterStartTime() == "08:00"
-                && state->timetableController() && !state->timetableState().loading;
-        }, 60000));
-        awaitTask(state->loadRoster(false));
+        QVERIFY(QTest::qWaitFor(
+            [state] {
+                return state->initialDataLoaded() && !state->roster().rosterLoading()
+                    && state->rosterStartTime() == "08:00" && state->timetableController()
+                    && !state->timetableState().loading;
+            },
+            60000));
+        awaitTask(state->roster().loadRoster(false));
         QTRY_COMPARE(state->studentSlotIndex().value("kid-a", -1), 0);
 
         InstitutionTimetableState timetable;
@@ -318,8 +321,8 @@ private Q_SLOTS:
 
         // Booked with an empty session: only answers without a session match, whatever the
         // timetable maps.
-        const auto booked = state->scheduleRequestQuery("2025-03-10", "08:00", QVariantMap{{"slug", "kid-a"}, {"name", "Alice"}},
-                                                        rcTestAliases, timetable);
+        const auto booked = state->roster().scheduleRequestQuery(
+            "2025-03-10", "08:00", QVariantMap{{"slug", "kid-a"}, {"name", "Alice"}}, rcTestAliases, timetable);
         QCOMPARE(booked.session, QString());
         QCOMPARE(booked.booking.value("slug").toString(), QStringLiteral("kid-a"));
         QVERIFY(booked.booking.contains("_rosterSessionSlug"));
@@ -328,11 +331,13 @@ private Q_SLOTS:
 
         // Not booked in the slot: the learner row itself, with the slot's session from the timetable.
         const QVariantMap other{{"slug", "kid-z"}};
-        const auto unbooked = state->scheduleRequestQuery("2025-03-10", "08:45", other, rcTestAliases, timetable);
+        const auto unbooked =
+            state->roster().scheduleRequestQuery("2025-03-10", "08:45", other, rcTestAliases, timetable);
         QCOMPARE(unbooked.session, QStringLiteral("s2"));
         QCOMPARE(unbooked.booking, other);
         // A slot that is not on the grid has no session.
-        QCOMPARE(state->scheduleRequestQuery("2025-03-10", "23:59", other, rcTestAliases, timetable).session, QString());
+        QCOMPARE(state->roster().scheduleRequestQuery("2025-03-10", "23:59", other, rcTestAliases, timetable).session,
+                 QString());
 
         // The guardians' answers: of the two for the booking the later wins; one for a class
         // session does not match a booking without one.
@@ -344,14 +349,15 @@ private Q_SLOTS:
                                   FakeReply::json(QJsonArray{reply("attending", "2025-03-09T12:00:00Z", ""),
                                                              reply("not_attending", "2025-03-09T10:00:00Z", ""),
                                                              reply("do_at_home", "2025-03-09T13:00:00Z", "s1")}));
-        awaitTask(state->refreshAttendanceResponses());
-        QCOMPARE(state->attendanceResponses().size(), 3);
+        awaitTask(state->roster().refreshAttendanceResponses());
+        QCOMPARE(state->roster().attendanceResponses().size(), 3);
         const std::optional<AttendanceResponse> answer =
-            state->scheduleRequestFor("2025-03-10", "08:00", QVariantMap{{"slug", "kid-a"}});
+            state->roster().scheduleRequestFor("2025-03-10", "08:00", QVariantMap{{"slug", "kid-a"}});
         QVERIFY(answer);
         QCOMPARE(answer->requestType, QStringLiteral("attending"));
-        QVERIFY(!state->scheduleRequestFor("2025-03-10", "08:45", QVariantMap{{"slug", "kid-a"}}));
-        std::unique_ptr<QWidget> badge(state->guardianScheduleRequestBadgeFor("2025-03-10", "08:00", QVariantMap{{"slug", "kid-a"}}));
+        QVERIFY(!state->roster().scheduleRequestFor("2025-03-10", "08:45", QVariantMap{{"slug", "kid-a"}}));
+        std::unique_ptr<QWidget> badge(
+            state->roster().guardianScheduleRequestBadgeFor("2025-03-10", "08:00", QVariantMap{{"slug", "kid-a"}}));
         QVERIFY(qobject_cast<GuardianScheduleRequestBadge *>(badge.get()));
         QCOMPARE(qobject_cast<GuardianScheduleRequestBadge *>(badge.get())->label(), QStringLiteral("Parent: Attending"));
     }
@@ -378,7 +384,7 @@ private Q_SLOTS:
         QFETCH(QString, status);
         QFETCH(QString, label);
         QFETCH(int, kind);
-        std::unique_ptr<QWidget> made(InstitutionDashboardState::guardianScheduleRequestBadge(
+        std::unique_ptr<QWidget> made(DashboardRoster::guardianScheduleRequestBadge(
             AttendanceResponse::fromMap(QVariantMap{{"requestType", requestType}, {"status", status}})));
         auto *badge = qobject_cast<GuardianScheduleRequestBadge *>(made.get());
         QVERIFY(badge);
@@ -391,7 +397,7 @@ private Q_SLOTS:
         badge->resize(60, 24);
         QTRY_VERIFY(badge->textLabel()->text().endsWith(QChar(0x2026)));
 
-        std::unique_ptr<QWidget> home(InstitutionDashboardState::homeLessonEligibilityBadge(10));
+        std::unique_ptr<QWidget> home(DashboardRoster::homeLessonEligibilityBadge(10));
         auto *text = qobject_cast<QLabel *>(home.get());
         QVERIFY(text);
         QCOMPARE(text->text(), QStringLiteral("CAN RECEIVE HOME LESSONS"));

@@ -71,13 +71,16 @@ class RosterBoardStateTest : public QObject
                                                                             {"startTime", "08:00"},
                                                                             {"durationMinutes", 45}}}}}));
         InstitutionDashboardState *state = fixture().open(QVariantMap{{"franchiseId", "c1"}})->state();
-        if (!QTest::qWaitFor([state] {
-                return state->initialDataLoaded() && !state->rosterLoading() && state->rosterStartTime() == "08:00"
-                    && state->timetableController() && !state->timetableState().loading;
-            }, 60000))
+        if (!QTest::qWaitFor(
+                [state] {
+                    return state->initialDataLoaded() && !state->roster().rosterLoading()
+                        && state->rosterStartTime() == "08:00" && state->timetableController()
+                        && !state->timetableState().loading;
+                },
+                60000))
             return nullptr;
         // The reload that follows the timing waits for the learners' reload, which this test leaves out.
-        awaitTask(state->loadRoster(false));
+        awaitTask(state->roster().loadRoster(false));
         return state;
     }
 
@@ -109,46 +112,46 @@ private Q_SLOTS:
 
     void tonesFollowTheKey()
     {
-        QCOMPARE(InstitutionDashboardState::toneFromKey(QString()), 0xFFB0BEC5u);
-        QCOMPARE(InstitutionDashboardState::toneFromKey(QStringLiteral("a")), 0xFFA3E1CBu);
-        QCOMPARE(InstitutionDashboardState::toneFromKey(QStringLiteral("kid-a")),
-                 InstitutionDashboardState::toneFromKey(QStringLiteral("kid-a")));
+        QCOMPARE(DashboardRoster::toneFromKey(QString()), 0xFFB0BEC5u);
+        QCOMPARE(DashboardRoster::toneFromKey(QStringLiteral("a")), 0xFFA3E1CBu);
+        QCOMPARE(DashboardRoster::toneFromKey(QStringLiteral("kid-a")),
+                 DashboardRoster::toneFromKey(QStringLiteral("kid-a")));
     }
 
     void theSlotRunningNow()
     {
         InstitutionDashboardState *state = openMonday(QTime(8, 10));
         QVERIFY(state);
-        QCOMPARE(state->currentSlotIndex(), 0);
+        QCOMPARE(state->roster().currentSlotIndex(), 0);
         Clock::setNow(QDateTime(kBoardMonday, QTime(8, 45)));
-        QCOMPARE(state->currentSlotIndex(), 1);
+        QCOMPARE(state->roster().currentSlotIndex(), 1);
         Clock::setNow(QDateTime(kBoardMonday, QTime(17, 30)));
-        QCOMPARE(state->currentSlotIndex(), -1);
+        QCOMPARE(state->roster().currentSlotIndex(), -1);
     }
 
     void theSessionFocusStaysWithinTheSessions()
     {
         InstitutionDashboardState *state = openMonday(QTime(7, 0));
         QVERIFY(state);
-        QCOMPARE(state->resolvedRosterSessionFocus(InstitutionTimetableState()), -1);
-        state->moveRosterSessionFocus(InstitutionTimetableState(), 1);
-        QCOMPARE(state->resolvedRosterSessionFocus(InstitutionTimetableState()), -1);
+        QCOMPARE(state->roster().resolvedRosterSessionFocus(InstitutionTimetableState()), -1);
+        state->roster().moveRosterSessionFocus(InstitutionTimetableState(), 1);
+        QCOMPARE(state->roster().resolvedRosterSessionFocus(InstitutionTimetableState()), -1);
 
         const InstitutionTimetableState timetable = timetableWithSessions();
-        QCOMPARE(state->resolvedRosterSessionFocus(timetable), 0);
-        state->moveRosterSessionFocus(timetable, 1);
-        QCOMPARE(state->resolvedRosterSessionFocus(timetable), 1);
-        state->moveRosterSessionFocus(timetable, 5);
-        QCOMPARE(state->resolvedRosterSessionFocus(timetable), 1);
-        state->moveRosterSessionFocus(timetable, -9);
-        QCOMPARE(state->resolvedRosterSessionFocus(timetable), 0);
+        QCOMPARE(state->roster().resolvedRosterSessionFocus(timetable), 0);
+        state->roster().moveRosterSessionFocus(timetable, 1);
+        QCOMPARE(state->roster().resolvedRosterSessionFocus(timetable), 1);
+        state->roster().moveRosterSessionFocus(timetable, 5);
+        QCOMPARE(state->roster().resolvedRosterSessionFocus(timetable), 1);
+        state->roster().moveRosterSessionFocus(timetable, -9);
+        QCOMPARE(state->roster().resolvedRosterSessionFocus(timetable), 0);
 
         // Focusing the current session picks the slot running now on today's roster.
         Clock::setNow(QDateTime(kBoardMonday, QTime(9, 0)));
-        state->focusCurrentRosterSession(timetable);
-        QCOMPARE(state->resolvedRosterSessionFocus(timetable), 1);
-        state->setRosterViewMode(InstitutionDashboardState::RosterViewMode::session);
-        QCOMPARE(state->rosterViewMode(), InstitutionDashboardState::RosterViewMode::session);
+        state->roster().focusCurrentRosterSession(timetable);
+        QCOMPARE(state->roster().resolvedRosterSessionFocus(timetable), 1);
+        state->roster().setRosterViewMode(DashboardRoster::RosterViewMode::session);
+        QCOMPARE(state->roster().rosterViewMode(), DashboardRoster::RosterViewMode::session);
     }
 
     void theClassSessionOfASlot()
@@ -164,8 +167,8 @@ private Q_SLOTS:
 
         InstitutionTimetableState timetable = timetableWithSessions();
         // A school-management slot without a session has none, whatever the profile maps.
-        QVERIFY(!state->rosterSessionForSlot(timetable, 0));
-        const std::optional<ClassSessionSummary> scheduled = state->rosterSessionForSlot(timetable, booked);
+        QVERIFY(!state->roster().rosterSessionForSlot(timetable, 0));
+        const std::optional<ClassSessionSummary> scheduled = state->roster().rosterSessionForSlot(timetable, booked);
         QVERIFY(scheduled);
         QCOMPARE(scheduled->slug, QStringLiteral("s"));
         QCOMPARE(scheduled->name, QStringLiteral("Scheduled session"));
@@ -174,14 +177,14 @@ private Q_SLOTS:
         // A grid slot without rows takes the profile's dated assignment.
         const int grid = int(state->daySlots().indexOf(QDateTime(kBoardMonday, QTime(8, 45))));
         QVERIFY(grid > 0);
-        QCOMPARE(state->rosterSessionForSlot(timetable, grid)->slug, QStringLiteral("s2"));
-        QVERIFY(!state->rosterSessionForSlot(timetable, -1));
-        QVERIFY(!state->rosterSessionForSlot(timetable, int(state->daySlots().size())));
+        QCOMPARE(state->roster().rosterSessionForSlot(timetable, grid)->slug, QStringLiteral("s2"));
+        QVERIFY(!state->roster().rosterSessionForSlot(timetable, -1));
+        QVERIFY(!state->roster().rosterSessionForSlot(timetable, int(state->daySlots().size())));
 
-        const QList<ClassSessionSummary> inRoom = InstitutionDashboardState::sessionsForTeachingSpace(timetable, " room-1");
+        const QList<ClassSessionSummary> inRoom = DashboardRoster::sessionsForTeachingSpace(timetable, " room-1");
         QCOMPARE(inRoom.size(), 2);
         QCOMPARE(inRoom.at(1).slug, QStringLiteral("s3"));
-        QVERIFY(InstitutionDashboardState::sessionsForTeachingSpace(timetable, "  ").isEmpty());
+        QVERIFY(DashboardRoster::sessionsForTeachingSpace(timetable, "  ").isEmpty());
     }
 
     void draggingTheOnlySelectedLearnerOutEndsSelection()
@@ -191,15 +194,15 @@ private Q_SLOTS:
         InstitutionDashboardState *state = openMonday(QTime(7, 0));
         QVERIFY(state);
         QCOMPARE(state->slotAssignments().value(0).size(), 2);
-        state->toggleRosterSelectionMode();
-        state->toggleRosterStudentSelection("kid-a");
-        state->removeStudentByDrag("kid-a", 0);
+        state->roster().toggleRosterSelectionMode();
+        state->roster().toggleRosterStudentSelection("kid-a");
+        state->roster().removeStudentByDrag("kid-a", 0);
         QCOMPARE(state->slotAssignments().value(0).size(), 1);
         QVERIFY(!state->studentSlotIndex().contains("kid-a"));
-        QVERIFY(!state->rosterSelectionMode());
+        QVERIFY(!state->roster().rosterSelectionMode());
         QCOMPARE(state->firstRosterSlug(), std::optional<QString>("kid-b"));
         // A slot outside the day is ignored.
-        state->removeStudentByDrag("kid-b", 99);
+        state->roster().removeStudentByDrag("kid-b", 99);
         QCOMPARE(state->slotAssignments().value(0).size(), 1);
     }
 };

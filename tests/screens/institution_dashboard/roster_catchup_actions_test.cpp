@@ -83,9 +83,10 @@ class RosterCatchupActionsTest : public QObject
         }
         m_dashboard = fixture().open(QVariantMap{{"franchiseId", "c1"}});
         m_state = m_dashboard->state();
-        if (!QTest::qWaitFor([this] { return m_state->initialDataLoaded() && !m_state->rosterLoading(); }, 60000))
+        if (!QTest::qWaitFor([this] { return m_state->initialDataLoaded() && !m_state->roster().rosterLoading(); },
+                             60000))
             return false;
-        awaitTask(m_state->loadRoster(false));
+        awaitTask(m_state->roster().loadRoster(false));
         m_state->facade().setGuardianSource(rosterCatchupGuardians);
         // The first catch-up load redraws the roster; drops go to the card drawn after it.
         return QTest::qWaitFor(
@@ -191,7 +192,7 @@ private Q_SLOTS:
                 QJsonObject{{"error", "No guardian linked to student for do-at-home assignment."}}, status);
         QVERIFY(openWith({learner}));
         LogCapture log;
-        awaitTask(m_state->markCatchUpForStudent(0, learner, QStringLiteral("home")));
+        awaitTask(m_state->roster().markCatchUpForStudent(0, learner, QStringLiteral("home")));
         QVERIFY2(fixture().navigator().snackBarMessage().startsWith(message),
                  qPrintable(fixture().navigator().snackBarMessage()));
         if (learner == QLatin1String("kid-z"))
@@ -210,7 +211,7 @@ private Q_SLOTS:
         createLearner("kid-a", {{"guardian_slug", "g1"}});
         QVERIFY(openWith({"kid-a"}));
         m_homeReply = FakeReply::json(QJsonObject{{"error", "forbidden"}}, 403);
-        awaitTask(m_state->markCatchUpForStudent(0, "kid-a", QStringLiteral("home")));
+        awaitTask(m_state->roster().markCatchUpForStudent(0, "kid-a", QStringLiteral("home")));
         QVERIFY(deviceRows().isEmpty());
         QCOMPARE(fixture().navigator().snackBarMessage(), QStringLiteral("Permission denied (admin key missing)"));
     }
@@ -219,25 +220,25 @@ private Q_SLOTS:
     {
         createLearner("kid-a", {{"guardian_slug", "g1"}});
         QVERIFY(openWith({"kid-a", "kid-b"}));
-        m_state->toggleRosterSelectionMode();
-        m_state->toggleRosterStudentSelection("kid-a");
-        awaitTask(m_state->assignSelectedRosterCatchup(QStringLiteral("Do At Home"), QStringLiteral("home")));
+        m_state->roster().toggleRosterSelectionMode();
+        m_state->roster().toggleRosterStudentSelection("kid-a");
+        awaitTask(m_state->roster().assignSelectedRosterCatchup(QStringLiteral("Do At Home"), QStringLiteral("home")));
         QCOMPARE(fixture().navigator().snackBarMessage(), QStringLiteral("1 student sent to Do At Home"));
-        QVERIFY(m_state->rosterSelection().isEmpty());
-        QVERIFY(!m_state->rosterSelectionMode());
+        QVERIFY(m_state->roster().rosterSelection().isEmpty());
+        QVERIFY(!m_state->roster().rosterSelectionMode());
 
         int loads = 0;
         m_state->catchups().setLoaderForTesting([&loads](QString, QString) -> QCoro::Task<CatchupSyncResult> {
             ++loads;
             co_return CatchupSyncResult{};
         });
-        m_state->toggleRosterSelectionMode();
-        m_state->toggleRosterStudentSelection("kid-a");
-        m_state->toggleRosterStudentSelection("kid-b");
-        awaitTask(m_state->assignSelectedRosterCatchup(QStringLiteral("Catch-Up"), QStringLiteral("center")));
+        m_state->roster().toggleRosterSelectionMode();
+        m_state->roster().toggleRosterStudentSelection("kid-a");
+        m_state->roster().toggleRosterStudentSelection("kid-b");
+        awaitTask(m_state->roster().assignSelectedRosterCatchup(QStringLiteral("Catch-Up"), QStringLiteral("center")));
         QCOMPARE(fixture().navigator().snackBarMessage(), QStringLiteral("2 students sent to Catch-Up"));
         QCOMPARE(loads, 1);
-        QVERIFY(m_state->rosterSelection().isEmpty());
+        QVERIFY(m_state->roster().rosterSelection().isEmpty());
         m_state->catchups().setLoaderForTesting({});
     }
 };

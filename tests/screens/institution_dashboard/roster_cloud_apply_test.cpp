@@ -87,7 +87,8 @@ class RosterCloudApplyTest : public QObject
     InstitutionDashboardState *open()
     {
         InstitutionDashboardState *state = fixture().open(QVariantMap{{"franchiseId", "c1"}})->state();
-        return QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 15000)
+        return QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->roster().rosterLoading(); },
+                               15000)
             ? state
             : nullptr;
     }
@@ -182,7 +183,7 @@ private Q_SLOTS:
         fixture().backend().overrideRoute("GET", kApplyRosterDay,
                                           FakeReply::json(cloudDay({cloudRow("08:00", "kid-two"), cloudRow("08:45", "kid-three", "B")})));
         SqliteWorker::failWriteForTesting(3);
-        awaitTask(state->loadRoster(false, true));
+        awaitTask(state->roster().loadRoster(false, true));
         SqliteWorker::failWriteForTesting(0);
         QCOMPARE(stored("2025-03-11"), QStringList{" 08:00 kid-one"});
         QCOMPARE(markers("2025-03-11"), markersBefore);
@@ -199,14 +200,14 @@ private Q_SLOTS:
             watches.append(watch.get());
             return watch;
         });
-        state->changeRosterDay(QDateTime(QDate(2025, 3, 11), QTime(0, 0)));
+        state->roster().changeRosterDay(QDateTime(QDate(2025, 3, 11), QTime(0, 0)));
         QTRY_COMPARE(watches.size(), 1);
         const QList<QVariantMap> rows{{{"slot", "08:00"}, {"student_slug", "kid-e"}, {"teaching_space_slug", ""}}};
 
         // A pending save keeps the cloud out.
-        state->beginRosterSave();
+        state->roster().beginRosterSave();
         Q_EMIT watches.first()->rowsChanged(rows);
-        state->endRosterSave();
+        state->roster().endRosterSave();
         QVERIFY(stored("2025-03-11").isEmpty());
 
         // The current binding writes; the roster reloads.
@@ -214,7 +215,7 @@ private Q_SLOTS:
         QTRY_COMPARE(stored("2025-03-11"), QStringList{" 08:00 kid-e"});
 
         // An event of an old binding is ignored.
-        state->changeRosterDay(QDateTime(QDate(2025, 3, 12), QTime(0, 0)));
+        state->roster().changeRosterDay(QDateTime(QDate(2025, 3, 12), QTime(0, 0)));
         QTRY_COMPARE(watches.size(), 2);
         if (watches.first())
             Q_EMIT watches.first()->rowsChanged({{{"slot", "09:00"}, {"student_slug", "kid-late"}}});
@@ -252,22 +253,22 @@ private Q_SLOTS:
         fixture().backend().route("GET", kApplyRosterDay, answer);
         InstitutionDashboardState *state = open();
         QVERIFY(state);
-        QTRY_COMPARE(state->rosterStatusText().value_or(QString()), text);
+        QTRY_COMPARE(state->roster().rosterStatusText().value_or(QString()), text);
         QCOMPARE(fixture().navigator().snackBarMessage(), text);
         QCOMPARE(stored("2025-03-11"), QStringList{" 08:00 kid-local"});
 
         // "Refresh roster" ends with the same words, not with "loaded".
         fixture().navigator().clearSnackBars();
-        awaitTask(state->refreshKestrovaRoster());
-        QCOMPARE(state->rosterStatusText().value_or(QString()), text);
+        awaitTask(state->roster().refreshKestrovaRoster());
+        QCOMPARE(state->roster().rosterStatusText().value_or(QString()), text);
         QCOMPARE(fixture().navigator().snackBarMessage(), text);
         QCOMPARE(stored("2025-03-11"), QStringList{" 08:00 kid-local"});
 
         // A day that reads again replaces the stored one, and the line goes.
         fixture().backend().overrideRoute("GET", kApplyRosterDay, FakeReply::json(cloudDay({cloudRow("08:00", "kid-cloud")})));
-        awaitTask(state->loadRoster(false, true));
+        awaitTask(state->roster().loadRoster(false, true));
         QCOMPARE(stored("2025-03-11"), QStringList{" 08:00 kid-cloud"});
-        QVERIFY(!state->rosterStatusText());
+        QVERIFY(!state->roster().rosterStatusText());
     }
 
     void authoritativeReadsAreSpaced()
@@ -279,22 +280,22 @@ private Q_SLOTS:
         QVERIFY(state);
         // The first load's cloud refresh and the empty day's one-time seed.
         QTRY_COMPARE(fixture().backend().requestCount("GET", kApplyRosterDay), 2);
-        QTRY_VERIFY(!state->rosterLoading());
+        QTRY_VERIFY(!state->roster().rosterLoading());
         const int before = fixture().backend().requestCount("GET", kApplyRosterDay);
-        awaitTask(state->refreshAuthoritativeRosterIfDue());
+        awaitTask(state->roster().refreshAuthoritativeRosterIfDue());
         QCOMPARE(fixture().backend().requestCount("GET", kApplyRosterDay), before + 1);
         Clock::advance(11 * 1000);
-        awaitTask(state->refreshAuthoritativeRosterIfDue());
+        awaitTask(state->roster().refreshAuthoritativeRosterIfDue());
         QCOMPARE(fixture().backend().requestCount("GET", kApplyRosterDay), before + 1);
         Clock::advance(1000);
-        awaitTask(state->refreshAuthoritativeRosterIfDue());
+        awaitTask(state->roster().refreshAuthoritativeRosterIfDue());
         QCOMPARE(fixture().backend().requestCount("GET", kApplyRosterDay), before + 2);
-        QVERIFY(!state->authoritativeRosterRefreshing());
+        QVERIFY(!state->roster().authoritativeRosterRefreshing());
 
         // Not on another tab.
         state->selectTab(InstitutionDashboardState::studentsTab);
         Clock::advance(13 * 1000);
-        awaitTask(state->refreshAuthoritativeRosterIfDue());
+        awaitTask(state->roster().refreshAuthoritativeRosterIfDue());
         QCOMPARE(fixture().backend().requestCount("GET", kApplyRosterDay), before + 2);
     }
 };

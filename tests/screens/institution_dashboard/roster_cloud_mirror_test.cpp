@@ -210,21 +210,24 @@ private Q_SLOTS:
     {
         fixture().backend().route("GET", "/v1/app/timetable/profiles", FakeReply::json(QJsonObject{{"items", QJsonArray{}}}));
         InstitutionDashboardState *state = fixture().open(QVariantMap{{"franchiseId", "c1"}})->state();
-        QVERIFY(QTest::qWaitFor([state] {
-            return state->initialDataLoaded() && !state->rosterLoading() && state->timetableController()
-                && !state->timetableState().loading;
-        }, 60000));
+        QVERIFY(QTest::qWaitFor(
+            [state] {
+                return state->initialDataLoaded() && !state->roster().rosterLoading() && state->timetableController()
+                    && !state->timetableState().loading;
+            },
+            60000));
 
         const int profileReads = fixture().backend().requestCount("GET", "/v1/app/timetable/profiles");
-        ErrorZone::launch(state->refreshKestrovaRoster());
-        QVERIFY(state->rosterRefreshing());
-        QCOMPARE(state->rosterStatusText().value_or(QString()), QStringLiteral("Loading the shared Kestrova roster..."));
+        ErrorZone::launch(state->roster().refreshKestrovaRoster());
+        QVERIFY(state->roster().rosterRefreshing());
+        QCOMPARE(state->roster().rosterStatusText().value_or(QString()),
+                 QStringLiteral("Loading the shared Kestrova roster..."));
         // A second tap during the run does nothing.
-        awaitTask(state->refreshKestrovaRoster());
-        QTRY_VERIFY(!state->rosterRefreshing());
+        awaitTask(state->roster().refreshKestrovaRoster());
+        QTRY_VERIFY(!state->roster().rosterRefreshing());
         QCOMPARE(fixture().backend().requestCount("GET", "/v1/app/timetable/profiles"), profileReads + 1);
         const QString loaded = QStringLiteral("Latest available Kestrova roster loaded.");
-        QCOMPARE(state->rosterStatusText().value_or(QString()), loaded);
+        QCOMPARE(state->roster().rosterStatusText().value_or(QString()), loaded);
         QCOMPARE(fixture().navigator().snackBarMessage(), loaded);
 
         // A changed session ends the run without a message or a status line.
@@ -233,9 +236,9 @@ private Q_SLOTS:
             SessionScopeChanges::sessionChanged(true);
             return FakeReply::json(QJsonObject{{"items", QJsonArray{}}});
         });
-        awaitTask(state->refreshKestrovaRoster());
-        QVERIFY(!state->rosterRefreshing());
-        QVERIFY(!state->rosterStatusText());
+        awaitTask(state->roster().refreshKestrovaRoster());
+        QVERIFY(!state->roster().rosterRefreshing());
+        QVERIFY(!state->roster().rosterStatusText());
         QCOMPARE(fixture().navigator().snackBarMessage(), QString());
 
         // A failure while the outbox drains keeps everything and says so.
@@ -247,10 +250,10 @@ private Q_SLOTS:
             failWriteStartingWithForTesting(QStringLiteral("UPDATE \"sync_queue\" SET \"attempts\""));
             return FakeReply::json(QJsonObject{{"items", QJsonArray{}}});
         });
-        awaitTask(state->refreshKestrovaRoster());
+        awaitTask(state->roster().refreshKestrovaRoster());
         failWriteStartingWithForTesting(QString());
         const QString failed = QStringLiteral("Roster could not refresh. Saved schedules are retained.");
-        QCOMPARE(state->rosterStatusText().value_or(QString()), failed);
+        QCOMPARE(state->roster().rosterStatusText().value_or(QString()), failed);
         QCOMPARE(fixture().navigator().snackBarMessage(), failed);
     }
 };

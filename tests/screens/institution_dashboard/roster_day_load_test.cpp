@@ -60,7 +60,7 @@ class RosterDayLoadTest : public QObject
             list.append(QJsonObject{{"slug", slug}, {"name", QStringLiteral("Learner ") + slug}});
         fixture().backend().overrideRoute("GET", QStringLiteral("/v1/app/students"), FakeReply::json(list));
         InstitutionDashboardState *state = fixture().open(QVariantMap{{"franchiseId", centreId}})->state();
-        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 60000))
+        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->roster().rosterLoading(); }, 60000))
             return nullptr;
         return state;
     }
@@ -171,14 +171,14 @@ private Q_SLOTS:
         QCOMPARE(kid.value("name").toString(), QStringLiteral("Learner kid-a"));
         QVERIFY(!kid.value("_zentaroBooking").isValid());
         // The unreadable slot text is kept as stored, so its row is counted as not placed.
-        QCOMPARE(state->unplacedRowCount(), 1);
+        QCOMPARE(state->roster().unplacedRowCount(), 1);
         QCOMPARE(state->studentSlotIndex().value("kid-a"), 1);
         QCOMPARE(state->firstRosterSlug(), std::optional<QString>("ghost"));
 
         QCOMPARE(state->students().size(), 2);
         QCOMPARE(state->students().at(0)->value("scheduledSlot").toString(), QStringLiteral("08:15"));
         state->students().at(1)->insert("scheduledSlot", "07:30");
-        awaitTask(state->loadRoster());
+        awaitTask(state->roster().loadRoster());
         QVERIFY(!state->students().at(1)->contains("scheduledSlot"));
     }
 
@@ -194,28 +194,28 @@ private Q_SLOTS:
         QVERIFY(fixture().side().exec("BEGIN EXCLUSIVE"));
         bool finished = false;
         auto run = [](InstitutionDashboardState *target, bool *done) -> QCoro::Task<> {
-            co_await target->loadRoster();
+            co_await target->roster().loadRoster();
             *done = true;
         };
         ErrorZone::launch(run(state, &finished), state);
-        QVERIFY(state->rosterLoading());
+        QVERIFY(state->roster().rosterLoading());
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("[roster] read day centre=c1 weekday=Mon date=2025-03-10"), 10000);
-        state->beginRosterSave();
+        state->roster().beginRosterSave();
         QVERIFY(fixture().side().exec("COMMIT"));
         QTRY_VERIFY_WITH_TIMEOUT(finished, 15000);
         QVERIFY(state->slotAssignments().isEmpty());
-        QVERIFY(!state->rosterLoading());
-        state->endRosterSave();
+        QVERIFY(!state->roster().rosterLoading());
+        state->roster().endRosterSave();
 
         // Two loads back to back: the first finds itself overtaken, the second applies.
         finished = false;
         ErrorZone::launch(run(state, &finished), state);
-        const int firstGeneration = state->rosterLoadGeneration();
-        awaitTask(state->loadRoster());
-        QCOMPARE(state->rosterLoadGeneration(), firstGeneration + 1);
+        const int firstGeneration = state->roster().rosterLoadGeneration();
+        awaitTask(state->roster().loadRoster());
+        QCOMPARE(state->roster().rosterLoadGeneration(), firstGeneration + 1);
         QTRY_VERIFY(finished);
         QCOMPARE(entryKeys(state->slotAssignments().value(0)), QStringList{"kid-a"});
-        QVERIFY(!state->rosterLoading());
+        QVERIFY(!state->roster().rosterLoading());
     }
 
     void aDayReadPastItsLimitKeepsTheRosterShown()
@@ -226,11 +226,13 @@ private Q_SLOTS:
         InstitutionDashboardState *state = openCentre("c1");
         QVERIFY(state);
         // A load on a busy machine may pass the short limit; the next one reads the day.
-        QVERIFY(QTest::qWaitFor([state] {
-            awaitTask(state->loadRoster());
-            return entryKeys(state->slotAssignments().value(0)) == QStringList{"kid-a"};
-        }, 20000));
-        QVERIFY(state->rosterCloudSeedKeys().isEmpty());
+        QVERIFY(QTest::qWaitFor(
+            [state] {
+                awaitTask(state->roster().loadRoster());
+                return entryKeys(state->slotAssignments().value(0)) == QStringList{"kid-a"};
+            },
+            20000));
+        QVERIFY(state->roster().rosterCloudSeedKeys().isEmpty());
 
         // The next read waits behind another connection's lock past its limit: the day on screen
         // stays, and the cloud is not asked to fill it.
@@ -238,7 +240,7 @@ private Q_SLOTS:
         QVERIFY(fixture().side().exec("BEGIN EXCLUSIVE"));
         bool finished = false;
         auto run = [](InstitutionDashboardState *target, bool *done) -> QCoro::Task<> {
-            co_await target->loadRoster();
+            co_await target->roster().loadRoster();
             *done = true;
         };
         ErrorZone::launch(run(state, &finished), state);
@@ -246,20 +248,20 @@ private Q_SLOTS:
         QVERIFY(fixture().side().exec("COMMIT"));
         QVERIFY(log.contains("[roster] read day centre=c1 weekday=Mon date=2025-03-10"));
         QCOMPARE(entryKeys(state->slotAssignments().value(0)), QStringList{"kid-a"});
-        QVERIFY(state->rosterCloudSeedKeys().isEmpty());
-        QVERIFY(!state->rosterLoading());
+        QVERIFY(state->roster().rosterCloudSeedKeys().isEmpty());
+        QVERIFY(!state->roster().rosterLoading());
     }
 
     void emptyDaySeedsOncePerDayAndSpace()
     {
         InstitutionDashboardState *state = openCentre("c1");
         QVERIFY(state);
-        QCOMPARE(state->rosterCloudSeedKeys(), QSet<QString>{"2025-03-10|"});
-        state->changeRosterDay(QDateTime(QDate(2025, 3, 11), QTime(0, 0)));
-        QTRY_VERIFY(state->rosterCloudSeedKeys().contains("2025-03-11|"));
-        state->changeRosterDay(kMonday);
-        awaitTask(state->loadRoster());
-        QCOMPARE(state->rosterCloudSeedKeys().size(), 2);
+        QCOMPARE(state->roster().rosterCloudSeedKeys(), QSet<QString>{"2025-03-10|"});
+        state->roster().changeRosterDay(QDateTime(QDate(2025, 3, 11), QTime(0, 0)));
+        QTRY_VERIFY(state->roster().rosterCloudSeedKeys().contains("2025-03-11|"));
+        state->roster().changeRosterDay(kMonday);
+        awaitTask(state->roster().loadRoster());
+        QCOMPARE(state->roster().rosterCloudSeedKeys().size(), 2);
     }
 
     void oldCentreIdsMoveToTheCanonicalIdOnce()
@@ -275,7 +277,7 @@ private Q_SLOTS:
 
         // Once per dashboard: a row written later under the old id stays there, and is still read.
         QVERIFY(addRow("42", "2025-03-10", "08:15", "kid-b"));
-        awaitTask(state->loadRoster());
+        awaitTask(state->roster().loadRoster());
         QCOMPARE(rowsUnder("42"), 1);
         QCOMPARE(entryKeys(state->slotAssignments().value(1)), QStringList{"kid-b"});
     }
@@ -304,19 +306,19 @@ private Q_SLOTS:
         QVERIFY(addRow("c1", "2025-03-10", "07:30", "kid-a"));
         InstitutionDashboardState *state = openCentre("c1");
         QVERIFY(state);
-        state->toggleRosterSelectionMode();
-        state->toggleRosterStudentSelection("kid-a");
-        state->toggleRosterStudentSelection("gone");
-        awaitTask(state->loadRoster());
-        QCOMPARE(state->rosterSelection(), QStringList{"kid-a"});
-        QVERIFY(state->rosterSelectionMode());
+        state->roster().toggleRosterSelectionMode();
+        state->roster().toggleRosterStudentSelection("kid-a");
+        state->roster().toggleRosterStudentSelection("gone");
+        awaitTask(state->roster().loadRoster());
+        QCOMPARE(state->roster().rosterSelection(), QStringList{"kid-a"});
+        QVERIFY(state->roster().rosterSelectionMode());
 
         QVERIFY(fixture().side().exec("DELETE FROM schedule"));
         QVERIFY(fixture().side().exec("INSERT INTO schedule_weekly_days (franchise_id, day, teaching_space_slug, authored) "
                                       "VALUES ('c1', '2025-03-10', '', 1)"));
-        awaitTask(state->loadRoster());
-        QVERIFY(state->rosterSelection().isEmpty());
-        QVERIFY(!state->rosterSelectionMode());
+        awaitTask(state->roster().loadRoster());
+        QVERIFY(state->roster().rosterSelection().isEmpty());
+        QVERIFY(!state->roster().rosterSelectionMode());
     }
 
     void changingBackShowsTheCachedDayAtOnce()
@@ -324,18 +326,18 @@ private Q_SLOTS:
         QVERIFY(addRow("c1", "2025-03-10", "07:30", "kid-a"));
         InstitutionDashboardState *state = openCentre("c1");
         QVERIFY(state);
-        state->changeRosterDay(QDateTime(QDate(2025, 3, 11), QTime(0, 0)));
+        state->roster().changeRosterDay(QDateTime(QDate(2025, 3, 11), QTime(0, 0)));
         QVERIFY(state->slotAssignments().isEmpty());
         QCOMPARE(state->daySlots().first().date(), QDate(2025, 3, 11));
-        awaitTask(state->loadRoster(false));
+        awaitTask(state->roster().loadRoster(false));
 
         // The reload of the visited day is held back; its cached view shows meanwhile.
         QVERIFY(fixture().side().exec("BEGIN EXCLUSIVE"));
-        state->changeRosterDay(kMonday);
+        state->roster().changeRosterDay(kMonday);
         QCOMPARE(entryKeys(state->slotAssignments().value(0)), QStringList{"kid-a"});
-        QVERIFY(!state->rosterLoading());
+        QVERIFY(!state->roster().rosterLoading());
         QVERIFY(fixture().side().exec("COMMIT"));
-        awaitTask(state->loadRoster(false));
+        awaitTask(state->roster().loadRoster(false));
         QCOMPARE(entryKeys(state->slotAssignments().value(0)), QStringList{"kid-a"});
     }
 
@@ -345,9 +347,9 @@ private Q_SLOTS:
         InstitutionDashboardState *state = openCentre("c1");
         QVERIFY(state);
         m_dialogs->dateAnswers = {std::nullopt, QDate(2026, 6, 17)};
-        awaitTask(state->pickDay());
+        awaitTask(state->roster().pickDay());
         QCOMPARE(state->selectedDay().date(), QDate(2026, 6, 15));
-        awaitTask(state->pickDay());
+        awaitTask(state->roster().pickDay());
         QCOMPARE(state->selectedDay().date(), QDate(2026, 6, 17));
         QCOMPARE(m_dialogs->dateRequests.size(), 2);
         QCOMPARE(m_dialogs->dateRequests.first().initial, QDate(2026, 6, 15));

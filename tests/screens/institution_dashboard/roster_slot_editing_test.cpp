@@ -87,13 +87,16 @@ class RosterSlotEditingTest : public QObject
         fixture().backend().route("PUT", kEditingProfiles + "/roster_time", FakeReply::empty(503));
         m_dashboard = fixture().open(QVariantMap{{"franchiseId", "c1"}});
         InstitutionDashboardState *state = m_dashboard->state();
-        if (!QTest::qWaitFor([state, learners] {
-                return state->initialDataLoaded() && !state->rosterLoading() && state->timetableController()
-                    && !state->timetableState().loading && state->rosterStartTime() == QLatin1String("08:00")
-                    && state->students().size() == learners.size();
-            }, 60000))
+        if (!QTest::qWaitFor(
+                [state, learners] {
+                    return state->initialDataLoaded() && !state->roster().rosterLoading()
+                        && state->timetableController() && !state->timetableState().loading
+                        && state->rosterStartTime() == QLatin1String("08:00")
+                        && state->students().size() == learners.size();
+                },
+                60000))
             return nullptr;
-        awaitTask(state->loadRoster(false));
+        awaitTask(state->roster().loadRoster(false));
         return state;
     }
 
@@ -169,7 +172,7 @@ private Q_SLOTS:
         m_dialogs->addToSlotAnswers = {QStringList{"kid-y", "kid-x"}};
         // A slot's save waits for the roster's writes and reloads: on a loaded machine that takes
         // longer than the usual limit.
-        awaitTask(state->openAddToSlotDialog(0), 90000);
+        awaitTask(state->roster().openAddToSlotDialog(0), 90000);
         QCOMPARE(m_dialogs->addToSlotRequests.size(), 1);
         const FakeInstitutionDashboardDialogs::AddToSlotRequest asked = m_dialogs->addToSlotRequests.first();
         QCOMPARE(asked.title, QStringLiteral("Add students • 08:00"));
@@ -187,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(!state->studentSlotIndex().contains("kid-x"));
 
         // A learner booked elsewhere by now moves out of that slot.
-        awaitTask(state->assignStudentsToSlot(2, {"kid-b"}), 90000);
+        awaitTask(state->roster().assignStudentsToSlot(2, {"kid-b"}), 90000);
         QVERIFY(state->slotAssignments().value(1).isEmpty());
         QCOMPARE(slugsIn(state->slotAssignments().value(2)), QStringList{"kid-b"});
         QCOMPARE(state->studentSlotIndex().value("kid-b"), 2);
@@ -279,7 +282,7 @@ private Q_SLOTS:
         QVERIFY(book("kid-a", "08:00"));
         InstitutionDashboardState *state = open({"kid-a"}, QJsonObject{{"08:00", "old"}});
         QVERIFY(state);
-        awaitTask(state->saveRosterSlotSessionAssignment(state->timetableState(), 0, " s1 "));
+        awaitTask(state->roster().saveRosterSlotSessionAssignment(state->timetableState(), 0, " s1 "));
         QCOMPARE(fixture().side().value("SELECT class_session_slug FROM schedule WHERE student_slug = 'kid-a' "
                                         "AND day = '2025-03-03'").toString(),
                  QStringLiteral("s1"));
@@ -290,9 +293,9 @@ private Q_SLOTS:
         QCOMPARE(state->timetableState().activeProfile()->slotSessionAssignments.value("2025-03-03|08:00"),
                  QStringLiteral("s1"));
 
-        state->changeRosterDay(QDateTime(QDate(2025, 3, 17), QTime(9, 0)));
-        QTRY_VERIFY(!state->rosterLoading());
-        awaitTask(state->saveRosterSlotSessionAssignment(state->timetableState(), 0, QString()));
+        state->roster().changeRosterDay(QDateTime(QDate(2025, 3, 17), QTime(9, 0)));
+        QTRY_VERIFY(!state->roster().rosterLoading());
+        awaitTask(state->roster().saveRosterSlotSessionAssignment(state->timetableState(), 0, QString()));
         keys = lastProfileSent(kEditingProfiles + "/roster_time").value("slotSessionAssignments").toObject();
         QVERIFY(keys.contains("2025-03-17|08:00"));
         QCOMPARE(keys.value("2025-03-17|08:00").toString(), QString());
@@ -303,7 +306,7 @@ private Q_SLOTS:
     {
         InstitutionDashboardState *state = open();
         QVERIFY(state);
-        awaitTask(state->openSlotSessionSheet(0));
+        awaitTask(state->roster().openSlotSessionSheet(0));
         QCOMPARE(m_dialogs->spaceLinkRequests.size(), 1);
         QVERIFY(m_dialogs->slotSessionRequests.isEmpty());
         QCOMPARE(m_dialogs->spaceLinkRequests.first().spaces.size(), 0);
@@ -320,8 +323,8 @@ private Q_SLOTS:
         space.name = QStringLiteral("Room 1");
         space.capacity = 12;
         // A load of the unlinked roster, in flight while the space is linked, is dropped.
-        QCoro::Task<> inFlight = state->loadRoster(false);
-        awaitTask(state->saveRosterTeachingSpaceLink(state->timetableState(), space));
+        QCoro::Task<> inFlight = state->roster().loadRoster(false);
+        awaitTask(state->roster().saveRosterTeachingSpaceLink(state->timetableState(), space));
         awaitTask(std::move(inFlight));
         QVERIFY(!state->studentSlotIndex().contains("kid-a"));
         const QJsonObject sent = lastProfileSent(kEditingProfiles + "/roster_space_room_1_b");
@@ -378,7 +381,7 @@ private Q_SLOTS:
         InstitutionDashboardState *state = open();
         QVERIFY(state);
         m_dialogs->rosterTimeAnswers = {RosterTimeValues{"08:30", 30, "#5FBF3F", {}}};
-        awaitTask(state->openRosterTimeSheet());
+        awaitTask(state->roster().openRosterTimeSheet());
         QCOMPARE(m_dialogs->rosterTimeRequests.first().startTime, QStringLiteral("08:00"));
         QVERIFY(!m_dialogs->rosterTimeRequests.first().spaceName);
         QCOMPARE(state->rosterStartTime(), QStringLiteral("08:30"));
@@ -390,7 +393,7 @@ private Q_SLOTS:
         fixture().backend().overrideRoute("PUT", kEditingProfiles + "/roster_time",
                                           FakeReply::json(QJsonObject{{"item", QJsonObject{{"specialSessions", "none"}}}}));
         m_dialogs->rosterTimeAnswers = {RosterTimeValues{"09:00", 30, "#5FBF3F", {}}};
-        awaitTask(state->openRosterTimeSheet());
+        awaitTask(state->roster().openRosterTimeSheet());
         QVERIFY(fixture().navigator().snackBarMessage().startsWith(QStringLiteral("Failed to save roster time: ")));
         QCOMPARE(state->rosterStartTime(), QStringLiteral("08:30"));
     }

@@ -123,13 +123,16 @@ class RosterSlotSaveTest : public QObject
         fixture().backend().route("GET", "/v1/app/timetable/profiles", FakeReply::json(QJsonObject{
             {"items", QJsonArray{QJsonObject{{"profileId", "roster_time"}, {"startTime", "08:00"}, {"durationMinutes", 45}}}}}));
         InstitutionDashboardState *state = fixture().open(QVariantMap{{"franchiseId", "c1"}})->state();
-        const bool ready = QTest::qWaitFor([state] {
-            return state->initialDataLoaded() && !state->rosterLoading() && state->rosterStartTime() == QLatin1String("08:00")
-                && state->timetableController() && !state->timetableState().loading;
-        }, 15000);
+        const bool ready = QTest::qWaitFor(
+            [state] {
+                return state->initialDataLoaded() && !state->roster().rosterLoading()
+                    && state->rosterStartTime() == QLatin1String("08:00") && state->timetableController()
+                    && !state->timetableState().loading;
+            },
+            15000);
         if (!ready)
             return nullptr;
-        awaitTask(state->loadRoster(false));
+        awaitTask(state->roster().loadRoster(false));
         return state;
     }
 
@@ -172,9 +175,9 @@ private Q_SLOTS:
         QVERIFY(state);
         const int slot = slotOf(state, "08:00");
         QVERIFY(slot >= 0);
-        state->removeStudentFromSlot(slot, "kid-a");
+        state->roster().removeStudentFromSlot(slot, "kid-a");
         // The day goes out inside the save.
-        QVERIFY(waitForRoster(state, [state] { return state->pendingRosterSaves() == 0; }));
+        QVERIFY(waitForRoster(state, [state] { return state->roster().pendingRosterSaves() == 0; }));
         QCOMPARE(posted().size(), 1);
         QCOMPARE(stored("2025-03-10"), QStringList{"08:45 kid-b"});
         QCOMPARE(marker("2025-03-10").toInt(), 1);
@@ -198,7 +201,7 @@ private Q_SLOTS:
         QVERIFY(book("2025-03-10", "08:45", "kid-a", "room-2"));
         InstitutionDashboardState *state = openOnMonday();
         QVERIFY(state);
-        QVERIFY(awaitTask(state->saveSlotAssignmentsToAws(slotOf(state, "08:00"))));
+        QVERIFY(awaitTask(state->roster().saveSlotAssignmentsToAws(slotOf(state, "08:00"))));
         QCOMPARE(stored("2025-03-10"), (QStringList{"08:00  kid-b ", "08:00 kid-a"}));
         QCOMPARE(stored("2025-03-10", "room-2"), QStringList{"08:45 kid-a"});
         // Keys are stored as they were, and trimmed on the wire.
@@ -206,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(fixture().navigator().snackBarMessage(), QStringLiteral("Saved 08:00 (2)"));
 
         fixture().backend().overrideRoute("POST", kSyncDay, FakeReply::empty(503));
-        QVERIFY(awaitTask(state->saveSlotAssignmentsToAws(slotOf(state, "08:00"))));
+        QVERIFY(awaitTask(state->roster().saveSlotAssignmentsToAws(slotOf(state, "08:00"))));
         QCOMPARE(fixture().navigator().snackBarMessage(),
                  QStringLiteral("Saved on this device for 08:00. Waiting to sync online."));
     }
@@ -220,7 +223,7 @@ private Q_SLOTS:
         const int slot = slotOf(state, "08:00");
         QVERIFY(slot >= 0);
         QCOMPARE(state->slotAssignments().value(slot).size(), 1);
-        QVERIFY(awaitTask(state->saveSlotAssignmentsToAws(slot, false)));
+        QVERIFY(awaitTask(state->roster().saveSlotAssignmentsToAws(slot, false)));
         QCOMPARE(stored("2025-03-10"), (QStringList{"08:00 kid-a", "08:45 kid-c"}));
         QCOMPARE(stored("2025-03-03"), (QStringList{"08:00 kid-a", "08:45 kid-c"}));
     }
@@ -233,7 +236,7 @@ private Q_SLOTS:
         QVERIFY(state);
         const QStringList before = stored("2025-03-10");
         SqliteWorker::failWriteForTesting(3);
-        QVERIFY(!awaitTask(state->saveSlotAssignmentsToAws(slotOf(state, "08:00"), false)));
+        QVERIFY(!awaitTask(state->roster().saveSlotAssignmentsToAws(slotOf(state, "08:00"), false)));
         SqliteWorker::failWriteForTesting(0);
         QCOMPARE(stored("2025-03-10"), before);
         QVERIFY(!marker("2025-03-10").isValid());
@@ -250,13 +253,14 @@ private Q_SLOTS:
         QVERIFY(state);
         fixture().backend().overrideRoute("POST", kSyncDay, FakeReply::empty(503));
         const int slot = slotOf(state, "08:00");
-        const int loads = state->rosterLoadGeneration();
-        state->removeStudentFromSlot(slot, "kid-a");
-        state->removeStudentFromSlot(slot, "kid-b");
-        QCOMPARE(state->pendingRosterSaves(), 2);
-        QVERIFY(waitForRoster(state, [state] { return state->pendingRosterSaves() == 0 && !state->rosterLoading(); }));
+        const int loads = state->roster().rosterLoadGeneration();
+        state->roster().removeStudentFromSlot(slot, "kid-a");
+        state->roster().removeStudentFromSlot(slot, "kid-b");
+        QCOMPARE(state->roster().pendingRosterSaves(), 2);
+        QVERIFY(waitForRoster(
+            state, [state] { return state->roster().pendingRosterSaves() == 0 && !state->roster().rosterLoading(); }));
         // One background reload for the burst.
-        QCOMPARE(state->rosterLoadGeneration(), loads + 1);
+        QCOMPARE(state->roster().rosterLoadGeneration(), loads + 1);
         QCOMPARE(stored("2025-03-10"), QStringList{"08:00 kid-c"});
         QList<QVariantMap> waiting;
         for (const QVariantMap &row : queued()) {
@@ -293,8 +297,8 @@ private Q_SLOTS:
         SharedResult<> release;
         ErrorZone::launch(holdDatabase(release));
         // The removal's own save and a second one of the same slot both wait behind it.
-        state->removeStudentFromSlot(slotOf(state, "08:00"), "kid-a");
-        QCoro::Task<bool> saving = state->saveSlotAssignmentsToAws(slotOf(state, "08:00"));
+        state->roster().removeStudentFromSlot(slotOf(state, "08:00"), "kid-a");
+        QCoro::Task<bool> saving = state->roster().saveSlotAssignmentsToAws(slotOf(state, "08:00"));
         // The save waits behind the held transaction while the page goes.
         std::optional<bool> answer;
         QCoro::Task<> waiting = [](QCoro::Task<bool> task, std::optional<bool> *into) -> QCoro::Task<> {

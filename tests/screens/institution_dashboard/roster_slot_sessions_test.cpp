@@ -86,7 +86,7 @@ class RosterSlotSessionsTest : public QObject
         InstitutionDashboardState *state = fixture().open(QVariantMap{{"franchiseId", "c1"}})->state();
         const bool ready = QTest::qWaitFor([state, &log] {
             const InstitutionTimetableState timetable = state->timetableState();
-            return state->initialDataLoaded() && !state->rosterLoading() && !timetable.loading
+            return state->initialDataLoaded() && !state->roster().rosterLoading() && !timetable.loading
                 && !timetable.teachingSpaces.isEmpty() && state->rosterStartTime() == QLatin1String("08:00")
                 && log.contains(QStringLiteral("legacy roster session assignment migration failed"));
         }, 15000);
@@ -132,19 +132,17 @@ private Q_SLOTS:
         for (const auto &[name, code] : codes) {
             TeachingSpaceSummary space;
             space.name = name;
-            QCOMPARE(state->defaultSessionCodeForSpace(space), code);
+            QCOMPARE(state->roster().defaultSessionCodeForSpace(space), code);
         }
-        QCOMPARE(InstitutionDashboardState::rosterProfileIdForTeachingSpace("room 1/b"),
-                 QStringLiteral("roster_space_room_1_b"));
-        QCOMPARE(InstitutionDashboardState::rosterProfileIdForTeachingSpace(" Room--A "),
-                 QStringLiteral("roster_space_Room_A"));
-        QCOMPARE(InstitutionDashboardState::rosterProfileIdForTeachingSpace(""), QStringLiteral("roster_time"));
+        QCOMPARE(DashboardRoster::rosterProfileIdForTeachingSpace("room 1/b"), QStringLiteral("roster_space_room_1_b"));
+        QCOMPARE(DashboardRoster::rosterProfileIdForTeachingSpace(" Room--A "), QStringLiteral("roster_space_Room_A"));
+        QCOMPARE(DashboardRoster::rosterProfileIdForTeachingSpace(""), QStringLiteral("roster_time"));
 
-        QCOMPARE(state->activeRosterProfileId(state->timetableState()), QStringLiteral("roster_space_room_1"));
+        QCOMPARE(state->roster().activeRosterProfileId(state->timetableState()), QStringLiteral("roster_space_room_1"));
         InstitutionTimetableState bare;
         bare.activeTeachingSpaceSlug = QStringLiteral("annex b");
-        QCOMPARE(state->activeRosterProfileId(bare), QStringLiteral("roster_space_annex_b"));
-        QCOMPARE(state->activeRosterProfileId(InstitutionTimetableState()), QStringLiteral("roster_time"));
+        QCOMPARE(state->roster().activeRosterProfileId(bare), QStringLiteral("roster_space_annex_b"));
+        QCOMPARE(state->roster().activeRosterProfileId(InstitutionTimetableState()), QStringLiteral("roster_time"));
     }
 
     void aSpaceWithoutSessionsGetsItsDefault()
@@ -154,7 +152,8 @@ private Q_SLOTS:
         fixture().backend().route("POST", kSessionCreate, FakeReply::json(QJsonObject{{"slug", "default-room-1"}}));
         QCOMPARE(state->daySlots().first().time(), QTime(8, 0));
 
-        const std::optional<ClassSessionSummary> session = awaitTask(state->ensureSessionForSlot(state->timetableState(), 0));
+        const std::optional<ClassSessionSummary> session =
+            awaitTask(state->roster().ensureSessionForSlot(state->timetableState(), 0));
         QVERIFY(session);
         QCOMPARE(session->slug, QStringLiteral("default-room-1"));
         QCOMPARE(session->name, QStringLiteral("Default Room 1"));
@@ -173,11 +172,11 @@ private Q_SLOTS:
         QCOMPARE(lastSavedProfile().value("classSessionSlug").toString(), QStringLiteral("default-room-1"));
 
         // The slot now has its session: nothing more is made.
-        QTRY_VERIFY(state->rosterSessionForSlot(state->timetableState(), 0));
-        QCOMPARE(awaitTask(state->ensureSessionForSlot(state->timetableState(), 0))->slug,
+        QTRY_VERIFY(state->roster().rosterSessionForSlot(state->timetableState(), 0));
+        QCOMPARE(awaitTask(state->roster().ensureSessionForSlot(state->timetableState(), 0))->slug,
                  QStringLiteral("default-room-1"));
         QCOMPARE(requestsTo("POST", kSessionCreate).size(), 1);
-        QVERIFY(!awaitTask(state->ensureSessionForSlot(state->timetableState(), -1)));
+        QVERIFY(!awaitTask(state->roster().ensureSessionForSlot(state->timetableState(), -1)));
     }
 
     void theProfilesSessionOfTheSpaceIsUsed()
@@ -189,7 +188,8 @@ private Q_SLOTS:
         InstitutionDashboardState *state = openWithRoom(roomProfile("chosen"), sessions);
         QVERIFY(state);
         QTRY_COMPARE(state->timetableState().classSessions.size(), 2);
-        const std::optional<ClassSessionSummary> session = awaitTask(state->ensureSessionForSlot(state->timetableState(), 0));
+        const std::optional<ClassSessionSummary> session =
+            awaitTask(state->roster().ensureSessionForSlot(state->timetableState(), 0));
         QVERIFY(session);
         QCOMPARE(session->slug, QStringLiteral("chosen"));
         QVERIFY(requestsTo("POST", kSessionCreate).isEmpty());
@@ -204,10 +204,11 @@ private Q_SLOTS:
         QPointer<InstitutionDashboardState> guard(state);
         fixture().backend().route("POST", kSessionCreate, [guard](const FakeRequest &) {
             if (guard)
-                guard->changeRosterDay(QDateTime(QDate(2025, 3, 11), QTime(0, 0)));
+                guard->roster().changeRosterDay(QDateTime(QDate(2025, 3, 11), QTime(0, 0)));
             return FakeReply::json(QJsonObject{{"slug", "default-room-1"}});
         });
-        const std::optional<ClassSessionSummary> session = awaitTask(state->ensureSessionForSlot(state->timetableState(), 0));
+        const std::optional<ClassSessionSummary> session =
+            awaitTask(state->roster().ensureSessionForSlot(state->timetableState(), 0));
         QVERIFY(session);
         QCOMPARE(session->slug, QStringLiteral("default-room-1"));
         QCOMPARE(requestsTo("PUT", kSessionsProfiles + "/roster_space_room_1").size(), m_putsBefore);
@@ -220,7 +221,7 @@ private Q_SLOTS:
         const QString createFailed = QStringLiteral("⚠️ ensureSessionForSlot: failed to create default session: ");
         LogCapture log;
         fixture().backend().overrideRoute("POST", kSessionCreate, FakeReply::empty(500));
-        QVERIFY(!awaitTask(state->ensureSessionForSlot(state->timetableState(), 0)));
+        QVERIFY(!awaitTask(state->roster().ensureSessionForSlot(state->timetableState(), 0)));
         QCOMPARE(log.count(createFailed), 1);
         QCOMPARE(requestsTo("PUT", kSessionsProfiles + "/roster_space_room_1").size(), m_putsBefore);
 
@@ -228,7 +229,8 @@ private Q_SLOTS:
         fixture().backend().overrideRoute("POST", kSessionCreate, FakeReply::json(QJsonObject{{"slug", "default-room-1"}}));
         const FakeReply unreadable = FakeReply::json(QJsonObject{{"item", QJsonObject{{"specialSessions", "none"}}}});
         fixture().backend().overrideRoute("PUT", kSessionsProfiles + "/roster_space_room_1", unreadable);
-        const std::optional<ClassSessionSummary> kept = awaitTask(state->ensureSessionForSlot(state->timetableState(), 0));
+        const std::optional<ClassSessionSummary> kept =
+            awaitTask(state->roster().ensureSessionForSlot(state->timetableState(), 0));
         QVERIFY(kept);
         QCOMPARE(kept->slug, QStringLiteral("default-room-1"));
         QCOMPARE(log.count(QStringLiteral("⚠️ ensureSessionForSlot: failed to persist mapping: ")), 1);
@@ -240,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(state);
         LogCapture log;
         fixture().backend().overrideRoute("POST", kSessionCreate, FakeReply::hang());
-        QVERIFY(!awaitTask(state->ensureSessionForSlot(state->timetableState(), 0)));
+        QVERIFY(!awaitTask(state->roster().ensureSessionForSlot(state->timetableState(), 0)));
         QCOMPARE(log.count(QStringLiteral("⚠️ ensureSessionForSlot: failed to create default session: ")), 1);
         QVERIFY(log.contains(QStringLiteral("create default class session")));
         QCOMPARE(requestsTo("PUT", kSessionsProfiles + "/roster_space_room_1").size(), m_putsBefore);
@@ -252,47 +254,47 @@ private Q_SLOTS:
         QVERIFY(state);
         fixture().backend().route("GET", kScheduleRequests,
                                   FakeReply::json(QJsonArray{replyOf("kid-1", "attending"), replyOf("kid-2", "do_at_home")}));
-        awaitTask(state->refreshAttendanceResponses());
-        QCOMPARE(state->attendanceResponses().size(), 2);
+        awaitTask(state->roster().refreshAttendanceResponses());
+        QCOMPARE(state->roster().attendanceResponses().size(), 2);
         QCOMPARE(requestsTo("GET", kScheduleRequests).last().queryValue("day"), QStringLiteral("2025-03-10"));
-        QVERIFY(state->attendanceScope().has_value());
+        QVERIFY(state->roster().attendanceScope().has_value());
 
         // A call during a load sends nothing more.
         fixture().backend().overrideRoute("GET", kScheduleRequests,
                                           FakeReply::json(QJsonArray{replyOf("kid-3", "attending")}).after(std::chrono::milliseconds(150)));
         const int before = requestsTo("GET", kScheduleRequests).size();
-        ErrorZone::launch(state->refreshAttendanceResponses());
-        QTRY_VERIFY(state->attendanceLoading());
-        awaitTask(state->refreshAttendanceResponses());
-        QTRY_VERIFY(!state->attendanceLoading());
+        ErrorZone::launch(state->roster().refreshAttendanceResponses());
+        QTRY_VERIFY(state->roster().attendanceLoading());
+        awaitTask(state->roster().refreshAttendanceResponses());
+        QTRY_VERIFY(!state->roster().attendanceLoading());
         QCOMPARE(requestsTo("GET", kScheduleRequests).size(), before + 1);
-        QCOMPARE(state->attendanceResponses().size(), 1);
+        QCOMPARE(state->roster().attendanceResponses().size(), 1);
 
         // A Monday answer that arrives after the move to Tuesday is dropped.
         QPointer<InstitutionDashboardState> guard(state);
         fixture().backend().overrideRoute("GET", kScheduleRequests, [guard](const FakeRequest &) {
             if (guard)
-                guard->changeRosterDay(QDateTime(QDate(2025, 3, 11), QTime(0, 0)));
+                guard->roster().changeRosterDay(QDateTime(QDate(2025, 3, 11), QTime(0, 0)));
             return FakeReply::json(QJsonArray{replyOf("kid-4", "attending"), replyOf("kid-5", "attending")});
         });
-        awaitTask(state->refreshAttendanceResponses());
-        QCOMPARE(state->attendanceResponses().size(), 1);
-        QCOMPARE(state->attendanceResponses().first().studentSlug, QStringLiteral("kid-3"));
+        awaitTask(state->roster().refreshAttendanceResponses());
+        QCOMPARE(state->roster().attendanceResponses().size(), 1);
+        QCOMPARE(state->roster().attendanceResponses().first().studentSlug, QStringLiteral("kid-3"));
 
         // A failed load keeps the last replies.
         LogCapture log;
         fixture().backend().overrideRoute("GET", kScheduleRequests, FakeReply::empty(500));
-        awaitTask(state->refreshAttendanceResponses());
-        QCOMPARE(state->attendanceResponses().size(), 1);
+        awaitTask(state->roster().refreshAttendanceResponses());
+        QCOMPARE(state->roster().attendanceResponses().size(), 1);
         QCOMPARE(log.count(QStringLiteral("[attendance] retaining last saved parent responses: ")), 1);
 
         // Another account empties the list first, and a failure leaves it empty.
-        const std::optional<QString> firstScope = state->attendanceScope();
+        const std::optional<QString> firstScope = state->roster().attendanceScope();
         awaitTask(fixture().secure().write(TokenStore::kNodeTokenKey, identityJwt("u2", "t1", "c1")));
-        awaitTask(state->refreshAttendanceResponses());
-        QVERIFY(state->attendanceResponses().isEmpty());
-        QVERIFY(state->attendanceScope() != firstScope);
-        QVERIFY(!state->attendanceLoading());
+        awaitTask(state->roster().refreshAttendanceResponses());
+        QVERIFY(state->roster().attendanceResponses().isEmpty());
+        QVERIFY(state->roster().attendanceScope() != firstScope);
+        QVERIFY(!state->roster().attendanceLoading());
     }
 };
 

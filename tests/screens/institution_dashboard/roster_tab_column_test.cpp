@@ -92,9 +92,9 @@ class RosterTabColumnTest : public QObject
         }
         m_dashboard = fixture().open(QVariantMap{{"franchiseId", "c1"}});
         InstitutionDashboardState *state = m_dashboard->state();
-        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 60000))
+        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->roster().rosterLoading(); }, 60000))
             return nullptr;
-        awaitTask(state->loadRoster(false));
+        awaitTask(state->roster().loadRoster(false));
         settle();
         return state;
     }
@@ -154,14 +154,14 @@ private Q_SLOTS:
         QCOMPARE(dayChip->text(), QStringLiteral("Monday"));
         QCOMPARE(dayChip->toolTip(), QStringLiteral("Mon, 05/01/2026 • Week 2"));
         QVERIFY(!shown->findChild<QLabel *>(QStringLiteral("roster_import_status")));
-        QCOMPARE(state->firstRosterSlotIndex(), std::optional<int>(0));
+        QCOMPARE(state->roster().firstRosterSlotIndex(), std::optional<int>(0));
         QCOMPARE(state->firstRosterSlug(), std::optional<QString>(QStringLiteral("kid-a")));
         // The tour learner's Play and Edit carry their anchors.
         QCOMPARE(state->tourTargets().rosterPlayButton->widget()->objectName(), QStringLiteral("rosterPillPlay"));
         QVERIFY(pillOf(shown, "kid-a")->isAncestorOf(state->tourTargets().rosterEditButton->widget()));
 
-        state->setRosterRefreshing(true);
-        state->setRosterStatusText(QStringLiteral("Roster imported"));
+        state->roster().setRosterRefreshing(true);
+        state->roster().setRosterStatusText(QStringLiteral("Roster imported"));
         shown = column();
         auto *status = shown->findChild<QLabel *>(QStringLiteral("roster_import_status"));
         QCOMPARE(status->text(), QStringLiteral("Roster imported"));
@@ -187,38 +187,38 @@ private Q_SLOTS:
         QCOMPARE(kidA->dragPayload(), (QVariantMap{{"slug", "kid-a"}, {"from", 0}}));
 
         QTest::mouseClick(chipNamed(column(), "Select"), Qt::LeftButton);
-        QTRY_VERIFY(state->rosterSelectionMode());
+        QTRY_VERIFY(state->roster().rosterSelectionMode());
         // A roster read landing now, before anybody is chosen, leaves the mode on.
-        awaitTask(state->loadRoster(false));
-        QVERIFY(state->rosterSelectionMode());
+        awaitTask(state->roster().loadRoster(false));
+        QVERIFY(state->roster().rosterSelectionMode());
         QCOMPARE(chipTexts(column()), fixed + QStringList{"Done"});
         QTRY_VERIFY(pillSelectable(column(), "kid-a"));
         QTest::mouseClick(pillOf(column(), "kid-a"), Qt::LeftButton);
-        QTRY_COMPARE(state->rosterSelection(), QStringList{"kid-a"});
+        QTRY_COMPARE(state->roster().rosterSelection(), QStringList{"kid-a"});
         QTest::mouseClick(pillOf(column(), "kid-b"), Qt::LeftButton);
-        QTRY_COMPARE(state->rosterSelection(), (QStringList{"kid-a", "kid-b"}));
+        QTRY_COMPARE(state->roster().rosterSelection(), (QStringList{"kid-a", "kid-b"}));
         QCOMPARE(chipTexts(column()), fixed + QStringList({"Done (2)", "Clear"}));
         QTest::mouseClick(chipNamed(column(), "Clear"), Qt::LeftButton);
-        QTRY_VERIFY(!state->rosterSelectionMode());
-        QVERIFY(state->rosterSelection().isEmpty());
+        QTRY_VERIFY(!state->roster().rosterSelectionMode());
+        QVERIFY(state->roster().rosterSelection().isEmpty());
 
         // "Done" empties the selection too; unselecting the last learner leaves the mode.
         QTest::mouseClick(chipNamed(column(), "Select"), Qt::LeftButton);
-        QTRY_VERIFY(state->rosterSelectionMode());
+        QTRY_VERIFY(state->roster().rosterSelectionMode());
         // The column shows the mode once its pills are drawn again: click those, not the old ones.
         QTRY_VERIFY(pillSelectable(column(), "kid-b"));
         QTest::mouseClick(pillOf(column(), "kid-b"), Qt::LeftButton);
-        QTRY_COMPARE(state->rosterSelection(), QStringList{"kid-b"});
+        QTRY_COMPARE(state->roster().rosterSelection(), QStringList{"kid-b"});
         QTest::mouseClick(chipNamed(column(), "Done (1)"), Qt::LeftButton);
-        QTRY_VERIFY(!state->rosterSelectionMode());
-        QVERIFY(state->rosterSelection().isEmpty());
+        QTRY_VERIFY(!state->roster().rosterSelectionMode());
+        QVERIFY(state->roster().rosterSelection().isEmpty());
         QTest::mouseClick(chipNamed(column(), "Select"), Qt::LeftButton);
-        QTRY_VERIFY(state->rosterSelectionMode());
+        QTRY_VERIFY(state->roster().rosterSelectionMode());
         QTRY_VERIFY(pillSelectable(column(), "kid-a"));
         QTest::mouseClick(pillOf(column(), "kid-a"), Qt::LeftButton);
-        QTRY_COMPARE(state->rosterSelection(), QStringList{"kid-a"});
+        QTRY_COMPARE(state->roster().rosterSelection(), QStringList{"kid-a"});
         QTest::mouseClick(pillOf(column(), "kid-a"), Qt::LeftButton);
-        QTRY_VERIFY(!state->rosterSelectionMode());
+        QTRY_VERIFY(!state->roster().rosterSelectionMode());
     }
 
     void removalsThroughTheBins()
@@ -226,8 +226,8 @@ private Q_SLOTS:
         InstitutionDashboardState *state = openWith({{"kid-a", "07:30"}, {"kid-b", "07:30"}, {"kid-c", "08:15"}});
         QVERIFY(state);
         // Dragging the only selected learner onto "Remove" ends selection mode.
-        state->toggleRosterSelectionMode();
-        state->toggleRosterStudentSelection("kid-a");
+        state->roster().toggleRosterSelectionMode();
+        state->roster().toggleRosterStudentSelection("kid-a");
         RosterCard *card = column()->findChild<RosterCard *>();
         std::unique_ptr<QMimeData> mime(MapDragPayload::toMimeData({{"slug", "kid-a"}, {"from", 0}}));
         const QPoint at(card->removeBin()->width() / 2, 60);
@@ -236,12 +236,12 @@ private Q_SLOTS:
         QDropEvent drop(QPointF(at), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(card->removeBin(), &drop);
         QVERIFY(!state->studentSlotIndex().contains("kid-a"));
-        QVERIFY(!state->rosterSelectionMode());
+        QVERIFY(!state->roster().rosterSelectionMode());
 
         // "Use selected" under "Remove" asks, then removes both.
-        state->toggleRosterSelectionMode();
-        state->toggleRosterStudentSelection("kid-b");
-        state->toggleRosterStudentSelection("kid-c");
+        state->roster().toggleRosterSelectionMode();
+        state->roster().toggleRosterStudentSelection("kid-b");
+        state->roster().toggleRosterStudentSelection("kid-c");
         m_dialogs->confirmAnswers = {true};
         auto *useSelected = column()->findChild<QPushButton *>(QStringLiteral("rosterRemoveBinUseSelected"));
         QCOMPARE(useSelected->text(), QStringLiteral("Use selected (2)"));
@@ -256,13 +256,13 @@ private Q_SLOTS:
     {
         InstitutionDashboardState *state = openWith({{"kid-a", "07:30"}});
         QVERIFY(state);
-        state->failNextRosterBuildForTesting();
-        state->setRosterViewMode(InstitutionDashboardState::RosterViewMode::session);
+        state->roster().failNextRosterBuildForTesting();
+        state->roster().setRosterViewMode(DashboardRoster::RosterViewMode::session);
         auto *failure = qobject_cast<QLabel *>(column());
         QVERIFY(failure);
         QCOMPARE(failure->text(), QStringLiteral("Roster failed to build. Check logs."));
         QVERIFY(m_dashboard->header()->isVisible());
-        state->setRosterViewMode(InstitutionDashboardState::RosterViewMode::day);
+        state->roster().setRosterViewMode(DashboardRoster::RosterViewMode::day);
         QVERIFY(column()->findChild<RosterCard *>());
     }
 

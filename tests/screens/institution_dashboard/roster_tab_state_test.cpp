@@ -55,9 +55,9 @@ class RosterTabStateTest : public QObject
                 return nullptr;
         }
         InstitutionDashboardState *state = fixture().open(QVariantMap{{"franchiseId", "c1"}})->state();
-        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 60000))
+        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->roster().rosterLoading(); }, 60000))
             return nullptr;
-        awaitTask(state->loadRoster(false));
+        awaitTask(state->roster().loadRoster(false));
         return state;
     }
 
@@ -87,9 +87,11 @@ private Q_SLOTS:
     {
         InstitutionDashboardState *state = openWith({});
         QVERIFY(state);
-        QCOMPARE(state->rosterDayCaption(InstitutionTimetableState()), QStringLiteral("Mon, 05/01/2026 • Week 2"));
-        QCOMPARE(state->rosterDayCaption(spaceTimetable("Room 1")), QStringLiteral("Mon, 05/01/2026 • Room 1 • Week 2"));
-        QCOMPARE(state->rosterDayCaption(spaceTimetable("  ")), QStringLiteral("Mon, 05/01/2026 • Week 2"));
+        QCOMPARE(state->roster().rosterDayCaption(InstitutionTimetableState()),
+                 QStringLiteral("Mon, 05/01/2026 • Week 2"));
+        QCOMPARE(state->roster().rosterDayCaption(spaceTimetable("Room 1")),
+                 QStringLiteral("Mon, 05/01/2026 • Room 1 • Week 2"));
+        QCOMPARE(state->roster().rosterDayCaption(spaceTimetable("  ")), QStringLiteral("Mon, 05/01/2026 • Week 2"));
 
         // A space the timetable does not list is made from the roster profile.
         InstitutionTimetableState unlisted;
@@ -101,20 +103,19 @@ private Q_SLOTS:
         profile.startTime = QStringLiteral("8:00");
         profile.durationMinutes = 300;
         unlisted.profiles = {profile};
-        const std::optional<TeachingSpaceSummary> made = state->rosterLinkedTeachingSpace(unlisted);
+        const std::optional<TeachingSpaceSummary> made = state->roster().rosterLinkedTeachingSpace(unlisted);
         QVERIFY(made);
         QCOMPARE(made->slug, QStringLiteral("annex"));
         QCOMPARE(made->name, QStringLiteral("Teaching Space"));
         QCOMPARE(made->capacity, qint64(10));
-        QVERIFY(!state->rosterLinkedTeachingSpace(InstitutionTimetableState()));
+        QVERIFY(!state->roster().rosterLinkedTeachingSpace(InstitutionTimetableState()));
 
-        QCOMPARE(InstitutionDashboardState::timetableHeaderCaption(unlisted),
-                 QStringList{"Roster time: 8:00 • 300 mins"});
-        QCOMPARE(InstitutionDashboardState::timetableHeaderCaption(InstitutionTimetableState()),
+        QCOMPARE(DashboardRoster::timetableHeaderCaption(unlisted), QStringList{"Roster time: 8:00 • 300 mins"});
+        QCOMPARE(DashboardRoster::timetableHeaderCaption(InstitutionTimetableState()),
                  QStringList{"Roster time controls only the start time and slot duration."});
         InstitutionTimetableState loading;
         loading.loading = true;
-        QCOMPARE(InstitutionDashboardState::timetableHeaderCaption(loading).first(),
+        QCOMPARE(DashboardRoster::timetableHeaderCaption(loading).first(),
                  QStringLiteral("Loading timetable spaces and sessions..."));
     }
 
@@ -124,20 +125,20 @@ private Q_SLOTS:
         QVERIFY(state);
         const QStringList fixed{"Set Time", "Spaces", "Refresh roster", "Generate Week"};
         auto with = [&fixed](const QStringList &more) { return fixed + more; };
-        QCOMPARE(state->timetableHeaderChipLabels(), with({"Select"}));
-        state->toggleRosterSelectionMode();
-        QCOMPARE(state->timetableHeaderChipLabels(), with({"Done"}));
-        state->toggleRosterStudentSelection("kid-a");
-        state->toggleRosterStudentSelection("kid-b");
-        QCOMPARE(state->timetableHeaderChipLabels(), with({"Done (2)", "Clear"}));
-        state->clearRosterSelection();
-        QVERIFY(state->rosterSelection().isEmpty());
-        QVERIFY(!state->rosterSelectionMode());
-        state->toggleRosterSelectionMode();
-        state->toggleRosterStudentSelection("kid-a");
-        state->toggleRosterSelectionMode();
-        QVERIFY(state->rosterSelection().isEmpty());
-        QVERIFY(!state->rosterSelectionMode());
+        QCOMPARE(state->roster().timetableHeaderChipLabels(), with({"Select"}));
+        state->roster().toggleRosterSelectionMode();
+        QCOMPARE(state->roster().timetableHeaderChipLabels(), with({"Done"}));
+        state->roster().toggleRosterStudentSelection("kid-a");
+        state->roster().toggleRosterStudentSelection("kid-b");
+        QCOMPARE(state->roster().timetableHeaderChipLabels(), with({"Done (2)", "Clear"}));
+        state->roster().clearRosterSelection();
+        QVERIFY(state->roster().rosterSelection().isEmpty());
+        QVERIFY(!state->roster().rosterSelectionMode());
+        state->roster().toggleRosterSelectionMode();
+        state->roster().toggleRosterStudentSelection("kid-a");
+        state->roster().toggleRosterSelectionMode();
+        QVERIFY(state->roster().rosterSelection().isEmpty());
+        QVERIFY(!state->roster().rosterSelectionMode());
     }
 
     void removingTheSelectedLearners()
@@ -147,11 +148,11 @@ private Q_SLOTS:
         Navigator &navigator = fixture().navigator();
 
         // One learner, and a selected key no longer on the day that is not counted.
-        state->toggleRosterSelectionMode();
-        state->toggleRosterStudentSelection("gone");
-        state->toggleRosterStudentSelection("kid-a");
+        state->roster().toggleRosterSelectionMode();
+        state->roster().toggleRosterStudentSelection("gone");
+        state->roster().toggleRosterStudentSelection("kid-a");
         m_dialogs->confirmAnswers = {true};
-        awaitTask(state->removeSelectedRosterStudents());
+        awaitTask(state->roster().removeSelectedRosterStudents());
         QCOMPARE(m_dialogs->confirmationsShown.size(), 1);
         const FakeInstitutionDashboardDialogs::Confirmation asked = m_dialogs->confirmationsShown.first();
         QCOMPARE(asked.title, QStringLiteral("Remove selected students?"));
@@ -161,29 +162,29 @@ private Q_SLOTS:
         QCOMPARE(asked.okLabel, QStringLiteral("Remove"));
         QCOMPARE(navigator.snackBarMessage(), QStringLiteral("1 student removed from the roster"));
         QVERIFY(!state->studentSlotIndex().contains("kid-a"));
-        QVERIFY(!state->rosterSelectionMode());
+        QVERIFY(!state->roster().rosterSelectionMode());
 
         // A no keeps everything.
-        state->toggleRosterSelectionMode();
-        state->toggleRosterStudentSelection("kid-b");
-        awaitTask(state->removeSelectedRosterStudents());
+        state->roster().toggleRosterSelectionMode();
+        state->roster().toggleRosterStudentSelection("kid-b");
+        awaitTask(state->roster().removeSelectedRosterStudents());
         QCOMPARE(state->slotAssignments().value(0).size(), 3);
-        QVERIFY(state->rosterSelectionMode());
+        QVERIFY(state->roster().rosterSelectionMode());
 
-        state->toggleRosterStudentSelection("kid-c");
-        state->toggleRosterStudentSelection("kid-d");
+        state->roster().toggleRosterStudentSelection("kid-c");
+        state->roster().toggleRosterStudentSelection("kid-d");
         m_dialogs->confirmAnswers = {true};
-        awaitTask(state->removeSelectedRosterStudents());
+        awaitTask(state->roster().removeSelectedRosterStudents());
         QCOMPARE(m_dialogs->confirmationsShown.last().text,
                  QStringLiteral("Remove 3 selected students from this weekday\u2019s roster from the selected date onward?"));
         QCOMPARE(navigator.snackBarMessage(), QStringLiteral("3 students removed from the roster"));
         QVERIFY(state->slotAssignments().value(0).isEmpty());
 
         // Nothing booked among the selection: no question.
-        state->toggleRosterSelectionMode();
-        state->toggleRosterStudentSelection("gone");
+        state->roster().toggleRosterSelectionMode();
+        state->roster().toggleRosterStudentSelection("gone");
         const qsizetype asks = m_dialogs->confirmationsShown.size();
-        awaitTask(state->removeSelectedRosterStudents());
+        awaitTask(state->roster().removeSelectedRosterStudents());
         QCOMPARE(m_dialogs->confirmationsShown.size(), asks);
     }
 };

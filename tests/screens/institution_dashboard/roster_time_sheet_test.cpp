@@ -80,10 +80,12 @@ class RosterTimeSheetTest : public QObject
         fixture().backend().route("PUT", kTimeProfiles + "/roster_time",
                                   [](const FakeRequest &request) { return FakeReply::json(request.json()); });
         InstitutionDashboardState *state = fixture().open(QVariantMap{{"franchiseId", "c1"}})->state();
-        const bool ready = QTest::qWaitFor([state] {
-            return state->initialDataLoaded() && !state->rosterLoading() && state->timetableController()
-                && !state->timetableState().loading && state->rosterStartTime() == QLatin1String("08:00");
-        }, 15000);
+        const bool ready = QTest::qWaitFor(
+            [state] {
+                return state->initialDataLoaded() && !state->roster().rosterLoading() && state->timetableController()
+                    && !state->timetableState().loading && state->rosterStartTime() == QLatin1String("08:00");
+            },
+            15000);
         return ready ? state : nullptr;
     }
 
@@ -145,7 +147,7 @@ private Q_SLOTS:
         profile.durationMinutes = 45;
         profile.specialSessions = specials;
         QCOMPARE(timeLabels(state->buildDaySlots(state->selectedDay(), profile)).mid(0, firstSlots.size()), firstSlots);
-        QCOMPARE(state->suggestNextSpecialSessionStart(profile), suggestion);
+        QCOMPARE(state->roster().suggestNextSpecialSessionStart(profile), suggestion);
     }
 
     void theSheetEditsItsWorkingListAndSaves()
@@ -153,7 +155,7 @@ private Q_SLOTS:
         InstitutionDashboardState *state = open();
         QVERIFY(state);
         // The sheet is driven for real with the request the dashboard gave it.
-        awaitTask(state->openRosterTimeSheet());
+        awaitTask(state->roster().openRosterTimeSheet());
         QCOMPARE(m_dialogs->rosterTimeRequests.size(), 1);
         const RosterTimeRequest request = m_dialogs->rosterTimeRequests.first();
         QCOMPARE(request.colour, QStringLiteral("#5FBF3F"));
@@ -200,7 +202,7 @@ private Q_SLOTS:
 
         // The dashboard stores them and re-times the grid around the special session.
         m_dialogs->rosterTimeAnswers = {values};
-        awaitTask(state->openRosterTimeSheet());
+        awaitTask(state->roster().openRosterTimeSheet());
         const QJsonObject body = lastSaved();
         QCOMPARE(body.value("classSessionColour").toString(), QStringLiteral("#E91E63"));
         QCOMPARE(body.value("startTime").toString(), QStringLiteral("09:00"));
@@ -209,7 +211,7 @@ private Q_SLOTS:
                  QStringLiteral("Tea time"));
         QCOMPARE(timeLabels(state->daySlots()).mid(0, 4), (QStringList{"09:00", "09:45", "11:20", "12:05"}));
         // The next opening starts from the stored values.
-        awaitTask(state->openRosterTimeSheet());
+        awaitTask(state->roster().openRosterTimeSheet());
         QCOMPARE(m_dialogs->rosterTimeRequests.last().colour, QStringLiteral("#E91E63"));
         QCOMPARE(m_dialogs->rosterTimeRequests.last().specialSessions.size(), 1);
     }
@@ -218,7 +220,7 @@ private Q_SLOTS:
     {
         InstitutionDashboardState *state = open();
         QVERIFY(state);
-        awaitTask(state->openRosterTimeSheet());
+        awaitTask(state->roster().openRosterTimeSheet());
         RosterTimeRequest request = m_dialogs->rosterTimeRequests.first();
         SharedResult<std::optional<TimetableSpecialSession>> answer;
         request.editSpecialSession = [answer](std::optional<TimetableSpecialSession>,
@@ -301,7 +303,7 @@ private Q_SLOTS:
         fixture().backend().overrideRoute("PUT", kTimeProfiles + "/roster_time",
                                           FakeReply::json(QJsonObject{{"item", QJsonObject{{"specialSessions", "none"}}}}));
         m_dialogs->rosterTimeAnswers = {RosterTimeValues{"09:00", 30, "#4A90E2", {}}};
-        awaitTask(state->openRosterTimeSheet());
+        awaitTask(state->roster().openRosterTimeSheet());
         QVERIFY(fixture().navigator().snackBarMessage().startsWith(QStringLiteral("Failed to save roster time: ")));
         QCOMPARE(state->rosterStartTime(), QStringLiteral("08:00"));
     }

@@ -82,15 +82,18 @@ class RosterTimingTest : public QObject
         fixture().backend().route("GET", kProfilesPath, profilesReply(profile));
         InstitutionDashboardState *state = fixture().open(QVariantMap{{"franchiseId", "c1"}})->state();
         const QString start = profile.value("startTime").toString();
-        if (!QTest::qWaitFor([state, start] {
-                return state->initialDataLoaded() && !state->rosterLoading() && state->rosterStartTime() == start
-                    && state->timetableController() && !state->timetableState().loading;
-            }, 60000))
+        if (!QTest::qWaitFor(
+                [state, start] {
+                    return state->initialDataLoaded() && !state->roster().rosterLoading()
+                        && state->rosterStartTime() == start && state->timetableController()
+                        && !state->timetableState().loading;
+                },
+                60000))
             return nullptr;
         // A profile that arrived while the first roster load ran retimes the grid with the reload
         // the dashboard queues after the learners load, which these tests turn off: run it here.
         if (state->daySlots().isEmpty() || state->daySlots().first().time() != QTime::fromString(start, QStringLiteral("HH:mm")))
-            awaitTask(state->loadRoster(false));
+            awaitTask(state->roster().loadRoster(false));
         return state;
     }
 
@@ -121,8 +124,8 @@ private Q_SLOTS:
         QCOMPARE(state->daySlots().first().time(), QTime(8, 0));
         QCOMPARE(state->daySlots().at(1).time(), QTime(8, 30));
         QCOMPARE(state->daySlots().last().time(), QTime(16, 30));
-        QVERIFY(state->dayStreamSubscription());
-        QCOMPARE(state->dayStreamDay(), QStringLiteral("2025-03-10"));
+        QVERIFY(state->roster().dayStreamSubscription());
+        QCOMPARE(state->roster().dayStreamDay(), QStringLiteral("2025-03-10"));
     }
 
     void profileForSavingFillsFromTheBase()
@@ -130,7 +133,8 @@ private Q_SLOTS:
         fixture().backend().route("GET", kProfilesPath, FakeReply::json(QJsonObject{{"items", QJsonArray{}}}));
         InstitutionDashboardState *state = fixture().open(QVariantMap{{"franchiseId", "c1"}})->state();
         QVERIFY(state);
-        const TimetableProfile fallback = state->profileForSaving(InstitutionTimetableState(), "roster_time", {});
+        const TimetableProfile fallback =
+            state->roster().profileForSaving(InstitutionTimetableState(), "roster_time", {});
         QCOMPARE(fallback.profileId, QStringLiteral("roster_time"));
         QCOMPARE(fallback.therapistSlug, state->currentUserSlug());
         QCOMPARE(fallback.startTime, QStringLiteral("08:00"));
@@ -144,7 +148,7 @@ private Q_SLOTS:
         timetable.profiles = {base};
         TimetableProfileChanges given;
         given.startTime = QStringLiteral("09:15");
-        const TimetableProfile saved = state->profileForSaving(timetable, "roster_time", given);
+        const TimetableProfile saved = state->roster().profileForSaving(timetable, "roster_time", given);
         QCOMPARE(saved.startTime, QStringLiteral("09:15"));
         QCOMPARE(saved.specialSessions.size(), 1);
         QCOMPARE(saved.therapistSlug, QStringLiteral("therapist-1"));
@@ -157,30 +161,30 @@ private Q_SLOTS:
         const int before = requestsTo("GET", kProfilesPath);
 
         // The first load marked the account: an unforced refresh waits its five minutes.
-        awaitTask(state->refreshTimetableProfilesIfDue());
+        awaitTask(state->roster().refreshTimetableProfilesIfDue());
         QCOMPARE(requestsTo("GET", kProfilesPath), before);
-        awaitTask(state->refreshTimetableProfilesIfDue(true));
+        awaitTask(state->roster().refreshTimetableProfilesIfDue(true));
         QCOMPARE(requestsTo("GET", kProfilesPath), before + 1);
-        QVERIFY(!state->timetableRefreshing());
+        QVERIFY(!state->roster().timetableRefreshing());
 
         // A new session revision is a new scope.
         SessionScopeChanges::sessionChanged(true);
-        awaitTask(state->refreshTimetableProfilesIfDue());
+        awaitTask(state->roster().refreshTimetableProfilesIfDue());
         QCOMPARE(requestsTo("GET", kProfilesPath), before + 2);
 
         // Nothing while a roster save runs or while the page is covered, even when due.
         Clock::advance(301 * 1000);
-        state->beginRosterSave();
-        awaitTask(state->refreshTimetableProfilesIfDue());
-        state->endRosterSave();
+        state->roster().beginRosterSave();
+        awaitTask(state->roster().refreshTimetableProfilesIfDue());
+        state->roster().endRosterSave();
         auto *cover = new QWidget;
         ErrorZone::launch(fixture().navigator().push(cover));
         QTRY_VERIFY(!state->dashboardVisible());
-        awaitTask(state->refreshTimetableProfilesIfDue());
+        awaitTask(state->roster().refreshTimetableProfilesIfDue());
         QCOMPARE(requestsTo("GET", kProfilesPath), before + 2);
         fixture().navigator().pop();
         QTRY_VERIFY(state->dashboardVisible());
-        awaitTask(state->refreshTimetableProfilesIfDue());
+        awaitTask(state->roster().refreshTimetableProfilesIfDue());
         QCOMPARE(requestsTo("GET", kProfilesPath), before + 3);
     }
 
@@ -188,15 +192,15 @@ private Q_SLOTS:
     {
         InstitutionDashboardState *state = openTimed(rosterProfile("08:00", 45));
         QVERIFY(state);
-        const int loads = state->rosterLoadGeneration();
-        awaitTask(state->refreshTimetableProfilesIfDue(true));
-        QCOMPARE(state->rosterLoadGeneration(), loads);
+        const int loads = state->roster().rosterLoadGeneration();
+        awaitTask(state->roster().refreshTimetableProfilesIfDue(true));
+        QCOMPARE(state->roster().rosterLoadGeneration(), loads);
 
         fixture().backend().overrideRoute("GET", kProfilesPath, profilesReply(rosterProfile("09:00", 45)));
-        awaitTask(state->refreshTimetableProfilesIfDue(true));
+        awaitTask(state->roster().refreshTimetableProfilesIfDue(true));
         QCOMPARE(state->rosterStartTime(), QStringLiteral("09:00"));
         QCOMPARE(state->daySlots().first().time(), QTime(9, 0));
-        QVERIFY(state->rosterLoadGeneration() > loads);
+        QVERIFY(state->roster().rosterLoadGeneration() > loads);
     }
 
     void anOfflineSaveSaysItWaits()
@@ -206,8 +210,8 @@ private Q_SLOTS:
         fixture().backend().route("PUT", kProfilesPath + "/roster_time", FakeReply::empty(503));
         TimetableProfileChanges given;
         given.startTime = QStringLiteral("10:00");
-        const TimetableProfile saved =
-            awaitTask(state->saveTimetableProfile(state->profileForSaving(state->timetableState(), "roster_time", given)));
+        const TimetableProfile saved = awaitTask(state->roster().saveTimetableProfile(
+            state->roster().profileForSaving(state->timetableState(), "roster_time", given)));
         QCOMPARE(saved.startTime, QStringLiteral("10:00"));
         QCOMPARE(fixture().navigator().snackBarMessage(),
                  QStringLiteral("Timetable saved on this device. Waiting to sync online."));
@@ -243,7 +247,7 @@ private Q_SLOTS:
         legacy.slotSessionAssignments = {{"09:00", "s2"}};
         for (const char *id : {"roster_time", "roster_space_x", "roster_space_x", "roster_space_y"}) {
             legacy.profileId = QString::fromLatin1(id);
-            awaitTask(state->applyRosterTimingFromProfile(legacy, false));
+            awaitTask(state->roster().applyRosterTimingFromProfile(legacy, false));
         }
         QTRY_COMPARE(log.count(failed), 2);
         QCOMPARE(requestsTo("PUT", kProfilesPath + "/roster_time"), 1);
@@ -259,11 +263,12 @@ private Q_SLOTS:
         TimetableProfile legacy;
         legacy.profileId = QStringLiteral("roster_space_z");
         legacy.slotSessionAssignments = {{"09:00", "s2"}};
-        QCoro::Task<> applying = state->applyRosterTimingFromProfile(legacy, false);
+        QCoro::Task<> applying = state->roster().applyRosterTimingFromProfile(legacy, false);
         // Meanwhile a session is picked for the slot, stored under its dated key.
         TimetableProfileChanges picked;
         picked.slotSessionAssignments = QMap<QString, QString>{{"2025-03-10|09:00", "s3"}};
-        ErrorZone::launch(state->saveTimetableProfile(state->profileForSaving(state->timetableState(), "roster_space_z", picked)));
+        ErrorZone::launch(state->roster().saveTimetableProfile(
+            state->roster().profileForSaving(state->timetableState(), "roster_space_z", picked)));
         awaitTask(std::move(applying));
         // The queued rewrite has had its turn; the pick's save has been sent.
         awaitTask(yieldToEventLoop());
@@ -289,20 +294,20 @@ private Q_SLOTS:
             days.append(day);
             return std::unique_ptr<RosterDayWatch>(std::move(watch));
         });
-        state->changeRosterDay(QDateTime(QDate(2025, 3, 11), QTime(0, 0)));
+        state->roster().changeRosterDay(QDateTime(QDate(2025, 3, 11), QTime(0, 0)));
         QTRY_COMPARE(made.size(), 1);
         // The next two bindings both wait for the first watch's cancel.
-        state->changeRosterDay(QDateTime(QDate(2025, 3, 12), QTime(0, 0)));
-        state->changeRosterDay(QDateTime(QDate(2025, 3, 13), QTime(0, 0)));
+        state->roster().changeRosterDay(QDateTime(QDate(2025, 3, 12), QTime(0, 0)));
+        state->roster().changeRosterDay(QDateTime(QDate(2025, 3, 13), QTime(0, 0)));
         QVERIFY(made.first()->isCancelled());
         QCOMPARE(days, (QStringList{"2025-03-11", "2025-03-13"}));
         // The binding that waited finds itself overtaken once the cancel ends.
         made.first()->release.complete();
-        QTRY_VERIFY(!state->rosterLoading());
+        QTRY_VERIFY(!state->roster().rosterLoading());
         QCoreApplication::processEvents();
         QCOMPARE(made.size(), 2);
-        QCOMPARE(state->dayStreamDay(), QStringLiteral("2025-03-13"));
-        QCOMPARE(state->dayStreamSubscription(), static_cast<RosterDayWatch *>(made.last().data()));
+        QCOMPARE(state->roster().dayStreamDay(), QStringLiteral("2025-03-13"));
+        QCOMPARE(state->roster().dayStreamSubscription(), static_cast<RosterDayWatch *>(made.last().data()));
         made.last()->release.complete();
     }
 };

@@ -135,7 +135,7 @@ class TimetableDeletionsTest : public QObject
         const int sessionCount = sessions.size();
         const bool ready = QTest::qWaitFor([state, sessionCount] {
             const InstitutionTimetableState timetable = state->timetableState();
-            return state->initialDataLoaded() && !state->rosterLoading() && state->timetableController()
+            return state->initialDataLoaded() && !state->roster().rosterLoading() && state->timetableController()
                 && !timetable.loading && timetable.teachingSpaces.size() == 2
                 && timetable.classSessions.size() == sessionCount;
         }, 15000);
@@ -390,7 +390,7 @@ private Q_SLOTS:
         QVERIFY(book("2025-03-10", "08:00", "kid-b", "room-1", "reading"));
         QVERIFY(mark("2025-03-10", "room-2"));
         QVERIFY(mark("2025-03-10", "room-1"));
-        const int loads = state->rosterLoadGeneration();
+        const int loads = state->roster().rosterLoadGeneration();
 
         awaitTask(state->timetableSetup().deleteTeachingSpace(deletedSpaceOf("room-2", "Room 2")));
         QCOMPARE(m_dialogs->confirmationsShown.last().text, DashboardTimetableSetup::teachingSpaceDeleteMessage(1));
@@ -400,7 +400,7 @@ private Q_SLOTS:
         QCOMPARE(markersOf("room-2"), 0);
         QCOMPARE(rowsOf("room-1"), QStringList{"08:00 kid-b [reading]"});
         QCOMPARE(markersOf("room-1"), 1);
-        QVERIFY(state->rosterLoadGeneration() > loads);
+        QVERIFY(state->roster().rosterLoadGeneration() > loads);
         const QJsonObject cleared = lastPut("roster_space_room_2");
         QCOMPARE(cleared.value("teachingSpaceSlug").toString(), QString());
         QCOMPARE(cleared.value("teachingSpaceName").toString(), QString());

@@ -110,9 +110,9 @@ class WeeklyRosterGeneratorTest : public QObject
         if (!page)
             return nullptr;
         InstitutionDashboardState *state = page->state();
-        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->rosterLoading(); }, 60000))
+        if (!QTest::qWaitFor([state] { return state->initialDataLoaded() && !state->roster().rosterLoading(); }, 60000))
             return nullptr;
-        state->changeRosterDay(kWeekSaturday);
+        state->roster().changeRosterDay(kWeekSaturday);
         state->weeklyRoster().setScheduleDaySync([this](QString, std::optional<QString>, QString day, QString centreId,
                                          QList<QVariantMap> rows, QString space, QString weekDay) -> QCoro::Task<bool> {
             m_syncs.append({day, centreId, rows, space, weekDay});

@@ -1,3 +1,4 @@
+#include "copy_table_english.h"
 #include "parent_dashboard_fixture.h"
 #include "data/database/learner_rows.h"
 #include "test_environment.h"
@@ -8,9 +9,14 @@
 #include "features/family/hub/player_start_sheet.h"
 #include "screens/arcade_player_create_screen.h"
 #include "features/family/hub/parent_family_home.h"
+#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/overlay_sheet.h"
+#include "platform/preferences.h"
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QTest>
 
@@ -125,6 +131,44 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(f.navigator->depth(), 1);
         QCOMPARE(f.navigator->topPage()->objectName(), QStringLiteral("sign-in"));
+    }
+
+    // The Account & Settings sheet reads the dashboard's language, English again after a change back.
+    void theSettingsSheetSpeaksItsPagesLanguage()
+    {
+        AcceptedParentDashboardScreen *screen = f.open();
+        QVERIFY(f.settled());
+        QTRY_VERIFY(screen->home());
+        QTemporaryDir folder;
+        Preferences preferences(folder.filePath(QStringLiteral("language.ini")));
+        KestrovaLanguageScope scope(f.navigator.get(), nullptr, &preferences);
+        // The navigator is the fixture's own.
+        const auto release = qScopeGuard([this] { f.navigator->setParent(nullptr); });
+        scope.resize(1000, 900);
+        scope.show();
+        KestrovaLanguageScope::select(&scope, QStringLiteral("af"));
+        screen->home()->inputs().openSettings();
+        const QList<OverlaySheet *> sheets = OverlaySheet::openOver(screen);
+        QCOMPARE(sheets.size(), 1);
+        auto *title = sheets.first()->findChild<QLabel *>(QStringLiteral("parent-settings-title"));
+        auto *legal = sheets.first()->findChild<QAbstractButton *>(QStringLiteral("parent-settings-legal"));
+        auto *logOut = sheets.first()->findChild<QAbstractButton *>(QStringLiteral("parent-settings-logout"));
+        QVERIFY(title && legal && logOut);
+        QTRY_COMPARE(title->text(), QStringLiteral("Rekening en instellings"));
+        QCOMPARE(legal->text(), QStringLiteral("Regsake en beleide"));
+        QCOMPARE(logOut->text(), QStringLiteral("Meld af"));
+        QStringList shown;
+        for (const QLabel *label : sheets.first()->findChildren<QLabel *>())
+            shown << label->text();
+        QCOMPARE(englishCopyTexts(shown), QStringList());
+
+        KestrovaLanguageScope::select(&scope, QStringLiteral("en"));
+        QTRY_COMPARE(title->text(), QStringLiteral("Account & Settings"));
+        QCOMPARE(legal->text(), QStringLiteral("Legal & Policies"));
+        QCOMPARE(logOut->text(), QStringLiteral("Log out"));
+        // The tiles' own title labels too, not only their names.
+        for (const QLabel *label : sheets.first()->findChildren<QLabel *>())
+            QVERIFY2(label->text() != QStringLiteral("Meld af"), qPrintable(label->text()));
     }
 
     void anAccountSwitchDuringALoadCommitsNothingAndLoadsAgain()

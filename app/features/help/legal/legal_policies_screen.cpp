@@ -3,6 +3,9 @@
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
+#include "kit/ui/literal_ampersands.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,8 +32,13 @@ LegalPolicyLink::LegalPolicyLink(LegalPolicy policy, LegalLinkLauncher launcher,
     : QPushButton(parent), m_policy(std::move(policy)), m_launcher(std::move(launcher))
 {
     setObjectName(QStringLiteral("legalPolicyLink"));
-    // A button reads "&" as the mark of its shortcut letter.
-    setText(QString(m_policy.title).replace(QLatin1Char('&'), QLatin1String("&&")));
+    // A button reads "&" as the mark of its shortcut letter; a policy the table does not name keeps
+    // its own title.
+    LanguageReread::text(this, [this] {
+        const QString key = QStringLiteral("legal.") + m_policy.id;
+        const QString title = KestrovaCopy::of(this).text(key);
+        return literalAmpersands(title == key ? m_policy.title : title);
+    });
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     setIcon(dashboardIcon(DashboardIcon::openInNew, palette().color(QPalette::ButtonText)));
@@ -53,25 +61,23 @@ QCoro::Task<> LegalPolicyLink::openPolicy()
     if (opened || !self || !Navigator::isMounted(self))
         co_return;
     if (Navigator *navigator = Navigator::of(self))
-        navigator->showSnackBar(kOpenFailedMessage, std::chrono::seconds(4));
+        navigator->showSnackBar(KestrovaCopy::of(self).text(QStringLiteral("legal.openFailed")), std::chrono::seconds(4));
 }
 
 LegalPoliciesScreen::LegalPoliciesScreen(LegalLinkLauncher launcher, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("LegalPoliciesScreen"));
-    setWindowTitle(QStringLiteral("Legal & Policies"));
 
     auto *bar = new QHBoxLayout();
     auto *back = new QToolButton(this);
     back->setObjectName(QStringLiteral("legalBack"));
     back->setText(QStringLiteral("←"));
-    back->setAccessibleName(QStringLiteral("Back"));
     back->setAutoRaise(true);
     connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->maybePop();
     });
-    auto *title = new QLabel(windowTitle(), this);
+    auto *title = new QLabel(this);
     title->setObjectName(QStringLiteral("pageTitle"));
     title->setTextFormat(Qt::PlainText);
     QFont titleFont = title->font();
@@ -84,7 +90,7 @@ LegalPoliciesScreen::LegalPoliciesScreen(LegalLinkLauncher launcher, QWidget *pa
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 16);
     layout->addLayout(bar);
-    auto *intro = new QLabel(QStringLiteral("Read the current Kestrova policies on the Zentaro website."), this);
+    auto *intro = new QLabel(this);
     intro->setObjectName(QStringLiteral("legalIntro"));
     intro->setTextFormat(Qt::PlainText);
     intro->setWordWrap(true);
@@ -96,4 +102,14 @@ LegalPoliciesScreen::LegalPoliciesScreen(LegalLinkLauncher launcher, QWidget *pa
         layout->addWidget(link, 0, Qt::AlignLeft);
     }
     layout->addStretch(1);
+
+    const auto read = [this, back, title, intro] {
+        const KestrovaCopy copy = KestrovaCopy::of(this);
+        setWindowTitle(copy.text(QStringLiteral("legal.title")));
+        title->setText(windowTitle());
+        back->setAccessibleName(copy.text(QStringLiteral("legal.back")));
+        intro->setText(copy.text(QStringLiteral("legal.intro")));
+    };
+    read();
+    LanguageReread::watch(this, read);
 }

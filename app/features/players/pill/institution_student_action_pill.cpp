@@ -479,8 +479,10 @@ InstitutionStudentActionPill::Look InstitutionStudentActionPill::targetLook() co
         if (selected)
             look.shadow.setAlphaF(look.shadow.alphaF() * 1.6f);
     } else {
-        look.fillStart = pillWithAlpha(tone, selected ? 0.34 : 0.22);
-        look.fillEnd = pillWithAlpha(tone, selected ? 0.20 : 0.12);
+        // The tone tints the look's dark card: a see-through tint took whatever lay behind the pill
+        // (the roster's backdrop, a light page) and left its light texts unreadable on it.
+        look.fillStart = pillMix(palette.surface, tone, selected ? 0.34 : 0.22);
+        look.fillEnd = pillMix(palette.surface, tone, selected ? 0.20 : 0.12);
         look.border = selected ? pillWithAlpha(Qt::white, 0.9) : palette.borderFor(tone, 0.55);
         look.shadow = pillWithAlpha(tone, selected ? 0.42 : 0.26);
     }

@@ -1,4 +1,5 @@
 #include "await_task.h"
+#include "copy_table_english.h"
 #include "test_environment.h"
 
 #include "core/async.h"
@@ -6,8 +7,12 @@
 #include "core/kestrova_application.h"
 #include "platform/routing/navigator.h"
 #include "features/help/legal/legal_policies_screen.h"
+#include "kit/ui/kestrova_language_scope.h"
+#include "platform/preferences.h"
 
 #include <QLabel>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 
 #include <memory>
@@ -74,6 +79,38 @@ private Q_SLOTS:
             QCOMPARE(links.at(i)->policy().url, QStringLiteral("https://policies.example.org") + expected.at(i).second);
             QVERIFY(!links.at(i)->icon().isNull());
         }
+    }
+
+    // Built before it is placed, the page reads its page's language once shown, and again on a change.
+    void readsItsPagesLanguage()
+    {
+        QTemporaryDir folder;
+        Preferences preferences(folder.filePath(QStringLiteral("language.ini")));
+        auto *screen = new LegalPoliciesScreen();
+        KestrovaLanguageScope scope(screen, nullptr, &preferences);
+        KestrovaLanguageScope::select(&scope, QStringLiteral("af"));
+        scope.show();
+        const auto shown = [screen] {
+            QStringList texts{screen->windowTitle(), screen->findChild<QToolButton *>(QStringLiteral("legalBack"))->accessibleName()};
+            for (const QLabel *label : screen->findChildren<QLabel *>())
+                texts << label->text();
+            for (const LegalPolicyLink *link : screen->links())
+                texts << link->text();
+            return texts;
+        };
+        QTRY_COMPARE(screen->windowTitle(), QStringLiteral("Regsake en beleide"));
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("pageTitle"))->text(), QStringLiteral("Regsake en beleide"));
+        QCOMPARE(screen->links().first()->text(), QStringLiteral("Bepalings en voorwaardes"));
+        QCOMPARE(englishCopyTexts(shown()), QStringList());
+        // The policy keeps its own name for the address it opens.
+        QCOMPARE(screen->links().first()->policy().title, QStringLiteral("Terms & Conditions"));
+
+        KestrovaLanguageScope::select(&scope, QStringLiteral("en"));
+        QTRY_COMPARE(screen->windowTitle(), QStringLiteral("Legal & Policies"));
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("legalIntro"))->text(),
+                 QStringLiteral("Read the current Kestrova policies on the Zentaro website."));
+        QCOMPARE(screen->links().first()->text(), QStringLiteral("Terms && Conditions"));
+        QCOMPARE(screen->findChild<QToolButton *>(QStringLiteral("legalBack"))->accessibleName(), QStringLiteral("Back"));
     }
 
     void pressHandsTheAddressToTheOpener()

@@ -42,7 +42,7 @@ struct CentreChangeFlows
         save.centreId = centre;
         save.canonicalId = centre;
         save.showFeedback = false;
-        co_await InstitutionDashboardState::saveSlotAssignmentsCaptured(save);
+        co_await DashboardRoster::saveSlotAssignmentsCaptured(save);
     }
 
     static QCoro::Task<> week(QString centre, QDate monday, QString slot, QString learner)

@@ -2,6 +2,8 @@
 
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -132,6 +134,14 @@ BigFranchiseAvatar::BigFranchiseAvatar(Actions actions, QWidget *parent)
                                      QStringLiteral("Edit Centre"), 60);
     m_notifications->setObjectName(QStringLiteral("orbitNotifications"));
     m_settings->setObjectName(QStringLiteral("orbitSettings"));
+    const auto readSettings = [settings = m_settings] {
+        const QString label = KestrovaCopy::of(settings).text(QStringLiteral("centreSettings.title"));
+        settings->setText(label);
+        settings->setToolTip(label);
+        settings->setAccessibleName(label);
+    };
+    readSettings();
+    LanguageReread::watch(m_settings, readSettings);
     m_editCentre->setObjectName(QStringLiteral("orbitEditCentre"));
 }
 

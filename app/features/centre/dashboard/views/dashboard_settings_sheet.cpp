@@ -4,6 +4,8 @@
 #include "kit/shared/dashboard/dashboard_icons.h"
 #include "kit/shared/dashboard/dashboard_view_mode_controller.h"
 #include "kit/shared/dashboard/dashboard_palette.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
@@ -17,11 +19,12 @@
 #include <QVBoxLayout>
 
 namespace {
-QPushButton *settingsEntry(DashboardIcon icon, const QString &label, const QString &name, QWidget *parent)
+QPushButton *settingsEntry(DashboardIcon icon, const QString &key, const QString &name, QWidget *parent)
 {
-    // A button reads "&" as the mark of its shortcut letter.
-    auto *button = new QPushButton(literalAmpersands(label), parent);
+    auto *button = new QPushButton(parent);
     button->setObjectName(name);
+    // A button reads "&" as the mark of its shortcut letter.
+    LanguageReread::text(button, [button, key] { return literalAmpersands(KestrovaCopy::of(button).text(key)); });
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setProperty("dashboardIcon", int(icon));
@@ -29,11 +32,11 @@ QPushButton *settingsEntry(DashboardIcon icon, const QString &label, const QStri
     return button;
 }
 
-QToolButton *viewSegment(DashboardIcon icon, const QString &label, const QString &name, QWidget *parent)
+QToolButton *viewSegment(DashboardIcon icon, const QString &key, const QString &name, QWidget *parent)
 {
     auto *segment = new QToolButton(parent);
     segment->setObjectName(name);
-    segment->setText(label);
+    LanguageReread::text(segment, [segment, key] { return KestrovaCopy::of(segment).text(key); });
     segment->setCheckable(true);
     segment->setCursor(Qt::PointingHandCursor);
     segment->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -59,24 +62,29 @@ DashboardSettingsSheet::DashboardSettingsSheet(DashboardViewModeController &view
     , m_scroll(new QScrollArea(this))
     , m_body(new QWidget())
     , m_viewBox(new QWidget(m_body))
-    , m_viewHeading(new QLabel(QStringLiteral("Dashboard view"), m_viewBox))
-    , m_viewText(new QLabel(
-          QStringLiteral("Switch between the colourful teaching view and a calmer high-readability view."), m_viewBox))
-    , m_about(settingsEntry(DashboardIcon::systemUpdate, QStringLiteral("About & updates"),
+    , m_viewHeading(new QLabel(m_viewBox))
+    , m_viewText(new QLabel(m_viewBox))
+    , m_about(settingsEntry(DashboardIcon::systemUpdate, QStringLiteral("centreSettings.about"),
                             QStringLiteral("settingsAboutUpdates"), m_body))
-    , m_legal(settingsEntry(DashboardIcon::policy, QStringLiteral("Legal & Policies"), QStringLiteral("settingsLegal"),
-                            m_body))
-    , m_logOut(settingsEntry(DashboardIcon::logout, QStringLiteral("Log out"), QStringLiteral("settingsLogOut"), m_body))
-    , m_colourful(viewSegment(DashboardIcon::palette, QStringLiteral("Colourful"), QStringLiteral("viewModeColourful"),
-                              m_viewBox))
-    , m_classic(viewSegment(DashboardIcon::contrast, QStringLiteral("Classic"), QStringLiteral("viewModeClassic"),
-                            m_viewBox))
+    , m_legal(settingsEntry(DashboardIcon::policy, QStringLiteral("legal.title"), QStringLiteral("settingsLegal"), m_body))
+    , m_logOut(settingsEntry(DashboardIcon::logout, QStringLiteral("centreSettings.logOut"), QStringLiteral("settingsLogOut"),
+                             m_body))
+    , m_colourful(viewSegment(DashboardIcon::palette, QStringLiteral("centreSettings.colourful"),
+                              QStringLiteral("viewModeColourful"), m_viewBox))
+    , m_classic(viewSegment(DashboardIcon::contrast, QStringLiteral("centreSettings.classic"),
+                            QStringLiteral("viewModeClassic"), m_viewBox))
     , m_drawnMode(viewMode.state())
 {
     setObjectName(QStringLiteral("DashboardSettingsSheet"));
     m_viewBox->setObjectName(QStringLiteral("dashboardViewBox"));
     m_viewBox->setAttribute(Qt::WA_StyledBackground);
     m_viewHeading->setTextFormat(Qt::PlainText);
+    LanguageReread::text(m_viewHeading, [label = m_viewHeading] {
+        return KestrovaCopy::of(label).text(QStringLiteral("centreSettings.view"));
+    });
+    LanguageReread::text(m_viewText, [label = m_viewText] {
+        return KestrovaCopy::of(label).text(QStringLiteral("centreSettings.viewDetail"));
+    });
     QFont heading = m_viewHeading->font();
     heading.setBold(true);
     m_viewHeading->setFont(heading);

@@ -83,6 +83,13 @@ InstitutionRowAction::InstitutionRowAction(const QString &label, const QIcon &ic
         setTextTintedIcon(this, icon);
 }
 
+// The classic accent holds neither black nor white at 4.5 : 1 once the text is drawn: its deeper
+// tone carries white.
+QColor InstitutionRowAction::primaryFill(const DashboardPalette &palette)
+{
+    return palette.isClassic() ? palette.accentTertiary : palette.accent;
+}
+
 QColor InstitutionRowAction::labelColour() const
 {
     const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
@@ -90,7 +97,7 @@ QColor InstitutionRowAction::labelColour() const
         return palette.isClassic() ? QColor::fromRgba(DashboardColour::catchupAlertClassic)
                                    : QColor::fromRgba(DashboardColour::catchupAlert);
     if (m_primary)
-        return contrastRatio(palette.accent, Qt::black) >= contrastRatio(palette.accent, Qt::white)
+        return contrastRatio(primaryFill(palette), Qt::black) >= contrastRatio(primaryFill(palette), Qt::white)
             ? QColor::fromRgba(DashboardColour::onCatchupAccent)
             : QColor(Qt::white);
     return palette.text;
@@ -108,7 +115,7 @@ void InstitutionRowAction::restyle()
 {
     const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
     // The main action is filled with the accent and written in whichever of black or white reads on it.
-    const QColor background = m_primary ? palette.accent : palette.surface;
+    const QColor background = m_primary ? primaryFill(palette) : palette.surface;
     setStyleSheet(QStringLiteral("QPushButton { border-radius: 10px; padding: 6px 10px; color: %1; background: %2; }")
                       .arg(labelColour().name(QColor::HexArgb), background.name(QColor::HexArgb)));
 }

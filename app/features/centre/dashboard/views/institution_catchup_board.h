@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QString>
 #include <QVariantMap>
+
+class DashboardPalette;
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -33,6 +35,8 @@ public:
     bool isDestructive() const { return m_destructive; }
     // The label's colour in the look of the nearest dashboard scope.
     QColor labelColour() const;
+    // What the main action is filled with.
+    static QColor primaryFill(const DashboardPalette &palette);
 
 protected:
     bool event(QEvent *event) override;

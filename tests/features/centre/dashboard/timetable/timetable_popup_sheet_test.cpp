@@ -130,7 +130,7 @@ class TimetablePopupSheetTest : public QObject
         const bool timed = !profiles.isEmpty();
         const bool ready = QTest::qWaitFor([state, spaceCount, timed] {
             const InstitutionTimetableState timetable = state->timetableState();
-            return state->initialDataLoaded() && !state->rosterLoading() && state->timetableController()
+            return state->initialDataLoaded() && !state->roster().rosterLoading() && state->timetableController()
                 && !timetable.loading && (spaceCount == 0 || !timetable.teachingSpaces.isEmpty())
                 && (!timed || state->rosterStartTime() == QLatin1String("08:00"));
         }, 15000);
@@ -219,13 +219,13 @@ private Q_SLOTS:
         QCOMPARE(popupSlugsOf(sheet->sessionTiles()), QStringList{"reading"});
 
         // A tap on the second space selects it: no profile saved, no roster day reloaded.
-        const int loads = state->rosterLoadGeneration();
+        const int loads = state->roster().rosterLoadGeneration();
         const int puts = requestsTo("PUT", kPopupRoomProfile).size();
         QTest::mouseClick(sheet->spaceTiles().at(1), Qt::LeftButton, {}, QPoint(4, 4));
         QTRY_COMPARE(state->timetableState().activeTeachingSpaceSlug.value_or(QString()), QStringLiteral("room-2"));
         QTRY_COMPARE(popupSlugsOf(sheet->sessionTiles()), QStringList{"maths"});
         QVERIFY(sheet->spaceTiles().at(1)->isSelected());
-        QCOMPARE(state->rosterLoadGeneration(), loads);
+        QCOMPARE(state->roster().rosterLoadGeneration(), loads);
         QCOMPARE(requestsTo("PUT", kPopupRoomProfile).size(), puts);
 
         // Without an active space every session shows; the blank slug never does.
@@ -373,7 +373,7 @@ private Q_SLOTS:
             fixture().backend().overrideRoute("PUT", kPopupRoomProfile, FakeReply::empty(503));
         InstitutionTimetablePopupSheet *sheet = clickSpaces(state);
         QVERIFY(sheet);
-        const int loads = state->rosterLoadGeneration();
+        const int loads = state->roster().rosterLoadGeneration();
         const int puts = requestsTo("PUT", kPopupRoomProfile).size();
         QTest::mouseClick(popupChipOf(sheet->sessionTiles().at(1), "Set Default"), Qt::LeftButton);
         QTRY_COMPARE(fixture().navigator().snackBarMessage(), QStringLiteral("Default session set to Maths"));
@@ -392,7 +392,7 @@ private Q_SLOTS:
         QCOMPARE(saved.value("durationMinutes").toInt(), 45);
         QCOMPARE(saved.value("slotSessionAssignments").toObject().value("2025-03-10|08:00").toString(),
                  QStringLiteral("reading"));
-        QCOMPARE(state->rosterLoadGeneration(), loads);
+        QCOMPARE(state->roster().rosterLoadGeneration(), loads);
         QCOMPARE(state->timetableState().activeProfile()->profileId, QStringLiteral("roster_space_room_1"));
         QCOMPARE(state->timetableState().activeProfile()->classSessionSlug, QStringLiteral("maths"));
         // The sheet follows: the new default is drawn selected.
@@ -501,7 +501,7 @@ private Q_SLOTS:
         QVERIFY(slot >= 0);
         m_dialogs->slotSessionAnswers.append(RosterSlotSessionChoice{QString(), true});
         m_dialogs->sessionAnswers.append([](ClassSessionForm form) { return std::optional<ClassSessionForm>(form); });
-        awaitTask(state->openSlotSessionSheet(slot));
+        awaitTask(state->roster().openSlotSessionSheet(slot));
         QCOMPARE(m_dialogs->sessionForms.size(), 1);
         const ClassSessionForm form = m_dialogs->sessionForms.first();
         QCOMPARE(form.name, QStringLiteral("Session 08:45"));
@@ -532,7 +532,7 @@ private Q_SLOTS:
             form.name = QStringLiteral("Annex");
             return std::optional<TeachingSpaceForm>(form);
         });
-        awaitTask(state->openRosterTeachingSpaceLinkSheet());
+        awaitTask(state->roster().openRosterTeachingSpaceLinkSheet());
         QCOMPARE(m_dialogs->spaceForms.size(), 1);
         QTRY_COMPARE(requestsTo("PUT", kPopupProfiles + "/roster_space_annex").size(), 1);
         const QJsonObject saved =

@@ -30,7 +30,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -418,6 +420,49 @@ private Q_SLOTS:
                 shown << button->text();
             QCOMPARE(englishCopyTexts(shown), QStringList());
         }
+    }
+
+    // The settings sheet and its title read the dashboard's language, English again after a change back.
+    void theSettingsSheetSpeaksItsPagesLanguage()
+    {
+        AcceptedInstitutionDashboard *dashboard = openDashboard();
+        QVERIFY(dashboard);
+        QTemporaryDir folder;
+        Preferences preferences(folder.filePath(QStringLiteral("language.ini")));
+        KestrovaLanguageScope scope(&fixture().navigator(), nullptr, &preferences);
+        // The navigator is the fixture's own.
+        const auto release = qScopeGuard([this] { fixture().navigator().setParent(nullptr); });
+        scope.resize(1280, 900);
+        scope.show();
+        KestrovaLanguageScope::select(&scope, QStringLiteral("af"));
+        DashboardSettingsSheet *sheet = openSettings(dashboard);
+        QVERIFY(sheet);
+        OverlaySheet *overlay = OverlaySheet::openOver(dashboard).first();
+        auto *title = overlay->findChild<QLabel *>(QStringLiteral("overlay-sheet-title"));
+        QVERIFY(title);
+        const auto shown = [overlay] {
+            QStringList texts;
+            for (const QLabel *label : overlay->findChildren<QLabel *>())
+                texts << label->text();
+            for (const QAbstractButton *button : overlay->findChildren<QAbstractButton *>())
+                texts << button->text();
+            return texts;
+        };
+        QTRY_COMPARE(sheet->logOutButton()->text(), QStringLiteral("Meld af"));
+        QCOMPARE(title->text(), QStringLiteral("Instellings"));
+        QCOMPARE(sheet->aboutButton()->text(), QStringLiteral("Oor en opdaterings"));
+        QCOMPARE(sheet->classicSegment()->text(), QStringLiteral("Klassiek"));
+        QCOMPARE(englishCopyTexts(shown()), QStringList());
+        QCOMPARE(dashboard->centreBadge()->settingsAction()->toolTip(), QStringLiteral("Instellings"));
+
+        KestrovaLanguageScope::select(&scope, QStringLiteral("en"));
+        QTRY_COMPARE(sheet->logOutButton()->text(), QStringLiteral("Log out"));
+        QCOMPARE(dashboard->centreBadge()->settingsAction()->accessibleName(), QStringLiteral("Settings"));
+        QCOMPARE(title->text(), QStringLiteral("Settings"));
+        QCOMPARE(sheet->aboutButton()->text(), QStringLiteral("About && updates"));
+        QCOMPARE(sheet->legalButton()->text(), QStringLiteral("Legal && Policies"));
+        QCOMPARE(sheet->colourfulSegment()->text(), QStringLiteral("Colourful"));
+        QVERIFY(shown().contains(QStringLiteral("Dashboard view")));
     }
 
     void logOutSignsOutAndOpensSignIn()

@@ -1,9 +1,9 @@
 #pragma once
 
-// Roster saves: what a slot save captures, and how the state runs its saves one after another.
-// institution_dashboard_state.h includes it after the class.
+// Roster saves: what a slot save captures, and how the roster runs its saves one after another.
+// dashboard_roster.h includes it after the class.
 
-#include "screens/institution_dashboard/institution_dashboard_state.h"
+#include "screens/institution_dashboard/dashboard_roster.h"
 
 #include <QDateTime>
 #include <QList>
@@ -21,10 +21,10 @@
 #include <utility>
 
 // What a slot save took when it was asked for. The save may outlive the dashboard (a sign-out
-// closes it), so it holds everything by value and reaches the state only through `self`.
+// closes it), so it holds everything by value and reaches the roster only through `self`.
 struct RosterSlotSave
 {
-    QPointer<InstitutionDashboardState> self;
+    QPointer<DashboardRoster> self;
     std::shared_ptr<InstitutionDashboardFacade> facade;
     int index = -1;
     QDateTime day;
@@ -42,15 +42,15 @@ struct RosterSlotSave
 };
 
 template<typename Job>
-auto InstitutionDashboardState::saveRoster(Job job) -> std::invoke_result_t<Job &>
+auto DashboardRoster::saveRoster(Job job) -> std::invoke_result_t<Job &>
 {
     cacheCurrentRosterAssignments();
     beginRosterSave();
-    return followRosterSave(QPointer<InstitutionDashboardState>(this), m_rosterSaveQueue.run(std::move(job)));
+    return followRosterSave(QPointer<DashboardRoster>(this), m_rosterSaveQueue.run(std::move(job)));
 }
 
 template<typename T>
-QCoro::Task<T> InstitutionDashboardState::followRosterSave(QPointer<InstitutionDashboardState> self, QCoro::Task<T> job)
+QCoro::Task<T> DashboardRoster::followRosterSave(QPointer<DashboardRoster> self, QCoro::Task<T> job)
 {
     std::optional<T> result;
     std::exception_ptr failure;

@@ -1,3 +1,5 @@
+#include "screens/institution_dashboard/dashboard_roster.h"
+
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "backend/app_contract/kestrova_api_client.h"
@@ -75,17 +77,17 @@ struct QueuedScheduleDay
 };
 } // namespace
 
-void InstitutionDashboardState::rosterSaveEnded()
+void DashboardRoster::rosterSaveEnded()
 {
     endRosterSave();
     if (m_pendingRosterSaves != 0)
         return;
-    Q_EMIT rosterSavesSettled();
-    if (isMounted())
+    Q_EMIT m_state.rosterSavesSettled();
+    if (m_state.isMounted())
         ErrorZone::launch(loadRoster(false, false, true), this);
 }
 
-QCoro::Task<> InstitutionDashboardState::followRosterSave(QPointer<InstitutionDashboardState> self, QCoro::Task<> job)
+QCoro::Task<> DashboardRoster::followRosterSave(QPointer<DashboardRoster> self, QCoro::Task<> job)
 {
     std::exception_ptr failure;
     try {
@@ -99,32 +101,32 @@ QCoro::Task<> InstitutionDashboardState::followRosterSave(QPointer<InstitutionDa
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<bool> InstitutionDashboardState::saveSlotAssignmentsToAws(int slotIndex, bool showFeedback, bool syncCloud)
+QCoro::Task<bool> DashboardRoster::saveSlotAssignmentsToAws(int slotIndex, bool showFeedback, bool syncCloud)
 {
     RosterSlotSave save;
     save.self = this;
-    save.facade = std::make_shared<InstitutionDashboardFacade>(*m_facade);
+    save.facade = std::make_shared<InstitutionDashboardFacade>(m_state.facade());
     save.index = slotIndex;
-    save.day = m_selectedDay;
+    save.day = m_state.selectedDay();
     save.space = activeScheduleTeachingSpaceSlug();
     save.slot = slotTimeString(slotIndex);
     // A deep copy: later edits of the slot stay out of this save.
-    save.entries = m_slotAssignments.value(slotIndex);
-    save.timetable = timetableState();
+    save.entries = m_state.slotAssignments().value(slotIndex);
+    save.timetable = m_state.timetableState();
     save.session = rosterSessionForSlot(save.timetable, slotIndex);
     save.scope = currentSyncScope();
-    save.fallbacks = scheduleFranchiseIdFallbacks();
-    save.centreId = m_franchiseId;
-    save.canonicalId = scheduleStorageFranchiseId();
+    save.fallbacks = m_state.scheduleFranchiseIdFallbacks();
+    save.centreId = m_state.franchiseId();
+    save.canonicalId = m_state.scheduleStorageFranchiseId();
     save.showFeedback = showFeedback;
     save.syncCloud = syncCloud;
     return saveRoster([save = std::move(save)]() { return saveSlotAssignmentsCaptured(save); });
 }
 
-QCoro::Task<bool> InstitutionDashboardState::saveSlotAssignmentsCaptured(RosterSlotSave save)
+QCoro::Task<bool> DashboardRoster::saveSlotAssignmentsCaptured(RosterSlotSave save)
 {
-    const QString day = isoDate(save.day);
-    const QString weekDay = actualWeekDayLabelForDay(save.day);
+    const QString day = InstitutionDashboardState::isoDate(save.day);
+    const QString weekDay = InstitutionDashboardState::actualWeekDayLabelForDay(save.day);
     QStringList keys;
     for (const QVariantMap &entry : std::as_const(save.entries)) {
         QString key = textOf(entry.value(QStringLiteral("slug")));
@@ -134,7 +136,7 @@ QCoro::Task<bool> InstitutionDashboardState::saveSlotAssignmentsCaptured(RosterS
             keys.append(key);
     }
     auto stillOnDay = [&save] {
-        return save.self && save.self->isMounted() && save.self->m_selectedDay == save.day
+        return save.self && save.self->m_state.isMounted() && save.self->m_state.selectedDay() == save.day
             && save.self->activeScheduleTeachingSpaceSlug() == save.space;
     };
 
@@ -153,8 +155,9 @@ QCoro::Task<bool> InstitutionDashboardState::saveSlotAssignmentsCaptured(RosterS
         if (save.syncCloud && currentSyncScope() != save.scope)
             throw SessionChangedError();
         const SqliteDatabase database = co_await save.facade->database();
-        co_await ensureScheduleWriteSchema(database);
-        const QStringList ids = co_await resolveScheduleFranchiseIds(database, save.fallbacks);
+        co_await InstitutionDashboardState::ensureScheduleWriteSchema(database);
+        const QStringList ids =
+            co_await InstitutionDashboardState::resolveScheduleFranchiseIds(database, save.fallbacks);
         if (ids.isEmpty())
             throw StateError(QStringLiteral("The centre of the roster is not known."));
         // The save queue and the handle's one transaction at a time keep slot writes apart. The
@@ -187,33 +190,34 @@ QCoro::Task<bool> InstitutionDashboardState::saveSlotAssignmentsCaptured(RosterS
                 online = false;
             }
         }
-        if (!save.self || !save.self->isMounted())
+        if (!save.self || !save.self->m_state.isMounted())
             co_return false;
         if (save.showFeedback) {
-            save.self->showDashboardSnackBar(
+            save.self->m_state.showDashboardSnackBar(
                 online ? QStringLiteral("Saved %1 (%2)").arg(save.slot).arg(keys.size())
                        : QStringLiteral("Saved on this device for %1. Waiting to sync online.").arg(save.slot));
         }
         co_return true;
     } catch (...) {
-        if (save.self && save.self->isMounted())
-            save.self->showDashboardSnackBar(QStringLiteral("Failed to save schedule"));
+        if (save.self && save.self->m_state.isMounted())
+            save.self->m_state.showDashboardSnackBar(QStringLiteral("Failed to save schedule"));
     }
     co_return false;
 }
 
-QCoro::Task<bool> InstitutionDashboardState::syncStoredScheduleScope(QString day, QString space, QString weekDay)
+QCoro::Task<bool> DashboardRoster::syncStoredScheduleScope(QString day, QString space, QString weekDay)
 {
-    return sendStoredScheduleDay(std::make_shared<InstitutionDashboardFacade>(*m_facade), scheduleFranchiseIdFallbacks(),
-                                 m_franchiseId, std::move(day), std::move(space), std::move(weekDay));
+    return sendStoredScheduleDay(std::make_shared<InstitutionDashboardFacade>(m_state.facade()),
+                                 m_state.scheduleFranchiseIdFallbacks(), m_state.franchiseId(), std::move(day),
+                                 std::move(space), std::move(weekDay));
 }
 
-QCoro::Task<bool> InstitutionDashboardState::sendStoredScheduleDay(std::shared_ptr<InstitutionDashboardFacade> facade,
-                                                                  QStringList fallbacks, QString centreId, QString day,
-                                                                  QString space, QString weekDay)
+QCoro::Task<bool> DashboardRoster::sendStoredScheduleDay(std::shared_ptr<InstitutionDashboardFacade> facade,
+                                                         QStringList fallbacks, QString centreId, QString day,
+                                                         QString space, QString weekDay)
 {
     const SqliteDatabase database = co_await facade->database();
-    const QStringList ids = co_await resolveScheduleFranchiseIds(database, fallbacks);
+    const QStringList ids = co_await InstitutionDashboardState::resolveScheduleFranchiseIds(database, fallbacks);
     if (ids.isEmpty())
         throw StateError(QStringLiteral("The centre of the roster is not known."));
     const QList<QVariantMap> rows = co_await storedScheduleDayRows(database, ids, day, space);
@@ -227,11 +231,11 @@ QCoro::Task<> rosterQueueReached()
 }
 } // namespace
 
-QCoro::Task<> InstitutionDashboardState::refreshKestrovaRoster()
+QCoro::Task<> DashboardRoster::refreshKestrovaRoster()
 {
-    if (m_rosterRefreshing || m_disposed)
+    if (m_rosterRefreshing || m_state.isDisposed())
         co_return;
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardRoster> self(this);
     setRosterRefreshing(true);
     setRosterStatusText(QStringLiteral("Loading the shared Kestrova roster..."));
     const int revision = SessionScopeChanges::revision();
@@ -239,7 +243,7 @@ QCoro::Task<> InstitutionDashboardState::refreshKestrovaRoster()
         return SessionScopeChanges::revision() == revision && !SessionScopeChanges::credentialChangeInProgress()
             && !SessionScopeChanges::signedOut() && !SessionScopeChanges::protectedReturnPending();
     };
-    auto goingOn = [&self, &sessionCurrent] { return self && self->isMounted() && sessionCurrent(); };
+    auto goingOn = [&self, &sessionCurrent] { return self && self->m_state.isMounted() && sessionCurrent(); };
     try {
         co_await refreshTimetableProfilesIfDue(true);
         if (goingOn()) {
@@ -256,7 +260,7 @@ QCoro::Task<> InstitutionDashboardState::refreshKestrovaRoster()
                 if (goingOn()) {
                     const QString done = QStringLiteral("Latest available Kestrova roster loaded.");
                     setRosterStatusText(done);
-                    showDashboardSnackBar(done);
+                    m_state.showDashboardSnackBar(done);
                 }
             }
         }
@@ -264,7 +268,7 @@ QCoro::Task<> InstitutionDashboardState::refreshKestrovaRoster()
         if (goingOn()) {
             const QString failed = rosterNotRefreshedText();
             setRosterStatusText(failed);
-            showDashboardSnackBar(failed);
+            m_state.showDashboardSnackBar(failed);
         }
     }
     if (!self)

@@ -1,3 +1,5 @@
+#include "screens/institution_dashboard/dashboard_roster.h"
+
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/app_exception.h"
@@ -79,28 +81,28 @@ QPushButton *timetableHeaderChip(const QString &label, const QString &name, Dash
 }
 } // namespace
 
-int InstitutionDashboardState::rosterCurrentSlotMark() const
+int DashboardRoster::rosterCurrentSlotMark() const
 {
-    return isViewingToday() ? currentSlotIndex() : -1;
+    return m_state.isViewingToday() ? currentSlotIndex() : -1;
 }
 
-void InstitutionDashboardState::setRosterRefreshing(bool refreshing)
+void DashboardRoster::setRosterRefreshing(bool refreshing)
 {
     if (m_rosterRefreshing == refreshing)
         return;
     m_rosterRefreshing = refreshing;
-    Q_EMIT changed();
+    Q_EMIT m_state.changed();
 }
 
-void InstitutionDashboardState::setRosterStatusText(const std::optional<QString> &text)
+void DashboardRoster::setRosterStatusText(const std::optional<QString> &text)
 {
     if (m_rosterStatusText == text)
         return;
     m_rosterStatusText = text;
-    Q_EMIT changed();
+    Q_EMIT m_state.changed();
 }
 
-QWidget *InstitutionDashboardState::safeBuildRosterCard(const InstitutionTimetableState &state)
+QWidget *DashboardRoster::safeBuildRosterCard(const InstitutionTimetableState &state)
 {
     try {
         if (m_failNextRosterBuild) {
@@ -120,27 +122,27 @@ QWidget *InstitutionDashboardState::safeBuildRosterCard(const InstitutionTimetab
     return failure;
 }
 
-QWidget *InstitutionDashboardState::buildTimetableHeaderCaption(const InstitutionTimetableState &state)
+QWidget *DashboardRoster::buildTimetableHeaderCaption(const InstitutionTimetableState &state)
 {
     auto *caption = rosterPlainLabel(timetableHeaderCaption(state).join(QLatin1Char('\n')),
                                      QStringLiteral("timetableHeaderCaption"));
     return caption;
 }
 
-QWidget *InstitutionDashboardState::buildTimetableHeaderControls(const InstitutionTimetableState &state)
+QWidget *DashboardRoster::buildTimetableHeaderControls(const InstitutionTimetableState &state)
 {
     const DashboardPalette &palette = rosterPalette();
     auto *controls = new QWidget();
     controls->setObjectName(QStringLiteral("timetableHeaderControls"));
     auto *wrap = new ActionWrapLayout(controls, false);
-    QPointer<InstitutionDashboardState> self(this);
-    const auto launchOnState = [self](QCoro::Task<> (InstitutionDashboardState::*operation)()) {
+    QPointer<DashboardRoster> self(this);
+    const auto launchOnState = [self](QCoro::Task<> (DashboardRoster::*operation)()) {
         return [self, operation] {
             if (self)
                 ErrorZone::launch((self.data()->*operation)(), self);
         };
     };
-    const auto onState = [self](void (InstitutionDashboardState::*operation)()) {
+    const auto onState = [self](void (DashboardRoster::*operation)()) {
         return [self, operation] {
             if (self)
                 (self.data()->*operation)();
@@ -148,20 +150,22 @@ QWidget *InstitutionDashboardState::buildTimetableHeaderControls(const Instituti
     };
     wrap->addWidget(timetableHeaderChip(QStringLiteral("Set Time"), QStringLiteral("rosterSetTimeChip"),
                                         DashboardIcon::schedule, palette.accent,
-                                        launchOnState(&InstitutionDashboardState::openRosterTimeSheet)));
+                                        launchOnState(&DashboardRoster::openRosterTimeSheet)));
     wrap->addWidget(timetableHeaderChip(QStringLiteral("Spaces"), QStringLiteral("rosterSpacesChip"),
                                         DashboardIcon::dashboard, palette.accentSecondary,
                                         [self] {
                                             if (self)
-                                                self->timetableSetup().openPopupSheet();
+                                                self->m_state.timetableSetup().openPopupSheet();
                                         }));
     wrap->addWidget(timetableHeaderChip(QStringLiteral("Refresh roster"), QStringLiteral("rosterRefreshChip"),
                                         DashboardIcon::refresh, palette.accentTertiary,
-                                        launchOnState(&InstitutionDashboardState::refreshKestrovaRoster)));
+                                        launchOnState(&DashboardRoster::refreshKestrovaRoster)));
     wrap->addWidget(timetableHeaderChip(QStringLiteral("Generate Week"), QStringLiteral("rosterGenerateWeekChip"),
                                         DashboardIcon::autoAwesome, palette.accent, [self, state] {
                                             if (self)
-                                                ErrorZone::launch(self->weeklyRoster().openWeeklyRosterGenerator(state), self);
+                                                ErrorZone::launch(
+                                                    self->m_state.weeklyRoster().openWeeklyRosterGenerator(state),
+                                                    self);
                                         }));
     const QStringList labels = timetableHeaderChipLabels();
     // The selection chips follow the four fixed ones.
@@ -170,13 +174,12 @@ QWidget *InstitutionDashboardState::buildTimetableHeaderControls(const Instituti
         wrap->addWidget(timetableHeaderChip(
             labels.at(at), clear ? QStringLiteral("rosterClearChip") : QStringLiteral("rosterSelectChip"),
             clear ? DashboardIcon::deleteBin : DashboardIcon::factCheck, palette.accentSecondary,
-            onState(clear ? &InstitutionDashboardState::clearRosterSelection
-                          : &InstitutionDashboardState::toggleRosterSelectionMode)));
+            onState(clear ? &DashboardRoster::clearRosterSelection : &DashboardRoster::toggleRosterSelectionMode)));
     }
     return controls;
 }
 
-QWidget *InstitutionDashboardState::slotStudentPill(const QVariantMap &row, int slotIndex)
+QWidget *DashboardRoster::slotStudentPill(const QVariantMap &row, int slotIndex)
 {
     const QString id = rosterLearnerKey(row);
     QString name = textOf(row.value(QStringLiteral("name")));
@@ -184,15 +187,15 @@ QWidget *InstitutionDashboardState::slotStudentPill(const QVariantMap &row, int 
         name = textOf(row.value(QStringLiteral("slug")));
     if (name.isEmpty())
         name = QStringLiteral("Student");
-    const bool tourLearner = m_firstRosterSlotIndex && *m_firstRosterSlotIndex == slotIndex && m_firstRosterSlug
-                             && *m_firstRosterSlug == id;
+    const bool tourLearner = m_firstRosterSlotIndex && *m_firstRosterSlotIndex == slotIndex && m_state.firstRosterSlug()
+        && *m_state.firstRosterSlug() == id;
 
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardRoster> self(this);
     DashboardActionOrb *play = InstitutionStudentActionPill::buildActionOrb(
         kRosterPlayPurple, dashboardIcon(DashboardIcon::playCircle, Qt::white),
         [self, id, row] {
             if (self)
-                ErrorZone::launch(self->startLessonForStudent(id, row), self);
+                ErrorZone::launch(self->m_state.startLessonForStudent(id, row), self);
         },
         QStringLiteral("Play"), 44, 22);
     play->setObjectName(QStringLiteral("rosterPillPlay"));
@@ -200,13 +203,13 @@ QWidget *InstitutionDashboardState::slotStudentPill(const QVariantMap &row, int 
         kRosterEditBlue, dashboardIcon(DashboardIcon::edit, Qt::white),
         [self, id] {
             if (self && !id.isEmpty())
-                ErrorZone::launch(self->openStudentDashboardBySlug(id), self);
+                ErrorZone::launch(self->m_state.openStudentDashboardBySlug(id), self);
         },
         QStringLiteral("Edit"), 44, 22);
     edit->setObjectName(QStringLiteral("rosterPillEdit"));
     if (tourLearner) {
-        m_tourTargets.rosterPlayButton->attach(play);
-        m_tourTargets.rosterEditButton->attach(edit);
+        m_state.tourTargets().rosterPlayButton->attach(play);
+        m_state.tourTargets().rosterEditButton->attach(edit);
     }
 
     InstitutionStudentActionPill::Options options;
@@ -217,10 +220,12 @@ QWidget *InstitutionDashboardState::slotStudentPill(const QVariantMap &row, int 
     if (avatar.isValid() && !avatar.isNull())
         options.avatar = textOf(avatar);
     options.actions = {play, edit};
-    if (!id.isEmpty() && m_homeLessonEligibleSlugs.contains(id.trimmed().toLower()))
+    if (!id.isEmpty() && m_state.homeLessonEligibleSlugs().contains(id.trimmed().toLower()))
         options.chips.append(homeLessonEligibilityBadge());
-    if (slotIndex >= 0 && slotIndex < m_slots.size()) {
-        if (QWidget *request = guardianScheduleRequestBadgeFor(isoDate(m_selectedDay), rosterClockLabel(m_slots.at(slotIndex)), row))
+    if (slotIndex >= 0 && slotIndex < m_state.daySlots().size()) {
+        if (QWidget *request =
+                guardianScheduleRequestBadgeFor(InstitutionDashboardState::isoDate(m_state.selectedDay()),
+                                                rosterClockLabel(m_state.daySlots().at(slotIndex)), row))
             options.chips.append(request);
     }
     options.selected = !id.isEmpty() && m_rosterSelection.contains(id);
@@ -244,7 +249,7 @@ QWidget *InstitutionDashboardState::slotStudentPill(const QVariantMap &row, int 
     return holder;
 }
 
-QWidget *InstitutionDashboardState::buildRosterCard(const InstitutionTimetableState &state)
+QWidget *DashboardRoster::buildRosterCard(const InstitutionTimetableState &state)
 {
     // Step 1 and 2: the current slot and the caption.
     const int current = rosterCurrentSlotMark();
@@ -257,7 +262,7 @@ QWidget *InstitutionDashboardState::buildRosterCard(const InstitutionTimetableSt
         m_firstRosterSlotIndex = focus >= 0 ? std::optional<int>(focus) : std::nullopt;
     } else {
         m_firstRosterSlotIndex.reset();
-        for (auto it = m_slotAssignments.cbegin(); it != m_slotAssignments.cend(); ++it) {
+        for (auto it = m_state.slotAssignments().cbegin(); it != m_state.slotAssignments().cend(); ++it) {
             if (!it.value().isEmpty()) {
                 m_firstRosterSlotIndex = it.key();
                 break;
@@ -265,8 +270,9 @@ QWidget *InstitutionDashboardState::buildRosterCard(const InstitutionTimetableSt
         }
     }
     const QList<QVariantMap> tourRows =
-        m_firstRosterSlotIndex ? m_slotAssignments.value(*m_firstRosterSlotIndex) : QList<QVariantMap>();
-    m_firstRosterSlug = tourRows.isEmpty() ? std::nullopt : std::optional<QString>(rosterLearnerKey(tourRows.first()));
+        m_firstRosterSlotIndex ? m_state.slotAssignments().value(*m_firstRosterSlotIndex) : QList<QVariantMap>();
+    m_state.m_firstRosterSlug =
+        tourRows.isEmpty() ? std::nullopt : std::optional<QString>(rosterLearnerKey(tourRows.first()));
 
     auto *column = new QWidget();
     column->setObjectName(QStringLiteral("rosterColumn"));
@@ -324,25 +330,25 @@ QWidget *InstitutionDashboardState::buildRosterCard(const InstitutionTimetableSt
 
     // Step 4c: the card.
     RosterCard::Inputs inputs;
-    inputs.slotStarts = m_slots;
-    const QList<ExactRosterSlotPtr> exact = m_exactSlots;
-    const qint64 defaultLength = m_rosterSlotLength;
+    inputs.slotStarts = m_state.daySlots();
+    const QList<ExactRosterSlotPtr> exact = m_state.exactSlots();
+    const qint64 defaultLength = m_state.rosterSlotLengthMinutes();
     inputs.slotLengthMinutes = [exact, defaultLength](int index) -> qint64 {
         if (index >= 0 && index < exact.size())
             return exact.at(index)->start.secsTo(exact.at(index)->end) / 60;
         return defaultLength;
     };
-    const std::optional<TimetableProfile> profile = rosterTimingProfile(state);
+    const std::optional<TimetableProfile> profile = InstitutionDashboardState::rosterTimingProfile(state);
     inputs.specialSessions = profile ? profile->specialSessions : QList<TimetableSpecialSession>();
     inputs.spaceColour = space ? parseTimetableColor(space->colour, kRosterNoSpacePurple) : kRosterNoSpacePurple;
     inputs.capacity = 10;
     inputs.currentSlotIndex = current;
-    inputs.assignments = m_slotAssignments;
+    inputs.assignments = m_state.slotAssignments();
     inputs.loading = m_rosterLoading;
     inputs.dayCaption = caption;
-    inputs.viewingToday = isViewingToday();
+    inputs.viewingToday = m_state.isViewingToday();
     inputs.clockLabel = [](const QDateTime &time) { return rosterClockLabel(time); };
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardRoster> self(this);
     inputs.pillBuilder = [self](const QVariantMap &row, int slotIndex) -> QWidget * {
         return self ? self->slotStudentPill(row, slotIndex) : nullptr;
     };
@@ -358,11 +364,11 @@ QWidget *InstitutionDashboardState::buildRosterCard(const InstitutionTimetableSt
     };
     inputs.onPreviousDay = [self] {
         if (self)
-            self->changeRosterDay(self->m_selectedDay.addSecs(-86400));
+            self->changeRosterDay(self->m_state.selectedDay().addSecs(-86400));
     };
     inputs.onNextDay = [self] {
         if (self)
-            self->changeRosterDay(self->m_selectedDay.addSecs(86400));
+            self->changeRosterDay(self->m_state.selectedDay().addSecs(86400));
     };
     inputs.spaceLinked = space.has_value();
     inputs.spaceAccent = space ? space->colorValue() : kRosterNoSpacePurple;
@@ -408,7 +414,7 @@ QWidget *InstitutionDashboardState::buildRosterCard(const InstitutionTimetableSt
                               self);
     };
     inputs.liveSlotCount = [self](int slotIndex) {
-        return self ? int(self->slotAssignments().value(slotIndex).size()) : 0;
+        return self ? int(self->m_state.slotAssignments().value(slotIndex).size()) : 0;
     };
     inputs.onMoveStudent = [self](const QString &id, int from, int to) {
         if (self)
@@ -445,13 +451,13 @@ QWidget *InstitutionDashboardState::buildRosterCard(const InstitutionTimetableSt
     inputs.headerControls = buildTimetableHeaderControls(state);
     inputs.headerCaption = buildTimetableHeaderCaption(state);
     inputs.scroll = m_rosterScroll;
-    inputs.dayPickerAnchor = m_tourTargets.rosterDayPicker;
-    inputs.spaceButtonAnchor = m_tourTargets.rosterSpaceButton;
-    inputs.slotAreaAnchor = m_tourTargets.rosterSlot;
+    inputs.dayPickerAnchor = m_state.tourTargets().rosterDayPicker;
+    inputs.spaceButtonAnchor = m_state.tourTargets().rosterSpaceButton;
+    inputs.slotAreaAnchor = m_state.tourTargets().rosterSlot;
     inputs.binsRowAnchor = m_rosterBinsAnchor;
-    inputs.catchupBinAnchor = m_tourTargets.rosterCatchupButton;
-    inputs.homeBinAnchor = m_tourTargets.rosterDoAtHomeButton;
-    inputs.removeBinAnchor = m_tourTargets.rosterRemoveButton;
+    inputs.catchupBinAnchor = m_state.tourTargets().rosterCatchupButton;
+    inputs.homeBinAnchor = m_state.tourTargets().rosterDoAtHomeButton;
+    inputs.removeBinAnchor = m_state.tourTargets().rosterRemoveButton;
     inputs.highlightedSlotAnchor = m_rosterHighlightedSlotAnchor;
     auto *card = new RosterCard(std::move(inputs), column);
     card->setMinimumHeight(560);

@@ -1,3 +1,5 @@
+#include "screens/institution_dashboard/dashboard_roster.h"
+
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "backend/app_contract/kestrova_api_error.h"
@@ -84,14 +86,14 @@ QCoro::Task<> writeCloudRosterDay(SqliteTransaction transaction, QStringList ids
 }
 } // namespace
 
-void InstitutionDashboardState::handleScheduleDayEvent(const QList<QVariantMap> &rows)
+void DashboardRoster::handleScheduleDayEvent(const QList<QVariantMap> &rows)
 {
     ErrorZone::launch(applyScheduleDayEvent(rows), this);
 }
 
-QCoro::Task<> InstitutionDashboardState::applyScheduleDayEvent(QList<QVariantMap> rows)
+QCoro::Task<> DashboardRoster::applyScheduleDayEvent(QList<QVariantMap> rows)
 {
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardRoster> self(this);
     const int event = ++m_dayStreamEventGeneration;
     const int revision = m_rosterEditRevision;
     const int binding = m_dayStreamGeneration;
@@ -99,7 +101,7 @@ QCoro::Task<> InstitutionDashboardState::applyScheduleDayEvent(QList<QVariantMap
     const QString space = m_dayStreamSpace;
     const std::optional<QString> scope = m_dayStreamScope;
     const std::function<bool()> current = [self, event, revision, binding, day, space, scope] {
-        return self && self->isMounted() && self->m_dayStreamGeneration == binding
+        return self && self->m_state.isMounted() && self->m_dayStreamGeneration == binding
             && self->m_dayStreamEventGeneration == event && self->m_pendingRosterSaves == 0
             && self->m_rosterEditRevision == revision && currentSyncScope() == scope && self->selectedDayIso() == day
             && self->activeScheduleTeachingSpaceSlug() == space;
@@ -107,17 +109,19 @@ QCoro::Task<> InstitutionDashboardState::applyScheduleDayEvent(QList<QVariantMap
     try {
         if (!current())
             co_return;
-        if (co_await NodeSyncService::instance().hasPendingSchedule(day, scheduleStorageFranchiseId()))
+        if (co_await NodeSyncService::instance().hasPendingSchedule(day, m_state.scheduleStorageFranchiseId()))
             co_return;
         if (!current())
             co_return;
-        const SqliteDatabase database = co_await m_facade->database();
+        const SqliteDatabase database = co_await m_state.facade().database();
         if (!current())
             co_return;
-        const QStringList ids = co_await resolveScheduleFranchiseIds(database, scheduleFranchiseIdFallbacks());
+        const QStringList ids = co_await InstitutionDashboardState::resolveScheduleFranchiseIds(
+            database, m_state.scheduleFranchiseIdFallbacks());
         if (!current())
             co_return;
-        co_await replaceRosterRowsFromCloud(database, ids, day, rows, current, space, actualWeekDayLabelForDay(m_selectedDay));
+        co_await replaceRosterRowsFromCloud(database, ids, day, rows, current, space,
+                                            InstitutionDashboardState::actualWeekDayLabelForDay(m_state.selectedDay()));
         if (current())
             ErrorZone::launch(loadRoster(false, false, true), this);
     } catch (...) {
@@ -125,53 +129,53 @@ QCoro::Task<> InstitutionDashboardState::applyScheduleDayEvent(QList<QVariantMap
     }
 }
 
-QString InstitutionDashboardState::rosterNotRefreshedText() const
+QString DashboardRoster::rosterNotRefreshedText() const
 {
-    return KestrovaCopy::of(routePage()).text(QStringLiteral("roster.notRefreshed"));
+    return KestrovaCopy::of(m_state.routePage()).text(QStringLiteral("roster.notRefreshed"));
 }
 
-void InstitutionDashboardState::rosterDayUnreadable()
+void DashboardRoster::rosterDayUnreadable()
 {
     m_rosterDayUnreadable = true;
-    if (m_rosterRefreshing || !isMounted())
+    if (m_rosterRefreshing || !m_state.isMounted())
         return;
     const QString failed = rosterNotRefreshedText();
     if (m_rosterStatusText == failed)
         return;
     setRosterStatusText(failed);
-    showDashboardSnackBar(failed);
+    m_state.showDashboardSnackBar(failed);
 }
 
-void InstitutionDashboardState::rosterDayRead()
+void DashboardRoster::rosterDayRead()
 {
     m_rosterDayUnreadable = false;
     if (!m_rosterRefreshing && m_rosterStatusText == rosterNotRefreshedText())
         setRosterStatusText(std::nullopt);
 }
 
-QCoro::Task<bool> InstitutionDashboardState::seedRosterFromFirestore(SqliteDatabase database, QStringList ids,
-                                                                     QString dayIso, QString space, QString weekdayLabel)
+QCoro::Task<bool> DashboardRoster::seedRosterFromFirestore(SqliteDatabase database, QStringList ids, QString dayIso,
+                                                           QString space, QString weekdayLabel)
 {
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardRoster> self(this);
     const int seed = m_rosterSeedGeneration.value(dayIso) + 1;
     m_rosterSeedGeneration.insert(dayIso, seed);
     const int revision = m_rosterEditRevision;
     const int changes = NodeSyncService::instance().scheduleQueueRevision();
     const std::optional<QString> scope = currentSyncScope();
     const std::function<bool()> stillCurrent = [self, dayIso, seed, revision, changes, scope] {
-        return self && self->isMounted() && self->m_rosterSeedGeneration.value(dayIso) == seed
+        return self && self->m_state.isMounted() && self->m_rosterSeedGeneration.value(dayIso) == seed
             && self->m_pendingRosterSaves == 0 && self->m_rosterEditRevision == revision
             && NodeSyncService::instance().scheduleQueueRevision() == changes && currentSyncScope() == scope;
     };
     if (!stillCurrent())
         co_return false;
-    const QString canonical = resolveCanonicalFranchiseId(m_franchiseId);
+    const QString canonical = resolveCanonicalFranchiseId(m_state.franchiseId());
     try {
         if (co_await NodeSyncService::instance().hasPendingSchedule(dayIso, canonical) || !self)
             co_return false;
         std::optional<QList<QVariantMap>> rows;
         try {
-            rows = co_await m_facade->loadScheduleDayFromCloud(dayIso, canonical);
+            rows = co_await m_state.facade().loadScheduleDayFromCloud(dayIso, canonical);
         } catch (const KestrovaApiError &) {
             // Only an answer that arrived unreadable fails here; the stored day stays.
             if (self && stillCurrent())
@@ -193,15 +197,14 @@ QCoro::Task<bool> InstitutionDashboardState::seedRosterFromFirestore(SqliteDatab
     }
 }
 
-QCoro::Task<> InstitutionDashboardState::replaceRosterRowsFromCloud(SqliteDatabase database, QStringList ids,
-                                                                    QString dayIso, QList<QVariantMap> rows,
-                                                                    std::function<bool()> stillCurrent, QString space,
-                                                                    QString weekdayLabel)
+QCoro::Task<> DashboardRoster::replaceRosterRowsFromCloud(SqliteDatabase database, QStringList ids, QString dayIso,
+                                                          QList<QVariantMap> rows, std::function<bool()> stillCurrent,
+                                                          QString space, QString weekdayLabel)
 {
     if (ids.isEmpty())
         throw StateError(QStringLiteral("The centre of the roster is not known."));
     QList<QVariantMap> students;
-    for (const StudentRow &student : std::as_const(m_students)) {
+    for (const StudentRow &student : std::as_const(m_state.students())) {
         if (student)
             students.append(*student);
     }
@@ -210,7 +213,7 @@ QCoro::Task<> InstitutionDashboardState::replaceRosterRowsFromCloud(SqliteDataba
     localRows.reserve(rows.size());
     for (const QVariantMap &row : std::as_const(rows))
         localRows.append(index.localScheduleRow(row));
-    const QString canonical = scheduleStorageFranchiseId();
+    const QString canonical = m_state.scheduleStorageFranchiseId();
     co_await withDbWriteLock([database, ids, canonical, dayIso, localRows, stillCurrent, space,
                               weekdayLabel](DbWriteScope) -> QCoro::Task<> {
         // Tested inside the lock, just before the write.
@@ -224,16 +227,16 @@ QCoro::Task<> InstitutionDashboardState::replaceRosterRowsFromCloud(SqliteDataba
     });
 }
 
-QCoro::Task<> InstitutionDashboardState::refreshAuthoritativeRosterIfDue()
+QCoro::Task<> DashboardRoster::refreshAuthoritativeRosterIfDue()
 {
-    if (!dashboardVisible() || m_selectedTab != rosterTab || m_pendingRosterSaves > 0 || m_initialDataLoading
-        || m_authoritativeRosterRefreshing)
+    if (!m_state.dashboardVisible() || m_state.selectedTab() != InstitutionDashboardState::rosterTab
+        || m_pendingRosterSaves > 0 || m_state.initialDataLoading() || m_authoritativeRosterRefreshing)
         co_return;
     const QDateTime now = Clock::now();
     if (m_lastAuthoritativeRosterRefreshAt
-        && m_lastAuthoritativeRosterRefreshAt->msecsTo(now) < m_options.authoritativeRosterInterval.count())
+        && m_lastAuthoritativeRosterRefreshAt->msecsTo(now) < m_state.options().authoritativeRosterInterval.count())
         co_return;
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardRoster> self(this);
     m_authoritativeRosterRefreshing = true;
     m_lastAuthoritativeRosterRefreshAt = now;
     try {
@@ -246,18 +249,19 @@ QCoro::Task<> InstitutionDashboardState::refreshAuthoritativeRosterIfDue()
         m_authoritativeRosterRefreshing = false;
 }
 
-QCoro::Task<> InstitutionDashboardState::refreshLiveRosterSignals()
+QCoro::Task<> DashboardRoster::refreshLiveRosterSignals()
 {
-    if (!dashboardVisible() || m_liveRosterSignalsRefreshing)
+    if (!m_state.dashboardVisible() || m_liveRosterSignalsRefreshing)
         co_return;
     const QDateTime now = Clock::now();
-    if (m_lastLiveRosterSignalsAt && m_lastLiveRosterSignalsAt->msecsTo(now) < m_options.liveRosterSignalsInterval.count())
+    if (m_lastLiveRosterSignalsAt
+        && m_lastLiveRosterSignalsAt->msecsTo(now) < m_state.options().liveRosterSignalsInterval.count())
         co_return;
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardRoster> self(this);
     m_lastLiveRosterSignalsAt = now;
     m_liveRosterSignalsRefreshing = true;
     try {
-        co_await m_catchups->load();
+        co_await m_state.catchups().load();
     } catch (...) {
         qCWarning(lcRoster).noquote() << QStringLiteral("⚠️ live roster refresh failed: ")
                 + describeError(std::current_exception());

@@ -1,3 +1,5 @@
+#include "screens/institution_dashboard/dashboard_roster.h"
+
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/app_exception.h"
@@ -14,103 +16,74 @@
 // a profile, the one-time rewrite of old slot-session keys, and the binding of the day shown to
 // its cloud changes.
 
-void InstitutionDashboardState::queueInitialTimetableLoad()
+void DashboardRoster::queueInitialTimetableLoad()
 {
     if (m_initialTimetableLoadQueued)
         return;
     m_initialTimetableLoadQueued = true;
-    afterFrame([this] { ErrorZone::launch(runInitialTimetableLoad(), this); });
+    m_state.afterFrame([this] { ErrorZone::launch(runInitialTimetableLoad(), this); });
 }
 
-QCoro::Task<> InstitutionDashboardState::runInitialTimetableLoad()
+QCoro::Task<> DashboardRoster::runInitialTimetableLoad()
 {
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardRoster> self(this);
     // The periodic refresh waits its interval after this first load.
     m_timetableRefreshPolicy.mark(timetableRefreshScope());
-    InstitutionTimetableController *controller = timetableController();
+    InstitutionTimetableController *controller = m_state.timetableController();
     if (!controller)
         co_return; // The controller's arrival is followed by its own loading states.
     co_await controller->loadInitial();
     if (!self)
         co_return;
-    co_await applyRosterTimingFromProfile(rosterTimingProfile(timetableState()), true);
+    co_await applyRosterTimingFromProfile(InstitutionDashboardState::rosterTimingProfile(m_state.timetableState()),
+                                          true);
 }
 
-void InstitutionDashboardState::followTimetableController()
+QCoro::Task<> DashboardRoster::applyRosterTimingFromProfile(std::optional<TimetableProfile> profile, bool reload)
 {
-    if (m_disposed || !m_timetableHandle)
-        return;
-    const TimetableControllerPtr *held = m_timetableHandle->value().valueOrNull();
-    InstitutionTimetableController *controller = held ? held->get() : nullptr;
-    if (controller == m_followedTimetableController)
-        return;
-    disconnect(m_timetableStateConnection);
-    m_followedTimetableController = controller;
-    if (!controller)
-        return;
-    m_timetableWasLoading = controller->state().loading;
-    m_timetableStateConnection = connect(controller, &InstitutionTimetableController::stateChanged, this,
-                                         &InstitutionDashboardState::timetableStateChanged);
-    Q_EMIT changed();
-}
-
-void InstitutionDashboardState::timetableStateChanged(const InstitutionTimetableState &state)
-{
-    if (m_disposed)
-        return;
-    const bool finishedLoading = m_timetableWasLoading && !state.loading;
-    m_timetableWasLoading = state.loading;
-    Q_EMIT changed();
-    if (finishedLoading)
-        afterFrame([this] {
-            ErrorZone::launch(applyRosterTimingFromProfile(rosterTimingProfile(timetableState()), true), this);
-        });
-}
-
-QCoro::Task<> InstitutionDashboardState::applyRosterTimingFromProfile(std::optional<TimetableProfile> profile, bool reload)
-{
-    if (!isMounted() || !profile)
+    if (!m_state.isMounted() || !profile)
         co_return;
     queueLegacyRosterSessionAssignmentMigration(*profile);
 
-    const QString start = normalizeRosterStartTime(profile->startTime);
+    const QString start = m_state.normalizeRosterStartTime(profile->startTime);
     const qint64 minutes = clampRosterSlotLength(profile->durationMinutes);
-    const QList<QDateTime> daySlots = buildDaySlots(m_selectedDay, profile);
-    bool gridChanged = daySlots.size() != m_slots.size();
+    const QList<QDateTime> daySlots = m_state.buildDaySlots(m_state.selectedDay(), profile);
+    bool gridChanged = daySlots.size() != m_state.daySlots().size();
     for (int i = 0; !gridChanged && i < daySlots.size(); ++i)
-        gridChanged = daySlots.at(i).time() != m_slots.at(i).time();
-    if (start != m_rosterStartTime || minutes != m_rosterSlotLength || gridChanged) {
-        m_rosterStartTime = start;
-        m_rosterSlotLength = minutes;
-        if (m_exactSlots.isEmpty())
-            m_slots = daySlots;
-        Q_EMIT changed();
+        gridChanged = daySlots.at(i).time() != m_state.daySlots().at(i).time();
+    if (start != m_state.rosterStartTime() || minutes != m_state.rosterSlotLengthMinutes() || gridChanged) {
+        m_state.m_rosterStartTime = start;
+        m_state.m_rosterSlotLength = minutes;
+        if (m_state.exactSlots().isEmpty())
+            m_state.m_slots = daySlots;
+        Q_EMIT m_state.changed();
     }
     if (!reload)
         co_return;
     bindScheduleDayStream();
-    if (m_rosterLoading || m_initialDataLoading)
-        queueRosterRefreshAfterStudents();
+    if (m_rosterLoading || m_state.initialDataLoading())
+        m_state.queueRosterRefreshAfterStudents();
     else
         co_await loadRoster(false);
 }
 
-QString InstitutionDashboardState::timetableRefreshScope() const
+QString DashboardRoster::timetableRefreshScope() const
 {
     return currentSyncScope().value_or(QString()) + QLatin1Char(':') + QString::number(SessionScopeChanges::revision())
-        + QLatin1Char(':') + m_franchiseId;
+        + QLatin1Char(':') + m_state.franchiseId();
 }
 
-QCoro::Task<> InstitutionDashboardState::refreshTimetableProfilesIfDue(bool force)
+QCoro::Task<> DashboardRoster::refreshTimetableProfilesIfDue(bool force)
 {
-    if (!dashboardVisible() || m_pendingRosterSaves > 0 || m_initialDataLoading || m_timetableRefreshing)
+    if (!m_state.dashboardVisible() || m_pendingRosterSaves > 0 || m_state.initialDataLoading()
+        || m_timetableRefreshing)
         co_return;
     if (!m_timetableRefreshPolicy.take(timetableRefreshScope(), force))
         co_return;
-    InstitutionTimetableController *controller = timetableController();
+    InstitutionTimetableController *controller = m_state.timetableController();
     if (!controller)
         co_return;
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardRoster> self(this);
     QPointer<InstitutionTimetableController> guard(controller);
     m_timetableRefreshing = true;
     try {
@@ -118,8 +91,9 @@ QCoro::Task<> InstitutionDashboardState::refreshTimetableProfilesIfDue(bool forc
         bool spacesChanged = false;
         if (self && guard)
             spacesChanged = co_await controller->refreshTeachingSpacesAndSessionsFromCloud();
-        if (self && isMounted() && (profilesChanged || spacesChanged))
-            co_await applyRosterTimingFromProfile(rosterTimingProfile(timetableState()), true);
+        if (self && m_state.isMounted() && (profilesChanged || spacesChanged))
+            co_await applyRosterTimingFromProfile(
+                InstitutionDashboardState::rosterTimingProfile(m_state.timetableState()), true);
     } catch (...) {
         if (self)
             m_timetableRefreshing = false;
@@ -129,36 +103,36 @@ QCoro::Task<> InstitutionDashboardState::refreshTimetableProfilesIfDue(bool forc
         m_timetableRefreshing = false;
 }
 
-TimetableProfile InstitutionDashboardState::profileForSaving(const InstitutionTimetableState &state,
-                                                            const QString &profileId,
-                                                            TimetableProfileChanges given) const
+TimetableProfile DashboardRoster::profileForSaving(const InstitutionTimetableState &state, const QString &profileId,
+                                                   TimetableProfileChanges given) const
 {
-    std::optional<TimetableProfile> base =
-        isRosterProfileId(profileId.trimmed()) ? rosterTimingProfile(state) : state.activeProfile();
+    std::optional<TimetableProfile> base = InstitutionDashboardState::isRosterProfileId(profileId.trimmed())
+        ? InstitutionDashboardState::rosterTimingProfile(state)
+        : state.activeProfile();
     if (!base) {
         TimetableProfile fallback;
         fallback.profileId = profileId;
-        fallback.therapistSlug = currentUserSlug();
+        fallback.therapistSlug = m_state.currentUserSlug();
         base = fallback;
     }
     given.profileId = profileId;
     return base->copyWith(given);
 }
 
-QCoro::Task<TimetableProfile> InstitutionDashboardState::saveTimetableProfile(TimetableProfile profile)
+QCoro::Task<TimetableProfile> DashboardRoster::saveTimetableProfile(TimetableProfile profile)
 {
-    InstitutionTimetableController *controller = timetableController();
+    InstitutionTimetableController *controller = m_state.timetableController();
     if (!controller)
         throw StateError(QStringLiteral("The timetable is not ready yet."));
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardRoster> self(this);
     QPointer<InstitutionTimetableController> guard(controller);
     const TimetableProfile saved = co_await controller->saveRosterTime(std::move(profile));
     if (self && guard && co_await controller->hasPendingSaves() && self)
-        showDashboardSnackBar(QStringLiteral("Timetable saved on this device. Waiting to sync online."));
+        m_state.showDashboardSnackBar(QStringLiteral("Timetable saved on this device. Waiting to sync online."));
     co_return saved;
 }
 
-void InstitutionDashboardState::queueLegacyRosterSessionAssignmentMigration(const TimetableProfile &profile)
+void DashboardRoster::queueLegacyRosterSessionAssignmentMigration(const TimetableProfile &profile)
 {
     const QString id = profile.profileId.trimmed();
     if (id.isEmpty() || m_scannedRosterProfileIds.contains(id))
@@ -167,14 +141,14 @@ void InstitutionDashboardState::queueLegacyRosterSessionAssignmentMigration(cons
     const QStringList keys = profile.slotSessionAssignments.keys();
     if (std::all_of(keys.cbegin(), keys.cend(), [](const QString &key) { return key.contains(QLatin1Char('|')); }))
         return;
-    afterFrame([this, profile] { ErrorZone::launch(migrateLegacyRosterSessionAssignments(profile), this); });
+    m_state.afterFrame([this, profile] { ErrorZone::launch(migrateLegacyRosterSessionAssignments(profile), this); });
 }
 
-QCoro::Task<> InstitutionDashboardState::migrateLegacyRosterSessionAssignments(TimetableProfile profile)
+QCoro::Task<> DashboardRoster::migrateLegacyRosterSessionAssignments(TimetableProfile profile)
 {
     // The profile as it stands when the rewrite runs: a save made since it was queued (a slot's
     // session picked meanwhile) is kept, never overwritten by the older copy.
-    for (const TimetableProfile &current : timetableState().profiles) {
+    for (const TimetableProfile &current : m_state.timetableState().profiles) {
         if (current.profileId.trimmed() == profile.profileId.trimmed()) {
             profile = current;
             break;
@@ -189,7 +163,8 @@ QCoro::Task<> InstitutionDashboardState::migrateLegacyRosterSessionAssignments(T
         const QString value = it.value().trimmed();
         if (key.isEmpty() || value.isEmpty())
             continue;
-        rewritten.insert(key.contains(QLatin1Char('|')) ? key : rosterSlotSessionAssignmentKey(m_selectedDay, key), value);
+        rewritten.insert(
+            key.contains(QLatin1Char('|')) ? key : rosterSlotSessionAssignmentKey(m_state.selectedDay(), key), value);
     }
     TimetableProfileChanges own;
     own.startTime = profile.startTime;
@@ -208,33 +183,33 @@ QCoro::Task<> InstitutionDashboardState::migrateLegacyRosterSessionAssignments(T
     own.levelCode = profile.levelCode;
     own.slotSessionAssignments = rewritten;
     try {
-        co_await saveTimetableProfile(profileForSaving(timetableState(), profile.profileId, own));
+        co_await saveTimetableProfile(profileForSaving(m_state.timetableState(), profile.profileId, own));
     } catch (...) {
         qCWarning(lcRoster).noquote() << QStringLiteral("⚠️ legacy roster session assignment migration failed: ")
                 + describeError(std::current_exception());
     }
 }
 
-void InstitutionDashboardState::bindScheduleDayStream()
+void DashboardRoster::bindScheduleDayStream()
 {
     ErrorZone::launch(rebindScheduleDayStream(), this);
 }
 
-QCoro::Task<> InstitutionDashboardState::rebindScheduleDayStream()
+QCoro::Task<> DashboardRoster::rebindScheduleDayStream()
 {
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardRoster> self(this);
     const int generation = ++m_dayStreamGeneration;
     if (std::unique_ptr<RosterDayWatch> previous = std::move(m_dayStreamSubscription)) {
         RosterDayWatch *watch = previous.get();
         QObject::disconnect(watch, nullptr, this, nullptr);
         co_await watch->cancel();
     }
-    if (!self || m_disposed || generation != m_dayStreamGeneration)
+    if (!self || m_state.isDisposed() || generation != m_dayStreamGeneration)
         co_return;
     m_dayStreamDay = selectedDayIso();
     m_dayStreamSpace = activeScheduleTeachingSpaceSlug();
     m_dayStreamScope = currentSyncScope();
-    m_dayStreamSubscription = m_facade->watchScheduleDayFromCloud(m_dayStreamDay, m_franchiseId);
+    m_dayStreamSubscription = m_state.facade().watchScheduleDayFromCloud(m_dayStreamDay, m_state.franchiseId());
     if (RosterDayWatch *watch = m_dayStreamSubscription.get())
-        connect(watch, &RosterDayWatch::rowsChanged, this, &InstitutionDashboardState::handleScheduleDayEvent);
+        connect(watch, &RosterDayWatch::rowsChanged, this, &DashboardRoster::handleScheduleDayEvent);
 }

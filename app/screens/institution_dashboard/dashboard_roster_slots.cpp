@@ -1,3 +1,5 @@
+#include "screens/institution_dashboard/dashboard_roster.h"
+
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/app_exception.h"
@@ -27,52 +29,51 @@ QString slotEntryKey(const QVariantMap &entry)
 
 } // namespace
 
-QCoro::Task<> InstitutionDashboardState::openAddToSlotDialog(int slotIndex)
+QCoro::Task<> DashboardRoster::openAddToSlotDialog(int slotIndex)
 {
-    if (slotIndex < 0 || slotIndex >= m_slots.size())
+    if (slotIndex < 0 || slotIndex >= m_state.daySlots().size())
         co_return;
-    const std::optional<ClassSessionSummary> session = rosterSessionForSlot(timetableState(), slotIndex);
-    const QList<QVariantMap> current = m_slotAssignments.value(slotIndex);
+    const std::optional<ClassSessionSummary> session = rosterSessionForSlot(m_state.timetableState(), slotIndex);
+    const QList<QVariantMap> current = m_state.slotAssignments().value(slotIndex);
     const int remaining = std::clamp(kSlotCapacity - int(current.size()), 0, kSlotCapacity);
     QSet<QString> inSlot;
     for (const QVariantMap &entry : current)
         inSlot.insert(slotEntryKey(entry));
     QList<RosterSlotCandidate> candidates;
-    for (const StudentRow &row : std::as_const(m_students)) {
+    for (const StudentRow &row : std::as_const(m_state.students())) {
         if (!row)
             continue;
         const QString id = slotEntryKey(*row);
         if (id.isEmpty())
             continue;
         const bool here = inSlot.contains(id);
-        if (!here && m_studentSlotIndex.contains(id))
+        if (!here && m_state.studentSlotIndex().contains(id))
             continue;
         candidates.append({id, textOf(row->value(QStringLiteral("name"))), here});
     }
     QString title = QStringLiteral("Add students • ") + slotTimeString(slotIndex);
     if (session)
         title += QStringLiteral(" • ") + session->name;
-    QPointer<InstitutionDashboardState> self(this);
-    dialogs();
-    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
+    QPointer<DashboardRoster> self(this);
+    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_state.sharedDialogs();
     const auto bookedElsewhere = [self, slotIndex](const QString &id) {
         if (!self)
             return false;
-        const auto found = self->m_studentSlotIndex.constFind(id);
-        return found != self->m_studentSlotIndex.constEnd() && *found != slotIndex;
+        const auto found = self->m_state.studentSlotIndex().constFind(id);
+        return found != self->m_state.studentSlotIndex().constEnd() && *found != slotIndex;
     };
     const std::optional<QStringList> chosen =
         co_await shown->addStudentsToSlot(title, remaining, candidates, bookedElsewhere);
-    if (!self || !chosen || !isMounted())
+    if (!self || !chosen || !m_state.isMounted())
         co_return;
     co_await assignStudentsToSlot(slotIndex, chosen->mid(0, remaining));
 }
 
-QCoro::Task<> InstitutionDashboardState::assignStudentsToSlot(int slotIndex, QStringList ids)
+QCoro::Task<> DashboardRoster::assignStudentsToSlot(int slotIndex, QStringList ids)
 {
-    if (ids.isEmpty() || slotIndex < 0 || slotIndex >= m_slots.size())
+    if (ids.isEmpty() || slotIndex < 0 || slotIndex >= m_state.daySlots().size())
         co_return;
-    QList<QVariantMap> list = m_slotAssignments.value(slotIndex);
+    QList<QVariantMap> list = m_state.slotAssignments().value(slotIndex);
     QSet<QString> present;
     for (const QVariantMap &entry : std::as_const(list))
         present.insert(slotEntryKey(entry));
@@ -83,14 +84,14 @@ QCoro::Task<> InstitutionDashboardState::assignStudentsToSlot(int slotIndex, QSt
             break;
         if (present.contains(id))
             continue;
-        const auto elsewhere = m_studentSlotIndex.constFind(id);
-        if (elsewhere != m_studentSlotIndex.constEnd() && *elsewhere != slotIndex) {
-            auto other = m_slotAssignments.find(*elsewhere);
-            if (other != m_slotAssignments.end())
+        const auto elsewhere = m_state.studentSlotIndex().constFind(id);
+        if (elsewhere != m_state.studentSlotIndex().constEnd() && *elsewhere != slotIndex) {
+            auto other = m_state.m_slotAssignments.find(*elsewhere);
+            if (other != m_state.m_slotAssignments.end())
                 other->removeIf([&id](const QVariantMap &entry) { return slotEntryKey(entry) == id; });
         }
         QVariantMap added{{QStringLiteral("slug"), id}, {QStringLiteral("name"), id}};
-        for (const StudentRow &row : std::as_const(m_students)) {
+        for (const StudentRow &row : std::as_const(m_state.students())) {
             if (row && slotEntryKey(*row) == id) {
                 added = *row;
                 break;
@@ -98,31 +99,32 @@ QCoro::Task<> InstitutionDashboardState::assignStudentsToSlot(int slotIndex, QSt
         }
         list.append(added);
         present.insert(id);
-        m_studentSlotIndex.insert(id, slotIndex);
+        m_state.m_studentSlotIndex.insert(id, slotIndex);
     }
-    m_slotAssignments.insert(slotIndex, list);
-    updateStudentScheduledTags();
-    m_firstRosterSlug = computeFirstRosterSlug();
-    Q_EMIT changed();
-    QPointer<InstitutionDashboardState> self(this);
+    m_state.m_slotAssignments.insert(slotIndex, list);
+    m_state.updateStudentScheduledTags();
+    m_state.m_firstRosterSlug = m_state.computeFirstRosterSlug();
+    Q_EMIT m_state.changed();
+    QPointer<DashboardRoster> self(this);
     co_await saveSlotAssignmentsToAws(slotIndex, true);
-    if (self && isMounted())
-        Q_EMIT changed();
+    if (self && m_state.isMounted())
+        Q_EMIT m_state.changed();
 }
 
-QCoro::Task<> InstitutionDashboardState::moveStudentToSlot(QString id, int from, int to)
+QCoro::Task<> DashboardRoster::moveStudentToSlot(QString id, int from, int to)
 {
-    if (id.isEmpty() || from == to || from < 0 || to < 0 || from >= m_slots.size() || to >= m_slots.size())
+    if (id.isEmpty() || from == to || from < 0 || to < 0 || from >= m_state.daySlots().size()
+        || to >= m_state.daySlots().size())
         co_return;
-    auto source = m_slotAssignments.find(from);
-    if (source != m_slotAssignments.end())
+    auto source = m_state.m_slotAssignments.find(from);
+    if (source != m_state.m_slotAssignments.end())
         source->removeIf([&id](const QVariantMap &entry) { return slotEntryKey(entry) == id; });
-    QList<QVariantMap> target = m_slotAssignments.value(to);
+    QList<QVariantMap> target = m_state.slotAssignments().value(to);
     const bool there = std::any_of(target.cbegin(), target.cend(),
                                    [&id](const QVariantMap &entry) { return slotEntryKey(entry) == id; });
     if (!there && target.size() < kSlotCapacity) {
         QVariantMap moved{{QStringLiteral("slug"), id}, {QStringLiteral("name"), id}};
-        for (const StudentRow &row : std::as_const(m_students)) {
+        for (const StudentRow &row : std::as_const(m_state.students())) {
             if (row && slotEntryKey(*row) == id) {
                 moved = *row;
                 break;
@@ -130,11 +132,11 @@ QCoro::Task<> InstitutionDashboardState::moveStudentToSlot(QString id, int from,
         }
         target.append(moved);
     }
-    m_slotAssignments.insert(to, target);
-    m_studentSlotIndex.insert(id, to);
-    updateStudentScheduledTags();
-    m_firstRosterSlug = computeFirstRosterSlug();
-    Q_EMIT changed();
+    m_state.m_slotAssignments.insert(to, target);
+    m_state.m_studentSlotIndex.insert(id, to);
+    m_state.updateStudentScheduledTags();
+    m_state.m_firstRosterSlug = m_state.computeFirstRosterSlug();
+    Q_EMIT m_state.changed();
     // Both saves start together. The source's save is silent and leaves the cloud to the target's
     // save, which sends the whole day.
     QCoro::Task<bool> fromSave = saveSlotAssignmentsToAws(from, /*showFeedback=*/false, /*syncCloud=*/false);
@@ -143,15 +145,15 @@ QCoro::Task<> InstitutionDashboardState::moveStudentToSlot(QString id, int from,
     co_await toSave;
 }
 
-QCoro::Task<> InstitutionDashboardState::openSlotSessionSheet(int slotIndex)
+QCoro::Task<> DashboardRoster::openSlotSessionSheet(int slotIndex)
 {
-    const InstitutionTimetableState state = timetableState();
+    const InstitutionTimetableState state = m_state.timetableState();
     const std::optional<TeachingSpaceSummary> space = rosterLinkedTeachingSpace(state);
     if (!space) {
         co_await openRosterTeachingSpaceLinkSheet();
         co_return;
     }
-    if (slotIndex < 0 || slotIndex >= m_slots.size())
+    if (slotIndex < 0 || slotIndex >= m_state.daySlots().size())
         co_return;
     RosterSlotSessionRequest request;
     request.slotLabel = slotTimeString(slotIndex);
@@ -159,41 +161,40 @@ QCoro::Task<> InstitutionDashboardState::openSlotSessionSheet(int slotIndex)
     if (const std::optional<ClassSessionSummary> current = rosterSessionForSlot(state, slotIndex))
         request.currentSession = current->name + QStringLiteral(" • ") + current->code;
     request.sessions = sessionsForTeachingSpace(state, space->slug);
-    QPointer<InstitutionDashboardState> self(this);
-    dialogs();
-    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
+    QPointer<DashboardRoster> self(this);
+    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_state.sharedDialogs();
     const std::optional<RosterSlotSessionChoice> chosen = co_await shown->chooseSlotSession(request);
-    if (!self || !chosen || !isMounted())
+    if (!self || !chosen || !m_state.isMounted())
         co_return;
     if (!chosen->createSession) {
-        co_await saveRosterSlotSessionAssignment(timetableState(), slotIndex, chosen->slug);
+        co_await saveRosterSlotSessionAssignment(m_state.timetableState(), slotIndex, chosen->slug);
         co_return;
     }
     // A new session for the slot, named and coded after its clock text; once made it is the slot's.
     auto created = std::make_shared<std::optional<QString>>();
     DashboardTimetableSetup::SessionSheetOptions options;
     options.initialTeachingSpaceSlug = space->slug;
-    options.initialDurationMinutes = m_rosterSlotLength;
+    options.initialDurationMinutes = m_state.rosterSlotLengthMinutes();
     options.initialName = QStringLiteral("Session ") + request.slotLabel;
     options.initialCode = QString(request.slotLabel).remove(QLatin1Char(':'));
     options.initialColour = space->colour;
     options.onCreated = [created](const ClassSessionSummary &session) { *created = session.slug; };
-    co_await m_timetableSetup->openSessionSheet(std::move(options));
-    if (!self || !*created || !isMounted())
+    co_await m_state.timetableSetup().openSessionSheet(std::move(options));
+    if (!self || !*created || !m_state.isMounted())
         co_return;
-    co_await saveRosterSlotSessionAssignment(timetableState(), slotIndex, **created);
+    co_await saveRosterSlotSessionAssignment(m_state.timetableState(), slotIndex, **created);
 }
 
-QCoro::Task<> InstitutionDashboardState::saveRosterSlotSessionAssignment(InstitutionTimetableState state, int slotIndex,
-                                                                         QString sessionSlug)
+QCoro::Task<> DashboardRoster::saveRosterSlotSessionAssignment(InstitutionTimetableState state, int slotIndex,
+                                                               QString sessionSlug)
 {
-    if (slotIndex < 0 || slotIndex >= m_slots.size())
+    if (slotIndex < 0 || slotIndex >= m_state.daySlots().size())
         co_return;
-    QPointer<InstitutionDashboardState> self(this);
-    const QDateTime shownDay = m_selectedDay;
-    const QString day = isoDate(shownDay);
-    const QString space = activeRosterTeachingSpaceSlug(state).trimmed();
-    const std::optional<TimetableProfile> profile = rosterTimingProfile(state);
+    QPointer<DashboardRoster> self(this);
+    const QDateTime shownDay = m_state.selectedDay();
+    const QString day = InstitutionDashboardState::isoDate(shownDay);
+    const QString space = m_state.activeRosterTeachingSpaceSlug(state).trimmed();
+    const std::optional<TimetableProfile> profile = InstitutionDashboardState::rosterTimingProfile(state);
     const QString slot = slotTimeString(slotIndex).trimmed();
     const QString key = day + QLatin1Char('|') + slot;
     const QString session = sessionSlug.trimmed();
@@ -206,18 +207,18 @@ QCoro::Task<> InstitutionDashboardState::saveRosterSlotSessionAssignment(Institu
         assignments.insert(key, QString());
     }
     TimetableProfileChanges changes;
-    changes.startTime = profile ? profile->startTime : m_rosterStartTime;
-    changes.durationMinutes = profile ? profile->durationMinutes : m_rosterSlotLength;
+    changes.startTime = profile ? profile->startTime : m_state.rosterStartTime();
+    changes.durationMinutes = profile ? profile->durationMinutes : m_state.rosterSlotLengthMinutes();
     changes.slotSessionAssignments = assignments;
     const TimetableProfile saved =
         co_await saveTimetableProfile(profileForSaving(state, activeRosterProfileId(state), changes));
     if (!self)
         co_return;
 
-    const QStringList fallbacks = scheduleFranchiseIdFallbacks();
-    const QString canonical = resolveCanonicalFranchiseId(scheduleStorageFranchiseId().trimmed());
-    const QString weekdayLabel = actualWeekDayLabelForDay(shownDay);
-    InstitutionDashboardFacade *facade = m_facade.get();
+    const QStringList fallbacks = m_state.scheduleFranchiseIdFallbacks();
+    const QString canonical = resolveCanonicalFranchiseId(m_state.scheduleStorageFranchiseId().trimmed());
+    const QString weekdayLabel = InstitutionDashboardState::actualWeekDayLabelForDay(shownDay);
+    InstitutionDashboardFacade *facade = &m_state.facade();
     beginRosterSave();
     try {
         co_await m_rosterSaveQueue.run([facade, fallbacks, canonical, day, slot, space, session] {
@@ -235,20 +236,21 @@ QCoro::Task<> InstitutionDashboardState::saveRosterSlotSessionAssignment(Institu
     co_await syncStoredScheduleScope(day, space, weekdayLabel);
     if (!self)
         co_return;
-    if (isMounted() && isoDate(m_selectedDay) == day && activeScheduleTeachingSpaceSlug().trimmed() == space) {
+    if (m_state.isMounted() && InstitutionDashboardState::isoDate(m_state.selectedDay()) == day
+        && activeScheduleTeachingSpaceSlug().trimmed() == space) {
         co_await applyRosterTimingFromProfile(saved, true);
         if (self)
-            Q_EMIT changed();
+            Q_EMIT m_state.changed();
     }
 }
 
-QCoro::Task<> InstitutionDashboardState::writeSlotSessionRows(InstitutionDashboardFacade *facade, QStringList fallbacks,
-                                                              QString canonical, QString day, QString slot, QString space,
-                                                              QString session)
+QCoro::Task<> DashboardRoster::writeSlotSessionRows(InstitutionDashboardFacade *facade, QStringList fallbacks,
+                                                    QString canonical, QString day, QString slot, QString space,
+                                                    QString session)
 {
     const SqliteDatabase database = co_await facade->database();
-    const QStringList ids = co_await resolveScheduleFranchiseIds(database, fallbacks);
-    co_await ensureScheduleWriteSchema(database);
+    const QStringList ids = co_await InstitutionDashboardState::resolveScheduleFranchiseIds(database, fallbacks);
+    co_await InstitutionDashboardState::ensureScheduleWriteSchema(database);
     co_await withDbWriteLock([database, ids, canonical, day, slot, space, session](DbWriteScope) -> QCoro::Task<> {
         co_await database.transaction([ids, canonical, day, slot, space, session](SqliteTransaction transaction) -> QCoro::Task<> {
             co_await WeeklyRosterCache::materialize(transaction, ids, canonical, day, space);
@@ -264,49 +266,47 @@ QCoro::Task<> InstitutionDashboardState::writeSlotSessionRows(InstitutionDashboa
     });
 }
 
-QCoro::Task<> InstitutionDashboardState::openRosterTeachingSpaceLinkSheet()
+QCoro::Task<> DashboardRoster::openRosterTeachingSpaceLinkSheet()
 {
-    const InstitutionTimetableState state = timetableState();
+    const InstitutionTimetableState state = m_state.timetableState();
     RosterSpaceLinkRequest request;
     if (const std::optional<TeachingSpaceSummary> linked = rosterLinkedTeachingSpace(state))
         request.selectedSpaceName = linked->name;
     request.spaces = state.dedupedTeachingSpaces();
-    QPointer<InstitutionDashboardState> self(this);
-    dialogs();
-    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
+    QPointer<DashboardRoster> self(this);
+    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_state.sharedDialogs();
     const std::optional<RosterSpaceLinkChoice> chosen = co_await shown->chooseTeachingSpace(request);
-    if (!self || !chosen || !isMounted())
+    if (!self || !chosen || !m_state.isMounted())
         co_return;
     if (chosen->createSpace) {
         auto created = std::make_shared<std::optional<TeachingSpaceSummary>>();
         DashboardTimetableSetup::TeachingSpaceSheetOptions options;
         options.onCreated = [created](const TeachingSpaceSummary &space) { *created = space; };
-        co_await m_timetableSetup->openTeachingSpaceSheet(std::move(options));
-        if (!self || !*created || !isMounted())
+        co_await m_state.timetableSetup().openTeachingSpaceSheet(std::move(options));
+        if (!self || !*created || !m_state.isMounted())
             co_return;
         // Linked with the timetable as it is once the space exists.
-        co_await saveRosterTeachingSpaceLink(timetableState(), **created);
+        co_await saveRosterTeachingSpaceLink(m_state.timetableState(), **created);
         co_return;
     }
     if (chosen->index < 0 || chosen->index >= request.spaces.size())
         co_return;
-    co_await saveRosterTeachingSpaceLink(timetableState(), request.spaces.at(chosen->index));
+    co_await saveRosterTeachingSpaceLink(m_state.timetableState(), request.spaces.at(chosen->index));
 }
 
-QCoro::Task<> InstitutionDashboardState::saveRosterTeachingSpaceLink(InstitutionTimetableState state,
-                                                                     TeachingSpaceSummary space)
+QCoro::Task<> DashboardRoster::saveRosterTeachingSpaceLink(InstitutionTimetableState state, TeachingSpaceSummary space)
 {
-    InstitutionTimetableController *controller = timetableController();
+    InstitutionTimetableController *controller = m_state.timetableController();
     if (!controller)
         throw StateError(QStringLiteral("The timetable is not ready yet."));
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardRoster> self(this);
     controller->selectTeachingSpace(space.slug);
     ++m_rosterLoadGeneration;
-    m_slotAssignments.clear();
-    m_exactSlots.clear();
+    m_state.m_slotAssignments.clear();
+    m_state.m_exactSlots.clear();
     m_unplacedRowCount = 0;
     m_rosterSessionFocus.reset();
-    Q_EMIT changed();
+    Q_EMIT m_state.changed();
 
     if (const std::optional<TimetableProfile> existing = state.rosterProfileForSpace(space.slug)) {
         ErrorZone::launch(controller->activateTimetableProfile(*existing), controller);
@@ -335,16 +335,16 @@ QCoro::Task<> InstitutionDashboardState::saveRosterTeachingSpaceLink(Institution
         co_await applyRosterTimingFromProfile(made, true);
         co_await save;
     }
-    if (self && isMounted()) {
+    if (self && m_state.isMounted()) {
         m_rosterSessionFocus.reset();
-        Q_EMIT changed();
+        Q_EMIT m_state.changed();
     }
 }
 
-QCoro::Task<> InstitutionDashboardState::openRosterTimeSheet()
+QCoro::Task<> DashboardRoster::openRosterTimeSheet()
 {
-    const InstitutionTimetableState state = timetableState();
-    const std::optional<TimetableProfile> profile = rosterTimingProfile(state);
+    const InstitutionTimetableState state = m_state.timetableState();
+    const std::optional<TimetableProfile> profile = InstitutionDashboardState::rosterTimingProfile(state);
     RosterTimeRequest request;
     if (const std::optional<TeachingSpaceSummary> space = rosterLinkedTeachingSpace(state))
         request.spaceName = space->name;
@@ -354,12 +354,12 @@ QCoro::Task<> InstitutionDashboardState::openRosterTimeSheet()
         request.colour = profile->classSessionColour;
         request.specialSessions = sortSpecialSessions(profile->specialSessions);
     }
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardRoster> self(this);
     // The suggestion reads the sheet's values as they stand, saved or not.
     request.suggestNextStart = [self, fallbackLength = request.durationMinutes](const RosterTimeValues &draft) {
         if (!self)
             return draft.startTime;
-        const InstitutionTimetableState now = self->timetableState();
+        const InstitutionTimetableState now = self->m_state.timetableState();
         TimetableProfileChanges changes;
         changes.classSessionColour = draft.colour;
         changes.durationMinutes = draft.durationMinutes > 0 ? draft.durationMinutes : fallbackLength;
@@ -374,13 +374,12 @@ QCoro::Task<> InstitutionDashboardState::openRosterTimeSheet()
             co_return std::nullopt;
         co_return co_await self->openSpecialSessionEditor(std::move(initial), std::move(suggestion));
     };
-    dialogs();
-    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
+    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_state.sharedDialogs();
     const std::optional<RosterTimeValues> values = co_await shown->editRosterTime(request);
-    if (!self || !values || !isMounted())
+    if (!self || !values || !m_state.isMounted())
         co_return;
     try {
-        const InstitutionTimetableState now = timetableState();
+        const InstitutionTimetableState now = m_state.timetableState();
         TimetableProfileChanges changes;
         changes.startTime = values->startTime;
         changes.durationMinutes = values->durationMinutes;
@@ -391,26 +390,27 @@ QCoro::Task<> InstitutionDashboardState::openRosterTimeSheet()
         if (self)
             co_await applyRosterTimingFromProfile(saved, true);
     } catch (...) {
-        if (self && isMounted())
-            showDashboardSnackBar(QStringLiteral("Failed to save roster time: ") + describeError(std::current_exception()));
+        if (self && m_state.isMounted())
+            m_state.showDashboardSnackBar(QStringLiteral("Failed to save roster time: ")
+                                          + describeError(std::current_exception()));
     }
 }
 
-QCoro::Task<std::optional<TimetableSpecialSession>> InstitutionDashboardState::openSpecialSessionEditor(
+QCoro::Task<std::optional<TimetableSpecialSession>> DashboardRoster::openSpecialSessionEditor(
     std::optional<TimetableSpecialSession> initial, std::optional<QString> suggestedStart)
 {
-    dialogs();
-    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_dialogs;
-    co_return co_await shown->editSpecialSession(std::move(initial), std::move(suggestedStart), m_rosterStartTime);
+    const std::shared_ptr<InstitutionDashboardDialogs> shown = m_state.sharedDialogs();
+    co_return co_await shown->editSpecialSession(std::move(initial), std::move(suggestedStart),
+                                                 m_state.rosterStartTime());
 }
 
-QString InstitutionDashboardState::suggestNextSpecialSessionStart(const TimetableProfile &profile) const
+QString DashboardRoster::suggestNextSpecialSessionStart(const TimetableProfile &profile) const
 {
     const qint64 length = clampRosterSlotLength(profile.durationMinutes);
-    const QList<QDateTime> starts = buildDaySlots(m_selectedDay, profile);
+    const QList<QDateTime> starts = m_state.buildDaySlots(m_state.selectedDay(), profile);
     if (starts.isEmpty())
-        return normalizeRosterStartTime(profile.startTime);
-    const QList<RosterSpecialSessionAt> specials = specialSessionsForDay(m_selectedDay, profile);
+        return m_state.normalizeRosterStartTime(profile.startTime);
+    const QList<RosterSpecialSessionAt> specials = m_state.specialSessionsForDay(m_state.selectedDay(), profile);
     if (specials.isEmpty())
         return rosterClockLabel(starts.first().addSecs(length * 60));
     QDateTime latestEnd;

@@ -1,3 +1,5 @@
+#include "screens/institution_dashboard/dashboard_roster.h"
+
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/clock.h"
@@ -6,7 +8,7 @@
 
 #include <array>
 
-// What the roster board reads from the state: the view mode and the session focus, the slot
+// What the roster board shows and changes: the view mode and the session focus, the slot
 // running now, the learners' tones, the class session of each slot, and removing a learner.
 
 namespace {
@@ -16,7 +18,7 @@ constexpr std::array<quint32, 8> kRosterTones = {
 };
 } // namespace
 
-quint32 InstitutionDashboardState::toneFromKey(const QString &key)
+quint32 DashboardRoster::toneFromKey(const QString &key)
 {
     if (key.isEmpty())
         return kEmptyKeyTone;
@@ -26,21 +28,22 @@ quint32 InstitutionDashboardState::toneFromKey(const QString &key)
     return kRosterTones.at(h % kRosterTones.size());
 }
 
-int InstitutionDashboardState::currentSlotIndex() const
+int DashboardRoster::currentSlotIndex() const
 {
     const QDateTime now = Clock::now();
-    for (int index = 0; index < m_slots.size(); ++index) {
-        const QDateTime start = m_slots.at(index);
-        const QDateTime end = index < m_exactSlots.size() ? m_exactSlots.at(index)->end
-                                                           : start.addSecs(m_rosterSlotLength * 60);
+    for (int index = 0; index < m_state.daySlots().size(); ++index) {
+        const QDateTime start = m_state.daySlots().at(index);
+        const QDateTime end = index < m_state.exactSlots().size()
+            ? m_state.exactSlots().at(index)->end
+            : start.addSecs(m_state.rosterSlotLengthMinutes() * 60);
         if (start <= now && now < end)
             return index;
     }
     return -1;
 }
 
-QList<ClassSessionSummary> InstitutionDashboardState::sessionsForTeachingSpace(const InstitutionTimetableState &state,
-                                                                               const QString &slug)
+QList<ClassSessionSummary> DashboardRoster::sessionsForTeachingSpace(const InstitutionTimetableState &state,
+                                                                     const QString &slug)
 {
     const QString space = slug.trimmed();
     QList<ClassSessionSummary> sessions;
@@ -53,10 +56,10 @@ QList<ClassSessionSummary> InstitutionDashboardState::sessionsForTeachingSpace(c
     return sessions;
 }
 
-std::optional<ClassSessionSummary> InstitutionDashboardState::rosterSessionForSlot(const InstitutionTimetableState &state,
-                                                                                   int index) const
+std::optional<ClassSessionSummary> DashboardRoster::rosterSessionForSlot(const InstitutionTimetableState &state,
+                                                                         int index) const
 {
-    if (index < 0 || index >= m_slots.size())
+    if (index < 0 || index >= m_state.daySlots().size())
         return std::nullopt;
     auto sessionOfSlug = [&state](const QString &slug) -> std::optional<ClassSessionSummary> {
         for (const ClassSessionSummary &session : state.classSessions) {
@@ -65,8 +68,8 @@ std::optional<ClassSessionSummary> InstitutionDashboardState::rosterSessionForSl
         }
         return std::nullopt;
     };
-    if (index < m_exactSlots.size() && !m_exactSlots.at(index)->rows.isEmpty()) {
-        const ExactRosterSlot &slot = *m_exactSlots.at(index);
+    if (index < m_state.exactSlots().size() && !m_state.exactSlots().at(index)->rows.isEmpty()) {
+        const ExactRosterSlot &slot = *m_state.exactSlots().at(index);
         const std::optional<ClassSessionSummary> match = sessionOfSlug(slot.sessionSlug);
         if (slot.fromZentaro()) {
             if (slot.sessionSlug.isEmpty())
@@ -82,46 +85,46 @@ std::optional<ClassSessionSummary> InstitutionDashboardState::rosterSessionForSl
             built.duration = slot.start.secsTo(slot.end) / 60;
             built.language = match ? match->language : QString();
             built.levelCode = match ? match->levelCode : QString();
-            built.teachingSpaceSlug = activeRosterTeachingSpaceSlug(state);
+            built.teachingSpaceSlug = m_state.activeRosterTeachingSpaceSlug(state);
             return built;
         }
         if (match)
             return match;
     }
-    const std::optional<TimetableProfile> profile = rosterTimingProfile(state);
+    const std::optional<TimetableProfile> profile = InstitutionDashboardState::rosterTimingProfile(state);
     const QString slug = recurringSlotSession(profile ? profile->slotSessionAssignments : QMap<QString, QString>(),
-                                              m_selectedDay.date(), slotTimeString(index));
+                                              m_state.selectedDay().date(), slotTimeString(index));
     if (slug.isEmpty())
         return std::nullopt;
     return sessionOfSlug(slug.trimmed());
 }
 
-QList<int> InstitutionDashboardState::rosterSessionSlots(const InstitutionTimetableState &state) const
+QList<int> DashboardRoster::rosterSessionSlots(const InstitutionTimetableState &state) const
 {
     QList<int> indexes;
-    for (int index = 0; index < m_slots.size(); ++index) {
+    for (int index = 0; index < m_state.daySlots().size(); ++index) {
         if (rosterSessionForSlot(state, index))
             indexes.append(index);
     }
     return indexes;
 }
 
-void InstitutionDashboardState::setRosterViewMode(RosterViewMode mode)
+void DashboardRoster::setRosterViewMode(RosterViewMode mode)
 {
     if (m_rosterViewMode == mode)
         return;
     m_rosterViewMode = mode;
-    Q_EMIT changed();
+    Q_EMIT m_state.changed();
 }
 
-int InstitutionDashboardState::resolvedRosterSessionFocus(const InstitutionTimetableState &state) const
+int DashboardRoster::resolvedRosterSessionFocus(const InstitutionTimetableState &state) const
 {
     const QList<int> indexes = rosterSessionSlots(state);
     if (indexes.isEmpty())
         return -1;
     if (m_rosterSessionFocus && indexes.contains(*m_rosterSessionFocus))
         return *m_rosterSessionFocus;
-    if (isViewingToday()) {
+    if (m_state.isViewingToday()) {
         const int current = currentSlotIndex();
         if (indexes.contains(current))
             return current;
@@ -129,7 +132,7 @@ int InstitutionDashboardState::resolvedRosterSessionFocus(const InstitutionTimet
     return indexes.first();
 }
 
-void InstitutionDashboardState::moveRosterSessionFocus(const InstitutionTimetableState &state, int step)
+void DashboardRoster::moveRosterSessionFocus(const InstitutionTimetableState &state, int step)
 {
     const QList<int> indexes = rosterSessionSlots(state);
     const int focus = resolvedRosterSessionFocus(state);
@@ -137,30 +140,30 @@ void InstitutionDashboardState::moveRosterSessionFocus(const InstitutionTimetabl
         return;
     const int at = std::clamp(int(indexes.indexOf(focus)) + step, 0, int(indexes.size()) - 1);
     m_rosterSessionFocus = indexes.at(at);
-    Q_EMIT changed();
+    Q_EMIT m_state.changed();
 }
 
-void InstitutionDashboardState::focusCurrentRosterSession(const InstitutionTimetableState &state)
+void DashboardRoster::focusCurrentRosterSession(const InstitutionTimetableState &state)
 {
     const int current = currentSlotIndex();
-    if (isViewingToday() && rosterSessionSlots(state).contains(current))
+    if (m_state.isViewingToday() && rosterSessionSlots(state).contains(current))
         m_rosterSessionFocus = current;
     else
         m_rosterSessionFocus.reset();
-    Q_EMIT changed();
+    Q_EMIT m_state.changed();
 }
 
-void InstitutionDashboardState::removeStudentByDrag(const QString &key, int slot)
+void DashboardRoster::removeStudentByDrag(const QString &key, int slot)
 {
     removeStudentFromSlot(slot, key);
 }
 
-void InstitutionDashboardState::removeStudentFromSlot(int slotIndex, const QString &key)
+void DashboardRoster::removeStudentFromSlot(int slotIndex, const QString &key)
 {
-    if (slotIndex < 0 || slotIndex >= m_slots.size())
+    if (slotIndex < 0 || slotIndex >= m_state.daySlots().size())
         return;
-    auto found = m_slotAssignments.find(slotIndex);
-    if (found != m_slotAssignments.end()) {
+    auto found = m_state.m_slotAssignments.find(slotIndex);
+    if (found != m_state.m_slotAssignments.end()) {
         QList<QVariantMap> kept;
         for (const QVariantMap &entry : std::as_const(*found)) {
             QString entryKey = textOf(entry.value(QStringLiteral("slug")));
@@ -171,12 +174,12 @@ void InstitutionDashboardState::removeStudentFromSlot(int slotIndex, const QStri
         }
         *found = kept;
     }
-    m_studentSlotIndex.remove(key);
+    m_state.m_studentSlotIndex.remove(key);
     m_rosterSelection.removeAll(key);
     if (m_rosterSelection.isEmpty())
         m_rosterSelectionMode = false;
-    updateStudentScheduledTags();
-    m_firstRosterSlug = computeFirstRosterSlug();
-    Q_EMIT changed();
+    m_state.updateStudentScheduledTags();
+    m_state.m_firstRosterSlug = m_state.computeFirstRosterSlug();
+    Q_EMIT m_state.changed();
     ErrorZone::launch(saveSlotAssignmentsToAws(slotIndex, false), this);
 }

@@ -1,3 +1,5 @@
+#include "screens/institution_dashboard/dashboard_roster.h"
+
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "features/centre/dashboard/views/institution_dashboard_dialogs.h"
@@ -7,17 +9,17 @@
 // The Roster tab's texts and its batch selection: the day caption, the timetable caption, the
 // header chips' labels, and removing the selected learners.
 
-std::optional<TeachingSpaceSummary> InstitutionDashboardState::rosterLinkedTeachingSpace(
+std::optional<TeachingSpaceSummary> DashboardRoster::rosterLinkedTeachingSpace(
     const InstitutionTimetableState &state) const
 {
-    const QString slug = activeRosterTeachingSpaceSlug(state).trimmed();
+    const QString slug = m_state.activeRosterTeachingSpaceSlug(state).trimmed();
     if (slug.isEmpty())
         return std::nullopt;
     for (const TeachingSpaceSummary &space : state.dedupedTeachingSpaces()) {
         if (space.slug.trimmed() == slug)
             return space;
     }
-    const std::optional<TimetableProfile> profile = rosterTimingProfile(state);
+    const std::optional<TimetableProfile> profile = InstitutionDashboardState::rosterTimingProfile(state);
     TeachingSpaceSummary made;
     made.slug = slug;
     made.name = profile && !profile->teachingSpaceName.trimmed().isEmpty() ? profile->teachingSpaceName
@@ -29,23 +31,24 @@ std::optional<TeachingSpaceSummary> InstitutionDashboardState::rosterLinkedTeach
     return made;
 }
 
-QString InstitutionDashboardState::rosterDayCaption(const InstitutionTimetableState &state) const
+QString DashboardRoster::rosterDayCaption(const InstitutionTimetableState &state) const
 {
     const QString separator = QStringLiteral(" • ");
     const std::optional<TeachingSpaceSummary> space = rosterLinkedTeachingSpace(state);
     const QString name = space ? space->name.trimmed() : QString();
-    QString caption = dayLabel(m_selectedDay) + separator;
+    QString caption = InstitutionDashboardState::dayLabel(m_state.selectedDay()) + separator;
     if (!name.isEmpty())
         caption += name + separator;
-    return caption + QStringLiteral("Week ") + QString::number(weekOfYear(m_selectedDay));
+    return caption + QStringLiteral("Week ")
+        + QString::number(InstitutionDashboardState::weekOfYear(m_state.selectedDay()));
 }
 
-QStringList InstitutionDashboardState::timetableHeaderCaption(const InstitutionTimetableState &state)
+QStringList DashboardRoster::timetableHeaderCaption(const InstitutionTimetableState &state)
 {
     QStringList lines;
     if (state.loading)
         lines.append(QStringLiteral("Loading timetable spaces and sessions..."));
-    const std::optional<TimetableProfile> profile = rosterTimingProfile(state);
+    const std::optional<TimetableProfile> profile = InstitutionDashboardState::rosterTimingProfile(state);
     if (!profile)
         lines.append(QStringLiteral("Roster time controls only the start time and slot duration."));
     else
@@ -53,7 +56,7 @@ QStringList InstitutionDashboardState::timetableHeaderCaption(const InstitutionT
     return lines;
 }
 
-QStringList InstitutionDashboardState::timetableHeaderChipLabels() const
+QStringList DashboardRoster::timetableHeaderChipLabels() const
 {
     QStringList labels = {QStringLiteral("Set Time"), QStringLiteral("Spaces"), QStringLiteral("Refresh roster"),
                           QStringLiteral("Generate Week")};
@@ -68,46 +71,45 @@ QStringList InstitutionDashboardState::timetableHeaderChipLabels() const
     return labels;
 }
 
-void InstitutionDashboardState::clearRosterSelection()
+void DashboardRoster::clearRosterSelection()
 {
     m_rosterSelection.clear();
     m_rosterSelectionMode = false;
-    Q_EMIT changed();
+    Q_EMIT m_state.changed();
 }
 
-QList<InstitutionDashboardState::SelectedRosterStudent> InstitutionDashboardState::selectedRosterStudents() const
+QList<DashboardRoster::SelectedRosterStudent> DashboardRoster::selectedRosterStudents() const
 {
     QList<SelectedRosterStudent> selected;
     for (const QString &key : m_rosterSelection) {
-        const auto found = m_studentSlotIndex.constFind(key);
-        if (found != m_studentSlotIndex.constEnd())
+        const auto found = m_state.studentSlotIndex().constFind(key);
+        if (found != m_state.studentSlotIndex().constEnd())
             selected.append({*found, key});
     }
     return selected;
 }
 
-QCoro::Task<> InstitutionDashboardState::removeSelectedRosterStudents()
+QCoro::Task<> DashboardRoster::removeSelectedRosterStudents()
 {
     const QList<SelectedRosterStudent> pairs = selectedRosterStudents();
     const qsizetype count = pairs.size();
     if (count == 0)
         co_return;
     const QString plural = count == 1 ? QString() : QStringLiteral("s");
-    QPointer<InstitutionDashboardState> self(this);
-    dialogs();
-    const std::shared_ptr<InstitutionDashboardDialogs> dialogs = m_dialogs;
+    QPointer<DashboardRoster> self(this);
+    const std::shared_ptr<InstitutionDashboardDialogs> dialogs = m_state.sharedDialogs();
     const bool yes = co_await dialogs->confirm(
         QStringLiteral("Remove selected students?"),
         QStringLiteral("Remove %1 selected student%2 from this weekday\u2019s roster from the selected date onward?")
             .arg(count)
             .arg(plural),
         QStringLiteral("Cancel"), QStringLiteral("Remove"));
-    if (!yes || !self || !isMounted())
+    if (!yes || !self || !m_state.isMounted())
         co_return;
     for (const SelectedRosterStudent &pair : pairs)
         removeStudentFromSlot(pair.slotIndex, pair.slug);
     m_rosterSelection.clear();
     m_rosterSelectionMode = false;
-    Q_EMIT changed();
-    showDashboardSnackBar(QStringLiteral("%1 student%2 removed from the roster").arg(count).arg(plural));
+    Q_EMIT m_state.changed();
+    m_state.showDashboardSnackBar(QStringLiteral("%1 student%2 removed from the roster").arg(count).arg(plural));
 }

@@ -1,3 +1,5 @@
+#include "screens/institution_dashboard/dashboard_roster.h"
+
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "backend/app_contract/dashboard_models.h"
@@ -29,16 +31,16 @@ QString contractText(const std::optional<QString> &value)
 }
 } // namespace
 
-QCoro::Task<> InstitutionDashboardState::seedFromKestrovaContract()
+QCoro::Task<> DashboardRoster::seedFromKestrovaContract()
 {
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardRoster> self(this);
     try {
         RootScope *scope = RootScope::current();
         if (!scope)
             throw StateError(QStringLiteral("The app's state container is not ready."));
-        const DashboardSnapshot snapshot =
-            co_await scope->kestrovaRepositoryProvider().loadInstitutionDashboard(isoDate(m_selectedDay), m_franchiseId);
-        if (!self || !isMounted())
+        const DashboardSnapshot snapshot = co_await scope->kestrovaRepositoryProvider().loadInstitutionDashboard(
+            InstitutionDashboardState::isoDate(m_state.selectedDay()), m_state.franchiseId());
+        if (!self || !m_state.isMounted())
             co_return;
         const std::optional<RosterDay> &rosterDay = snapshot.rosterDay();
         const bool rosterHasRows = rosterDay && !rosterDay->rows().isEmpty();
@@ -61,9 +63,9 @@ QCoro::Task<> InstitutionDashboardState::seedFromKestrovaContract()
         }
         if (!learners.isEmpty()) {
             // Learners loaded earlier are never overwritten.
-            if (m_students.isEmpty())
-                m_students = contractSeedRowsCopy(learners);
-            m_studentsProviders->institutionStudentsSourceProvider().setValue(contractSeedRowsCopy(learners));
+            if (m_state.students().isEmpty())
+                m_state.m_students = contractSeedRowsCopy(learners);
+            m_state.studentsProviders().institutionStudentsSourceProvider().setValue(contractSeedRowsCopy(learners));
         }
 
         CatchupTargets targets;
@@ -74,17 +76,17 @@ QCoro::Task<> InstitutionDashboardState::seedFromKestrovaContract()
                 targets.insert(slug, target);
         }
         if (!targets.isEmpty()) {
-            m_catchups->setTargets(targets);
-            m_studentsProviders->institutionCatchupTargetsProvider().setValue(CatchupTargets(targets));
+            m_state.catchups().setTargets(targets);
+            m_state.studentsProviders().institutionCatchupTargetsProvider().setValue(CatchupTargets(targets));
         }
-        Q_EMIT changed();
+        Q_EMIT m_state.changed();
     } catch (...) {
         qCWarning(lcInstitution).noquote() << QStringLiteral("⚠️ Kestrova bootstrap seed failed: ")
                 + describeError(std::current_exception());
     }
 }
 
-QList<QVariantMap> InstitutionDashboardState::placeholderStudentsFromRosterDay(const RosterDay &rosterDay)
+QList<QVariantMap> DashboardRoster::placeholderStudentsFromRosterDay(const RosterDay &rosterDay)
 {
     QList<QVariantMap> learners;
     QSet<QString> seen;
@@ -108,14 +110,15 @@ QList<QVariantMap> InstitutionDashboardState::placeholderStudentsFromRosterDay(c
     return learners;
 }
 
-QCoro::Task<> InstitutionDashboardState::seedScheduleFromContractRosterDay(RosterDay rosterDay)
+QCoro::Task<> DashboardRoster::seedScheduleFromContractRosterDay(RosterDay rosterDay)
 {
     if (rosterDay.rows().isEmpty())
         co_return;
-    const QString canonical = scheduleStorageFranchiseId();
-    const SqliteDatabase database = co_await m_facade->database();
-    co_await ensureScheduleWriteSchema(database);
-    const QStringList ids = co_await resolveScheduleFranchiseIds(database, scheduleFranchiseIdFallbacks());
+    const QString canonical = m_state.scheduleStorageFranchiseId();
+    const SqliteDatabase database = co_await m_state.facade().database();
+    co_await InstitutionDashboardState::ensureScheduleWriteSchema(database);
+    const QStringList ids = co_await InstitutionDashboardState::resolveScheduleFranchiseIds(
+        database, m_state.scheduleFranchiseIdFallbacks());
     const QString day = rosterDay.day().trimmed();
     if (day.isEmpty() || ids.isEmpty())
         co_return;

@@ -1,3 +1,5 @@
+#include "screens/institution_dashboard/dashboard_roster.h"
+
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/app_exception.h"
@@ -18,19 +20,19 @@ QString rosterCatchupError()
 }
 } // namespace
 
-QCoro::Task<> InstitutionDashboardState::markCatchUpForStudent(int slotIndex, QString slug, QString target,
-                                                               bool showFeedback, bool reloadCatchups)
+QCoro::Task<> DashboardRoster::markCatchUpForStudent(int slotIndex, QString slug, QString target, bool showFeedback,
+                                                     bool reloadCatchups)
 {
-    QPointer<InstitutionDashboardState> self(this);
-    const QString day = isoDate(m_selectedDay);
+    QPointer<DashboardRoster> self(this);
+    const QString day = InstitutionDashboardState::isoDate(m_state.selectedDay());
     const QString slot = slotTimeString(slotIndex);
-    const QString franchiseId = m_franchiseId;
+    const QString franchiseId = m_state.franchiseId();
     bool deviceRowWritten = false;
     try {
         if (target == QLatin1String("home")) {
             QString guardian;
-            for (const StudentRow &row : m_students) {
-                if (studentSlug(*row) != slug)
+            for (const StudentRow &row : m_state.students()) {
+                if (InstitutionDashboardState::studentSlug(*row) != slug)
                     continue;
                 for (const char *key : {"guardian_slug", "parent_slug", "guardianSlug", "parentSlug"}) {
                     guardian = textOf(row->value(QString::fromLatin1(key))).trimmed();
@@ -40,18 +42,19 @@ QCoro::Task<> InstitutionDashboardState::markCatchUpForStudent(int slotIndex, QS
                 break;
             }
             if (guardian.isEmpty())
-                guardian = (co_await m_facade->resolveGuardianSlugForStudent(slug)).value_or(QString()).trimmed();
+                guardian =
+                    (co_await m_state.facade().resolveGuardianSlugForStudent(slug)).value_or(QString()).trimmed();
             if (!self)
                 co_return;
             if (guardian.isEmpty())
                 qCInfo(lcInstitution).noquote()
                     << QStringLiteral("[institution] guardianSlug not linked locally for student=%1; sending studentSlug only")
                            .arg(slug);
-            const QVariantMap payload = co_await m_facade->lessonPayloadFromSavedStudent(
+            const QVariantMap payload = co_await m_state.facade().lessonPayloadFromSavedStudent(
                 day, franchiseId, slot, QStringLiteral("do_at_home"), slug);
             if (!self)
                 co_return;
-            const InstitutionApiResult<QString> result = co_await m_facade->createInstitutionHomeTask(
+            const InstitutionApiResult<QString> result = co_await m_state.facade().createInstitutionHomeTask(
                 franchiseId, guardian.isEmpty() ? std::nullopt : std::optional<QString>(guardian), payload, slug,
                 QStringLiteral("Do at home lesson"));
             if (!self)
@@ -65,16 +68,17 @@ QCoro::Task<> InstitutionDashboardState::markCatchUpForStudent(int slotIndex, QS
                     message = QStringLiteral("Failed to send lesson");
                 else if (message.contains(QStringLiteral("403")))
                     message = QStringLiteral("Permission denied (admin key missing)");
-                showDashboardSnackBar(message);
+                m_state.showDashboardSnackBar(message);
                 co_return;
             }
             try {
-                co_await m_facade->addCatchupRequest(franchiseId, day, slot, slug, true, true, QStringLiteral("home"));
+                co_await m_state.facade().addCatchupRequest(franchiseId, day, slot, slug, true, true,
+                                                            QStringLiteral("home"));
                 deviceRowWritten = true;
                 co_await CatchupRows::bindInstitutionCatchup(day, franchiseId, result.value.value_or(QString()),
                                                                      slot, slug, QStringLiteral("home"));
                 if (self)
-                    m_catchups->invalidateTab();
+                    m_state.catchups().invalidateTab();
             } catch (...) {
                 qCWarning(lcInstitution).noquote()
                     << QStringLiteral("[institution] addCatchupRequest failed (home): ") + rosterCatchupError();
@@ -83,31 +87,31 @@ QCoro::Task<> InstitutionDashboardState::markCatchUpForStudent(int slotIndex, QS
                 co_return;
             if (reloadCatchups) {
                 try {
-                    co_await m_catchups->load();
+                    co_await m_state.catchups().load();
                 } catch (...) {
                     qCWarning(lcInstitution).noquote()
                         << QStringLiteral("[institution] _loadCatchups failed (home): ") + rosterCatchupError();
                 }
             }
             if (self && showFeedback)
-                showDashboardSnackBar(QStringLiteral("Lesson sent to home"));
+                m_state.showDashboardSnackBar(QStringLiteral("Lesson sent to home"));
             co_return;
         }
 
-        co_await m_facade->addCatchupRequest(franchiseId, day, slot, slug, false, false, target);
+        co_await m_state.facade().addCatchupRequest(franchiseId, day, slot, slug, false, false, target);
         deviceRowWritten = true;
         if (!self)
             co_return;
-        m_catchups->invalidateTab();
+        m_state.catchups().invalidateTab();
         try {
-            co_await m_facade->sendOrQueue(slug, QStringLiteral("student"), QStringLiteral("ROSTER_CATCHUP"),
-                                           QJsonObject{{QStringLiteral("studentSlug"), slug},
-                                                       {QStringLiteral("day"), day},
-                                                       {QStringLiteral("slot"), slot},
-                                                       {QStringLiteral("target"), target},
-                                                       {QStringLiteral("franchiseId"), franchiseId}});
+            co_await m_state.facade().sendOrQueue(slug, QStringLiteral("student"), QStringLiteral("ROSTER_CATCHUP"),
+                                                  QJsonObject{{QStringLiteral("studentSlug"), slug},
+                                                              {QStringLiteral("day"), day},
+                                                              {QStringLiteral("slot"), slot},
+                                                              {QStringLiteral("target"), target},
+                                                              {QStringLiteral("franchiseId"), franchiseId}});
             if (self)
-                ErrorZone::launch(m_facade->drainPending(), this);
+                ErrorZone::launch(m_state.facade().drainPending(), this);
         } catch (...) {
             qCWarning(lcInstitution).noquote()
                 << QStringLiteral("[institution] sendOrQueue failed (%1): ").arg(target) + rosterCatchupError();
@@ -115,43 +119,44 @@ QCoro::Task<> InstitutionDashboardState::markCatchUpForStudent(int slotIndex, QS
         if (!self)
             co_return;
         if (reloadCatchups)
-            co_await m_catchups->load();
+            co_await m_state.catchups().load();
         if (self && showFeedback)
-            showDashboardSnackBar(QStringLiteral("Catch-up (%1) assigned for %2 (%3)").arg(target, slug, slot));
+            m_state.showDashboardSnackBar(QStringLiteral("Catch-up (%1) assigned for %2 (%3)").arg(target, slug, slot));
     } catch (...) {
         const QString error = rosterCatchupError();
-        if (!self || !isMounted())
+        if (!self || !m_state.isMounted())
             co_return;
         if (error.contains(QStringLiteral("403"))) {
-            showDashboardSnackBar(QStringLiteral("Permission denied (admin key missing)"));
+            m_state.showDashboardSnackBar(QStringLiteral("Permission denied (admin key missing)"));
             co_return;
         }
         qCWarning(lcInstitution).noquote() << QStringLiteral("❌ Catch-up save failed: ") + error;
-        showDashboardSnackBar(deviceRowWritten ? QStringLiteral("Catch-up saved locally. Sync pending.")
-                                               : QStringLiteral("Failed to assign catch-up: ") + error);
+        m_state.showDashboardSnackBar(deviceRowWritten ? QStringLiteral("Catch-up saved locally. Sync pending.")
+                                                       : QStringLiteral("Failed to assign catch-up: ") + error);
     }
 }
 
-QCoro::Task<> InstitutionDashboardState::assignSelectedRosterCatchup(QString label, QString target)
+QCoro::Task<> DashboardRoster::assignSelectedRosterCatchup(QString label, QString target)
 {
     const QList<SelectedRosterStudent> selected = selectedRosterStudents();
     if (selected.isEmpty())
         co_return;
-    QPointer<InstitutionDashboardState> self(this);
+    QPointer<DashboardRoster> self(this);
     for (const SelectedRosterStudent &student : selected) {
         co_await markCatchUpForStudent(student.slotIndex, student.slug, target, false, false);
         if (!self)
             co_return;
     }
     try {
-        co_await m_catchups->load(true);
+        co_await m_state.catchups().load(true);
     } catch (...) {
         qCWarning(lcInstitution).noquote()
             << QStringLiteral("[institution] _loadCatchups failed (batch %1): ").arg(target) + rosterCatchupError();
     }
-    if (!self || !isMounted())
+    if (!self || !m_state.isMounted())
         co_return;
     clearRosterSelection();
     const int count = int(selected.size());
-    showDashboardSnackBar(QStringLiteral("%1 student%2 sent to %3").arg(count).arg(count == 1 ? "" : "s", label));
+    m_state.showDashboardSnackBar(
+        QStringLiteral("%1 student%2 sent to %3").arg(count).arg(count == 1 ? "" : "s", label));
 }

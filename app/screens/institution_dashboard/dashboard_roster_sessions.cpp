@@ -1,3 +1,5 @@
+#include "screens/institution_dashboard/dashboard_roster.h"
+
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
 #include "core/app_exception.h"
@@ -28,7 +30,7 @@ QString textOr(const QString &text, const QString &fallback)
 }
 } // namespace
 
-QString InstitutionDashboardState::rosterProfileIdForTeachingSpace(const QString &slug)
+QString DashboardRoster::rosterProfileIdForTeachingSpace(const QString &slug)
 {
     static const QRegularExpression others(QStringLiteral("[^A-Za-z0-9]+"));
     const QString trimmed = slug.trimmed();
@@ -39,18 +41,18 @@ QString InstitutionDashboardState::rosterProfileIdForTeachingSpace(const QString
     return QStringLiteral("roster_space_") + cleaned;
 }
 
-QString InstitutionDashboardState::activeRosterProfileId(const InstitutionTimetableState &state) const
+QString DashboardRoster::activeRosterProfileId(const InstitutionTimetableState &state) const
 {
-    const std::optional<TimetableProfile> profile = rosterTimingProfile(state);
+    const std::optional<TimetableProfile> profile = InstitutionDashboardState::rosterTimingProfile(state);
     if (profile && !profile->profileId.trimmed().isEmpty())
         return profile->profileId.trimmed();
-    const QString space = activeRosterTeachingSpaceSlug(state);
+    const QString space = m_state.activeRosterTeachingSpaceSlug(state);
     if (!space.isEmpty())
         return rosterProfileIdForTeachingSpace(space);
     return QStringLiteral("roster_time");
 }
 
-QString InstitutionDashboardState::defaultSessionCodeForSpace(const TeachingSpaceSummary &space) const
+QString DashboardRoster::defaultSessionCodeForSpace(const TeachingSpaceSummary &space) const
 {
     QString letters;
     for (const QChar c : space.name) {
@@ -60,25 +62,25 @@ QString InstitutionDashboardState::defaultSessionCodeForSpace(const TeachingSpac
     letters = letters.toUpper().left(4);
     if (letters.isEmpty())
         letters = QStringLiteral("AUTO");
-    return letters + QString::number(m_rosterSlotLength);
+    return letters + QString::number(m_state.rosterSlotLengthMinutes());
 }
 
-QCoro::Task<std::optional<ClassSessionSummary>> InstitutionDashboardState::ensureSessionForSlot(
-    InstitutionTimetableState state, int index)
+QCoro::Task<std::optional<ClassSessionSummary>> DashboardRoster::ensureSessionForSlot(InstitutionTimetableState state,
+                                                                                      int index)
 {
-    if (index < 0 || index >= m_slots.size())
+    if (index < 0 || index >= m_state.daySlots().size())
         co_return std::nullopt;
-    QPointer<InstitutionDashboardState> self(this);
-    const QDateTime day = m_selectedDay;
+    QPointer<DashboardRoster> self(this);
+    const QDateTime day = m_state.selectedDay();
     const QString slot = slotTimeString(index);
-    const QString scheduleSpace = activeRosterTeachingSpaceSlug(state);
+    const QString scheduleSpace = m_state.activeRosterTeachingSpaceSlug(state);
     try {
         if (std::optional<ClassSessionSummary> own = rosterSessionForSlot(state, index))
             co_return own;
         const std::optional<TeachingSpaceSummary> space = rosterLinkedTeachingSpace(state);
         if (!space)
             co_return std::nullopt;
-        std::optional<TimetableProfile> profile = rosterTimingProfile(state);
+        std::optional<TimetableProfile> profile = InstitutionDashboardState::rosterTimingProfile(state);
         const QList<ClassSessionSummary> candidates = sessionsForTeachingSpace(state, space->slug);
         std::optional<ClassSessionSummary> session;
         const QString profileSession = profile ? profile->classSessionSlug.trimmed() : QString();
@@ -98,7 +100,7 @@ QCoro::Task<std::optional<ClassSessionSummary>> InstitutionDashboardState::ensur
             fields.code = defaultSessionCodeForSpace(*space);
             fields.colour = profile && !profile->classSessionColour.trimmed().isEmpty() ? profile->classSessionColour
                                                                                          : space->colour;
-            fields.duration = int(m_rosterSlotLength);
+            fields.duration = int(m_state.rosterSlotLengthMinutes());
             fields.language = (profile ? textOr(profile->languageKey, QStringLiteral("english"))
                                        : QStringLiteral("english"))
                                   .trimmed();
@@ -108,11 +110,11 @@ QCoro::Task<std::optional<ClassSessionSummary>> InstitutionDashboardState::ensur
             fields.name = QStringLiteral("Default ") + space->name;
             fields.teachingSpaceSlug = space->slug;
             try {
-                InstitutionTimetableController *controller = timetableController();
+                InstitutionTimetableController *controller = m_state.timetableController();
                 if (!controller)
                     throw StateError(QStringLiteral("The timetable is not ready yet."));
                 session = co_await withTimeLimit(controller->createClassSession(std::move(fields)),
-                                                 m_options.defaultSessionCreateWait,
+                                                 m_state.options().defaultSessionCreateWait,
                                                  QStringLiteral("create default class session"));
             } catch (...) {
                 qCWarning(lcRoster).noquote()
@@ -122,19 +124,19 @@ QCoro::Task<std::optional<ClassSessionSummary>> InstitutionDashboardState::ensur
             }
             if (!self)
                 co_return session;
-            state = timetableState();
+            state = m_state.timetableState();
         }
 
-        if (isMounted() && m_selectedDay == day && activeScheduleTeachingSpaceSlug() == scheduleSpace) {
+        if (m_state.isMounted() && m_state.selectedDay() == day && activeScheduleTeachingSpaceSlug() == scheduleSpace) {
             try {
-                profile = rosterTimingProfile(state);
+                profile = InstitutionDashboardState::rosterTimingProfile(state);
                 QMap<QString, QString> assignments = profile ? profile->slotSessionAssignments : QMap<QString, QString>();
                 assignments.remove(slot);
                 assignments.insert(rosterSlotSessionAssignmentKey(day, slot), session->slug);
 
                 TimetableProfileChanges given;
-                given.startTime = profile ? profile->startTime : m_rosterStartTime;
-                given.durationMinutes = profile ? profile->durationMinutes : m_rosterSlotLength;
+                given.startTime = profile ? profile->startTime : m_state.rosterStartTime();
+                given.durationMinutes = profile ? profile->durationMinutes : m_state.rosterSlotLengthMinutes();
                 if (profile)
                     given.specialSessions = profile->specialSessions;
                 given.classSessionColour = session->colour;
@@ -167,39 +169,39 @@ QCoro::Task<std::optional<ClassSessionSummary>> InstitutionDashboardState::ensur
     co_return std::nullopt;
 }
 
-QCoro::Task<> InstitutionDashboardState::refreshAttendanceResponses()
+QCoro::Task<> DashboardRoster::refreshAttendanceResponses()
 {
     if (m_attendanceLoading)
         co_return;
     m_attendanceLoading = true;
-    QPointer<InstitutionDashboardState> self(this);
-    const QString day = isoDate(m_selectedDay);
+    QPointer<DashboardRoster> self(this);
+    const QString day = InstitutionDashboardState::isoDate(m_state.selectedDay());
     try {
         const std::optional<QString> scope = co_await resolveCurrentSyncScope();
         if (!self)
             co_return;
-        if (m_disposed) {
+        if (m_state.isDisposed()) {
             m_attendanceLoading = false;
             co_return;
         }
         if (scope != m_attendanceScope) {
             m_attendanceResponses.clear();
             m_attendanceScope = scope;
-            Q_EMIT changed();
+            Q_EMIT m_state.changed();
         }
-        const QList<QVariantMap> rows = co_await m_facade->getScheduleRequests(day);
+        const QList<QVariantMap> rows = co_await m_state.facade().getScheduleRequests(day);
         if (!self)
             co_return;
         const std::optional<QString> scopeNow = co_await resolveCurrentSyncScope();
         if (!self)
             co_return;
-        if (isMounted() && selectedDayIso() == day && scopeNow == scope) {
+        if (m_state.isMounted() && selectedDayIso() == day && scopeNow == scope) {
             QList<AttendanceResponse> responses;
             responses.reserve(rows.size());
             for (const QVariantMap &row : rows)
                 responses.append(AttendanceResponse::fromMap(row));
             m_attendanceResponses = responses;
-            Q_EMIT changed();
+            Q_EMIT m_state.changed();
         }
     } catch (...) {
         qCWarning(lcRoster).noquote() << QStringLiteral("[attendance] retaining last saved parent responses: ")
@@ -209,29 +211,29 @@ QCoro::Task<> InstitutionDashboardState::refreshAttendanceResponses()
         m_attendanceLoading = false;
 }
 
-InstitutionDashboardState::ScheduleRequestQuery
-InstitutionDashboardState::scheduleRequestQuery(const QString &day, const QString &slot, const QVariantMap &row,
-                                                const std::function<QSet<QString>(const QVariantMap &)> &aliases,
-                                                const std::optional<InstitutionTimetableState> &given) const
+DashboardRoster::ScheduleRequestQuery DashboardRoster::scheduleRequestQuery(
+    const QString &day, const QString &slot, const QVariantMap &row,
+    const std::function<QSet<QString>(const QVariantMap &)> &aliases,
+    const std::optional<InstitutionTimetableState> &given) const
 {
     const QSet<QString> ids = aliases(row);
     int slotIndex = -1;
-    for (int index = 0; index < m_slots.size(); ++index) {
-        if (rosterClockLabel(m_slots.at(index)) == slot) {
+    for (int index = 0; index < m_state.daySlots().size(); ++index) {
+        if (rosterClockLabel(m_state.daySlots().at(index)) == slot) {
             slotIndex = index;
             break;
         }
     }
     QVariantMap booking = row;
     if (slotIndex >= 0) {
-        for (const QVariantMap &entry : m_slotAssignments.value(slotIndex)) {
+        for (const QVariantMap &entry : m_state.slotAssignments().value(slotIndex)) {
             if (aliases(entry).intersects(ids)) {
                 booking = entry;
                 break;
             }
         }
     }
-    const InstitutionTimetableState timetable = given ? *given : timetableState();
+    const InstitutionTimetableState timetable = given ? *given : m_state.timetableState();
     QString session;
     const QString sessionKey = QStringLiteral("_rosterSessionSlug");
     // A booking that names its session, even as empty, is not matched against the timetable's.
@@ -241,30 +243,30 @@ InstitutionDashboardState::scheduleRequestQuery(const QString &day, const QStrin
         if (const std::optional<ClassSessionSummary> summary = rosterSessionForSlot(timetable, slotIndex))
             session = summary->slug;
     }
-    return {day, activeRosterTeachingSpaceSlug(timetable), session, slot, booking};
+    return {day, m_state.activeRosterTeachingSpaceSlug(timetable), session, slot, booking};
 }
 
-std::optional<AttendanceResponse> InstitutionDashboardState::scheduleRequestFor(const QString &day, const QString &slot,
-                                                                                const QVariantMap &row) const
+std::optional<AttendanceResponse> DashboardRoster::scheduleRequestFor(const QString &day, const QString &slot,
+                                                                      const QVariantMap &row) const
 {
     const ScheduleRequestQuery query = scheduleRequestQuery(day, slot, row, &AttendanceResponse::aliases);
     return AttendanceResponse::forBooking(m_attendanceResponses, query.day, query.room, query.session, query.slot,
                                           AttendanceResponse::aliases(row) | AttendanceResponse::aliases(query.booking));
 }
 
-QWidget *InstitutionDashboardState::guardianScheduleRequestBadge(const AttendanceResponse &answer)
+QWidget *DashboardRoster::guardianScheduleRequestBadge(const AttendanceResponse &answer)
 {
     return new GuardianScheduleRequestBadge(answer.rosterLabel(), guardianRequestKind(answer.requestType));
 }
 
-QWidget *InstitutionDashboardState::guardianScheduleRequestBadgeFor(const QString &day, const QString &slot,
-                                                                    const QVariantMap &row) const
+QWidget *DashboardRoster::guardianScheduleRequestBadgeFor(const QString &day, const QString &slot,
+                                                          const QVariantMap &row) const
 {
     const std::optional<AttendanceResponse> answer = scheduleRequestFor(day, slot, row);
     return answer ? guardianScheduleRequestBadge(*answer) : nullptr;
 }
 
-QWidget *InstitutionDashboardState::homeLessonEligibilityBadge(int fontSize)
+QWidget *DashboardRoster::homeLessonEligibilityBadge(int fontSize)
 {
     return new HomeLessonEligibilityBadge(fontSize);
 }
