@@ -49,8 +49,6 @@ QColor pillMix(const QColor &from, const QColor &to, qreal t)
     return out;
 }
 
-constexpr qreal kColourfulGroundAlpha = 0.75;
-
 QColor pillShadowColour(const DashboardPalette &palette)
 {
     return palette.isClassic() ? roleAt(DashboardColour::slate900, 28) : roleAt(DashboardColour::shade, 70);
@@ -554,14 +552,6 @@ void InstitutionStudentActionPill::paintEvent(QPaintEvent *)
     const qreal inset = look.borderWidth / 2 + 1;
     const QRectF card = QRectF(rect()).adjusted(inset, inset, -inset, -inset - kSpaceBelow + 2);
     paintSoftShadow(painter, card, kRadius, look.shadow, look.shadowDepth);
-    const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
-    if (!palette.isClassic()) {
-        // The learner's tone is see-through: on a light tinted card under it the title and the
-        // honour badges would fade, so the tone lies on the look's own dark surface.
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(pillWithAlpha(palette.surface, kColourfulGroundAlpha));
-        painter.drawRoundedRect(card, kRadius, kRadius);
-    }
     QLinearGradient fill(card.topLeft(), card.bottomRight());
     fill.setColorAt(0, look.fillStart);
     fill.setColorAt(1, look.fillEnd);
