@@ -2,6 +2,7 @@
 // by sight as reward rounds, a saved board resumed, and a finish whose answer is lost.
 #include "road_arcade.h"
 #include "road_screen.h"
+#include "test_environment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,8 +55,8 @@ private Q_SLOTS:
         QCOMPARE(m_backends.rewards.totalAwards(), awards + 1);
     }
 
-    // The network drops the first answer to a board's finish; the next, asked for by "Retry", goes
-    // through: one award for the board, its Revez once.
+    // The network drops a board's finish; the next, asked for by "Retry", goes through: one award
+    // for the board, its Revez once.
     void memoryFinishDropped()
     {
         const QString finish = QStringLiteral("/rewards/memory/finish");
@@ -63,18 +64,18 @@ private Q_SLOTS:
         const int finishes = m_backends.rewards.requestCount(finish);
         const qint64 before = FakeRewardsService::wireInteger(
             m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap(), QStringLiteral("earnedRevezUnits"));
+        // Every finish is lost, whoever sends it (a recovery pass may send the solved board before its
+        // game does, the network stack may send one again), until the walk has seen the board saved.
+        const QString back = QDir(TestEnvironment::homePath()).filePath(kMemoryNetworkBack);
         m_backends.rewards.failRoute(finish, FakeReply::dropped());
-        int seen = 0;
-        m_backends.rewards.beforeAnswer([&](const FakeRequest &request) {
-            // The first try and the network stack's own second attempt at it are lost.
-            if (!request.path.endsWith(finish) || ++seen < 3)
-                return;
-            // The network is back for the second try.
-            rewardsAnswerAgain(m_backends);
+        m_backends.rewards.beforeAnswer([this, back, finish](const FakeRequest &request) {
+            if (request.path.endsWith(finish) && QFile::exists(back))
+                rewardsAnswerAgain(m_backends);
         });
         runProgramPhase(m_backends, "memoryFinishRetried");
         m_backends.rewards.beforeAnswer({});
-        QVERIFY(m_backends.rewards.requestCount(finish) >= finishes + 3);
+        QFile::remove(back);
+        QVERIFY(m_backends.rewards.requestCount(finish) >= finishes + 2);
         QCOMPARE(m_backends.rewards.totalAwards(), awards + 1);
         QCOMPARE(FakeRewardsService::wireInteger(
                      m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap(),

@@ -1043,7 +1043,10 @@ void walkMemoryFinishRetried()
     const QString confirmed = QStringLiteral("Reward confirmed and saved.");
     ROAD_TEXT_SHOWN(saved);
     QVERIFY2(!textShown(confirmed), qPrintable(screenText()));
-    // The child retries until the network is back.
+    // The network is back; the child retries until the board is confirmed.
+    QFile back(QDir::home().filePath(kMemoryNetworkBack));
+    QVERIFY(back.open(QIODevice::WriteOnly));
+    back.close();
     for (int tries = 0; tries < 3 && !textShown(confirmed); ++tries) {
         ROAD_CLICK(QStringLiteral("Retry"));
         QTRY_VERIFY2_WITH_TIMEOUT(!textShown(saved), qPrintable(screenText()), kScreenLimitMs);

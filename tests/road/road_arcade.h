@@ -23,6 +23,9 @@ inline constexpr qint64 kWordRevezUnits = 1000;
 // The file the road's parent leaves in the shared home once the rewards service holds a word
 // stage's finish (the award applied, the answer held back): the finish is then on its way.
 inline const QString kWordFinishHeld = QStringLiteral("road-word-finish-held");
+// The file a walk leaves in the shared home once its memory board is shown saved after a lost
+// finish: the parent's rewards service answers finishes from then on.
+inline const QString kMemoryNetworkBack = QStringLiteral("road-memory-network-back");
 
 // The centre has set the first learner's programme: her story at her pace, the reading her one
 // activity.

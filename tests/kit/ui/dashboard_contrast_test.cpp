@@ -4,6 +4,7 @@
 
 #include "core/kestrova_application.h"
 #include "features/centre/dashboard/roster/roster_card.h"
+#include "features/players/identity/player_identity.h"
 #include "features/centre/dashboard/views/institution_dashboard_header.h"
 #include "features/centre/dashboard/views/institution_students_panel.h"
 #include "kit/shared/dashboard/dashboard_view_mode_controller.h"
@@ -70,8 +71,16 @@ private Q_SLOTS:
         dashboard->state()->selectTab(tab);
         if (tab == InstitutionDashboardState::studentsTab)
             QTRY_VERIFY(!dashboard->studentsPanel()->column()->builtWidgets().isEmpty());
-        if (tab == InstitutionDashboardState::rosterTab)
-            QTRY_VERIFY(dashboard->rosterCard());
+        if (tab == InstitutionDashboardState::rosterTab) {
+            // The pills' honours arrive after the card: their title and badges are read too.
+            const auto titled = [dashboard] {
+                const RosterCard *card = dashboard->rosterCard();
+                const QList<PlayerIdentity *> identities = card ? card->findChildren<PlayerIdentity *>() : QList<PlayerIdentity *>();
+                return std::any_of(identities.cbegin(), identities.cend(),
+                                   [](const PlayerIdentity *identity) { return !identity->titleText().isEmpty(); });
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(titled(), 20000);
+        }
         // The header with its five tabs, then the tab's own body.
         const QStringList faint = faintTextsScrolled(dashboard->scrollArea(), {dashboard->header(), dashboard->tabBodies()->currentWidget()},
                                                      m_centre->navigator().window(), QString::fromLatin1(QTest::currentDataTag()));
