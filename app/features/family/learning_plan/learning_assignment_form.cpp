@@ -42,7 +42,7 @@ LearningAssignmentForm::LearningAssignmentForm(QList<QJsonObject> activities, in
     setObjectName(QStringLiteral("LearningAssignmentForm"));
     setWindowModality(Qt::WindowModal);
     const FamilyCopy copy = FamilyCopy::of(parent ? parent : this);
-    const auto tr = [&copy](const char *english) { return copy.text(QString::fromUtf8(english)); };
+    const auto tr = [copy](const char *english) { return copy.text(QString::fromUtf8(english)); };
     setWindowTitle(tr("Assign practice"));
 
     auto *content = new QWidget;
