@@ -220,7 +220,10 @@ private Q_SLOTS:
         QVERIFY(!shows("Showing last confirmed Kestrova achievements."));
         m_fake.failRoute("/rewards", FakeReply::json(QJsonDocument::fromVariant(RewardDocs::centreLearner().map()).object())
                                          .heldUntilReleased());
-        QTest::mouseClick(m_screen->findChild<QWidget *>("refreshMyStuff"), Qt::LeftButton);
+        // The shown page's button: a page drawn again leaves its old one hidden until it is deleted.
+        QWidget *again = nullptr;
+        QTRY_VERIFY((again = keyed(QStringLiteral("refreshMyStuff"))) && again->isEnabled());
+        QTest::mouseClick(again, Qt::LeftButton);
         QVERIFY(detail::spinUntil([this] { return m_fake.backend().heldCount() == 1; }, 10000));
         QVERIFY(keyed("myStuffProgress"));
         QVERIFY(shows("Showing last confirmed Kestrova achievements."));
