@@ -119,12 +119,9 @@ void writePushedRoster(const CentreRosterScope &scope, const PushedRoster &pushe
     const QJsonObject stored{{QStringLiteral("learners"), learners}, {QStringLiteral("migrated"), pushed.migrated}};
     const QString key = pushedRosterKey(scope);
     const QString text = QString::fromUtf8(QJsonDocument(stored).toJson(QJsonDocument::Compact));
-    try {
-        Preferences::instance().setString(key, text);
-        knownPushedRosters().insert(key, KnownPushedRoster{text, pushed});
-    } catch (const PreferencesException &error) {
-        logCentreRoster(QStringLiteral("pushed roster not kept tenant=%1 centre=%2: %3").arg(scope.tenantId, scope.centreId, error.message()));
-    }
+    // A write the file refuses is logged by the store; the roster is then pushed again after a restart.
+    Preferences::instance().setString(key, text);
+    knownPushedRosters().insert(key, KnownPushedRoster{text, pushed});
 }
 
 // One learner's documents as one commit: the tenant's change time, the learner, its class and group.

@@ -530,13 +530,9 @@ QCoro::Task<> TicketScreenController::openSettings()
     }
     m_settingsOpen = false;
     Q_EMIT changed();
-    if (saved) {
-        try {
-            Preferences::instance().setBool(QStringLiteral("ticket_audio.effects"), saved->soundsOn);
-        } catch (const PreferencesException &error) {
-            qCInfo(lcPlay).noquote() << QStringLiteral("Ticket sound setting not stored: ") + error.message();
-        }
-    }
+    // A write the file refuses is logged by the store.
+    if (saved)
+        Preferences::instance().setBool(QStringLiteral("ticket_audio.effects"), saved->soundsOn);
 
     if (groupChanged || !complete)
         startFlashCycle();
