@@ -284,6 +284,12 @@ public:
     // closes with: a finished class catch-up (`fromCatchup`) is marked completed, a tested reading
     // speed is saved, and the learners reload. Nothing for an empty slug.
     QCoro::Task<> startLessonForStudent(QString id, QVariantMap row, bool fromCatchup = false);
+    // Marks the class catch-up of `row` completed on the device, in the cached workflow and for
+    // the node API. Runs to its end even when the dashboard closes meanwhile, or without one
+    // (`self` null), as the crash tests' child process runs it.
+    static QCoro::Task<> completeClassCatchup(QPointer<InstitutionDashboardState> self, QString franchiseId,
+                                              QString slug, QVariantMap row, QVariantMap learner,
+                                              QString fallbackDay);
     // A whole number, a decimal rounded half away from zero, or text read as either; none for
     // anything else or a value that is not finite.
     static std::optional<qint64> asInt(const QVariant &value);
@@ -333,9 +339,6 @@ Q_SIGNALS:
     // The last running roster save ended (its background reload of the day starts next).
     void rosterSavesSettled();
 
-    // The crash tests' child process runs the roster and catch-up saves without a page.
-    friend struct CentreChangeFlows;
-
 private:
     QCoro::Task<> lookUpCentre(QString id);
 
@@ -359,11 +362,6 @@ private:
     void timetableStateChanged(const InstitutionTimetableState &state);
     QString effectiveRosterStartTime(const std::optional<TimetableProfile> &profile) const;
     qint64 effectiveRosterSlotLength(const std::optional<TimetableProfile> &profile) const;
-    // Marks the class catch-up of `row` completed on the device, in the cached workflow and
-    // for the node API. Runs to its end even when the dashboard closes meanwhile.
-    static QCoro::Task<> completeClassCatchup(QPointer<InstitutionDashboardState> self, QString franchiseId,
-                                              QString slug, QVariantMap row, QVariantMap learner,
-                                              QString fallbackDay);
 
     QPointer<QObject> m_page;
     InstitutionDashboardOptions m_options;
