@@ -222,6 +222,9 @@ public:
     // runs) and sends the whole day through the outbox unless `syncCloud` is false. True when
     // the slot was stored while the dashboard lived.
     QCoro::Task<bool> saveSlotAssignmentsToAws(int slotIndex, bool showFeedback = true, bool syncCloud = true);
+    // The save itself, of what it captured; needs no dashboard (the crash tests' child process
+    // runs it without one).
+    static QCoro::Task<bool> saveSlotAssignmentsCaptured(RosterSlotSave save);
     // Sends the stored rows of the date and space; true when they reached the node API at once.
     QCoro::Task<bool> syncStoredScheduleScope(QString day, QString space, QString weekDay);
     // "Refresh roster": the timetable, then this dashboard's saves and the outbox, then the day
@@ -251,9 +254,6 @@ public:
     // The parent's attendance badge of a booked learner, or null when no answer matches.
     QWidget *guardianScheduleRequestBadgeFor(const QString &day, const QString &slot, const QVariantMap &row) const;
     static QWidget *homeLessonEligibilityBadge(int fontSize = 11);
-
-    // The crash tests' child process runs the roster saves without a page.
-    friend struct CentreChangeFlows;
 
 private:
     // The Roster tab's column and the roster card.
@@ -306,7 +306,6 @@ private:
     static QCoro::Task<> followRosterSave(QPointer<DashboardRoster> self, QCoro::Task<> job);
     template<typename T>
     static QCoro::Task<T> followRosterSave(QPointer<DashboardRoster> self, QCoro::Task<T> job);
-    static QCoro::Task<bool> saveSlotAssignmentsCaptured(RosterSlotSave save);
     static QCoro::Task<bool> sendStoredScheduleDay(std::shared_ptr<InstitutionDashboardFacade> facade,
                                                    QStringList fallbacks, QString centreId, QString day, QString space,
                                                    QString weekDay);

@@ -162,8 +162,8 @@ void DashboardRoster::removeStudentFromSlot(int slotIndex, const QString &key)
 {
     if (slotIndex < 0 || slotIndex >= m_state.daySlots().size())
         return;
-    auto found = m_state.m_slotAssignments.find(slotIndex);
-    if (found != m_state.m_slotAssignments.end()) {
+    const auto found = m_state.slotAssignments().constFind(slotIndex);
+    if (found != m_state.slotAssignments().constEnd()) {
         QList<QVariantMap> kept;
         for (const QVariantMap &entry : std::as_const(*found)) {
             QString entryKey = textOf(entry.value(QStringLiteral("slug")));
@@ -172,14 +172,14 @@ void DashboardRoster::removeStudentFromSlot(int slotIndex, const QString &key)
             if (entryKey != key)
                 kept.append(entry);
         }
-        *found = kept;
+        m_state.setSlotLearners(slotIndex, std::move(kept));
     }
-    m_state.m_studentSlotIndex.remove(key);
+    m_state.setLearnerSlot(key, std::nullopt);
     m_rosterSelection.removeAll(key);
     if (m_rosterSelection.isEmpty())
         m_rosterSelectionMode = false;
     m_state.updateStudentScheduledTags();
-    m_state.m_firstRosterSlug = m_state.computeFirstRosterSlug();
+    m_state.setFirstRosterSlug(m_state.computeFirstRosterSlug());
     Q_EMIT m_state.changed();
     ErrorZone::launch(saveSlotAssignmentsToAws(slotIndex, false), this);
 }

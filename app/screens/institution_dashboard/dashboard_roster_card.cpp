@@ -271,8 +271,8 @@ QWidget *DashboardRoster::buildRosterCard(const InstitutionTimetableState &state
     }
     const QList<QVariantMap> tourRows =
         m_firstRosterSlotIndex ? m_state.slotAssignments().value(*m_firstRosterSlotIndex) : QList<QVariantMap>();
-    m_state.m_firstRosterSlug =
-        tourRows.isEmpty() ? std::nullopt : std::optional<QString>(rosterLearnerKey(tourRows.first()));
+    m_state.setFirstRosterSlug(tourRows.isEmpty() ? std::nullopt
+                                                  : std::optional<QString>(rosterLearnerKey(tourRows.first())));
 
     auto *column = new QWidget();
     column->setObjectName(QStringLiteral("rosterColumn"));

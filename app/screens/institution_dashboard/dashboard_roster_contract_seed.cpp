@@ -64,7 +64,7 @@ QCoro::Task<> DashboardRoster::seedFromKestrovaContract()
         if (!learners.isEmpty()) {
             // Learners loaded earlier are never overwritten.
             if (m_state.students().isEmpty())
-                m_state.m_students = contractSeedRowsCopy(learners);
+                m_state.setStudents(contractSeedRowsCopy(learners));
             m_state.studentsProviders().institutionStudentsSourceProvider().setValue(contractSeedRowsCopy(learners));
         }
 

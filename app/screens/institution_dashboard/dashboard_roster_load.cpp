@@ -32,6 +32,15 @@ QString firstRosterText(const QVariantMap &row, std::initializer_list<const char
     }
     return {};
 }
+
+QList<QDateTime> exactSlotStarts(const QList<ExactRosterSlotPtr> &exactSlots)
+{
+    QList<QDateTime> starts;
+    starts.reserve(exactSlots.size());
+    for (const ExactRosterSlotPtr &slot : exactSlots)
+        starts.append(slot->start);
+    return starts;
+}
 } // namespace
 
 QString DashboardRoster::scheduleKey() const
@@ -179,25 +188,20 @@ QCoro::Task<> DashboardRoster::loadRoster(bool refreshCatchups, bool refreshFrom
 
 void DashboardRoster::applyRosterRows(const QDateTime &day, const QList<QVariantMap> &rows)
 {
-    m_state.m_slotAssignments.clear();
-    m_state.m_studentSlotIndex.clear();
-
     const QList<QDateTime> starts = m_state.buildDaySlots(day);
     const ExactRosterLayout layout =
         ExactRosterLayout::build(starts, day.date(), m_state.rosterSlotLengthMinutes(), rows);
-    m_state.m_exactSlots = layout.exactSlots;
     m_unplacedRowCount = int(layout.unplacedRows.size());
-    m_state.m_slots.clear();
-    for (const ExactRosterSlotPtr &slot : std::as_const(m_state.exactSlots()))
-        m_state.m_slots.append(slot->start);
 
-    for (int index = 0; index < m_state.exactSlots().size(); ++index) {
-        for (const QVariantMap &row : m_state.exactSlots().at(index)->rows) {
+    RosterSlotAssignments assignments;
+    QHash<QString, int> slotIndex;
+    for (int index = 0; index < layout.exactSlots.size(); ++index) {
+        for (const QVariantMap &row : layout.exactSlots.at(index)->rows) {
             const QString key = firstRosterText(row, {"studentNumber", "student_number", "slug"});
             const QString slotText = firstRosterText(row, {"slot", "time"});
             if (key.isEmpty() || slotText.isEmpty())
                 continue;
-            m_state.m_studentSlotIndex.insert(key, index);
+            slotIndex.insert(key, index);
             QVariantMap entry{{QStringLiteral("slug"), key}, {QStringLiteral("name"), key}};
             for (const StudentRow &student : std::as_const(m_state.students())) {
                 if (student && firstRosterText(*student, {"slug", "studentNumber"}) == key) {
@@ -207,22 +211,15 @@ void DashboardRoster::applyRosterRows(const QDateTime &day, const QList<QVariant
             }
             entry.insert(QStringLiteral("_rosterSessionSlug"), textOf(row.value(QStringLiteral("_rosterSessionSlug"))));
             entry.insert(QStringLiteral("_zentaroBooking"), row.value(QStringLiteral("zentaro_booking")));
-            m_state.m_slotAssignments[index].append(entry);
+            assignments[index].append(entry);
         }
     }
+    m_state.setRosterLayout(layout.exactSlots, exactSlotStarts(layout.exactSlots), std::move(assignments));
+    m_state.setStudentSlotIndex(std::move(slotIndex));
 
     if (!m_state.students().isEmpty())
         m_state.hydrateSlotAssignmentsWithStudents();
-    for (const StudentRow &student : std::as_const(m_state.students())) {
-        if (!student)
-            continue;
-        const QString key = firstRosterText(*student, {"slug", "studentNumber"});
-        const auto found = m_state.studentSlotIndex().constFind(key);
-        if (found != m_state.studentSlotIndex().constEnd())
-            student->insert(QStringLiteral("scheduledSlot"), rosterClockLabel(m_state.daySlots().value(*found)));
-        else
-            student->remove(QStringLiteral("scheduledSlot"));
-    }
+    m_state.updateStudentScheduledTags();
     // The Students tab's search stays: a person may have typed it while the roster loaded.
     if (!m_state.students().isEmpty() && slotAssignmentsContainFallbackNames()
         && m_state.hydrateSlotAssignmentsWithStudents())
@@ -237,7 +234,7 @@ void DashboardRoster::finishRosterLoad(int generation)
         return;
     m_rosterLoading = false;
     pruneRosterSelection();
-    m_state.m_firstRosterSlug = firstSlug;
+    m_state.setFirstRosterSlug(firstSlug);
     if (m_state.isMounted())
         Q_EMIT m_state.changed();
 }
@@ -296,18 +293,11 @@ void DashboardRoster::changeRosterDay(const QDateTime &date)
 {
     cacheCurrentRosterAssignments();
     const std::optional<RosterViewSnapshot> cached = m_rosterViewCache.read(rosterCacheKeyFor(date));
-    if (cached) {
-        m_state.m_exactSlots = cached->exactSlots;
-        m_state.m_slotAssignments = cached->slotAssignments;
-        m_state.m_slots.clear();
-        for (const ExactRosterSlotPtr &slot : std::as_const(m_state.exactSlots()))
-            m_state.m_slots.append(slot->start);
-    } else {
-        m_state.m_exactSlots.clear();
-        m_state.m_slotAssignments.clear();
-        m_state.m_slots = m_state.buildDaySlots(date);
-    }
-    m_state.m_selectedDay = date;
+    if (cached)
+        m_state.setRosterLayout(cached->exactSlots, exactSlotStarts(cached->exactSlots), cached->slotAssignments);
+    else
+        m_state.setRosterLayout({}, m_state.buildDaySlots(date), {});
+    m_state.setSelectedDay(date);
     Q_EMIT m_state.changed();
     bindScheduleDayStream();
     ErrorZone::launch(loadRoster(false), this);

@@ -86,9 +86,12 @@ QCoro::Task<> DashboardRoster::assignStudentsToSlot(int slotIndex, QStringList i
             continue;
         const auto elsewhere = m_state.studentSlotIndex().constFind(id);
         if (elsewhere != m_state.studentSlotIndex().constEnd() && *elsewhere != slotIndex) {
-            auto other = m_state.m_slotAssignments.find(*elsewhere);
-            if (other != m_state.m_slotAssignments.end())
-                other->removeIf([&id](const QVariantMap &entry) { return slotEntryKey(entry) == id; });
+            const int other = *elsewhere;
+            if (m_state.slotAssignments().contains(other)) {
+                QList<QVariantMap> kept = m_state.slotAssignments().value(other);
+                kept.removeIf([&id](const QVariantMap &entry) { return slotEntryKey(entry) == id; });
+                m_state.setSlotLearners(other, std::move(kept));
+            }
         }
         QVariantMap added{{QStringLiteral("slug"), id}, {QStringLiteral("name"), id}};
         for (const StudentRow &row : std::as_const(m_state.students())) {
@@ -99,11 +102,11 @@ QCoro::Task<> DashboardRoster::assignStudentsToSlot(int slotIndex, QStringList i
         }
         list.append(added);
         present.insert(id);
-        m_state.m_studentSlotIndex.insert(id, slotIndex);
+        m_state.setLearnerSlot(id, slotIndex);
     }
-    m_state.m_slotAssignments.insert(slotIndex, list);
+    m_state.setSlotLearners(slotIndex, list);
     m_state.updateStudentScheduledTags();
-    m_state.m_firstRosterSlug = m_state.computeFirstRosterSlug();
+    m_state.setFirstRosterSlug(m_state.computeFirstRosterSlug());
     Q_EMIT m_state.changed();
     QPointer<DashboardRoster> self(this);
     co_await saveSlotAssignmentsToAws(slotIndex, true);
@@ -116,9 +119,11 @@ QCoro::Task<> DashboardRoster::moveStudentToSlot(QString id, int from, int to)
     if (id.isEmpty() || from == to || from < 0 || to < 0 || from >= m_state.daySlots().size()
         || to >= m_state.daySlots().size())
         co_return;
-    auto source = m_state.m_slotAssignments.find(from);
-    if (source != m_state.m_slotAssignments.end())
-        source->removeIf([&id](const QVariantMap &entry) { return slotEntryKey(entry) == id; });
+    if (m_state.slotAssignments().contains(from)) {
+        QList<QVariantMap> kept = m_state.slotAssignments().value(from);
+        kept.removeIf([&id](const QVariantMap &entry) { return slotEntryKey(entry) == id; });
+        m_state.setSlotLearners(from, std::move(kept));
+    }
     QList<QVariantMap> target = m_state.slotAssignments().value(to);
     const bool there = std::any_of(target.cbegin(), target.cend(),
                                    [&id](const QVariantMap &entry) { return slotEntryKey(entry) == id; });
@@ -132,10 +137,10 @@ QCoro::Task<> DashboardRoster::moveStudentToSlot(QString id, int from, int to)
         }
         target.append(moved);
     }
-    m_state.m_slotAssignments.insert(to, target);
-    m_state.m_studentSlotIndex.insert(id, to);
+    m_state.setSlotLearners(to, target);
+    m_state.setLearnerSlot(id, to);
     m_state.updateStudentScheduledTags();
-    m_state.m_firstRosterSlug = m_state.computeFirstRosterSlug();
+    m_state.setFirstRosterSlug(m_state.computeFirstRosterSlug());
     Q_EMIT m_state.changed();
     // Both saves start together. The source's save is silent and leaves the cloud to the target's
     // save, which sends the whole day.
@@ -302,8 +307,7 @@ QCoro::Task<> DashboardRoster::saveRosterTeachingSpaceLink(InstitutionTimetableS
     QPointer<DashboardRoster> self(this);
     controller->selectTeachingSpace(space.slug);
     ++m_rosterLoadGeneration;
-    m_state.m_slotAssignments.clear();
-    m_state.m_exactSlots.clear();
+    m_state.setRosterLayout({}, m_state.daySlots(), {});
     m_unplacedRowCount = 0;
     m_rosterSessionFocus.reset();
     Q_EMIT m_state.changed();

@@ -52,10 +52,7 @@ QCoro::Task<> DashboardRoster::applyRosterTimingFromProfile(std::optional<Timeta
     for (int i = 0; !gridChanged && i < daySlots.size(); ++i)
         gridChanged = daySlots.at(i).time() != m_state.daySlots().at(i).time();
     if (start != m_state.rosterStartTime() || minutes != m_state.rosterSlotLengthMinutes() || gridChanged) {
-        m_state.m_rosterStartTime = start;
-        m_state.m_rosterSlotLength = minutes;
-        if (m_state.exactSlots().isEmpty())
-            m_state.m_slots = daySlots;
+        m_state.setRosterTiming(start, minutes, daySlots);
         Q_EMIT m_state.changed();
     }
     if (!reload)

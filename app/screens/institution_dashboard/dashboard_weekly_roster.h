@@ -70,19 +70,16 @@ public:
     // The centre badge; none (logged) when it cannot be loaded.
     std::optional<QImage> loadWeeklyRosterPdfLogo() const;
     void setWeeklyRosterLogoAssetForTesting(const QString &assetPath) { m_logoAsset = assetPath; }
-
-    // The crash tests' child process stores a week without a page.
-    friend struct CentreChangeFlows;
-
-private:
-    QCoro::Task<> saveGeneratedWeekImpl(InstitutionTimetableState state, QList<WeeklyRosterDayPreview> previews);
     // Writes the week's days with their outbox rows in one transaction, then sends the rows one by
     // one through `sync` (the facade's send when none); true when every day went online. Needs no
-    // dashboard.
+    // dashboard (the crash tests' child process runs it without one).
     static QCoro::Task<bool> storeGeneratedWeek(std::shared_ptr<InstitutionDashboardFacade> facade,
                                                 ScheduleDaySync sync, QString centreId, QString canonicalId,
                                                 QStringList fallbacks, QString space, std::optional<QString> stamp,
                                                 QList<WeeklyRosterDayPreview> previews);
+
+private:
+    QCoro::Task<> saveGeneratedWeekImpl(InstitutionTimetableState state, QList<WeeklyRosterDayPreview> previews);
     static QCoro::Task<> savePatternForDay(QMap<QString, QList<QVariantMap>> pattern, QDateTime day,
                                            SqliteTransaction transaction, QStringList ids, QString canonicalId,
                                            QMap<QString, QString> sessions, QString space);

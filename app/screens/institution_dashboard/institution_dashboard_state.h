@@ -223,6 +223,36 @@ public:
     // The slot starts of a day: the profile's timing, or without one the current roster timing
     // with the breaks of the current roster timing profile.
     QList<QDateTime> buildDaySlots(const QDateTime &day, const std::optional<TimetableProfile> &timingProfile = std::nullopt) const;
+    // "7:05" made "07:05"; the current start time for anything but a valid hour and minute.
+    QString normalizeRosterStartTime(const QString &text) const;
+    // The timetable's profile the roster grid is timed by; see ::rosterTimingProfile().
+    static std::optional<TimetableProfile> rosterTimingProfile(const InstitutionTimetableState &state);
+    static bool isRosterProfileId(const QString &profileId);
+    // The centre id the roster's rows are written under.
+    QString scheduleStorageFranchiseId() const;
+    // The first learner of the first slot that books one: the learner the roster tour points at.
+    std::optional<QString> computeFirstRosterSlug() const;
+
+    // ---- Writing the roster day: the Roster tab's controller lays it out and books it ----
+    // The grid's timing. The slot starts become `starts` while the day is not laid out in exact
+    // slots; a laid-out day keeps the starts of its slots.
+    void setRosterTiming(const QString &startTime, qint64 slotLengthMinutes, const QList<QDateTime> &starts);
+    // The day's exact slots (none while its rows are unread), its slot starts and who is booked
+    // in each slot. The learner-to-slot index stays as it is: setStudentSlotIndex() replaces it.
+    void setRosterLayout(QList<ExactRosterSlotPtr> exactSlots, QList<QDateTime> starts,
+                         RosterSlotAssignments assignments);
+    void setStudentSlotIndex(QHash<QString, int> index);
+    // The learners booked in one slot, in place of those it held.
+    void setSlotLearners(int slotIndex, QList<QVariantMap> entries);
+    // The slot the learner `key` is booked in; none takes the learner out of the index.
+    void setLearnerSlot(const QString &key, std::optional<int> slotIndex);
+    void setFirstRosterSlug(std::optional<QString> slug);
+    // The roster shows another day; the tabs follow on changed().
+    void setSelectedDay(const QDateTime &day) { m_selectedDay = day; }
+    // The roster's slots take the learners' rows; true when a slot changed.
+    bool hydrateSlotAssignmentsWithStudents();
+    // Each learner's "scheduledSlot": the start of the slot it is booked in; none when in no slot.
+    void updateStudentScheduledTags();
 
     // The learners' presence entries as last read; empty until the centre activity fills it.
     const QJsonArray &presenceItems() const { return m_presenceItems; }
@@ -254,6 +284,12 @@ public:
     // closes with: a finished class catch-up (`fromCatchup`) is marked completed, a tested reading
     // speed is saved, and the learners reload. Nothing for an empty slug.
     QCoro::Task<> startLessonForStudent(QString id, QVariantMap row, bool fromCatchup = false);
+    // Marks the class catch-up of `row` completed on the device, in the cached workflow and for
+    // the node API. Runs to its end even when the dashboard closes meanwhile, or without one
+    // (`self` null), as the crash tests' child process runs it.
+    static QCoro::Task<> completeClassCatchup(QPointer<InstitutionDashboardState> self, QString franchiseId,
+                                              QString slug, QVariantMap row, QVariantMap learner,
+                                              QString fallbackDay);
     // A whole number, a decimal rounded half away from zero, or text read as either; none for
     // anything else or a value that is not finite.
     static std::optional<qint64> asInt(const QVariant &value);
@@ -303,11 +339,6 @@ Q_SIGNALS:
     // The last running roster save ended (its background reload of the day starts next).
     void rosterSavesSettled();
 
-    // The crash tests' child process runs the roster and catch-up saves without a page.
-    friend struct CentreChangeFlows;
-    // The roster controller lays out the roster day above and runs the learners' follow-ups of it.
-    friend class DashboardRoster;
-
 private:
     QCoro::Task<> lookUpCentre(QString id);
 
@@ -324,26 +355,13 @@ private:
     void onInstitutionNotificationOpened(const QVariant &notice);
     void forgetCentreNotification(const QString &id);
     // The centre's learners.
-    // Roster members filled in with the roster day.
-    bool hydrateSlotAssignmentsWithStudents();
-    void updateStudentScheduledTags();
-    std::optional<QString> computeFirstRosterSlug();
     QString cleanSlug(const QString &text) const;
     QCoro::Task<> reloadRosterAfterStudents();
     // Follows the centre's timetable controller and its states.
     void followTimetableController();
     void timetableStateChanged(const InstitutionTimetableState &state);
-    QString normalizeRosterStartTime(const QString &text) const;
     QString effectiveRosterStartTime(const std::optional<TimetableProfile> &profile) const;
     qint64 effectiveRosterSlotLength(const std::optional<TimetableProfile> &profile) const;
-    static std::optional<TimetableProfile> rosterTimingProfile(const InstitutionTimetableState &state);
-    static bool isRosterProfileId(const QString &profileId);
-    QString scheduleStorageFranchiseId() const;
-    // Marks the class catch-up of `row` completed on the device, in the cached workflow and
-    // for the node API. Runs to its end even when the dashboard closes meanwhile.
-    static QCoro::Task<> completeClassCatchup(QPointer<InstitutionDashboardState> self, QString franchiseId,
-                                              QString slug, QVariantMap row, QVariantMap learner,
-                                              QString fallbackDay);
 
     QPointer<QObject> m_page;
     InstitutionDashboardOptions m_options;
@@ -390,7 +408,7 @@ private:
     QList<CoachmarkTarget> m_tabButtonTargets;
     QList<CoachmarkTarget> m_tabBodyTargets;
 
-    // The roster day and its timing.
+    // The roster day and its timing; the Roster tab writes them through the setters above.
     QString m_rosterStartTime = QStringLiteral("07:30");
     qint64 m_rosterSlotLength = 45;
     QList<QDateTime> m_slots;

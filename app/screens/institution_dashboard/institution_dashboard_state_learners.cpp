@@ -164,7 +164,7 @@ void InstitutionDashboardState::hydrateRosterWithStudents()
     }
 }
 
-std::optional<QString> InstitutionDashboardState::computeFirstRosterSlug()
+std::optional<QString> InstitutionDashboardState::computeFirstRosterSlug() const
 {
     // Only the first learner of each slot counts: the tour points at a slot's first pill.
     for (auto it = m_slotAssignments.constBegin(); it != m_slotAssignments.constEnd(); ++it) {

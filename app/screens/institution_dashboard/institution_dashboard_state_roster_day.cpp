@@ -39,6 +39,46 @@ QList<QDateTime> InstitutionDashboardState::buildDaySlots(const QDateTime &day,
                                breaks);
 }
 
+void InstitutionDashboardState::setRosterTiming(const QString &startTime, qint64 slotLengthMinutes,
+                                                const QList<QDateTime> &starts)
+{
+    m_rosterStartTime = startTime;
+    m_rosterSlotLength = slotLengthMinutes;
+    if (m_exactSlots.isEmpty())
+        m_slots = starts;
+}
+
+void InstitutionDashboardState::setRosterLayout(QList<ExactRosterSlotPtr> exactSlots, QList<QDateTime> starts,
+                                                RosterSlotAssignments assignments)
+{
+    m_exactSlots = std::move(exactSlots);
+    m_slots = std::move(starts);
+    m_slotAssignments = std::move(assignments);
+}
+
+void InstitutionDashboardState::setStudentSlotIndex(QHash<QString, int> index)
+{
+    m_studentSlotIndex = std::move(index);
+}
+
+void InstitutionDashboardState::setSlotLearners(int slotIndex, QList<QVariantMap> entries)
+{
+    m_slotAssignments.insert(slotIndex, std::move(entries));
+}
+
+void InstitutionDashboardState::setLearnerSlot(const QString &key, std::optional<int> slotIndex)
+{
+    if (slotIndex)
+        m_studentSlotIndex.insert(key, *slotIndex);
+    else
+        m_studentSlotIndex.remove(key);
+}
+
+void InstitutionDashboardState::setFirstRosterSlug(std::optional<QString> slug)
+{
+    m_firstRosterSlug = std::move(slug);
+}
+
 InstitutionTimetableController *InstitutionDashboardState::timetableController()
 {
     if (!m_timetableHandle || m_timetableHandle->key() != m_franchiseId) {
