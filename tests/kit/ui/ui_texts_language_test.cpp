@@ -376,7 +376,15 @@ private Q_SLOTS:
             "reportCard.readingDeleted, reportCard.readingDeleteFailed, reportCard.deleteReadingsTitle, "
             "reportCard.deleteReadingsOne, reportCard.deleteReadingsMany, reportCard.deletingReadings, "
             "reportCard.readingsDeleteFailed, reportCard.readingsDeleted, reportCard.updating, "
-            "reportCard.updated, reportCard.updateFailed");
+            "reportCard.updated, reportCard.updateFailed, reportCards.chooseAnEvaluation, "
+            "reportCards.chooseZentaro, reportCards.needsGradeLanguage, reportCards.needsSkillsScores, "
+            "reportCards.fromZentaroOnly, reportCards.selectSynced, reportCards.notThisStudent, "
+            "reportCards.resultsUnavailable, reportCards.noLinkedParent, reportCards.reportChanged, "
+            "reportCards.noCurrentPdf, reportCards.zentaroNotReady, reportCards.sourceGone, "
+            "reportCards.zentaroSignIn, reportCards.signInAgain, reportCards.accessDenied, reportCards.notFound, "
+            "reportCards.rejected, reportCards.connectionFailed, reportCards.serverStatus, "
+            "reportCards.unconfirmed, reportCards.stageGenerate, reportCards.stageSave, reportCards.stageCreate, "
+            "reportCards.stageUpload, reportCards.stageFailed");
         const QString rewardsKeys = QStringLiteral(
             "team.title, team.players, team.missions, team.rewards, team.create, team.createHint, team.together, "
             "team.economies, team.checking, team.refreshFailed, team.refreshHint, team.retry, team.empty, "
@@ -404,7 +412,7 @@ private Q_SLOTS:
         QFETCH(QStringList, englishKeys);
         QFETCH(QStringList, afrikaansKeys);
         QFETCH(QStringList, expected);
-        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 458 : 77);
+        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 484 : 77);
         QCOMPARE(englishKeys, expected);
         QCOMPARE(afrikaansKeys, expected);
     }
