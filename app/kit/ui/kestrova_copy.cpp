@@ -632,6 +632,14 @@ constexpr detail::CopyRow kRows[] = {
     {"reportCards.stageCreate", "Create draft report", "Skep konsepverslag"},
     {"reportCards.stageUpload", "Upload PDF", "Laai PDF op"},
     {"reportCards.stageFailed", "{action}: {line}", "{action}: {line}"},
+    {"catchup.clearTitle", "Clear completed lessons?", "Haal voltooide lesse af?"},
+    {"catchup.clearText", "Clear {count} lesson(s) from this list? Student reports and results are kept.",
+     "Haal {count} les(se) van hierdie lys af? Leerderverslae en uitslae word behou."},
+    {"catchup.removeTitle", "Remove assigned lessons?", "Verwyder toegekende lesse?"},
+    {"catchup.removeText", "Remove {count} selected lesson(s)? Other lessons for these students are kept.",
+     "Verwyder {count} gekose les(se)? Ander lesse vir hierdie leerders word behou."},
+    {"catchup.removeFailed", "Could not remove this lesson. Connect and try again.",
+     "Kon nie hierdie les verwyder nie. Koppel en probeer weer."},
 };
 
 const detail::OrderedCopyTable &tables()

@@ -384,7 +384,8 @@ private Q_SLOTS:
             "reportCards.zentaroSignIn, reportCards.signInAgain, reportCards.accessDenied, reportCards.notFound, "
             "reportCards.rejected, reportCards.connectionFailed, reportCards.serverStatus, "
             "reportCards.unconfirmed, reportCards.stageGenerate, reportCards.stageSave, reportCards.stageCreate, "
-            "reportCards.stageUpload, reportCards.stageFailed");
+            "reportCards.stageUpload, reportCards.stageFailed, catchup.clearTitle, catchup.clearText, "
+            "catchup.removeTitle, catchup.removeText, catchup.removeFailed");
         const QString rewardsKeys = QStringLiteral(
             "team.title, team.players, team.missions, team.rewards, team.create, team.createHint, team.together, "
             "team.economies, team.checking, team.refreshFailed, team.refreshHint, team.retry, team.empty, "
@@ -412,7 +413,7 @@ private Q_SLOTS:
         QFETCH(QStringList, englishKeys);
         QFETCH(QStringList, afrikaansKeys);
         QFETCH(QStringList, expected);
-        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 484 : 77);
+        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 489 : 77);
         QCOMPARE(englishKeys, expected);
         QCOMPARE(afrikaansKeys, expected);
     }
