@@ -640,6 +640,23 @@ constexpr detail::CopyRow kRows[] = {
      "Verwyder {count} gekose les(se)? Ander lesse vir hierdie leerders word behou."},
     {"catchup.removeFailed", "Could not remove this lesson. Connect and try again.",
      "Kon nie hierdie les verwyder nie. Koppel en probeer weer."},
+    {"centre.notifications", "Notifications", "Kennisgewings"},
+    {"centre.editCentre", "Edit Centre", "Wysig sentrum"},
+    {"about.back", "Back", "Terug"},
+    {"about.readingVersion", "Reading installed version…", "Lees tans die geïnstalleerde weergawe…"},
+    {"about.versionUnavailable", "Installed version unavailable. Please contact support.",
+     "Die geïnstalleerde weergawe is nie beskikbaar nie. Kontak asseblief ondersteuning."},
+    {"about.version", "Installed version: {version}\nBuild: {build}", "Geïnstalleerde weergawe: {version}\nBou: {build}"},
+    {"about.check", "Check for updates", "Soek na opdaterings"},
+    {"about.keepsWork", "Updating keeps your saved work in place. Do not delete the app's data to install an update.",
+     "Opdatering hou jou gestoorde werk in plek. Moenie die program se data uitvee om ’n opdatering te installeer nie."},
+    {"about.checkOpened", "Update check opened. Follow the updater window for the result.",
+     "Die opdateringskontrole is oopgemaak. Volg die opdateerder se venster vir die uitslag."},
+    {"about.updaterFailed",
+     "The updater could not open. Keep your installed app and contact support with the version shown above.",
+     "Die opdateerder kon nie oopmaak nie. Hou jou geïnstalleerde program en kontak ondersteuning met die weergawe hierbo."},
+    {"about.notAvailable", "Update checking is available in installed Windows and macOS desktop releases.",
+     "Opdaterings kan in geïnstalleerde Windows- en macOS-rekenaarweergawes nagegaan word."},
 };
 
 const detail::OrderedCopyTable &tables()

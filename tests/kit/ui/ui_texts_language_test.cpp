@@ -385,7 +385,9 @@ private Q_SLOTS:
             "reportCards.rejected, reportCards.connectionFailed, reportCards.serverStatus, "
             "reportCards.unconfirmed, reportCards.stageGenerate, reportCards.stageSave, reportCards.stageCreate, "
             "reportCards.stageUpload, reportCards.stageFailed, catchup.clearTitle, catchup.clearText, "
-            "catchup.removeTitle, catchup.removeText, catchup.removeFailed");
+            "catchup.removeTitle, catchup.removeText, catchup.removeFailed, centre.notifications, "
+            "centre.editCentre, about.back, about.readingVersion, about.versionUnavailable, about.version, "
+            "about.check, about.keepsWork, about.checkOpened, about.updaterFailed, about.notAvailable");
         const QString rewardsKeys = QStringLiteral(
             "team.title, team.players, team.missions, team.rewards, team.create, team.createHint, team.together, "
             "team.economies, team.checking, team.refreshFailed, team.refreshHint, team.retry, team.empty, "
@@ -413,7 +415,7 @@ private Q_SLOTS:
         QFETCH(QStringList, englishKeys);
         QFETCH(QStringList, afrikaansKeys);
         QFETCH(QStringList, expected);
-        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 489 : 77);
+        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 500 : 77);
         QCOMPARE(englishKeys, expected);
         QCOMPARE(afrikaansKeys, expected);
     }
