@@ -376,7 +376,9 @@ private Q_SLOTS:
             "reportCard.readingDeleted, reportCard.readingDeleteFailed, reportCard.deleteReadingsTitle, "
             "reportCard.deleteReadingsOne, reportCard.deleteReadingsMany, reportCard.deletingReadings, "
             "reportCard.readingsDeleteFailed, reportCard.readingsDeleted, reportCard.updating, "
-            "reportCard.updated, reportCard.updateFailed, reportCards.chooseAnEvaluation, "
+            "reportCard.updated, reportCard.updateFailed, reportCard.createTitle, reportCard.evaluationPdf, "
+            "reportCard.readingPdf, reportCard.skillsPdf, reportCard.reportType, reportCard.optional, "
+            "reportCard.approveShare, reportCard.approveNote, reportCards.chooseAnEvaluation, "
             "reportCards.chooseZentaro, reportCards.needsGradeLanguage, reportCards.needsSkillsScores, "
             "reportCards.fromZentaroOnly, reportCards.selectSynced, reportCards.notThisStudent, "
             "reportCards.resultsUnavailable, reportCards.noLinkedParent, reportCards.reportChanged, "
@@ -415,7 +417,7 @@ private Q_SLOTS:
         QFETCH(QStringList, englishKeys);
         QFETCH(QStringList, afrikaansKeys);
         QFETCH(QStringList, expected);
-        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 500 : 77);
+        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 508 : 77);
         QCOMPARE(englishKeys, expected);
         QCOMPARE(afrikaansKeys, expected);
     }
