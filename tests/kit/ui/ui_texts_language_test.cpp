@@ -364,8 +364,7 @@ private Q_SLOTS:
             "reportCard.published, reportCard.publish, reportCard.email, reportCard.toDraft, reportCard.archive, "
             "reportCard.delete, reportCard.share, reportCard.updateInfo, reportCard.generateReading, "
             "reportCard.generateSkills, reportCard.generateZentaro, reportCard.homeTask, "
-            "reportCard.homeTaskSource, reportCard.perceptualSpelling, reportCard.perceptualReading, "
-            "reportCard.sightWordsBabes, reportCard.eyeKinetics, reportCard.writeWords, reportCard.deleteButton, "
+            "reportCard.homeTaskSource, reportCard.sightWordsBabes, reportCard.deleteButton, "
             "reportCard.deleteResultTitle, reportCard.deleteResultText, reportCard.remoteReadOnly, "
             "reportCard.deleteLessonTitle, reportCard.deleteLessonText, reportCard.deleteSessionsTitle, "
             "reportCard.deleteSessionsOne, reportCard.deleteSessionsMany, reportCard.preparingShare, "
@@ -417,7 +416,7 @@ private Q_SLOTS:
         QFETCH(QStringList, englishKeys);
         QFETCH(QStringList, afrikaansKeys);
         QFETCH(QStringList, expected);
-        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 508 : 77);
+        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 504 : 77);
         QCOMPARE(englishKeys, expected);
         QCOMPARE(afrikaansKeys, expected);
     }
