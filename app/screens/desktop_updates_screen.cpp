@@ -65,7 +65,9 @@ DesktopUpdatesScreen::DesktopUpdatesScreen(QWidget *parent, DesktopUpdatesScreen
 
     m_checkButton = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QString(), this);
     m_checkButton->setObjectName(QStringLiteral("checkForUpdates"));
-    LanguageReread::text(m_checkButton, [button = m_checkButton] { return KestrovaCopy::of(button).text(QStringLiteral("about.check")); });
+    LanguageReread::text(m_checkButton, [button = m_checkButton] {
+        return KestrovaCopy::of(button).text(QStringLiteral("about.check"));
+    });
     layout->addWidget(m_checkButton, 0, Qt::AlignLeft);
 
     m_message = plainLabel(QString(), this, QStringLiteral("updateMessage"));
@@ -130,8 +132,9 @@ void DesktopUpdatesScreen::render()
         break;
     case VersionState::ready: {
         const PackageInfo &info = m_controller->packageInfo();
-        m_version->setText(copy.text(QStringLiteral("about.version"),
-                                     {{QStringLiteral("version"), info.version}, {QStringLiteral("build"), info.buildNumber}}));
+        m_version->setText(
+            copy.text(QStringLiteral("about.version"),
+                      {{QStringLiteral("version"), info.version}, {QStringLiteral("build"), info.buildNumber}}));
         m_version->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         break;
     }

@@ -130,9 +130,11 @@ QCoro::Task<> DashboardCatchups::removeWorkflowLessons(QList<QVariantMap> rows)
     const std::shared_ptr<InstitutionDashboardDialogs> shown = m_state.sharedDialogs();
     const KestrovaCopy copy(shown->language());
     const bool confirmed = allDone
-        ? co_await shown->confirm(copy.text(QStringLiteral("catchup.clearTitle")), copy.text(QStringLiteral("catchup.clearText"), count),
-                                  copy.text(QStringLiteral("cancel")), copy.text(QStringLiteral("catchup.clearFromList")))
-        : co_await shown->confirm(copy.text(QStringLiteral("catchup.removeTitle")), copy.text(QStringLiteral("catchup.removeText"), count),
+        ? co_await shown->confirm(
+            copy.text(QStringLiteral("catchup.clearTitle")), copy.text(QStringLiteral("catchup.clearText"), count),
+            copy.text(QStringLiteral("cancel")), copy.text(QStringLiteral("catchup.clearFromList")))
+        : co_await shown->confirm(copy.text(QStringLiteral("catchup.removeTitle")),
+                                  copy.text(QStringLiteral("catchup.removeText"), count),
                                   copy.text(QStringLiteral("cancel")), copy.text(QStringLiteral("catchup.remove")));
     if (!confirmed || !self)
         co_return;

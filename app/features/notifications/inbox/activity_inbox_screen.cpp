@@ -298,7 +298,8 @@ ActivityInboxScreen::ActivityInboxScreen(bool institution, std::shared_ptr<Activ
     auto *header = new QHBoxLayout;
     header->addWidget(backButton(this));
     auto *title = plainText(QString());
-    LanguageReread::text(title, [title] { return KestrovaCopy::of(title).text(QStringLiteral("centre.notifications")); });
+    LanguageReread::text(title,
+                         [title] { return KestrovaCopy::of(title).text(QStringLiteral("centre.notifications")); });
     title->setStyleSheet(QStringLiteral("color:white;font-size:22px;font-weight:700;"));
     header->addWidget(title, 1);
     if (institution) {
@@ -561,7 +562,8 @@ NotificationSettingsScreen::NotificationSettingsScreen(QWidget *parent)
     auto *header = new QHBoxLayout;
     header->addWidget(backButton(this));
     QLabel *title = plainText(QString());
-    LanguageReread::text(title, [title] { return KestrovaCopy::of(title).text(QStringLiteral("centre.notifications")); });
+    LanguageReread::text(title,
+                         [title] { return KestrovaCopy::of(title).text(QStringLiteral("centre.notifications")); });
     header->addWidget(title, 1);
     root->addLayout(header);
     root->addWidget(plainText(

@@ -179,10 +179,9 @@ QCoro::Task<> ReportCardScreenState::showSavedFileDialog(QString path)
     const std::shared_ptr<ReportCardDialogs> dialogs = m_dialogs;
     const std::shared_ptr<ReportCardFileService> files = m_fileService;
     const KestrovaCopy copy = this->copy();
-    const bool reveal = co_await dialogs->inform(copy.text(QStringLiteral("reportCard.downloadComplete")),
-                                                 copy.text(QStringLiteral("reportCard.downloaded")),
-                                                 copy.text(QStringLiteral("reportCard.close")),
-                                                 copy.text(QStringLiteral("reportCard.takeMeThere")));
+    const bool reveal = co_await dialogs->inform(
+        copy.text(QStringLiteral("reportCard.downloadComplete")), copy.text(QStringLiteral("reportCard.downloaded")),
+        copy.text(QStringLiteral("reportCard.close")), copy.text(QStringLiteral("reportCard.takeMeThere")));
     if (reveal)
         ErrorZone::launch(files->revealFile(path));
 }
@@ -256,7 +255,8 @@ QCoro::Task<> ReportCardScreenState::deleteSharedReportCard(ReportCardRecord car
     const std::shared_ptr<ReportCardRepository> repository = m_repository;
     const QString slug = m_slug;
     const KestrovaCopy copy = this->copy();
-    const QString title = card.title.trimmed().isEmpty() ? copy.text(QStringLiteral("reportCard.thisReport")) : card.title;
+    const QString title =
+        card.title.trimmed().isEmpty() ? copy.text(QStringLiteral("reportCard.thisReport")) : card.title;
     const bool yes = co_await dialogs->confirm(
         copy.text(QStringLiteral("reportCard.deleteReadingTitle")),
         copy.text(QStringLiteral("reportCard.deleteReadingText"), {{QStringLiteral("title"), title}}),
@@ -292,11 +292,12 @@ QCoro::Task<> ReportCardScreenState::deleteSelectedSharedReports(QList<ReportCar
     const QString slug = m_slug;
     const qsizetype count = chosen.size();
     const KestrovaCopy copy = this->copy();
-    const bool yes = co_await dialogs->confirm(
-        copy.text(QStringLiteral("reportCard.deleteReadingsTitle")),
-        copy.text(count == 1 ? QStringLiteral("reportCard.deleteReadingsOne") : QStringLiteral("reportCard.deleteReadingsMany"),
-                  {{QStringLiteral("count"), QString::number(count)}}),
-        copy.text(QStringLiteral("cancel")), copy.text(QStringLiteral("reportCard.deleteButton")), true);
+    const bool yes = co_await dialogs->confirm(copy.text(QStringLiteral("reportCard.deleteReadingsTitle")),
+                                               copy.text(count == 1 ? QStringLiteral("reportCard.deleteReadingsOne")
+                                                                    : QStringLiteral("reportCard.deleteReadingsMany"),
+                                                         {{QStringLiteral("count"), QString::number(count)}}),
+                                               copy.text(QStringLiteral("cancel")),
+                                               copy.text(QStringLiteral("reportCard.deleteButton")), true);
     if (!yes || !self || !self->isShown())
         co_return;
     self->showBusySnackBar(self->copy().text(QStringLiteral("reportCard.deletingReadings")));

@@ -36,7 +36,8 @@ QAbstractButton *reportSays(QAbstractButton *button, const QString &english);
 // The same for the texts of the centre's text table: `key` with its placeholders filled by
 // `values`, read in the page's language now, once shown and after each change.
 QLabel *reportCopy(QLabel *label, const QString &key, const QList<QPair<QString, QString>> &values = {});
-QAbstractButton *reportCopy(QAbstractButton *button, const QString &key, const QList<QPair<QString, QString>> &values = {});
+QAbstractButton *reportCopy(QAbstractButton *button, const QString &key,
+                            const QList<QPair<QString, QString>> &values = {});
 // `widget`'s tooltip and accessible name, read the same way.
 QWidget *reportTipCopy(QWidget *widget, const QString &key);
 

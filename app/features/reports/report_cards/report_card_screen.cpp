@@ -455,15 +455,14 @@ void ReportCardScreen::addSessionsSection(QVBoxLayout *column, const ReportCardV
     selectAll->setObjectName(QStringLiteral("sessionsSelectAll"));
     auto *clear = new HeaderActionChip(
         programIcon(QStringLiteral("edit-clear")), copy.text(QStringLiteral("reportCards.clear")),
-        QColor::fromRgba(DashboardColour::slate300),
-        selected == 0 ? std::function<void()>() : [state]() {
+        QColor::fromRgba(DashboardColour::slate300), selected == 0 ? std::function<void()>() : [state]() {
             if (state)
                 state->clearPlaySessions();
         });
     clear->setObjectName(QStringLiteral("sessionsClear"));
-    const QString deleteLabel = selected == 0
-        ? copy.text(QStringLiteral("reportCard.deleteSelected"))
-        : copy.text(QStringLiteral("reportCard.deleteSelectedCount"), {{QStringLiteral("count"), QString::number(selected)}});
+    const QString deleteLabel = selected == 0 ? copy.text(QStringLiteral("reportCard.deleteSelected"))
+                                              : copy.text(QStringLiteral("reportCard.deleteSelectedCount"),
+                                                          {{QStringLiteral("count"), QString::number(selected)}});
     auto *remove = new HeaderActionChip(
         programIcon(QStringLiteral("edit-delete")), deleteLabel, QColor::fromRgba(DashboardColour::errorRed),
         selected == 0 ? std::function<void()>() : [state, sessions]() {
@@ -607,7 +606,8 @@ QWidget *ReportCardScreen::resultRow(const QVariantMap &row, bool wide)
     }
     line->addLayout(texts, 1);
     if (wide)
-        line->addWidget(new ValueBadge(resultTrailingLabel(row, copy), std::nullopt, std::nullopt, panel), 0, Qt::AlignVCenter);
+        line->addWidget(new ValueBadge(resultTrailingLabel(row, copy), std::nullopt, std::nullopt, panel), 0,
+                        Qt::AlignVCenter);
     auto *bin = new QToolButton(panel);
     bin->setObjectName(QStringLiteral("resultRowDelete"));
     bin->setIcon(programIcon(QStringLiteral("user-trash")));

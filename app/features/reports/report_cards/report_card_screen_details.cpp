@@ -44,7 +44,8 @@ QWidget *detailsRow(const QVariantMap &row, const KestrovaCopy &copy, QWidget *p
         date = textOf(row.value(QStringLiteral("date")));
     texts->addWidget(reportPlainLabel(date, line, "typeDetailsDate"));
     layout->addLayout(texts, 1);
-    layout->addWidget(new ValueBadge(resultTrailingLabel(row, copy), std::nullopt, std::nullopt, line), 0, Qt::AlignVCenter);
+    layout->addWidget(new ValueBadge(resultTrailingLabel(row, copy), std::nullopt, std::nullopt, line), 0,
+                      Qt::AlignVCenter);
     return line;
 }
 } // namespace
@@ -61,7 +62,8 @@ void ReportCardScreen::showTypeDetails(const QString &title, const QList<QVarian
     // The sheet opens over the placed screen: its texts read the page's language as they are made.
     const KestrovaCopy copy = KestrovaCopy::of(this);
     if (rows.isEmpty()) {
-        column->addWidget(reportPlainLabel(copy.text(QStringLiteral("reportCard.noItems")), content, "typeDetailsEmpty"));
+        column->addWidget(
+            reportPlainLabel(copy.text(QStringLiteral("reportCard.noItems")), content, "typeDetailsEmpty"));
     } else {
         auto *list = new QWidget();
         auto *listColumn = new QVBoxLayout(list);
@@ -84,14 +86,14 @@ void ReportCardScreen::showTypeDetails(const QString &title, const QList<QVarian
         column->addWidget(scroll, 1);
     }
     auto *buttons = new QHBoxLayout();
-    auto *open = new QPushButton(programIcon(QStringLiteral("document-open")), copy.text(QStringLiteral("reportCard.openInResults")),
-                                 content);
+    auto *open = new QPushButton(programIcon(QStringLiteral("document-open")),
+                                 copy.text(QStringLiteral("reportCard.openInResults")), content);
     open->setObjectName(QStringLiteral("typeDetailsOpen"));
     buttons->addWidget(open);
     QPushButton *clear = nullptr;
     if (m_state->filterKey()) {
-        clear = new QPushButton(programIcon(QStringLiteral("edit-clear")), copy.text(QStringLiteral("reportCard.clearFilter")),
-                                content);
+        clear = new QPushButton(programIcon(QStringLiteral("edit-clear")),
+                                copy.text(QStringLiteral("reportCard.clearFilter")), content);
         clear->setObjectName(QStringLiteral("typeDetailsClearFilter"));
         buttons->addWidget(clear);
     }
@@ -101,8 +103,7 @@ void ReportCardScreen::showTypeDetails(const QString &title, const QList<QVarian
     OverlaySheet *sheet = OverlaySheet::showBottomSheet(this, content, reportText(this, title));
     sheet->panel()->setStyleSheet(QStringLiteral("#overlay-sheet-panel { border-top-left-radius: 24px;"
                                                  " border-top-right-radius: 24px; }"));
-    if (auto *close = sheet->findChild<QToolButton *>(QStringLiteral("overlay-sheet-close")))
-    {
+    if (auto *close = sheet->findChild<QToolButton *>(QStringLiteral("overlay-sheet-close"))) {
         close->setToolTip(copy.text(QStringLiteral("reportCard.close")));
         close->setAccessibleName(close->toolTip());
     }

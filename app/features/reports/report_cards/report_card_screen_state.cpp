@@ -404,11 +404,12 @@ QCoro::Task<> ReportCardScreenState::deleteSelectedPlaySessions(QList<ReportCard
     const std::shared_ptr<ReportCardDialogs> dialogs = m_dialogs;
     const qsizetype count = chosen.size();
     const KestrovaCopy copy = this->copy();
-    const bool yes = co_await dialogs->confirm(
-        copy.text(QStringLiteral("reportCard.deleteSessionsTitle")),
-        copy.text(count == 1 ? QStringLiteral("reportCard.deleteSessionsOne") : QStringLiteral("reportCard.deleteSessionsMany"),
-                  {{QStringLiteral("count"), QString::number(count)}}),
-        copy.text(QStringLiteral("cancel")), copy.text(QStringLiteral("reportCard.deleteButton")), true);
+    const bool yes = co_await dialogs->confirm(copy.text(QStringLiteral("reportCard.deleteSessionsTitle")),
+                                               copy.text(count == 1 ? QStringLiteral("reportCard.deleteSessionsOne")
+                                                                    : QStringLiteral("reportCard.deleteSessionsMany"),
+                                                         {{QStringLiteral("count"), QString::number(count)}}),
+                                               copy.text(QStringLiteral("cancel")),
+                                               copy.text(QStringLiteral("reportCard.deleteButton")), true);
     if (!yes || !self)
         co_return;
     for (const QList<QVariantMap> &rows : chosen) {

@@ -338,8 +338,9 @@ PlaySessionCard::PlaySessionCard(bool selected, std::function<void()> onToggle, 
     if (m_homeTask) {
         m_actions->setEnabled(false);
     } else {
-        QAction *remove = menu->addAction(programIcon(QStringLiteral("edit-delete")),
-                                          KestrovaCopy::of(m_actions).text(QStringLiteral("reportCard.deleteLessonTitle")));
+        QAction *remove =
+            menu->addAction(programIcon(QStringLiteral("edit-delete")),
+                            KestrovaCopy::of(m_actions).text(QStringLiteral("reportCard.deleteLessonTitle")));
         LanguageReread::watch(m_actions, [actions = m_actions, remove] {
             remove->setText(KestrovaCopy::of(actions).text(QStringLiteral("reportCard.deleteLessonTitle")));
         });

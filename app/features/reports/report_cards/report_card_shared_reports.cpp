@@ -100,7 +100,8 @@ QAbstractButton *reportActionOrb(const QColor &tone, const QIcon &icon, std::fun
     return orb;
 }
 
-QString SharedReportCardTile::metaLine(const ReportCardRecord &card, const QString &dateFormat, const KestrovaCopy &copy)
+QString SharedReportCardTile::metaLine(const ReportCardRecord &card, const QString &dateFormat,
+                                       const KestrovaCopy &copy)
 {
     QStringList parts;
     const QString term = card.term.value_or(QString()).trimmed();
@@ -108,8 +109,9 @@ QString SharedReportCardTile::metaLine(const ReportCardRecord &card, const QStri
         parts << copy.text(QStringLiteral("reportCard.term"), {{QStringLiteral("term"), term}});
     if (card.year)
         parts << QString::number(*card.year);
-    parts << (card.createdAt && card.createdAt->isValid() ? QLocale().toString(card.createdAt->toLocalTime(), dateFormat)
-                                                          : copy.text(QStringLiteral("reportCard.unknownDate")));
+    parts << (card.createdAt && card.createdAt->isValid()
+                  ? QLocale().toString(card.createdAt->toLocalTime(), dateFormat)
+                  : copy.text(QStringLiteral("reportCard.unknownDate")));
     return parts.join(QStringLiteral(" • "));
 }
 
@@ -211,22 +213,23 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
         const bool published = card.visibleToParents && card.isPublished();
         const QColor publishTone = card.visibleToParents ? QColor::fromRgba(DashboardColour::successGreen)
                                                          : QColor::fromRgba(DashboardColour::publishAction);
-        QAbstractButton *publish = copyOrb(
-            publishTone,
-            programIcon(card.visibleToParents ? QStringLiteral("emblem-default") : QStringLiteral("phone")),
-            statusAction(actions, card, QStringLiteral("published"), true, !published),
-            published ? QStringLiteral("reportCard.published") : QStringLiteral("reportCard.publish"));
+        QAbstractButton *publish =
+            copyOrb(publishTone,
+                    programIcon(card.visibleToParents ? QStringLiteral("emblem-default") : QStringLiteral("phone")),
+                    statusAction(actions, card, QStringLiteral("published"), true, !published),
+                    published ? QStringLiteral("reportCard.published") : QStringLiteral("reportCard.publish"));
         publish->setProperty("tone", publishTone);
         addAction(publish);
         addAction(copyOrb(QColor::fromRgba(DashboardColour::sendAction), programIcon(QStringLiteral("mail-send")),
                           bound(actions.share, card, hasFile), QStringLiteral("reportCard.email")));
         if (!card.isDraft())
-            addAction(copyOrb(QColor::fromRgba(DashboardColour::editAction), programIcon(QStringLiteral("document-edit")),
-                              statusAction(actions, card, QStringLiteral("draft"), false), QStringLiteral("reportCard.toDraft")));
+            addAction(copyOrb(
+                QColor::fromRgba(DashboardColour::editAction), programIcon(QStringLiteral("document-edit")),
+                statusAction(actions, card, QStringLiteral("draft"), false), QStringLiteral("reportCard.toDraft")));
         if (!card.isArchived())
-            addAction(copyOrb(QColor::fromRgba(DashboardColour::archiveAction), programIcon(QStringLiteral("archive-insert")),
-                              statusAction(actions, card, QStringLiteral("archived"), false),
-                              QStringLiteral("reportCard.archive")));
+            addAction(copyOrb(
+                QColor::fromRgba(DashboardColour::archiveAction), programIcon(QStringLiteral("archive-insert")),
+                statusAction(actions, card, QStringLiteral("archived"), false), QStringLiteral("reportCard.archive")));
         addAction(copyOrb(QColor::fromRgba(DashboardColour::errorRed), programIcon(QStringLiteral("edit-delete")),
                           bound(actions.remove, card), QStringLiteral("reportCard.delete")));
     } else {
@@ -240,7 +243,8 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
 QAbstractButton *SharedReportCardTile::action(const QString &label) const
 {
     for (QAbstractButton *button : actions()) {
-        if (button->property(kEnglishLabel).toString() == label || button->toolTip() == label || button->text() == label)
+        if (button->property(kEnglishLabel).toString() == label || button->toolTip() == label
+            || button->text() == label)
             return button;
     }
     return nullptr;
@@ -263,9 +267,10 @@ SharedReportsSection::SharedReportsSection(bool canManage, const QList<ReportCar
     column->setSpacing(10);
     if (canManage) {
         auto *generation = new QHBoxLayout();
-        const auto addChip = [this, generation](const char *icon, const char *key, const char *name,
-                                                const QColor &tone, std::function<void()> action) {
-            auto *chip = new HeaderActionChip(programIcon(QLatin1String(icon)), QString(), tone, std::move(action), this);
+        const auto addChip = [this, generation](const char *icon, const char *key, const char *name, const QColor &tone,
+                                                std::function<void()> action) {
+            auto *chip =
+                new HeaderActionChip(programIcon(QLatin1String(icon)), QString(), tone, std::move(action), this);
             chip->setObjectName(QLatin1String(name));
             reportCopy(chip, QLatin1String(key));
             generation->addWidget(chip);
@@ -286,7 +291,8 @@ SharedReportsSection::SharedReportsSection(bool canManage, const QList<ReportCar
         const auto addSelectionChip = [this, selection](const char *icon, const QString &key, const char *name,
                                                         const QColor &tone, std::function<void()> action,
                                                         const KestrovaCopy::Values &values = {}) {
-            auto *chip = new HeaderActionChip(programIcon(QLatin1String(icon)), QString(), tone, std::move(action), this);
+            auto *chip =
+                new HeaderActionChip(programIcon(QLatin1String(icon)), QString(), tone, std::move(action), this);
             chip->setObjectName(QLatin1String(name));
             reportCopy(chip, key, values);
             selection->addWidget(chip);

@@ -52,7 +52,8 @@ public:
 
     const ReportCardRecord &card() const { return m_card; }
     // "Term <term>", the year and the date, joined with " • ", in the language of `copy`.
-    static QString metaLine(const ReportCardRecord &card, const QString &dateFormat, const KestrovaCopy &copy = KestrovaCopy());
+    static QString metaLine(const ReportCardRecord &card, const QString &dateFormat,
+                            const KestrovaCopy &copy = KestrovaCopy());
     // The action button with this English tooltip or text, or null.
     QAbstractButton *action(const QString &label) const;
     QList<QAbstractButton *> actions() const;

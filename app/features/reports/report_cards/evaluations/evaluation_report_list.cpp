@@ -224,7 +224,8 @@ void EvaluationReportList::buildSection()
     });
     connect(m_selectAllChip, &QPushButton::clicked, m_controller, &EvaluationReportListController::selectAllShown);
     m_clearChip = makeChip(QStringLiteral("reportListClearSelection"), QStringLiteral("Clear"));
-    LanguageReread::text(m_clearChip, [chip = m_clearChip] { return KestrovaCopy::of(chip).text(QStringLiteral("reportCards.clear")); });
+    LanguageReread::text(
+        m_clearChip, [chip = m_clearChip] { return KestrovaCopy::of(chip).text(QStringLiteral("reportCards.clear")); });
     connect(m_clearChip, &QPushButton::clicked, m_controller, &EvaluationReportListController::clearSelection);
     m_deleteChip = makeChip(QStringLiteral("reportListDeleteSelected"), QStringLiteral("Delete selected"));
     LanguageReread::watch(m_deleteChip, [this] { updateHeader(); });
