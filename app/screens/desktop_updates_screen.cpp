@@ -29,9 +29,12 @@ DesktopUpdatesScreen::DesktopUpdatesScreen(QWidget *parent, DesktopUpdatesScreen
     auto *bar = new QHBoxLayout;
     m_back = new QToolButton(this);
     m_back->setObjectName(QStringLiteral("updatesBack"));
-    const QString back = KestrovaCopy::of(this).isAfrikaans() ? QStringLiteral("Terug") : QStringLiteral("Back");
-    m_back->setToolTip(back);
-    m_back->setAccessibleName(back);
+    const auto readBack = [back = m_back] {
+        back->setToolTip(KestrovaCopy::of(back).text(QStringLiteral("about.back")));
+        back->setAccessibleName(back->toolTip());
+    };
+    readBack();
+    LanguageReread::watch(m_back, readBack);
     m_back->setIcon(LessonIcons::arrowBack(palette().color(QPalette::WindowText)));
     m_back->setIconSize(QSize(22, 22));
     m_back->setAutoRaise(true);
@@ -60,19 +63,24 @@ DesktopUpdatesScreen::DesktopUpdatesScreen(QWidget *parent, DesktopUpdatesScreen
     m_version = plainLabel(QString(), this, QStringLiteral("installedVersion"));
     layout->addWidget(m_version);
 
-    m_checkButton = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Check for updates"), this);
+    m_checkButton = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QString(), this);
     m_checkButton->setObjectName(QStringLiteral("checkForUpdates"));
+    LanguageReread::text(m_checkButton, [button = m_checkButton] {
+        return KestrovaCopy::of(button).text(QStringLiteral("about.check"));
+    });
     layout->addWidget(m_checkButton, 0, Qt::AlignLeft);
 
     m_message = plainLabel(QString(), this, QStringLiteral("updateMessage"));
     layout->addWidget(m_message);
 
-    layout->addWidget(plainLabel(QStringLiteral("Updating keeps your saved work in place. Do not delete the app's data "
-                                                "to install an update."), this, QStringLiteral("closingNote")));
+    auto *note = plainLabel(QString(), this, QStringLiteral("closingNote"));
+    LanguageReread::text(note, [note] { return KestrovaCopy::of(note).text(QStringLiteral("about.keepsWork")); });
+    layout->addWidget(note);
     layout->addStretch();
 
     connect(m_checkButton, &QPushButton::clicked, this, &DesktopUpdatesScreen::startCheck);
     connect(m_controller, &DesktopUpdatesScreenController::changed, this, &DesktopUpdatesScreen::render);
+    LanguageReread::watch(m_version, [this] { render(); });
     render();
 }
 
@@ -112,25 +120,36 @@ void DesktopUpdatesScreen::startCheck()
 void DesktopUpdatesScreen::render()
 {
     using VersionState = DesktopUpdatesScreenController::VersionState;
+    const KestrovaCopy copy = KestrovaCopy::of(m_version);
     switch (m_controller->versionState()) {
     case VersionState::reading:
-        m_version->setText(QStringLiteral("Reading installed version…"));
+        m_version->setText(copy.text(QStringLiteral("about.readingVersion")));
         m_version->setTextInteractionFlags(Qt::NoTextInteraction);
         break;
     case VersionState::failed:
-        m_version->setText(QStringLiteral("Installed version unavailable. Please contact support."));
+        m_version->setText(copy.text(QStringLiteral("about.versionUnavailable")));
         m_version->setTextInteractionFlags(Qt::NoTextInteraction);
         break;
     case VersionState::ready: {
         const PackageInfo &info = m_controller->packageInfo();
-        m_version->setText(QStringLiteral("Installed version: %1\nBuild: %2").arg(info.version, info.buildNumber));
+        m_version->setText(
+            copy.text(QStringLiteral("about.version"),
+                      {{QStringLiteral("version"), info.version}, {QStringLiteral("build"), info.buildNumber}}));
         m_version->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         break;
     }
     }
     m_checkButton->setEnabled(!m_controller->checking());
     const auto &message = m_controller->message();
-    m_message->setText(message.value_or(QString()));
+    // The controller keeps its messages in English; the page shows them in its language.
+    QString shown = message.value_or(QString());
+    if (shown == DesktopUpdatesScreenController::checkOpenedMessage())
+        shown = copy.text(QStringLiteral("about.checkOpened"));
+    else if (shown == DesktopUpdatesScreenController::updaterFailedMessage())
+        shown = copy.text(QStringLiteral("about.updaterFailed"));
+    else if (shown == DesktopUpdatesScreenController::notAvailableMessage())
+        shown = copy.text(QStringLiteral("about.notAvailable"));
+    m_message->setText(shown);
     m_message->setVisible(message.has_value());
 }
 

@@ -1,4 +1,6 @@
 #include "await_task.h"
+#include "copy_table_english.h"
+#include "shown_texts.h"
 #include "test_environment.h"
 
 #include "desktop_updater.h"
@@ -10,14 +12,18 @@
 #include "platform/routing/navigator.h"
 #include "platform/method_channel.h"
 #include "platform/package_info.h"
+#include "platform/preferences.h"
+#include "kit/ui/kestrova_language_scope.h"
 #include "screens/desktop_updates_screen.h"
 #include "screens/desktop_updates_screen_controller.h"
 
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -190,6 +196,37 @@ private Q_SLOTS:
         QTRY_COMPARE(textOf(screen.get(), "installedVersion"), shown);
         auto *label = screen->findChild<QLabel *>(QStringLiteral("installedVersion"));
         QCOMPARE(label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse), readSucceeds);
+    }
+
+    // Under a page in Afrikaans every text of the page is Afrikaans, the check's outcome too (the
+    // controller keeps it in English); English again after the page's language changes.
+    void thePageSpeaksItsPagesLanguage()
+    {
+        QTemporaryDir folder;
+        Preferences preferences(folder.filePath(QStringLiteral("language.ini")));
+        HostSide side(Answer::opened);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        KestrovaLanguageScope scope(page, nullptr, &preferences);
+        KestrovaLanguageScope::select(page, QStringLiteral("af"));
+        auto *screen = new DesktopUpdatesScreen(nullptr, new DesktopUpdatesScreenController(side.channels(), &readAtOnce));
+        column->addWidget(screen);
+        scope.show();
+        QTRY_COMPARE(textOf(screen, "installedVersion"), QStringLiteral("Geïnstalleerde weergawe: 1.0.0\nBou: 1"));
+        QCOMPARE(checkButton(screen)->text(), QStringLiteral("Soek na opdaterings"));
+        QCOMPARE(screen->backButton()->accessibleName(), QStringLiteral("Terug"));
+        QTest::mouseClick(checkButton(screen), Qt::LeftButton);
+        QTRY_COMPARE(textOf(screen, "updateMessage"),
+                     QStringLiteral("Die opdateringskontrole is oopgemaak. Volg die opdateerder se venster vir die uitslag."));
+        QCOMPARE(*screen->controller()->message(), DesktopUpdatesScreenController::checkOpenedMessage());
+        QCOMPARE(englishCopyTexts(shownTexts(screen) << screen->backButton()->toolTip()), QStringList());
+
+        KestrovaLanguageScope::select(page, QStringLiteral("en"));
+        QTRY_COMPARE(textOf(screen, "updateMessage"), DesktopUpdatesScreenController::checkOpenedMessage());
+        QCOMPARE(textOf(screen, "installedVersion"), QStringLiteral("Installed version: 1.0.0\nBuild: 1"));
+        QCOMPARE(checkButton(screen)->text(), QStringLiteral("Check for updates"));
+        QCOMPARE(textOf(screen, "closingNote"),
+                 QStringLiteral("Updating keeps your saved work in place. Do not delete the app's data to install an update."));
     }
 
     // The page leaves by its back control and by Escape.

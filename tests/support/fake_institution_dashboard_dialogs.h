@@ -34,6 +34,10 @@ public:
 
     int centreBadgeShown = 0;
     QList<Confirmation> confirmationsShown;
+    // The language of the page the dialogs stand for.
+    QString pageLanguage = QStringLiteral("en");
+
+    QString language() const override { return pageLanguage; }
 
     QCoro::Task<> showCentreBadge() override
     {

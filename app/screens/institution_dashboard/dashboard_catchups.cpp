@@ -8,6 +8,7 @@
 #include "features/centre/dashboard/services/institution_dashboard_facade.h"
 #include "features/centre/dashboard/views/institution_dashboard_dialogs.h"
 #include "features/reports/report_cards/services/report_card_cache.h"
+#include "kit/ui/kestrova_copy.h"
 #include "core/utils/json_read.h"
 
 #include <QJsonArray>
@@ -125,17 +126,16 @@ QCoro::Task<> DashboardCatchups::removeWorkflowLessons(QList<QVariantMap> rows)
     QPointer<DashboardCatchups> self(this);
     const bool allDone =
         std::all_of(rows.cbegin(), rows.cend(), [](const QVariantMap &row) { return catchupIsDone(row); });
-    const QString count = QString::number(rows.size());
+    const KestrovaCopy::Values count{{QStringLiteral("count"), QString::number(rows.size())}};
     const std::shared_ptr<InstitutionDashboardDialogs> shown = m_state.sharedDialogs();
+    const KestrovaCopy copy(shown->language());
     const bool confirmed = allDone
         ? co_await shown->confirm(
-            QStringLiteral("Clear completed lessons?"),
-            QStringLiteral("Clear %1 lesson(s) from this list? Student reports and results are kept.").arg(count),
-            QStringLiteral("Cancel"), QStringLiteral("Clear from list"))
-        : co_await shown->confirm(
-            QStringLiteral("Remove assigned lessons?"),
-            QStringLiteral("Remove %1 selected lesson(s)? Other lessons for these students are kept.").arg(count),
-            QStringLiteral("Cancel"), QStringLiteral("Remove"));
+            copy.text(QStringLiteral("catchup.clearTitle")), copy.text(QStringLiteral("catchup.clearText"), count),
+            copy.text(QStringLiteral("cancel")), copy.text(QStringLiteral("catchup.clearFromList")))
+        : co_await shown->confirm(copy.text(QStringLiteral("catchup.removeTitle")),
+                                  copy.text(QStringLiteral("catchup.removeText"), count),
+                                  copy.text(QStringLiteral("cancel")), copy.text(QStringLiteral("catchup.remove")));
     if (!confirmed || !self)
         co_return;
     const QString centreId = m_state.franchiseId();
@@ -172,7 +172,7 @@ QCoro::Task<> DashboardCatchups::removeWorkflowLessons(QList<QVariantMap> rows)
         qCWarning(lcInstitution).noquote()
             << QStringLiteral("[institution] catch-up removal failed: ") + describeError(std::current_exception());
         if (self && !m_state.isDisposed())
-            m_state.showDashboardSnackBar(QStringLiteral("Could not remove this lesson. Connect and try again."));
+            m_state.showDashboardSnackBar(copy.text(QStringLiteral("catchup.removeFailed")));
     }
     if (self && !m_state.isDisposed())
         invalidateTab(true);

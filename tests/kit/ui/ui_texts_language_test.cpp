@@ -351,7 +351,44 @@ private Q_SLOTS:
             "crew.arcadePracticeDetail, crew.guidance, crew.guidanceDetail, crew.reports, crew.reportCard, crew.reportDetail, "
             "centreSettings.title, centreSettings.about, centreSettings.view, centreSettings.viewDetail, "
             "centreSettings.colourful, centreSettings.classic, centreSettings.logOut, legal.title, legal.back, "
-            "legal.intro, legal.terms, legal.privacy, legal.refund, legal.cancellation, legal.software, legal.openFailed");
+            "legal.intro, legal.terms, legal.privacy, legal.refund, legal.cancellation, legal.software, legal.openFailed, "
+            "reportCard.selectAll, reportCard.deleteSelected, reportCard.deleteSelectedCount, "
+            "reportCard.filterReading, reportCard.filterComprehension, reportCard.filterSpelling, "
+            "reportCard.filterPercSpelling, reportCard.filterPercReading, reportCard.unknown, "
+            "reportCard.dateUnavailable, reportCard.file, reportCard.thisResult, "
+            "reportCard.currentTestedPrevious, reportCard.currentPrevious, reportCard.score, "
+            "reportCard.advanced, reportCard.done, reportCard.noItems, reportCard.openInResults, "
+            "reportCard.clearFilter, reportCard.close, reportCard.term, reportCard.unknownDate, "
+            "reportCard.visibleToParents, reportCard.statusDraft, reportCard.statusPublished, "
+            "reportCard.statusArchived, reportCard.uploadedPdf, reportCard.download, reportCard.review, "
+            "reportCard.published, reportCard.publish, reportCard.email, reportCard.toDraft, reportCard.archive, "
+            "reportCard.delete, reportCard.share, reportCard.updateInfo, reportCard.generateReading, "
+            "reportCard.generateSkills, reportCard.generateZentaro, reportCard.homeTask, "
+            "reportCard.homeTaskSource, reportCard.sightWordsBabes, reportCard.deleteButton, "
+            "reportCard.deleteResultTitle, reportCard.deleteResultText, reportCard.remoteReadOnly, "
+            "reportCard.deleteLessonTitle, reportCard.deleteLessonText, reportCard.deleteSessionsTitle, "
+            "reportCard.deleteSessionsOne, reportCard.deleteSessionsMany, reportCard.preparingShare, "
+            "reportCard.shareFailed, reportCard.downloading, reportCard.downloadFailed, "
+            "reportCard.downloadComplete, reportCard.downloaded, reportCard.takeMeThere, "
+            "reportCard.loadingPreview, reportCard.notOnDevice, reportCard.thisReport, "
+            "reportCard.deleteReadingTitle, reportCard.deleteReadingText, reportCard.deletingReading, "
+            "reportCard.readingDeleted, reportCard.readingDeleteFailed, reportCard.deleteReadingsTitle, "
+            "reportCard.deleteReadingsOne, reportCard.deleteReadingsMany, reportCard.deletingReadings, "
+            "reportCard.readingsDeleteFailed, reportCard.readingsDeleted, reportCard.updating, "
+            "reportCard.updated, reportCard.updateFailed, reportCard.createTitle, reportCard.evaluationPdf, "
+            "reportCard.readingPdf, reportCard.skillsPdf, reportCard.reportType, reportCard.optional, "
+            "reportCard.approveShare, reportCard.approveNote, reportCards.chooseAnEvaluation, "
+            "reportCards.chooseZentaro, reportCards.needsGradeLanguage, reportCards.needsSkillsScores, "
+            "reportCards.fromZentaroOnly, reportCards.selectSynced, reportCards.notThisStudent, "
+            "reportCards.resultsUnavailable, reportCards.noLinkedParent, reportCards.reportChanged, "
+            "reportCards.noCurrentPdf, reportCards.zentaroNotReady, reportCards.sourceGone, "
+            "reportCards.zentaroSignIn, reportCards.signInAgain, reportCards.accessDenied, reportCards.notFound, "
+            "reportCards.rejected, reportCards.connectionFailed, reportCards.serverStatus, "
+            "reportCards.unconfirmed, reportCards.stageGenerate, reportCards.stageSave, reportCards.stageCreate, "
+            "reportCards.stageUpload, reportCards.stageFailed, catchup.clearTitle, catchup.clearText, "
+            "catchup.removeTitle, catchup.removeText, catchup.removeFailed, centre.notifications, "
+            "centre.editCentre, about.back, about.readingVersion, about.versionUnavailable, about.version, "
+            "about.check, about.keepsWork, about.checkOpened, about.updaterFailed, about.notAvailable");
         const QString rewardsKeys = QStringLiteral(
             "team.title, team.players, team.missions, team.rewards, team.create, team.createHint, team.together, "
             "team.economies, team.checking, team.refreshFailed, team.refreshHint, team.retry, team.empty, "
@@ -379,7 +416,7 @@ private Q_SLOTS:
         QFETCH(QStringList, englishKeys);
         QFETCH(QStringList, afrikaansKeys);
         QFETCH(QStringList, expected);
-        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 377 : 77);
+        QCOMPARE(expected.size(), QString::fromLatin1(QTest::currentDataTag()) == QLatin1String("KestrovaCopy") ? 504 : 77);
         QCOMPARE(englishKeys, expected);
         QCOMPARE(afrikaansKeys, expected);
     }

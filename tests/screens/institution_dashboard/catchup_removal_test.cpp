@@ -94,34 +94,46 @@ private Q_SLOTS:
         Clock::reset();
     }
 
+    // The question is written in the language of the page the dialogs open over.
     void confirmationTexts_data()
     {
         QTest::addColumn<bool>("withOpen");
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("cancel");
         QTest::addColumn<QString>("ok");
-        QTest::newRow("mixed") << true << "Remove assigned lessons?"
-                               << "Remove 2 selected lesson(s)? Other lessons for these students are kept." << "Remove";
-        QTest::newRow("finished only") << false << "Clear completed lessons?"
+        QTest::newRow("mixed") << true << "en" << "Remove assigned lessons?"
+                               << "Remove 2 selected lesson(s)? Other lessons for these students are kept." << "Cancel" << "Remove";
+        QTest::newRow("finished only") << false << "en" << "Clear completed lessons?"
                                        << "Clear 1 lesson(s) from this list? Student reports and results are kept."
-                                       << "Clear from list";
+                                       << "Cancel" << "Clear from list";
+        QTest::newRow("mixed, Afrikaans") << true << "af" << "Verwyder toegekende lesse?"
+                                          << "Verwyder 2 gekose les(se)? Ander lesse vir hierdie leerders word behou."
+                                          << "Kanselleer" << "Verwyder";
+        QTest::newRow("finished only, Afrikaans") << false << "af" << "Haal voltooide lesse af?"
+                                                  << "Haal 1 les(se) van hierdie lys af? Leerderverslae en uitslae word behou."
+                                                  << "Kanselleer" << "Haal van lys af";
     }
 
     void confirmationTexts()
     {
         QFETCH(bool, withOpen);
+        QFETCH(QString, language);
         QFETCH(QString, title);
         QFETCH(QString, text);
+        QFETCH(QString, cancel);
         QFETCH(QString, ok);
         QList<QVariantMap> rows{openRow("kid-a", {{"status", "completed"}, {"remote_id", "5"}})};
         if (withOpen)
             rows.append(openRow("kid-b", {{"remote_id", "6"}}));
+        m_dialogs->pageLanguage = language;
         m_dialogs->confirmAnswers = {false};
         awaitTask(m_state->catchups().removeWorkflowLessons(rows));
         QCOMPARE(m_dialogs->confirmationsShown.size(), 1);
         QCOMPARE(m_dialogs->confirmationsShown.first().title, title);
         QCOMPARE(m_dialogs->confirmationsShown.first().text, text);
-        QCOMPARE(m_dialogs->confirmationsShown.first().cancelLabel, QStringLiteral("Cancel"));
+        QCOMPARE(m_dialogs->confirmationsShown.first().cancelLabel, cancel);
         QCOMPARE(m_dialogs->confirmationsShown.first().okLabel, ok);
         // Cancelled: nothing was sent or queued.
         QCOMPARE(removalPosts("6"), 0);

@@ -10,6 +10,8 @@
 #include "backend/session/device_token_service.h"
 #include "backend/session/session_scope_changes.h"
 #include "kit/ui/colour_contrast.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/shared/inbox/inbox_colours.h"
 #include "kit/ui/look_sheet.h"
@@ -295,7 +297,9 @@ ActivityInboxScreen::ActivityInboxScreen(bool institution, std::shared_ptr<Activ
 
     auto *header = new QHBoxLayout;
     header->addWidget(backButton(this));
-    auto *title = plainText(QStringLiteral("Notifications"));
+    auto *title = plainText(QString());
+    LanguageReread::text(title,
+                         [title] { return KestrovaCopy::of(title).text(QStringLiteral("centre.notifications")); });
     title->setStyleSheet(QStringLiteral("color:white;font-size:22px;font-weight:700;"));
     header->addWidget(title, 1);
     if (institution) {
@@ -557,7 +561,10 @@ NotificationSettingsScreen::NotificationSettingsScreen(QWidget *parent)
     auto *root = new QVBoxLayout(this);
     auto *header = new QHBoxLayout;
     header->addWidget(backButton(this));
-    header->addWidget(plainText(QStringLiteral("Notifications")), 1);
+    QLabel *title = plainText(QString());
+    LanguageReread::text(title,
+                         [title] { return KestrovaCopy::of(title).text(QStringLiteral("centre.notifications")); });
+    header->addWidget(title, 1);
     root->addLayout(header);
     root->addWidget(plainText(
         QStringLiteral("Choose which updates reach this device. All updates remain available in your inbox.")));

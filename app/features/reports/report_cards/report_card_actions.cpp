@@ -1,4 +1,5 @@
 #include "features/reports/report_cards/report_card_screen_state.h"
+#include "kit/ui/kestrova_copy.h"
 
 #include "core/app_exception.h"
 #include "core/async.h"
@@ -134,7 +135,7 @@ QCoro::Task<> ReportCardScreenState::shareSharedReportCard(ReportCardRecord card
     const QPointer<ReportCardScreenState> self(this);
     const std::shared_ptr<ReportCardFileService> files = m_fileService;
     if (showBusy)
-        showBusySnackBar(QStringLiteral("Preparing report card to share..."));
+        showBusySnackBar(copy().text(QStringLiteral("reportCard.preparingShare")));
     try {
         const SavedReportCardFile saved = co_await downloadSharedReportCard(card, binary);
         if (!self || !self->isShown())
@@ -143,7 +144,8 @@ QCoro::Task<> ReportCardScreenState::shareSharedReportCard(ReportCardRecord card
         co_await files->shareFile(saved.path, card.title, self->m_host);
     } catch (...) {
         if (self && self->isShown())
-            self->showMessage(QStringLiteral("Could not share report card: ") + describeError(std::current_exception()));
+            self->showMessage(self->copy().text(QStringLiteral("reportCard.shareFailed"),
+                                                {{QStringLiteral("error"), describeError(std::current_exception())}}));
     }
 }
 
@@ -153,14 +155,15 @@ QCoro::Task<> ReportCardScreenState::downloadSharedReportCardToDevice(ReportCard
 {
     const QPointer<ReportCardScreenState> self(this);
     if (showBusy)
-        showBusySnackBar(QStringLiteral("Downloading report card..."));
+        showBusySnackBar(copy().text(QStringLiteral("reportCard.downloading")));
     QString path;
     try {
         const SavedReportCardFile saved = co_await downloadSharedReportCard(card, binary);
         path = saved.path;
     } catch (...) {
         if (self && self->isShown())
-            self->showMessage(QStringLiteral("Could not download report card: ") + describeError(std::current_exception()));
+            self->showMessage(self->copy().text(QStringLiteral("reportCard.downloadFailed"),
+                                                {{QStringLiteral("error"), describeError(std::current_exception())}}));
         co_return;
     }
     if (!self || !self->isShown())
@@ -175,8 +178,10 @@ QCoro::Task<> ReportCardScreenState::showSavedFileDialog(QString path)
         co_return;
     const std::shared_ptr<ReportCardDialogs> dialogs = m_dialogs;
     const std::shared_ptr<ReportCardFileService> files = m_fileService;
-    const bool reveal = co_await dialogs->inform(QStringLiteral("Download Complete"), QStringLiteral("Report card downloaded"),
-                                                 QStringLiteral("Close"), QStringLiteral("Take Me There"));
+    const KestrovaCopy copy = this->copy();
+    const bool reveal = co_await dialogs->inform(
+        copy.text(QStringLiteral("reportCard.downloadComplete")), copy.text(QStringLiteral("reportCard.downloaded")),
+        copy.text(QStringLiteral("reportCard.close")), copy.text(QStringLiteral("reportCard.takeMeThere")));
     if (reveal)
         ErrorZone::launch(files->revealFile(path));
 }
@@ -188,7 +193,7 @@ QCoro::Task<> ReportCardScreenState::openSharedReportCard(ReportCardRecord card)
     const std::shared_ptr<ReportCardFileService> files = m_fileService;
     const QString slug = m_slug;
     const QString title = SharedReportPdfPreviewScreen::titleFor(card.title);
-    showBusySnackBar(QStringLiteral("Loading report preview..."));
+    showBusySnackBar(copy().text(QStringLiteral("reportCard.loadingPreview")));
 
     std::optional<ReportCardBinaryFile> downloaded;
     try {
@@ -225,8 +230,7 @@ QCoro::Task<> ReportCardScreenState::openSharedReportCard(ReportCardRecord card)
         if (!self || !self->isShown())
             co_return;
         if (!cached) {
-            self->showMessage(
-                QStringLiteral("This report is not saved on this device yet. Connect to the internet and try again."));
+            self->showMessage(self->copy().text(QStringLiteral("reportCard.notOnDevice")));
             co_return;
         }
         const QString id = card.id;
@@ -250,23 +254,26 @@ QCoro::Task<> ReportCardScreenState::deleteSharedReportCard(ReportCardRecord car
     const std::shared_ptr<ReportCardDialogs> dialogs = m_dialogs;
     const std::shared_ptr<ReportCardRepository> repository = m_repository;
     const QString slug = m_slug;
-    const QString title = card.title.trimmed().isEmpty() ? QStringLiteral("this report") : card.title;
+    const KestrovaCopy copy = this->copy();
+    const QString title =
+        card.title.trimmed().isEmpty() ? copy.text(QStringLiteral("reportCard.thisReport")) : card.title;
     const bool yes = co_await dialogs->confirm(
-        QStringLiteral("Delete Reading Report?"),
-        QStringLiteral("Delete \"%1\" from this student? This will remove the saved PDF too.").arg(title),
-        QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
+        copy.text(QStringLiteral("reportCard.deleteReadingTitle")),
+        copy.text(QStringLiteral("reportCard.deleteReadingText"), {{QStringLiteral("title"), title}}),
+        copy.text(QStringLiteral("cancel")), copy.text(QStringLiteral("reportCard.deleteButton")), true);
     if (!yes || !self || !self->isShown())
         co_return;
-    self->showBusySnackBar(QStringLiteral("Deleting reading report..."));
+    self->showBusySnackBar(self->copy().text(QStringLiteral("reportCard.deletingReading")));
     try {
         co_await repository->deleteCard(card.id, slug);
         if (!self || !self->isShown())
             co_return;
         self->refreshSharedReportCards();
-        self->showMessage(QStringLiteral("Reading report deleted."));
+        self->showMessage(self->copy().text(QStringLiteral("reportCard.readingDeleted")));
     } catch (...) {
         if (self && self->isShown())
-            self->showMessage(QStringLiteral("Could not delete reading report: ") + describeError(std::current_exception()));
+            self->showMessage(self->copy().text(QStringLiteral("reportCard.readingDeleteFailed"),
+                                                {{QStringLiteral("error"), describeError(std::current_exception())}}));
     }
 }
 
@@ -284,15 +291,16 @@ QCoro::Task<> ReportCardScreenState::deleteSelectedSharedReports(QList<ReportCar
     const std::shared_ptr<ReportCardRepository> repository = m_repository;
     const QString slug = m_slug;
     const qsizetype count = chosen.size();
-    const bool yes = co_await dialogs->confirm(
-        QStringLiteral("Delete selected reading reports?"),
-        QStringLiteral("Delete %1 selected reading report%2 from this student? This will remove the saved PDFs too.")
-            .arg(count)
-            .arg(count == 1 ? QString() : QStringLiteral("s")),
-        QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
+    const KestrovaCopy copy = this->copy();
+    const bool yes = co_await dialogs->confirm(copy.text(QStringLiteral("reportCard.deleteReadingsTitle")),
+                                               copy.text(count == 1 ? QStringLiteral("reportCard.deleteReadingsOne")
+                                                                    : QStringLiteral("reportCard.deleteReadingsMany"),
+                                                         {{QStringLiteral("count"), QString::number(count)}}),
+                                               copy.text(QStringLiteral("cancel")),
+                                               copy.text(QStringLiteral("reportCard.deleteButton")), true);
     if (!yes || !self || !self->isShown())
         co_return;
-    self->showBusySnackBar(QStringLiteral("Deleting reading reports..."));
+    self->showBusySnackBar(self->copy().text(QStringLiteral("reportCard.deletingReadings")));
     try {
         for (const ReportCardRecord &card : chosen) {
             co_await repository->deleteCard(card.id, slug);
@@ -301,14 +309,15 @@ QCoro::Task<> ReportCardScreenState::deleteSelectedSharedReports(QList<ReportCar
         }
     } catch (...) {
         if (self && self->isShown())
-            self->showMessage(QStringLiteral("Could not delete selected reading reports: ")
-                              + describeError(std::current_exception()));
+            self->showMessage(self->copy().text(QStringLiteral("reportCard.readingsDeleteFailed"),
+                                                {{QStringLiteral("error"), describeError(std::current_exception())}}));
         co_return;
     }
     self->refreshSharedReportCards();
     self->clearSharedSelection();
-    self->showMessage(count == 1 ? QStringLiteral("Reading report deleted.")
-                                 : QStringLiteral("%1 reading reports deleted.").arg(count));
+    self->showMessage(count == 1 ? self->copy().text(QStringLiteral("reportCard.readingDeleted"))
+                                 : self->copy().text(QStringLiteral("reportCard.readingsDeleted"),
+                                                     {{QStringLiteral("count"), QString::number(count)}}));
 }
 
 QCoro::Task<> ReportCardScreenState::updateSharedReportStatus(ReportCardRecord card, QString status, bool visible)
@@ -319,16 +328,17 @@ QCoro::Task<> ReportCardScreenState::updateSharedReportStatus(ReportCardRecord c
     }
     const QPointer<ReportCardScreenState> self(this);
     const std::shared_ptr<ReportCardRepository> repository = m_repository;
-    showBusySnackBar(QStringLiteral("Updating report card..."));
+    showBusySnackBar(copy().text(QStringLiteral("reportCard.updating")));
     try {
         co_await repository->update(card.id, m_slug, std::nullopt, status, std::nullopt, std::nullopt, visible);
         if (!self || !self->isShown())
             co_return;
         self->refreshSharedReportCards();
-        self->showMessage(QStringLiteral("Report card updated."));
+        self->showMessage(self->copy().text(QStringLiteral("reportCard.updated")));
     } catch (...) {
         if (self && self->isShown())
-            self->showMessage(QStringLiteral("Could not update report card: ") + describeError(std::current_exception()));
+            self->showMessage(self->copy().text(QStringLiteral("reportCard.updateFailed"),
+                                                {{QStringLiteral("error"), describeError(std::current_exception())}}));
     }
 }
 

@@ -17,15 +17,15 @@
 namespace {
 struct ReportTypeItem
 {
-    const char *label;
+    const char *key;
     const char *value;
 };
 
 constexpr ReportTypeItem kCreateDialogTypes[] = {
-    {"Evaluation Report PDF", "evaluation-report"},
-    {"Reading Report PDF", "reading-report"},
-    {"Reading Skills Test PDF", "reading-skills-test"},
-    {"Uploaded PDF", "uploaded_pdf"},
+    {"reportCard.evaluationPdf", "evaluation-report"},
+    {"reportCard.readingPdf", "reading-report"},
+    {"reportCard.skillsPdf", "reading-skills-test"},
+    {"reportCard.uploadedPdf", "uploaded_pdf"},
 };
 } // namespace
 
@@ -50,15 +50,16 @@ std::optional<ReportCardDraftInput> ReportCardDraftInput::fromFields(const QStri
     return input;
 }
 
-ReportCardCreateDialog::ReportCardCreateDialog(QString reportType, const QString &defaultTitle, QWidget *parent)
+ReportCardCreateDialog::ReportCardCreateDialog(QString reportType, const QString &defaultTitle, QWidget *parent,
+                                               const KestrovaCopy &copy)
     : QDialog(parent), m_reportType(std::move(reportType))
 {
     setObjectName(QStringLiteral("reportCardCreateDialog"));
-    setWindowTitle(QStringLiteral("Create Shared Report Card"));
+    setWindowTitle(copy.text(QStringLiteral("reportCard.createTitle")));
     setWindowModality(Qt::WindowModal);
 
     auto *outer = new QVBoxLayout(this);
-    auto *heading = new QLabel(QStringLiteral("Create Shared Report Card"), this);
+    auto *heading = new QLabel(windowTitle(), this);
     heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
     outer->addWidget(heading);
 
@@ -70,11 +71,11 @@ ReportCardCreateDialog::ReportCardCreateDialog(QString reportType, const QString
 
     m_type = new QComboBox(body);
     for (const ReportTypeItem &item : kCreateDialogTypes)
-        m_type->addItem(QLatin1String(item.label), QLatin1String(item.value));
+        m_type->addItem(copy.text(QLatin1String(item.key)), QLatin1String(item.value));
     m_type->setCurrentIndex(m_type->findData(m_reportType));
     // The type is the flow's, shown but not chosen here.
     m_type->setEnabled(false);
-    form->addRow(QStringLiteral("Report Type"), m_type);
+    form->addRow(copy.text(QStringLiteral("reportCard.reportType")), m_type);
 
     m_title = new QLineEdit(defaultTitle, body);
     m_title->setObjectName(QStringLiteral("createReportTitle"));
@@ -82,19 +83,18 @@ ReportCardCreateDialog::ReportCardCreateDialog(QString reportType, const QString
 
     m_term = new QLineEdit(body);
     m_term->setObjectName(QStringLiteral("createReportTerm"));
-    m_term->setPlaceholderText(QStringLiteral("Optional"));
-    form->addRow(QStringLiteral("Term"), m_term);
+    m_term->setPlaceholderText(copy.text(QStringLiteral("reportCard.optional")));
+    form->addRow(copy.text(QStringLiteral("reportCards.term")), m_term);
 
     m_year = new QLineEdit(QString::number(Clock::now().date().year()), body);
     m_year->setObjectName(QStringLiteral("createReportYear"));
     m_year->setInputMethodHints(Qt::ImhDigitsOnly);
-    form->addRow(QStringLiteral("Year"), m_year);
+    form->addRow(copy.text(QStringLiteral("reportCards.year")), m_year);
 
-    m_publish = new QCheckBox(QStringLiteral("Approve and share with parents"), body);
+    m_publish = new QCheckBox(copy.text(QStringLiteral("reportCard.approveShare")), body);
     m_publish->setObjectName(QStringLiteral("createReportPublish"));
     form->addRow(m_publish);
-    auto *publishNote =
-        new QLabel(QStringLiteral("I approve this report for sharing. Leave off to save a draft for review."), body);
+    auto *publishNote = new QLabel(copy.text(QStringLiteral("reportCard.approveNote")), body);
     publishNote->setWordWrap(true);
     form->addRow(publishNote);
 
@@ -102,7 +102,7 @@ ReportCardCreateDialog::ReportCardCreateDialog(QString reportType, const QString
     outer->addWidget(scroll, 1);
 
     auto *buttons = new QDialogButtonBox(this);
-    m_cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    m_cancel = buttons->addButton(copy.text(QStringLiteral("cancel")), QDialogButtonBox::RejectRole);
     m_continue = buttons->addButton(QStringLiteral("Continue"), QDialogButtonBox::ActionRole);
     m_cancel->setObjectName(QStringLiteral("createReportCancel"));
     m_continue->setObjectName(QStringLiteral("createReportContinue"));
@@ -124,7 +124,8 @@ void ReportCardCreateDialog::continuePressed()
 QCoro::Task<std::optional<ReportCardDraftInput>> ReportCardCreateDialog::ask(QWidget *parent, QString reportType,
                                                                              QString defaultTitle)
 {
-    auto *dialog = new ReportCardCreateDialog(std::move(reportType), defaultTitle, parent ? parent->window() : nullptr);
+    auto *dialog = new ReportCardCreateDialog(std::move(reportType), defaultTitle, parent ? parent->window() : nullptr,
+                                              KestrovaCopy::of(parent));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     SharedResult<std::optional<ReportCardDraftInput>> answer;
     connect(dialog, &QDialog::finished, dialog, [answer, dialog](int result) mutable {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/ui/kestrova_copy.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -34,9 +36,12 @@ class ReportCardCreateDialog : public QDialog
 {
     Q_OBJECT
 public:
-    ReportCardCreateDialog(QString reportType, const QString &defaultTitle, QWidget *parent = nullptr);
+    // Its texts in the language of `copy`.
+    ReportCardCreateDialog(QString reportType, const QString &defaultTitle, QWidget *parent = nullptr,
+                           const KestrovaCopy &copy = KestrovaCopy());
 
-    // Opens the dialog over `parent` and answers when it closes; its fields go with it.
+    // Opens the dialog over `parent`'s window, in `parent`'s language, and answers when it closes;
+    // its fields go with it.
     static QCoro::Task<std::optional<ReportCardDraftInput>> ask(QWidget *parent, QString reportType,
                                                                 QString defaultTitle);
 

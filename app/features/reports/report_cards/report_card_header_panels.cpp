@@ -134,7 +134,9 @@ void StudentAvatarBadge::paintEvent(QPaintEvent *)
 
 MetaPill::MetaPill(const QString &label, const QString &value, QWidget *parent) : QLabel(parent)
 {
-    LanguageReread::text(this, [this, label, value] { return FamilyCopy::of(this).text(label) + QStringLiteral(": ") + value; });
+    LanguageReread::text(this, [this, label, value] {
+        return reportText(this, label) + QStringLiteral(": ") + reportText(this, value);
+    });
     setObjectName(QStringLiteral("reportMetaPill"));
     setTextFormat(Qt::PlainText);
     followReportLook(this, [this](const DashboardPalette &palette) {

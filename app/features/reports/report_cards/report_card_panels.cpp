@@ -1,6 +1,7 @@
 #include "features/reports/report_cards/report_card_panels.h"
 #include "kit/ui/language_reread.h"
 #include "kit/family/family_copy.h"
+#include "kit/ui/kestrova_copy.h"
 #include "kit/ui/program_icon.h"
 
 #include "kit/shared/dashboard/action_wrap_layout.h"
@@ -14,6 +15,7 @@
 #include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -575,8 +577,9 @@ ResultTypeFilterBar::ResultTypeFilterBar(std::optional<QString> selected,
         }, pills);
         pill->setObjectName(QStringLiteral("filterPill_") + key);
         row->addWidget(pill);
+        return pill;
     };
-    addPill(QString(), QStringLiteral("Clear"));
+    reportCopy(addPill(QString(), QStringLiteral("Clear")), QStringLiteral("reportCards.clear"));
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const QString label = labels.value(i);
         addPill(keys.at(i), label.isEmpty() ? keys.at(i) : label);
@@ -606,14 +609,56 @@ QLabel *reportPlainLabel(const QString &text, QWidget *parent, const char *objec
     return label;
 }
 
+QString reportText(const QWidget *widget, const QString &english)
+{
+    const FamilyCopy family = FamilyCopy::of(widget);
+    const QString read = family.text(english);
+    if (!family.isAfrikaans() || read != english)
+        return read;
+    static const QHash<QString, QString> s_keys = [] {
+        QHash<QString, QString> keys;
+        for (const auto &[key, text] : KestrovaCopy::englishTable()) {
+            if (key.startsWith(QLatin1String("reportCard.")) && !keys.contains(text))
+                keys.insert(text, key);
+        }
+        return keys;
+    }();
+    const auto key = s_keys.constFind(english);
+    return key == s_keys.constEnd() ? english : KestrovaCopy::of(widget).text(*key);
+}
+
 QLabel *reportSays(QLabel *label, const QString &english)
 {
-    LanguageReread::text(label, [label, english] { return FamilyCopy::of(label).text(english); });
+    LanguageReread::text(label, [label, english] { return reportText(label, english); });
     return label;
 }
 
 QAbstractButton *reportSays(QAbstractButton *button, const QString &english)
 {
-    LanguageReread::text(button, [button, english] { return FamilyCopy::of(button).text(english); });
+    LanguageReread::text(button, [button, english] { return reportText(button, english); });
     return button;
+}
+
+QLabel *reportCopy(QLabel *label, const QString &key, const QList<QPair<QString, QString>> &values)
+{
+    LanguageReread::text(label, [label, key, values] { return KestrovaCopy::of(label).text(key, values); });
+    return label;
+}
+
+QAbstractButton *reportCopy(QAbstractButton *button, const QString &key, const QList<QPair<QString, QString>> &values)
+{
+    LanguageReread::text(button, [button, key, values] { return KestrovaCopy::of(button).text(key, values); });
+    return button;
+}
+
+QWidget *reportTipCopy(QWidget *widget, const QString &key)
+{
+    const auto read = [widget, key] {
+        const QString tip = KestrovaCopy::of(widget).text(key);
+        widget->setToolTip(tip);
+        widget->setAccessibleName(tip);
+    };
+    read();
+    LanguageReread::watch(widget, read);
+    return widget;
 }

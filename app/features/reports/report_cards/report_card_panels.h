@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
@@ -25,11 +26,20 @@ QString resultTypeIconName(const QString &type);
 
 // A wrapping label showing `text` as plain text (record texts never read as markup).
 QLabel *reportPlainLabel(const QString &text, QWidget *parent, const char *objectName = nullptr, bool bold = false);
-// `label` (`button`) shows `english` in its page's language, the family copy table's wording: the
-// report's parts are built before they are placed, so they read it again once shown and after each
-// change. Callers keep the English text.
+// `english` in the page's language of `widget`: the family copy table's wording, else that of the
+// centre table's report card row with this English text; any other text as it is.
+QString reportText(const QWidget *widget, const QString &english);
+// `label` (`button`) shows reportText(english): the report's parts are built before they are
+// placed, so they read it again once shown and after each change. Callers keep the English text.
 QLabel *reportSays(QLabel *label, const QString &english);
 QAbstractButton *reportSays(QAbstractButton *button, const QString &english);
+// The same for the texts of the centre's text table: `key` with its placeholders filled by
+// `values`, read in the page's language now, once shown and after each change.
+QLabel *reportCopy(QLabel *label, const QString &key, const QList<QPair<QString, QString>> &values = {});
+QAbstractButton *reportCopy(QAbstractButton *button, const QString &key,
+                            const QList<QPair<QString, QString>> &values = {});
+// `widget`'s tooltip and accessible name, read the same way.
+QWidget *reportTipCopy(QWidget *widget, const QString &key);
 
 // The fill of every report panel: the palette's surface in the classic look, a deep translucent
 // navy in the colourful one.

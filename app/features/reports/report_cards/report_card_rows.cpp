@@ -38,24 +38,24 @@ QString storedTypeOf(const QVariantMap &row)
     return textOf(row.value(QStringLiteral("type")));
 }
 
-QString storyOf(const QVariantMap &row)
+QString storyOf(const QVariantMap &row, const KestrovaCopy &copy)
 {
     for (const char *key : {"story", "story_label"}) {
         const QString text = textOf(row.value(QLatin1String(key))).trimmed();
         if (!text.isEmpty())
             return text;
     }
-    return QStringLiteral("Unknown");
+    return copy.text(QStringLiteral("reportCard.unknown"));
 }
 
-QString dateLineOf(const QVariantMap &row)
+QString dateLineOf(const QVariantMap &row, const KestrovaCopy &copy)
 {
     QVariant value = row.value(QStringLiteral("date_taken"));
     if (isAbsentValue(value))
         value = row.value(QStringLiteral("date"));
     const QDateTime moment = StudentResultMetrics::parseDateTime(textOf(value));
     if (!moment.isValid())
-        return QStringLiteral("Date unavailable");
+        return copy.text(QStringLiteral("reportCard.dateUnavailable"));
     return QLocale().toString(moment.toLocalTime(), QStringLiteral("d MMM yyyy, HH:mm"));
 }
 
@@ -128,13 +128,13 @@ QList<ReportCardSession> groupMergedReportCardResults(const QList<QVariantMap> &
 const QList<ResultFilterKey> &resultFilterKeys()
 {
     static const QList<ResultFilterKey> keys{
-        {QStringLiteral("reading"), QStringLiteral("Reading")},
-        {QStringLiteral("comp"), QStringLiteral("Comprehension")},
-        {QStringLiteral("spelling"), QStringLiteral("Spelling")},
-        {QStringLiteral("percSpell"), QStringLiteral("Perc Spelling")},
-        {QStringLiteral("percRead"), QStringLiteral("Perc Reading")},
-        {QStringLiteral("eyeK"), QStringLiteral("EyeK")},
-        {QStringLiteral("writeWords"), QStringLiteral("WriteWords")},
+        {QStringLiteral("reading"), QStringLiteral("Reading"), QStringLiteral("reportCard.filterReading")},
+        {QStringLiteral("comp"), QStringLiteral("Comprehension"), QStringLiteral("reportCard.filterComprehension")},
+        {QStringLiteral("spelling"), QStringLiteral("Spelling"), QStringLiteral("reportCard.filterSpelling")},
+        {QStringLiteral("percSpell"), QStringLiteral("Perc Spelling"), QStringLiteral("reportCard.filterPercSpelling")},
+        {QStringLiteral("percRead"), QStringLiteral("Perc Reading"), QStringLiteral("reportCard.filterPercReading")},
+        {QStringLiteral("eyeK"), QStringLiteral("EyeK"), QString()},
+        {QStringLiteral("writeWords"), QStringLiteral("WriteWords"), QString()},
     };
     return keys;
 }
@@ -232,38 +232,42 @@ QString formatNumericValue(std::optional<qint64> value, const QString &unit)
     return QString::number(*value) + QLatin1Char(' ') + unit;
 }
 
-QString resultTrailingLabel(const QVariantMap &row)
+QString resultTrailingLabel(const QVariantMap &row, const KestrovaCopy &copy)
 {
+    const QString advanced = copy.text(QStringLiteral("reportCard.advanced"));
+    const QString done = copy.text(QStringLiteral("reportCard.done"));
     const QString type = storedTypeOf(row);
     if (type == QLatin1String("perceptual_reading_lpm")) {
         const std::optional<qint64> lpm = StudentResultMetrics::perceptReadingLpm(row);
-        return lpm ? QString::number(*lpm) + QStringLiteral(" LPM") + kRowSeparator + QStringLiteral("Advanced")
-                   : QStringLiteral("Advanced");
+        return lpm ? QString::number(*lpm) + QStringLiteral(" LPM") + kRowSeparator + advanced : advanced;
     }
     if (type == QLatin1String("perceptual_reading")) {
         const std::optional<qint64> lpm = StudentResultMetrics::perceptReadingLpm(row);
-        return lpm ? QString::number(*lpm) + QStringLiteral(" LPM") : QStringLiteral("Done");
+        return lpm ? QString::number(*lpm) + QStringLiteral(" LPM") : done;
     }
     if (type == QLatin1String("reading") || type == QLatin1String("reading_test")) {
         const std::optional<qint64> wpm = StudentResultMetrics::readingWpm(row);
         return (wpm ? QString::number(*wpm) : QStringLiteral("--")) + QStringLiteral(" WPM");
     }
     if (type.endsWith(QLatin1String("done")))
-        return QStringLiteral("Done");
+        return done;
     const QVariant score = row.value(QStringLiteral("score"));
     return (isAbsentValue(score) ? QStringLiteral("--") : textOf(score)) + QLatin1Char('%');
 }
 
-QStringList resultDetailLines(const StudentResultMetrics &metrics, const QVariantMap &row)
+QStringList resultDetailLines(const StudentResultMetrics &metrics, const QVariantMap &row, const KestrovaCopy &copy)
 {
+    const auto file = [&copy, &row] {
+        return copy.text(QStringLiteral("reportCard.file"), {{QStringLiteral("name"), storyOf(row, copy)}});
+    };
     const QString type = StudentResultMetrics::typeOf(row);
     const std::optional<qint64> correct = resultAsInt(row.value(QStringLiteral("correct_answers")));
     const std::optional<qint64> total = resultAsInt(row.value(QStringLiteral("total_questions")));
     const bool hasCounts = correct.has_value() && total.has_value();
 
-    QStringList lines{dateLineOf(row)};
+    QStringList lines{dateLineOf(row, copy)};
     if (type == QLatin1String("perceptual_spelling"))
-        lines << QStringLiteral("File: ") + storyOf(row);
+        lines << file();
 
     const bool reading = type == QLatin1String("reading") || type == QLatin1String("reading_test");
     const bool perceptReading = type == QLatin1String("perceptual_reading") || type == QLatin1String("perceptual_reading_lpm");
@@ -287,32 +291,33 @@ QStringList resultDetailLines(const StudentResultMetrics &metrics, const QVarian
             value = formatNumericValue(StudentResultMetrics::perceptReadingLpm(row), QStringLiteral("LPM"));
         else
             value = formatPercentValue(percentMetricValue(row));
-        QString line = QStringLiteral("This Result: ") + value;
         if (hasCounts && *total >= 1)
-            line += countsText(correct, total);
-        lines << line;
+            value += countsText(correct, total);
+        lines << copy.text(QStringLiteral("reportCard.thisResult"), {{QStringLiteral("value"), value}});
 
         if (reading || perceptReading) {
             const QString unit = reading ? QStringLiteral("WPM") : QStringLiteral("LPM");
-            lines << QStringLiteral("Current: ") + formatNumericValue(metric->current, unit) + kRowSeparator
-                         + QStringLiteral("Tested: ") + formatNumericValue(metric->tested, unit) + kRowSeparator
-                         + QStringLiteral("Previous: ") + formatNumericValue(metric->previous, unit);
+            lines << copy.text(QStringLiteral("reportCard.currentTestedPrevious"),
+                               {{QStringLiteral("current"), formatNumericValue(metric->current, unit)},
+                                {QStringLiteral("tested"), formatNumericValue(metric->tested, unit)},
+                                {QStringLiteral("previous"), formatNumericValue(metric->previous, unit)}});
         } else {
-            lines << QStringLiteral("Current: ") + metric->currentDisplay() + kRowSeparator + QStringLiteral("Previous: ")
-                         + metric->previousDisplay();
+            lines << copy.text(QStringLiteral("reportCard.currentPrevious"),
+                               {{QStringLiteral("current"), metric->currentDisplay()},
+                                {QStringLiteral("previous"), metric->previousDisplay()}});
         }
         return lines;
     }
 
     if (type == QLatin1String("perceptual_spelling_adv")) {
-        lines << QStringLiteral("File: ") + storyOf(row);
+        lines << file();
         return lines;
     }
     if (!type.endsWith(QLatin1String("done"))) {
-        QString line = QStringLiteral("Score: ") + formatPercentValue(percentMetricValue(row));
+        QString value = formatPercentValue(percentMetricValue(row));
         if (hasCounts)
-            line += countsText(correct, total);
-        lines << line;
+            value += countsText(correct, total);
+        lines << copy.text(QStringLiteral("reportCard.score"), {{QStringLiteral("value"), value}});
     }
     const std::optional<qint64> xp = resultAsInt(row.value(QStringLiteral("xp_awarded")));
     if (xp && *xp >= 1)

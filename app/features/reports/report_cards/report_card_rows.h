@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/ui/kestrova_copy.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,11 +22,13 @@ struct ReportCardSession
     QList<QVariantMap> rows;
 };
 
-// One activity filter: its key and the label of its pill.
+// One activity filter: its key, the English label of its pill and the text table's key of that
+// label (none for an activity's own name).
 struct ResultFilterKey
 {
     QString key;
     QString label;
+    QString copyKey;
 };
 
 // The icon of a result type; widgets map it to their own glyphs.
@@ -52,7 +56,8 @@ QString formatPercentValue(std::optional<double> value);
 // "--", or the value, a space and the unit.
 QString formatNumericValue(std::optional<qint64> value, const QString &unit);
 
-// The value badge of a single result.
-QString resultTrailingLabel(const QVariantMap &row);
-// The detail lines of a single result, the date first.
-QStringList resultDetailLines(const StudentResultMetrics &metrics, const QVariantMap &row);
+// The value badge of a single result, in the language of `copy`.
+QString resultTrailingLabel(const QVariantMap &row, const KestrovaCopy &copy = KestrovaCopy());
+// The detail lines of a single result, the date first, in the language of `copy`.
+QStringList resultDetailLines(const StudentResultMetrics &metrics, const QVariantMap &row,
+                              const KestrovaCopy &copy = KestrovaCopy());

@@ -44,14 +44,14 @@ constexpr int kWideRowWidth = 480;
 // How close to the end of the list (in pixels) the next batch of rows is made.
 constexpr int kGrowMargin = 240;
 
-// The filter pills' keys and labels, in pill order.
-std::pair<QStringList, QStringList> filterPills()
+// The filter pills' keys and labels in the language of `copy`, in pill order.
+std::pair<QStringList, QStringList> filterPills(const KestrovaCopy &copy)
 {
     QStringList keys;
     QStringList labels;
     for (const ResultFilterKey &filter : resultFilterKeys()) {
         keys << filter.key;
-        labels << filter.label;
+        labels << (filter.copyKey.isEmpty() ? filter.label : copy.text(filter.copyKey));
     }
     return {keys, labels};
 }
@@ -444,8 +444,9 @@ void ReportCardScreen::addSessionsSection(QVBoxLayout *column, const ReportCardV
     chips->setObjectName(QStringLiteral("playSessionChips"));
     auto *chipRow = new QHBoxLayout(chips);
     chipRow->setContentsMargins(0, 0, 0, 0);
+    const KestrovaCopy copy = KestrovaCopy::of(this);
     auto *selectAll = new HeaderActionChip(
-        programIcon(QStringLiteral("edit-select-all")), QStringLiteral("Select all"),
+        programIcon(QStringLiteral("edit-select-all")), copy.text(QStringLiteral("reportCard.selectAll")),
         QColor::fromRgba(DashboardColour::selectionChip),
         sessions.isEmpty() ? std::function<void()>() : [state, sessions]() {
             if (state)
@@ -453,14 +454,15 @@ void ReportCardScreen::addSessionsSection(QVBoxLayout *column, const ReportCardV
         });
     selectAll->setObjectName(QStringLiteral("sessionsSelectAll"));
     auto *clear = new HeaderActionChip(
-        programIcon(QStringLiteral("edit-clear")), QStringLiteral("Clear"), QColor::fromRgba(DashboardColour::slate300),
-        selected == 0 ? std::function<void()>() : [state]() {
+        programIcon(QStringLiteral("edit-clear")), copy.text(QStringLiteral("reportCards.clear")),
+        QColor::fromRgba(DashboardColour::slate300), selected == 0 ? std::function<void()>() : [state]() {
             if (state)
                 state->clearPlaySessions();
         });
     clear->setObjectName(QStringLiteral("sessionsClear"));
-    const QString deleteLabel = selected == 0 ? QStringLiteral("Delete selected")
-                                              : QStringLiteral("Delete selected (%1)").arg(selected);
+    const QString deleteLabel = selected == 0 ? copy.text(QStringLiteral("reportCard.deleteSelected"))
+                                              : copy.text(QStringLiteral("reportCard.deleteSelectedCount"),
+                                                          {{QStringLiteral("count"), QString::number(selected)}});
     auto *remove = new HeaderActionChip(
         programIcon(QStringLiteral("edit-delete")), deleteLabel, QColor::fromRgba(DashboardColour::errorRed),
         selected == 0 ? std::function<void()>() : [state, sessions]() {
@@ -516,7 +518,7 @@ void ReportCardScreen::addResultsSection(QVBoxLayout *column, const ReportCardVi
             if (state)
                 state->setFilterKey(std::move(key));
         },
-        filterPills().first, filterPills().second));
+        filterPills(KestrovaCopy::of(this)).first, filterPills(KestrovaCopy::of(this)).second));
     if (overview) {
         auto *latest = reportPlainLabel(FamilyCopy::of(this).format(QStringLiteral("Latest {shown} of {count} results"),
                                                                     {{QStringLiteral("shown"), int(view.latestRows.size())},
@@ -583,9 +585,10 @@ QWidget *ReportCardScreen::resultRow(const QVariantMap &row, bool wide)
             lookSheet(QStringLiteral("background: %dashboard.reportAccentTile%; border-radius: 12px;")));
         line->addWidget(tile, 0, Qt::AlignTop);
     }
+    const KestrovaCopy copy = KestrovaCopy::of(this);
     QString story = textOf(row.value(QStringLiteral("story"))).trimmed();
     if (story.isEmpty())
-        story = QStringLiteral("Unknown");
+        story = copy.text(QStringLiteral("reportCard.unknown"));
     auto *texts = new QVBoxLayout();
     texts->setSpacing(2);
     auto *title = new ClampedLabel(displayResultTypeLabel(type) + QStringLiteral(" • ") + story, 2, panel);
@@ -595,7 +598,7 @@ QWidget *ReportCardScreen::resultRow(const QVariantMap &row, bool wide)
     title->setFont(bold);
     texts->addWidget(title);
     const QColor secondary = reportSecondaryTextColor(DashboardViewScope::paletteOf(m_scroll));
-    const QStringList lines = m_metrics ? resultDetailLines(*m_metrics, row) : QStringList();
+    const QStringList lines = m_metrics ? resultDetailLines(*m_metrics, row, copy) : QStringList();
     for (const QString &text : lines) {
         auto *detail = reportPlainLabel(text, panel, "resultRowDetail");
         detail->setStyleSheet(QStringLiteral("color: %1;").arg(secondary.name(QColor::HexArgb)));
@@ -603,7 +606,8 @@ QWidget *ReportCardScreen::resultRow(const QVariantMap &row, bool wide)
     }
     line->addLayout(texts, 1);
     if (wide)
-        line->addWidget(new ValueBadge(resultTrailingLabel(row), std::nullopt, std::nullopt, panel), 0, Qt::AlignVCenter);
+        line->addWidget(new ValueBadge(resultTrailingLabel(row, copy), std::nullopt, std::nullopt, panel), 0,
+                        Qt::AlignVCenter);
     auto *bin = new QToolButton(panel);
     bin->setObjectName(QStringLiteral("resultRowDelete"));
     bin->setIcon(programIcon(QStringLiteral("user-trash")));

@@ -1,5 +1,6 @@
 // The report card screen's activity details sheet and its guided tours.
 #include "features/reports/report_cards/report_card_screen.h"
+#include "kit/ui/kestrova_copy.h"
 #include "kit/ui/program_icon.h"
 
 #include "features/reports/report_cards/report_card_panels.h"
@@ -22,7 +23,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QWidget *detailsRow(const QVariantMap &row, QWidget *parent)
+QWidget *detailsRow(const QVariantMap &row, const KestrovaCopy &copy, QWidget *parent)
 {
     auto *line = new QWidget(parent);
     line->setObjectName(QStringLiteral("typeDetailsRow"));
@@ -35,7 +36,7 @@ QWidget *detailsRow(const QVariantMap &row, QWidget *parent)
     auto *texts = new QVBoxLayout();
     QString story = textOf(row.value(QStringLiteral("story"))).trimmed();
     if (story.isEmpty())
-        story = QStringLiteral("Unknown");
+        story = copy.text(QStringLiteral("reportCard.unknown"));
     texts->addWidget(reportPlainLabel(story, line, "typeDetailsStory", true));
     texts->addWidget(reportPlainLabel(displayResultTypeLabel(type), line, "typeDetailsType"));
     QString date = textOf(row.value(QStringLiteral("date_taken")));
@@ -43,7 +44,8 @@ QWidget *detailsRow(const QVariantMap &row, QWidget *parent)
         date = textOf(row.value(QStringLiteral("date")));
     texts->addWidget(reportPlainLabel(date, line, "typeDetailsDate"));
     layout->addLayout(texts, 1);
-    layout->addWidget(new ValueBadge(resultTrailingLabel(row), std::nullopt, std::nullopt, line), 0, Qt::AlignVCenter);
+    layout->addWidget(new ValueBadge(resultTrailingLabel(row, copy), std::nullopt, std::nullopt, line), 0,
+                      Qt::AlignVCenter);
     return line;
 }
 } // namespace
@@ -57,8 +59,11 @@ void ReportCardScreen::showTypeDetails(const QString &title, const QList<QVarian
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
+    // The sheet opens over the placed screen: its texts read the page's language as they are made.
+    const KestrovaCopy copy = KestrovaCopy::of(this);
     if (rows.isEmpty()) {
-        column->addWidget(reportPlainLabel(QStringLiteral("No items yet for this lesson section."), content, "typeDetailsEmpty"));
+        column->addWidget(
+            reportPlainLabel(copy.text(QStringLiteral("reportCard.noItems")), content, "typeDetailsEmpty"));
     } else {
         auto *list = new QWidget();
         auto *listColumn = new QVBoxLayout(list);
@@ -72,7 +77,7 @@ void ReportCardScreen::showTypeDetails(const QString &title, const QList<QVarian
                 divider->setStyleSheet(lookSheet(QStringLiteral("color: %dashboard.slate400/0.35%;")));
                 listColumn->addWidget(divider);
             }
-            listColumn->addWidget(detailsRow(rows.at(i), list));
+            listColumn->addWidget(detailsRow(rows.at(i), copy, list));
         }
         auto *scroll = new QScrollArea(content);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -81,23 +86,27 @@ void ReportCardScreen::showTypeDetails(const QString &title, const QList<QVarian
         column->addWidget(scroll, 1);
     }
     auto *buttons = new QHBoxLayout();
-    auto *open = new QPushButton(programIcon(QStringLiteral("document-open")), QStringLiteral("Open in All Results"), content);
+    auto *open = new QPushButton(programIcon(QStringLiteral("document-open")),
+                                 copy.text(QStringLiteral("reportCard.openInResults")), content);
     open->setObjectName(QStringLiteral("typeDetailsOpen"));
     buttons->addWidget(open);
     QPushButton *clear = nullptr;
     if (m_state->filterKey()) {
-        clear = new QPushButton(programIcon(QStringLiteral("edit-clear")), QStringLiteral("Clear Filter"), content);
+        clear = new QPushButton(programIcon(QStringLiteral("edit-clear")),
+                                copy.text(QStringLiteral("reportCard.clearFilter")), content);
         clear->setObjectName(QStringLiteral("typeDetailsClearFilter"));
         buttons->addWidget(clear);
     }
     buttons->addStretch(1);
     column->addLayout(buttons);
 
-    OverlaySheet *sheet = OverlaySheet::showBottomSheet(this, content, title);
+    OverlaySheet *sheet = OverlaySheet::showBottomSheet(this, content, reportText(this, title));
     sheet->panel()->setStyleSheet(QStringLiteral("#overlay-sheet-panel { border-top-left-radius: 24px;"
                                                  " border-top-right-radius: 24px; }"));
-    if (auto *close = sheet->findChild<QToolButton *>(QStringLiteral("overlay-sheet-close")))
-        close->setToolTip(QStringLiteral("Close"));
+    if (auto *close = sheet->findChild<QToolButton *>(QStringLiteral("overlay-sheet-close"))) {
+        close->setToolTip(copy.text(QStringLiteral("reportCard.close")));
+        close->setAccessibleName(close->toolTip());
+    }
     if (auto *header = qobject_cast<QHBoxLayout *>(sheet->panel()->layout()->itemAt(0)->layout())) {
         auto *info = new ReportGlyph(QStringLiteral("dialog-information"), 22, sheet->panel());
         info->setObjectName(QStringLiteral("typeDetailsInfo"));

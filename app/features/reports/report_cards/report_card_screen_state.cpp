@@ -1,4 +1,5 @@
 #include "features/reports/report_cards/report_card_screen_state.h"
+#include "kit/ui/kestrova_copy.h"
 
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
@@ -313,6 +314,11 @@ void ReportCardScreenState::showMessage(const QString &text) const
     }
 }
 
+KestrovaCopy ReportCardScreenState::copy() const
+{
+    return m_host ? KestrovaCopy::of(m_host) : KestrovaCopy();
+}
+
 bool ReportCardScreenState::canDeleteResult(const QVariantMap &row)
 {
     return rowFlag(row, kOnThisDeviceMark) && !rowFlag(row, QStringLiteral("is_remote"));
@@ -343,10 +349,11 @@ QCoro::Task<> ReportCardScreenState::deleteResult(QVariantMap row)
         co_return;
     const QPointer<ReportCardScreenState> self(this);
     const std::shared_ptr<ReportCardDialogs> dialogs = m_dialogs;
-    const bool yes = co_await dialogs->confirm(
-        QStringLiteral("Delete Result"),
-        QStringLiteral("Are you sure you want to delete this lesson result? This action cannot be undone."),
-        QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
+    const KestrovaCopy copy = this->copy();
+    const bool yes = co_await dialogs->confirm(copy.text(QStringLiteral("reportCard.deleteResultTitle")),
+                                               copy.text(QStringLiteral("reportCard.deleteResultText")),
+                                               copy.text(QStringLiteral("cancel")),
+                                               copy.text(QStringLiteral("reportCard.deleteButton")), true);
     if (!yes || !self || !self->isShown())
         co_return;
     const QString slug = m_slug;
@@ -357,14 +364,16 @@ QCoro::Task<> ReportCardScreenState::deleteResult(QVariantMap row)
 QCoro::Task<> ReportCardScreenState::deleteLesson(QList<QVariantMap> rows)
 {
     if (std::any_of(rows.cbegin(), rows.cend(), [](const QVariantMap &row) { return rowFlag(row, QStringLiteral("is_remote")); })) {
-        showMessage(QStringLiteral("Remote home-task results are read-only on the institution dashboard."));
+        showMessage(copy().text(QStringLiteral("reportCard.remoteReadOnly")));
         co_return;
     }
     const std::shared_ptr<ReportCardDialogs> dialogs = m_dialogs;
     const QString slug = m_slug;
-    const bool yes = co_await dialogs->confirm(
-        QStringLiteral("Delete Lesson"), QStringLiteral("Delete this entire lesson and all its results? This cannot be undone."),
-        QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
+    const KestrovaCopy copy = this->copy();
+    const bool yes = co_await dialogs->confirm(copy.text(QStringLiteral("reportCard.deleteLessonTitle")),
+                                               copy.text(QStringLiteral("reportCard.deleteLessonText")),
+                                               copy.text(QStringLiteral("cancel")),
+                                               copy.text(QStringLiteral("reportCard.deleteButton")), true);
     if (!yes)
         co_return;
     try {
@@ -394,12 +403,13 @@ QCoro::Task<> ReportCardScreenState::deleteSelectedPlaySessions(QList<ReportCard
     const QPointer<ReportCardScreenState> self(this);
     const std::shared_ptr<ReportCardDialogs> dialogs = m_dialogs;
     const qsizetype count = chosen.size();
-    const bool yes = co_await dialogs->confirm(
-        QStringLiteral("Delete selected sessions?"),
-        QStringLiteral("Delete %1 selected play session%2 and all their results? This cannot be undone.")
-            .arg(count)
-            .arg(count == 1 ? QString() : QStringLiteral("s")),
-        QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
+    const KestrovaCopy copy = this->copy();
+    const bool yes = co_await dialogs->confirm(copy.text(QStringLiteral("reportCard.deleteSessionsTitle")),
+                                               copy.text(count == 1 ? QStringLiteral("reportCard.deleteSessionsOne")
+                                                                    : QStringLiteral("reportCard.deleteSessionsMany"),
+                                                         {{QStringLiteral("count"), QString::number(count)}}),
+                                               copy.text(QStringLiteral("cancel")),
+                                               copy.text(QStringLiteral("reportCard.deleteButton")), true);
     if (!yes || !self)
         co_return;
     for (const QList<QVariantMap> &rows : chosen) {

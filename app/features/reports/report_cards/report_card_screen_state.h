@@ -227,6 +227,8 @@ private:
     static QCoro::Task<bool> deleteOwnResult(QVariantMap row);
     void showMessage(const QString &text) const;
     void hideSnackBar() const;
+    // The texts the screen's dialogs and messages show, in its page's language.
+    KestrovaCopy copy() const;
 
     QString m_slug;
     QPointer<QWidget> m_host;

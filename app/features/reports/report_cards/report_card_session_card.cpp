@@ -1,6 +1,7 @@
 #include "features/reports/report_cards/report_card_session_card.h"
 #include "kit/ui/language_reread.h"
 #include "kit/family/family_copy.h"
+#include "kit/ui/kestrova_copy.h"
 #include "kit/ui/program_icon.h"
 
 #include "kit/shared/dashboard/action_wrap_layout.h"
@@ -212,7 +213,7 @@ MetricChip::MetricChip(const QString &label, const QString &value, const QString
     glyph->setColor(kSessionLightBlue);
     row->addWidget(glyph);
     row->addWidget(reportSays(reportPlainLabel(label, this, "metricChipLabel", true), label));
-    row->addWidget(new ValueBadge(value, std::nullopt, std::nullopt, this));
+    row->addWidget(reportSays(new ValueBadge(value, std::nullopt, std::nullopt, this), value));
     followReportLook(this, [this](const DashboardPalette &palette) {
         setStyleSheet(QStringLiteral("#reportMetricChip { background: %1; border: 1px solid %2; border-radius: 14px; }")
                           .arg(sessionColour(reportSoftSurface(palette)), sessionColour(reportPanelBorderColor(palette))));
@@ -293,7 +294,7 @@ PlaySessionCard::PlaySessionCard(bool selected, std::function<void()> onToggle, 
     m_circle->setAutoRaise(true);
     if (m_homeTask) {
         m_circle->setIcon(programIcon(QStringLiteral("weather-overcast")));
-        m_circle->setToolTip(QStringLiteral("Home task"));
+        reportTipCopy(m_circle, QStringLiteral("reportCard.homeTask"));
         m_circle->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_circle->setFocusPolicy(Qt::NoFocus);
     } else {
@@ -337,7 +338,12 @@ PlaySessionCard::PlaySessionCard(bool selected, std::function<void()> onToggle, 
     if (m_homeTask) {
         m_actions->setEnabled(false);
     } else {
-        QAction *remove = menu->addAction(programIcon(QStringLiteral("edit-delete")), QStringLiteral("Delete Lesson"));
+        QAction *remove =
+            menu->addAction(programIcon(QStringLiteral("edit-delete")),
+                            KestrovaCopy::of(m_actions).text(QStringLiteral("reportCard.deleteLessonTitle")));
+        LanguageReread::watch(m_actions, [actions = m_actions, remove] {
+            remove->setText(KestrovaCopy::of(actions).text(QStringLiteral("reportCard.deleteLessonTitle")));
+        });
         remove->setObjectName(QStringLiteral("playSessionDelete"));
         remove->setEnabled(bool(onDelete));
         connect(remove, &QAction::triggered, this, [onDelete]() {

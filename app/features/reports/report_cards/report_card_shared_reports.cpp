@@ -1,4 +1,6 @@
 #include "features/reports/report_cards/report_card_shared_reports.h"
+#include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/program_icon.h"
 
 #include "features/players/pill/institution_student_action_pill.h"
@@ -18,6 +20,41 @@
 namespace {
 constexpr qreal kFadedOrbOpacity = 0.45;
 constexpr int kTickSide = 30;
+// The English label an action is found by, whatever language it shows.
+constexpr const char *kEnglishLabel = "englishLabel";
+
+// An action orb whose tooltip and accessible name show the text table's `key`.
+QAbstractButton *copyOrb(const QColor &tone, const QIcon &icon, std::function<void()> action, const QString &key)
+{
+    QAbstractButton *orb = reportActionOrb(tone, icon, std::move(action), KestrovaCopy().text(key));
+    reportTipCopy(orb, key);
+    return orb;
+}
+
+// The text table's key of a report status the program knows; none for any other.
+QString statusKey(const QString &status)
+{
+    const QString normalized = status.trimmed().toLower();
+    if (normalized == QLatin1String("draft"))
+        return QStringLiteral("reportCard.statusDraft");
+    if (normalized == QLatin1String("published"))
+        return QStringLiteral("reportCard.statusPublished");
+    if (normalized == QLatin1String("archived"))
+        return QStringLiteral("reportCard.statusArchived");
+    return {};
+}
+
+// The text table's key of a report type's label; none for a type the program does not name.
+QString reportTypeKey(const QString &label)
+{
+    if (label == QLatin1String("Reading Report"))
+        return QStringLiteral("reportCards.readingReport");
+    if (label == QLatin1String("Reading Skills Test"))
+        return QStringLiteral("reportCards.skillsTest");
+    if (label == QLatin1String("Uploaded PDF"))
+        return QStringLiteral("reportCard.uploadedPdf");
+    return {};
+}
 
 QLabel *sharedPlainLabel(const QString &text, QWidget *parent, const char *objectName)
 {
@@ -52,6 +89,7 @@ QAbstractButton *reportActionOrb(const QColor &tone, const QIcon &icon, std::fun
     QAbstractButton *orb = InstitutionStudentActionPill::buildActionOrb(tone, icon, std::move(action), label);
     orb->setObjectName(QStringLiteral("reportActionOrb"));
     orb->setToolTip(label);
+    orb->setProperty(kEnglishLabel, label);
     if (!active) {
         orb->setEnabled(false);
         orb->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -62,16 +100,18 @@ QAbstractButton *reportActionOrb(const QColor &tone, const QIcon &icon, std::fun
     return orb;
 }
 
-QString SharedReportCardTile::metaLine(const ReportCardRecord &card, const QString &dateFormat)
+QString SharedReportCardTile::metaLine(const ReportCardRecord &card, const QString &dateFormat,
+                                       const KestrovaCopy &copy)
 {
     QStringList parts;
     const QString term = card.term.value_or(QString()).trimmed();
     if (!term.isEmpty())
-        parts << QStringLiteral("Term ") + term;
+        parts << copy.text(QStringLiteral("reportCard.term"), {{QStringLiteral("term"), term}});
     if (card.year)
         parts << QString::number(*card.year);
-    parts << (card.createdAt && card.createdAt->isValid() ? QLocale().toString(card.createdAt->toLocalTime(), dateFormat)
-                                                          : QStringLiteral("Unknown date"));
+    parts << (card.createdAt && card.createdAt->isValid()
+                  ? QLocale().toString(card.createdAt->toLocalTime(), dateFormat)
+                  : copy.text(QStringLiteral("reportCard.unknownDate")));
     return parts.join(QStringLiteral(" • "));
 }
 
@@ -117,16 +157,19 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
     bold.setBold(true);
     title->setFont(bold);
     texts->addWidget(title);
-    auto *meta = sharedPlainLabel(metaLine(card, dateFormat), this, "sharedReportMeta");
+    auto *meta = sharedPlainLabel(QString(), this, "sharedReportMeta");
+    LanguageReread::text(meta, [meta, card, dateFormat] { return metaLine(card, dateFormat, KestrovaCopy::of(meta)); });
     meta->setStyleSheet(QStringLiteral("color: %1;").arg(reportSecondaryTextColor(palette).name(QColor::HexArgb)));
     texts->addWidget(meta);
     auto *badges = new QHBoxLayout();
     auto *status = new ValueBadge(card.status.toUpper(), statusBackground(card.status), Qt::white, this);
     status->setObjectName(QStringLiteral("sharedReportStatus"));
+    if (const QString key = statusKey(card.status); !key.isEmpty())
+        reportCopy(status, key);
     badges->addWidget(status);
     if (card.visibleToParents) {
-        auto *visible = new ValueBadge(QStringLiteral("VISIBLE TO PARENTS"),
-                                       QColor::fromRgba(DashboardColour::visibleToParents), Qt::white, this);
+        auto *visible = new ValueBadge(QString(), QColor::fromRgba(DashboardColour::visibleToParents), Qt::white, this);
+        reportCopy(visible, QStringLiteral("reportCard.visibleToParents"));
         visible->setObjectName(QStringLiteral("sharedReportVisible"));
         badges->addWidget(visible);
     }
@@ -134,6 +177,8 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
         reportTypeLabel(card.reportType),
         reportSoftSurface(palette, QColor::fromRgba(DashboardColour::reportTypeBadge), 0.16, 0.12), palette.text, this);
     type->setObjectName(QStringLiteral("sharedReportType"));
+    if (const QString key = reportTypeKey(reportTypeLabel(card.reportType)); !key.isEmpty())
+        reportCopy(type, key);
     badges->addWidget(type);
     badges->addStretch(1);
     texts->addLayout(badges);
@@ -147,16 +192,16 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
         buttons->addWidget(button);
     };
     const bool hasFile = card.hasFile();
-    addAction(reportActionOrb(QColor::fromRgba(DashboardColour::linkBlue),
-                              programIcon(QStringLiteral("document-preview")), bound(actions.open, card, hasFile),
-                              QStringLiteral("View report")));
-    addAction(reportActionOrb(QColor::fromRgba(DashboardColour::saveAction),
-                              programIcon(QStringLiteral("document-save")), bound(actions.download, card, hasFile),
-                              QStringLiteral("Download report")));
+    addAction(copyOrb(QColor::fromRgba(DashboardColour::linkBlue), programIcon(QStringLiteral("document-preview")),
+                      bound(actions.open, card, hasFile), QStringLiteral("reports.view")));
+    addAction(copyOrb(QColor::fromRgba(DashboardColour::saveAction), programIcon(QStringLiteral("document-save")),
+                      bound(actions.download, card, hasFile), QStringLiteral("reportCard.download")));
     if (canManage) {
         if (card.reviewManaged) {
             auto *review = new QPushButton(programIcon(QStringLiteral("checkbox")), QStringLiteral("Review / approve"), this);
             review->setObjectName(QStringLiteral("sharedReportReview"));
+            review->setProperty(kEnglishLabel, review->text());
+            reportCopy(review, QStringLiteral("reportCard.review"));
             review->setFlat(true);
             const std::function<void()> run = bound(actions.review, card);
             connect(review, &QPushButton::clicked, this, [run]() {
@@ -168,31 +213,28 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
         const bool published = card.visibleToParents && card.isPublished();
         const QColor publishTone = card.visibleToParents ? QColor::fromRgba(DashboardColour::successGreen)
                                                          : QColor::fromRgba(DashboardColour::publishAction);
-        const QString publishLabel = published ? QStringLiteral("Published to parent app") : QStringLiteral("Publish to parent app");
-        QAbstractButton *publish = reportActionOrb(
-            publishTone,
-            programIcon(card.visibleToParents ? QStringLiteral("emblem-default") : QStringLiteral("phone")),
-            statusAction(actions, card, QStringLiteral("published"), true, !published), publishLabel);
+        QAbstractButton *publish =
+            copyOrb(publishTone,
+                    programIcon(card.visibleToParents ? QStringLiteral("emblem-default") : QStringLiteral("phone")),
+                    statusAction(actions, card, QStringLiteral("published"), true, !published),
+                    published ? QStringLiteral("reportCard.published") : QStringLiteral("reportCard.publish"));
         publish->setProperty("tone", publishTone);
         addAction(publish);
-        addAction(reportActionOrb(QColor::fromRgba(DashboardColour::sendAction),
-                                  programIcon(QStringLiteral("mail-send")), bound(actions.share, card, hasFile),
-                                  QStringLiteral("Email report")));
+        addAction(copyOrb(QColor::fromRgba(DashboardColour::sendAction), programIcon(QStringLiteral("mail-send")),
+                          bound(actions.share, card, hasFile), QStringLiteral("reportCard.email")));
         if (!card.isDraft())
-            addAction(reportActionOrb(
+            addAction(copyOrb(
                 QColor::fromRgba(DashboardColour::editAction), programIcon(QStringLiteral("document-edit")),
-                statusAction(actions, card, QStringLiteral("draft"), false), QStringLiteral("Move back to draft")));
+                statusAction(actions, card, QStringLiteral("draft"), false), QStringLiteral("reportCard.toDraft")));
         if (!card.isArchived())
-            addAction(reportActionOrb(
+            addAction(copyOrb(
                 QColor::fromRgba(DashboardColour::archiveAction), programIcon(QStringLiteral("archive-insert")),
-                statusAction(actions, card, QStringLiteral("archived"), false), QStringLiteral("Archive report")));
-        addAction(reportActionOrb(QColor::fromRgba(DashboardColour::errorRed),
-                                  programIcon(QStringLiteral("edit-delete")), bound(actions.remove, card),
-                                  QStringLiteral("Delete report")));
+                statusAction(actions, card, QStringLiteral("archived"), false), QStringLiteral("reportCard.archive")));
+        addAction(copyOrb(QColor::fromRgba(DashboardColour::errorRed), programIcon(QStringLiteral("edit-delete")),
+                          bound(actions.remove, card), QStringLiteral("reportCard.delete")));
     } else {
-        addAction(reportActionOrb(QColor::fromRgba(DashboardColour::shareAction),
-                                  programIcon(QStringLiteral("document-share")), bound(actions.share, card, hasFile),
-                                  QStringLiteral("Share report")));
+        addAction(copyOrb(QColor::fromRgba(DashboardColour::shareAction), programIcon(QStringLiteral("document-share")),
+                          bound(actions.share, card, hasFile), QStringLiteral("reportCard.share")));
     }
     buttons->addStretch(1);
     column->addLayout(buttons);
@@ -201,7 +243,8 @@ SharedReportCardTile::SharedReportCardTile(const ReportCardRecord &card, bool ca
 QAbstractButton *SharedReportCardTile::action(const QString &label) const
 {
     for (QAbstractButton *button : actions()) {
-        if (button->toolTip() == label || button->text() == label)
+        if (button->property(kEnglishLabel).toString() == label || button->toolTip() == label
+            || button->text() == label)
             return button;
     }
     return nullptr;
@@ -224,53 +267,60 @@ SharedReportsSection::SharedReportsSection(bool canManage, const QList<ReportCar
     column->setSpacing(10);
     if (canManage) {
         auto *generation = new QHBoxLayout();
-        const auto addChip = [this, generation](const char *icon, const char *label, const char *name,
-                                                const QColor &tone, std::function<void()> action) {
-            auto *chip = new HeaderActionChip(programIcon(QLatin1String(icon)), QLatin1String(label), tone, std::move(action), this);
+        const auto addChip = [this, generation](const char *icon, const char *key, const char *name, const QColor &tone,
+                                                std::function<void()> action) {
+            auto *chip =
+                new HeaderActionChip(programIcon(QLatin1String(icon)), QString(), tone, std::move(action), this);
             chip->setObjectName(QLatin1String(name));
+            reportCopy(chip, QLatin1String(key));
             generation->addWidget(chip);
         };
-        addChip("accessories-text-editor", "Update Report Card Info", "chipUpdateInfo",
+        addChip("accessories-text-editor", "reportCard.updateInfo", "chipUpdateInfo",
                 QColor::fromRgba(DashboardColour::updateInfoChip), actions.updateReportCardInfo);
-        addChip("help-contents", "Generate Reading Report", "chipGenerateReading",
+        addChip("help-contents", "reportCard.generateReading", "chipGenerateReading",
                 QColor::fromRgba(DashboardColour::linkBlue), actions.generateReadingReport);
-        addChip("checkbox", "Generate Skills Test", "chipGenerateSkills",
+        addChip("checkbox", "reportCard.generateSkills", "chipGenerateSkills",
                 QColor::fromRgba(DashboardColour::skillsTestChip), actions.generateSkillsTest);
-        addChip("folder-download", "Generate from Zentaro", "chipGenerateZentaro",
+        addChip("folder-download", "reportCard.generateZentaro", "chipGenerateZentaro",
                 QColor::fromRgba(DashboardColour::successGreen), actions.generateFromZentaro);
         generation->addStretch(1);
         column->addLayout(generation);
 
         auto *selection = new QHBoxLayout();
         const bool any = !reports.isEmpty();
-        const auto addSelectionChip = [this, selection](const char *icon, const QString &label, const char *name,
-                                                        const QColor &tone, std::function<void()> action) {
-            auto *chip = new HeaderActionChip(programIcon(QLatin1String(icon)), label, tone, std::move(action), this);
+        const auto addSelectionChip = [this, selection](const char *icon, const QString &key, const char *name,
+                                                        const QColor &tone, std::function<void()> action,
+                                                        const KestrovaCopy::Values &values = {}) {
+            auto *chip =
+                new HeaderActionChip(programIcon(QLatin1String(icon)), QString(), tone, std::move(action), this);
             chip->setObjectName(QLatin1String(name));
+            reportCopy(chip, key, values);
             selection->addWidget(chip);
         };
         const auto toggleMode = actions.toggleSelectionMode;
         addSelectionChip(selectionMode ? "format-justify-right" : "view-list-details",
+                         // The mode chip has no rows of its own yet: a key the table does not hold reads as written.
                          selectionMode ? QStringLiteral("Selecting") : QStringLiteral("Select"), "chipSelectMode",
                          QColor::fromRgba(DashboardColour::selectionChip),
                          any && toggleMode ? toggleMode : std::function<void()>());
         const auto selectAll = actions.selectAll;
-        addSelectionChip("edit-select-all", QStringLiteral("Select all"), "chipSelectAll",
+        addSelectionChip("edit-select-all", QStringLiteral("reportCard.selectAll"), "chipSelectAll",
                          QColor::fromRgba(DashboardColour::selectionChip),
                          selectionMode && any && selectAll
                              ? std::function<void()>([selectAll, reports]() { selectAll(reports); })
                              : std::function<void()>());
-        addSelectionChip("edit-clear", QStringLiteral("Clear"), "chipClearSelection",
+        addSelectionChip("edit-clear", QStringLiteral("reportCards.clear"), "chipClearSelection",
                          QColor::fromRgba(DashboardColour::slate300),
                          (selectionMode || !selected.isEmpty()) ? actions.clearSelection : std::function<void()>());
         const auto deleteSelected = actions.deleteSelected;
         addSelectionChip("edit-delete",
-                         selected.isEmpty() ? QStringLiteral("Delete selected")
-                                            : QStringLiteral("Delete selected (%1)").arg(selected.size()),
+                         selected.isEmpty() ? QStringLiteral("reportCard.deleteSelected")
+                                            : QStringLiteral("reportCard.deleteSelectedCount"),
                          "chipDeleteSelected", QColor::fromRgba(DashboardColour::errorRed),
                          !selected.isEmpty() && deleteSelected
                              ? std::function<void()>([deleteSelected, reports]() { deleteSelected(reports); })
-                             : std::function<void()>());
+                             : std::function<void()>(),
+                         {{QStringLiteral("count"), QString::number(selected.size())}});
         selection->addStretch(1);
         column->addLayout(selection);
     }

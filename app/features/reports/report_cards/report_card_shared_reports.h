@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/kestrova_copy.h"
 #include "features/reports/report_cards/models/report_card_record.h"
 
 #include <QColor>
@@ -50,9 +51,10 @@ public:
                          const DashboardPalette &palette, QWidget *parent = nullptr);
 
     const ReportCardRecord &card() const { return m_card; }
-    // "Term <term>", the year and the date, joined with " • ".
-    static QString metaLine(const ReportCardRecord &card, const QString &dateFormat);
-    // The action button with this tooltip, or null.
+    // "Term <term>", the year and the date, joined with " • ", in the language of `copy`.
+    static QString metaLine(const ReportCardRecord &card, const QString &dateFormat,
+                            const KestrovaCopy &copy = KestrovaCopy());
+    // The action button with this English tooltip or text, or null.
     QAbstractButton *action(const QString &label) const;
     QList<QAbstractButton *> actions() const;
 

@@ -1,5 +1,7 @@
+#include "copy_table_english.h"
 #include "pdf_read_back.h"
 #include "report_card_screen_support.h"
+#include "shown_texts.h"
 #include "test_environment.h"
 
 #include "backend/session/session_scope_changes.h"
@@ -8,12 +10,14 @@
 #include "features/reports/report_cards/management/report_review_dialog.h"
 #include "features/reports/report_cards/report_card_create_dialog.h"
 #include "features/reports/report_cards/report_card_generation.h"
+#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/overlay_sheet.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 namespace generation_test {
 
@@ -190,6 +194,32 @@ private Q_SLOTS:
         ReportReviewDialog::setOpeningHookForTesting({});
         m_f.reset();
         QTRY_COMPARE(ErrorZone::running(), 0);
+    }
+
+    // The create dialog opens in the language of the page it is asked from.
+    void theCreateDialogSpeaksItsPagesLanguage()
+    {
+        QTemporaryDir folder;
+        Preferences preferences(folder.filePath(QStringLiteral("language.ini")));
+        auto *page = new QWidget;
+        KestrovaLanguageScope scope(page, nullptr, &preferences);
+        KestrovaLanguageScope::select(page, QStringLiteral("af"));
+        scope.show();
+        auto answered = std::make_shared<std::optional<std::optional<ReportCardDraftInput>>>();
+        ErrorZone::launch([](QWidget *from, std::shared_ptr<std::optional<std::optional<ReportCardDraftInput>>> into) -> QCoro::Task<> {
+            *into = co_await ReportCardCreateDialog::ask(from, QStringLiteral("reading-skills-test"),
+                                                         QStringLiteral("Kestrova Reading Skills Test"));
+        }(page, answered));
+        ReportCardCreateDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = scope.window()->findChild<ReportCardCreateDialog *>()) && dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Skep ’n gedeelde rapportkaart"));
+        QCOMPARE(dialog->typeBox()->currentText(), QStringLiteral("Leesvaardigheidstoets-PDF"));
+        QCOMPARE(dialog->publishSwitch()->text(), QStringLiteral("Keur goed en deel met ouers"));
+        QCOMPARE(dialog->cancelButton()->text(), QStringLiteral("Kanselleer"));
+        QCOMPARE(englishCopyTexts(shownTexts(dialog)), QStringList());
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(answered->has_value());
+        QVERIFY(!answered->value().has_value());
     }
 
     void generatesAndFilesTheSkillsTest_data()

@@ -1,3 +1,4 @@
+#include "copy_table_english.h"
 #include "report_card_screen_support.h"
 #include "test_environment.h"
 
@@ -6,11 +7,15 @@
 #include "features/reports/report_cards/lesson_history/lesson_history_screen.h"
 #include "features/reports/report_cards/report_card_panels.h"
 #include "features/reports/report_cards/report_card_session_card.h"
+#include "features/reports/report_cards/report_card_shared_reports.h"
+#include "kit/ui/kestrova_language_scope.h"
 
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 using namespace std::chrono_literals;
@@ -42,6 +47,23 @@ bool settled(const ReportCardScreen *screen)
 {
     return QTest::qWaitFor(
         [screen]() { return !screen->state()->prepareView().loading && screen->refreshButton()->isEnabled(); }, 15000);
+}
+
+// What the shown widgets under `root` say: texts, tooltips and accessible names.
+QStringList saidTexts(const QWidget *root)
+{
+    QStringList texts;
+    for (const QWidget *widget : root->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(root))
+            continue;
+        texts << widget->toolTip() << widget->accessibleName();
+        if (const auto *label = qobject_cast<const QLabel *>(widget))
+            texts << label->text();
+        if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+            texts << button->text();
+    }
+    texts.removeAll(QString());
+    return texts;
 }
 
 template<typename T>
@@ -152,6 +174,88 @@ private Q_SLOTS:
                 QVERIFY2(title.startsWith(QStringLiteral("Sessie #")), qPrintable(title));
             QVERIFY(labelTexts(screen->content(), "metricChipLabel").contains(QStringLiteral("Lees")));
         }
+    }
+
+    // The screen is placed under a page in Afrikaans, as the centre dashboard places it: the result
+    // lines, filter pills, session toolbar, details sheet, shared report tiles and the dialogs all
+    // read Afrikaans, and English again after the page's language changes.
+    void theScreenSpeaksItsPagesLanguage()
+    {
+        QTemporaryDir folder;
+        Preferences preferences(folder.filePath(QStringLiteral("language.ini")));
+        m_f->addResult("kid-a", "s1", "spelling", layoutDate(1));
+        m_f->addResult("kid-a", "s2", "perceptual_spelling_adv", layoutDate(2), "Cat words");
+        const QJsonObject card{{"id", "c1"}, {"studentSlug", "kid-a"}, {"title", "Term report"}, {"term", "2"},
+                               {"reportType", "reading-report"}, {"status", "draft"}, {"storagePath", "cards/c1.pdf"}};
+        m_f->backend.overrideRoute("GET", QLatin1String(ReportCardScreenFixture::kCardsRoute),
+                                   FakeReply::json(QJsonObject{{"items", QJsonArray{card}}, {"canManage", true}}));
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        auto *scope = new KestrovaLanguageScope(page, nullptr, &preferences);
+        KestrovaLanguageScope::select(page, QStringLiteral("af"));
+        ReportCardScreenOptions options;
+        options.dialogs = m_dialogs;
+        auto *screen = new ReportCardScreen(QStringLiteral("kid-a"), false, nullptr, options);
+        column->addWidget(screen);
+        ErrorZone::launch(m_f->navigator->push(scope));
+        QVERIFY(settled(screen));
+        const auto speaksAfrikaans = [screen](const char *where) {
+            const QStringList slips = englishCopyTexts(saidTexts(screen->content()));
+            QVERIFY2(slips.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(where), slips.join(QStringLiteral(" | ")))));
+        };
+
+        screen->state()->setSegment("results");
+        QTRY_COMPARE(rowCount(screen), qsizetype(2));
+        const QStringList details = labelTexts(screen->content(), "resultRowDetail");
+        QVERIFY2(details.contains(QStringLiteral("Hierdie uitslag: 80% • 4/5")), qPrintable(details.join(" | ")));
+        QVERIFY2(details.contains(QStringLiteral("Lêer: Cat words")), qPrintable(details.join(" | ")));
+        QVERIFY(std::any_of(details.cbegin(), details.cend(), [](const QString &line) { return line.startsWith(QStringLiteral("Huidig: ")); }));
+        QCOMPARE(screen->content()->findChild<QPushButton *>(QStringLiteral("filterPill_percSpell"))->text(), QStringLiteral("Pers. spelling"));
+        QTRY_COMPARE(screen->content()->findChild<QPushButton *>(QStringLiteral("filterPill_"))->text(), QStringLiteral("Maak skoon"));
+        speaksAfrikaans("results");
+
+        screen->state()->setSegment("sessions");
+        QTRY_COMPARE(screen->content()->findChildren<PlaySessionCard *>().size(), 2);
+        speaksAfrikaans("sessions");
+        QCOMPARE(chip<QPushButton>(screen, "sessionsSelectAll")->text(), QStringLiteral("Kies almal"));
+        for (PlaySessionCard *card : screen->content()->findChildren<PlaySessionCard *>())
+            QTest::mouseClick(card->selectionCircle(), Qt::LeftButton);
+        QTRY_COMPARE(chip<QPushButton>(screen, "sessionsDeleteSelected")->text(), QStringLiteral("Skrap gekose (2)"));
+        chip<QPushButton>(screen, "sessionsDeleteSelected")->click();
+        QTRY_COMPARE(m_dialogs->asked.size(), 1);
+        QCOMPARE(m_dialogs->titles(), QStringList{"Skrap gekose sessies?"});
+        QCOMPARE(m_dialogs->asked.first().text,
+                 QStringLiteral("Skrap 2 gekose speelsessies en al hul uitslae? Dit kan nie ongedaan gemaak word nie."));
+
+        // The details sheet of one activity of a session.
+        PlaySessionCard *session = screen->content()->findChildren<PlaySessionCard *>().first();
+        QTest::mouseClick(session->chip(QStringLiteral("Perceptual Spelling")), Qt::LeftButton);
+        QWidget *sheet = nullptr;
+        QTRY_VERIFY((sheet = screen->window()->findChild<QWidget *>(QStringLiteral("typeDetailsSheet"))));
+        QTRY_VERIFY(sheet->isVisible());
+        QCOMPARE(sheet->findChild<QPushButton *>(QStringLiteral("typeDetailsOpen"))->text(), QStringLiteral("Maak oop in Alle uitslae"));
+        QCOMPARE(englishCopyTexts(saidTexts(sheet->window()->findChild<QWidget *>(QStringLiteral("overlay-sheet-panel")))), QStringList());
+        sheet->findChild<QPushButton *>(QStringLiteral("typeDetailsOpen"))->click();
+
+        screen->state()->setSegment("shared");
+        QTRY_COMPARE(screen->content()->findChildren<SharedReportCardTile *>().size(), 1);
+        SharedReportCardTile *tile = screen->content()->findChild<SharedReportCardTile *>();
+        QTRY_COMPARE(tile->action(QStringLiteral("Download report"))->toolTip(), QStringLiteral("Laai verslag af"));
+        QCOMPARE(labelTexts(tile, "sharedReportMeta").first().section(QStringLiteral(" • "), 0, 0), QStringLiteral("Kwartaal 2"));
+        QCOMPARE(labelTexts(tile, "sharedReportStatus"), QStringList{"KONSEP"});
+        QCOMPARE(labelTexts(tile, "sharedReportType"), QStringList{"Leesverslag"});
+        speaksAfrikaans("shared");
+        tile->action(QStringLiteral("Delete report"))->click();
+        QTRY_COMPARE(m_dialogs->asked.size(), 2);
+        QCOMPARE(m_dialogs->asked.last().title, QStringLiteral("Skrap leesverslag?"));
+        QCOMPARE(m_dialogs->asked.last().text, QStringLiteral("Skrap “Term report” by hierdie leerder? Dit verwyder ook die gestoorde PDF."));
+
+        KestrovaLanguageScope::select(page, QStringLiteral("en"));
+        QTRY_COMPARE(screen->content()->findChild<SharedReportCardTile *>()->action(QStringLiteral("Download report"))->toolTip(),
+                     QStringLiteral("Download report"));
+        screen->state()->setSegment("results");
+        QTRY_VERIFY(labelTexts(screen->content(), "resultRowDetail").contains(QStringLiteral("This Result: 80% • 4/5")));
+        QCOMPARE(screen->content()->findChild<QPushButton *>(QStringLiteral("filterPill_percSpell"))->text(), QStringLiteral("Perc Spelling"));
     }
 
     void busyWithoutRowsAndTheThreeStatusTexts()

@@ -235,6 +235,23 @@ private Q_SLOTS:
                "2025 · kwartaal 2.";
         QTest::newRow("report label") << "Evaluation Report · Term 3 · 2024" << "Evalueringsverslag · kwartaal 3 · 2024";
         QTest::newRow("source") << "Reading Report · Evaluation …abc123" << "Leesverslag · Evaluering …abc123";
+        QTest::newRow("generation problem")
+            << "This evaluation needs a recorded grade and language before generating a Kestrova report."
+            << "Hierdie evaluering moet ’n aangetekende graad en taal hê voordat ’n Kestrova-verslag geskep kan word.";
+        QTest::newRow("reviewed, generation problem")
+            << "Ann · Reading Skills Test: Complete the four reading-skills scores in the evaluation first. Missing scores "
+               "will not be filled with zero."
+            << "Ann · Leesvaardigheidstoets: Voltooi eers die vier leesvaardigheidstellings in die evaluering. Ontbrekende "
+               "tellings word nie met nul ingevul nie.";
+        QTest::newRow("reviewed, failed step")
+            << "Ann · Reading Report: Generate PDF: Server returned HTTP 503. Refresh saved reports before retrying."
+            << "Ann · Leesverslag: Skep PDF: Die bediener het HTTP 503 teruggestuur. Verfris gestoorde verslae voordat jy "
+               "weer probeer.";
+        QTest::newRow("failed step, service's words") << "Upload PDF: Bucket full" << "Laai PDF op: Bucket full";
+        QTest::newRow("service's code") << "No linked parent. Link this learner to the parent account, then share again. "
+                                           "The report is still saved."
+                                        << "Geen gekoppelde ouer nie. Koppel hierdie leerder aan die ouerrekening en deel "
+                                           "dan weer. Die verslag bly gestoor.";
         QTest::newRow("unknown") << "Something else happened." << "Something else happened.";
     }
 

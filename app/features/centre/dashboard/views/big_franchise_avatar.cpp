@@ -134,15 +134,20 @@ BigFranchiseAvatar::BigFranchiseAvatar(Actions actions, QWidget *parent)
                                      QStringLiteral("Edit Centre"), 60);
     m_notifications->setObjectName(QStringLiteral("orbitNotifications"));
     m_settings->setObjectName(QStringLiteral("orbitSettings"));
-    const auto readSettings = [settings = m_settings] {
-        const QString label = KestrovaCopy::of(settings).text(QStringLiteral("centreSettings.title"));
-        settings->setText(label);
-        settings->setToolTip(label);
-        settings->setAccessibleName(label);
-    };
-    readSettings();
-    LanguageReread::watch(m_settings, readSettings);
     m_editCentre->setObjectName(QStringLiteral("orbitEditCentre"));
+    const auto says = [](QAbstractButton *orbit, const QString &key) {
+        const auto read = [orbit, key] {
+            const QString label = KestrovaCopy::of(orbit).text(key);
+            orbit->setText(label);
+            orbit->setToolTip(label);
+            orbit->setAccessibleName(label);
+        };
+        read();
+        LanguageReread::watch(orbit, read);
+    };
+    says(m_notifications, QStringLiteral("centre.notifications"));
+    says(m_settings, QStringLiteral("centreSettings.title"));
+    says(m_editCentre, QStringLiteral("centre.editCentre"));
 }
 
 QPointF BigFranchiseAvatar::avatarOrbitPosition(double angle)

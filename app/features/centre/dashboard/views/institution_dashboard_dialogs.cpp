@@ -1,6 +1,7 @@
 #include "features/centre/dashboard/views/institution_dashboard_dialogs.h"
 
 #include "core/async.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/overlay_sheet.h"
 #include "kit/ui/reduced_motion.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
@@ -122,6 +123,11 @@ QCoro::Task<int> runDashboardDialog(QDialog *dialog)
 } // namespace
 
 WidgetInstitutionDashboardDialogs::WidgetInstitutionDashboardDialogs(QWidget *parent) : m_parent(parent) {}
+
+QString WidgetInstitutionDashboardDialogs::language() const
+{
+    return LanguageReread::languageOf(m_parent);
+}
 
 QCoro::Task<> WidgetInstitutionDashboardDialogs::showCentreBadge()
 {

@@ -27,6 +27,10 @@ public:
         return confirm(std::move(title), std::move(text), std::move(cancelLabel), std::move(okLabel));
     }
 
+    // The language ("en" or "af") of the page the dialogs open over: callers write the texts they
+    // hand in, in it.
+    virtual QString language() const { return QStringLiteral("en"); }
+
     // "Centre badge": the badge picture and "Close"; completes when it has closed.
     virtual QCoro::Task<> showCentreBadge() = 0;
     // A date between `first` and `last`, starting on `initial`; none when dismissed.
@@ -59,6 +63,7 @@ class WidgetInstitutionDashboardDialogs : public InstitutionDashboardDialogs
 public:
     explicit WidgetInstitutionDashboardDialogs(QWidget *parent);
 
+    QString language() const override;
     QCoro::Task<> showCentreBadge() override;
     QCoro::Task<bool> confirm(QString title, QString text, QString cancelLabel, QString okLabel) override;
     QCoro::Task<bool> confirmDestructive(QString title, QString text, QString cancelLabel, QString okLabel) override;

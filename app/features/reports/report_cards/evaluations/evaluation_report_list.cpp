@@ -219,10 +219,16 @@ void EvaluationReportList::buildSection()
     selection->setContentsMargins(0, 0, 0, 0);
     selection->setSpacing(6);
     m_selectAllChip = makeChip(QStringLiteral("reportListSelectAll"), QStringLiteral("Select all"));
+    LanguageReread::text(m_selectAllChip, [chip = m_selectAllChip] {
+        return KestrovaCopy::of(chip).text(QStringLiteral("reportCard.selectAll"));
+    });
     connect(m_selectAllChip, &QPushButton::clicked, m_controller, &EvaluationReportListController::selectAllShown);
     m_clearChip = makeChip(QStringLiteral("reportListClearSelection"), QStringLiteral("Clear"));
+    LanguageReread::text(
+        m_clearChip, [chip = m_clearChip] { return KestrovaCopy::of(chip).text(QStringLiteral("reportCards.clear")); });
     connect(m_clearChip, &QPushButton::clicked, m_controller, &EvaluationReportListController::clearSelection);
     m_deleteChip = makeChip(QStringLiteral("reportListDeleteSelected"), QStringLiteral("Delete selected"));
+    LanguageReread::watch(m_deleteChip, [this] { updateHeader(); });
     connect(m_deleteChip, &QPushButton::clicked, this, [this] {
         QList<EvaluationSession> chosen;
         for (const EvaluationSession &session : m_controller->filtered()) {
@@ -354,8 +360,10 @@ void EvaluationReportList::updateHeader()
     m_dateChip->setText(QStringLiteral("Date: ") + m_controller->dateOrder());
 
     const int selected = int(m_controller->selectedIds().size());
-    m_deleteChip->setText(selected > 0 ? QStringLiteral("Delete selected (%1)").arg(selected)
-                                       : QStringLiteral("Delete selected"));
+    const KestrovaCopy copy = KestrovaCopy::of(m_deleteChip);
+    m_deleteChip->setText(selected > 0 ? copy.text(QStringLiteral("reportCard.deleteSelectedCount"),
+                                                   {{QStringLiteral("count"), QString::number(selected)}})
+                                       : copy.text(QStringLiteral("reportCard.deleteSelected")));
     m_deleteChip->setEnabled(selected > 0);
     for (QPushButton *chip : {m_pathChip, m_whereChip, m_dateChip, m_refreshChip, m_selectAllChip, m_clearChip,
                               m_deleteChip})

@@ -454,10 +454,14 @@ private Q_SLOTS:
         QCOMPARE(sheet->classicSegment()->text(), QStringLiteral("Klassiek"));
         QCOMPARE(englishCopyTexts(shown()), QStringList());
         QCOMPARE(dashboard->centreBadge()->settingsAction()->toolTip(), QStringLiteral("Instellings"));
+        QCOMPARE(dashboard->centreBadge()->notificationsAction()->toolTip(), QStringLiteral("Kennisgewings"));
+        QCOMPARE(dashboard->centreBadge()->editCentreAction()->accessibleName(), QStringLiteral("Wysig sentrum"));
 
         KestrovaLanguageScope::select(&scope, QStringLiteral("en"));
         QTRY_COMPARE(sheet->logOutButton()->text(), QStringLiteral("Log out"));
         QCOMPARE(dashboard->centreBadge()->settingsAction()->accessibleName(), QStringLiteral("Settings"));
+        QCOMPARE(dashboard->centreBadge()->notificationsAction()->accessibleName(), QStringLiteral("Notifications"));
+        QCOMPARE(dashboard->centreBadge()->editCentreAction()->toolTip(), QStringLiteral("Edit Centre"));
         QCOMPARE(title->text(), QStringLiteral("Settings"));
         QCOMPARE(sheet->aboutButton()->text(), QStringLiteral("About && updates"));
         QCOMPARE(sheet->legalButton()->text(), QStringLiteral("Legal && Policies"));
