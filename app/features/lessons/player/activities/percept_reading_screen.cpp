@@ -10,6 +10,8 @@
 #include "features/lessons/player/presentation/lesson_result_action.h"
 #include "features/lessons/player/presentation/lesson_result_panel.h"
 #include "features/lessons/player/presentation/lesson_scaffold.h"
+#include "kit/family/family_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/shared/lesson/lesson_look.h"
@@ -178,10 +180,13 @@ void PerceptReadingScreen::closeWith(bool result)
 
 QWidget *PerceptReadingScreen::makeAppBar()
 {
-    return lessonAppBar(QStringLiteral("Perceptual Reading"), [this] {
+    QLabel *title = nullptr;
+    QWidget *bar = lessonAppBar(QString(), [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->maybePop();
-    });
+    }, &title);
+    LanguageReread::text(title, [title] { return FamilyCopy::of(title).text(QStringLiteral("Perceptual Reading")); });
+    return bar;
 }
 
 void PerceptReadingScreen::render()
