@@ -129,6 +129,9 @@ const Row kLessonRows[] = {
     {"Adjust & Start lets you choose a practice flash time before opening the spelling activity. This is a practice run, separate from the scored spelling activity and its dashboard results.", "Met Stel in en begin kies jy ’n oefenflitstyd voordat die spelaktiwiteit oopmaak. Dit is ’n oefenrondte, apart van die spelaktiwiteit wat punte kry en sy uitslae op die paneelbord."},
     {"Make familiar words feel instant", "Laat bekende woorde blitsvinnig voel"},
     {"Adjust & Start lets you choose the sight-word file and flash speed. Start B.A.B.E.s saves that selection, then opens the advanced perceptual-spelling activity.", "Met Stel in en begin kies jy die sigwoordlêer en flitsspoed. Begin B.A.B.E.s stoor daardie keuse en maak dan die gevorderde aktiwiteit vir perseptuele spelling oop."},
+    // The parent's lesson cards, whose place shares the lesson history's wording.
+    {"At your centre", "By jou sentrum"},
+    {"TODAY", "VANDAG"},
 };
 const int kLessonRowCount = int(sizeof(kLessonRows) / sizeof(kLessonRows[0]));
 

@@ -68,7 +68,7 @@ private slots:
     void theTableHoldsEachKeyOnceInItsOrder()
     {
         const QList<FamilyCopy::Row> &rows = FamilyCopy::rows();
-        QCOMPARE(rows.size(), 1208);
+        QCOMPARE(rows.size(), 1210);
         QSet<QString> keys;
         for (const FamilyCopy::Row &row : rows)
             keys.insert(row.english);

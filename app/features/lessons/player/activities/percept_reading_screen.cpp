@@ -264,7 +264,7 @@ QWidget *PerceptReadingScreen::buildResultView()
 {
     const PerceptReadingScreenController &state = *m_controller;
     LessonResultPanel::Inputs inputs;
-    inputs.eyebrow = QStringLiteral("Perceptual reading");
+    inputs.eyebrow = FamilyCopy::of(this).text(QStringLiteral("Perceptual reading"));
     inputs.headline = QStringLiteral("Zaz-ment of focus!");
     inputs.message = state.isFinishedEarly() ? QStringLiteral("You finished early. Keep building that focus!")
                                              : QStringLiteral("One more reading round complete. Nicely done!");
