@@ -14,6 +14,14 @@
 #include <algorithm>
 #include <cmath>
 
+QString LessonHistoryWords::text(const QString &english, const QList<QPair<QString, QString>> &values) const
+{
+    QString result = read ? read(english) : english;
+    for (const auto &[name, value] : values)
+        result.replace(QLatin1Char('{') + name + QLatin1Char('}'), value);
+    return result;
+}
+
 QString historyText(const QVariant &value)
 {
     return textOf(value).trimmed();
@@ -135,18 +143,18 @@ QString lessonActivityLabel(const QString &type)
     return QString(type).replace(QLatin1Char('_'), QLatin1Char(' '));
 }
 
-QString lessonTimeLabel(const QString &text)
+QString lessonTimeLabel(const QString &text, const LessonHistoryWords &words)
 {
     QDateTime time = StudentResultMetrics::parseDateTime(text);
     if (!time.isValid())
-        return QStringLiteral("Date/time not recorded");
+        return words.text(QStringLiteral("Date/time not recorded"));
     static const QRegularExpression zone(QStringLiteral("(Z|[+-]\\d{2}:?\\d{2})$"),
                                          QRegularExpression::CaseInsensitiveOption);
     const bool zoned = zone.match(text.trimmed()).hasMatch();
     if (zoned)
         time = time.toLocalTime();
-    const QString shown = QLocale(QLocale::English).toString(time, QStringLiteral("dd MMM yyyy · HH:mm"));
-    return shown + QLatin1Char(' ') + (zoned ? time.timeZoneAbbreviation() : QStringLiteral("(zone not recorded)"));
+    const QString shown = words.locale.toString(time, QStringLiteral("dd MMM yyyy · HH:mm"));
+    return shown + QLatin1Char(' ') + (zoned ? time.timeZoneAbbreviation() : words.text(QStringLiteral("(zone not recorded)")));
 }
 
 QString LessonHistoryActivity::type() const
@@ -154,22 +162,24 @@ QString LessonHistoryActivity::type() const
     return StudentResultMetrics::typeOf(row);
 }
 
-QString LessonHistoryActivity::result() const
+QString LessonHistoryActivity::result(const LessonHistoryWords &words) const
 {
     using M = StudentResultMetrics;
     const QString key = lessonActivityKey(type());
     QStringList parts;
     if (key == QLatin1String("reading")) {
         if (const std::optional<qint64> wpm = M::readingWpm(row))
-            parts.append(QString::number(*wpm) + QStringLiteral(" WPM"));
+            parts.append(words.text(QStringLiteral("{count} WPM"), {{QStringLiteral("count"), QString::number(*wpm)}}));
     } else if (key == QLatin1String("perceptual_reading")) {
         if (const std::optional<qint64> lpm = M::perceptReadingLpm(row))
-            parts.append(QString::number(*lpm) + QStringLiteral(" LPM"));
+            parts.append(words.text(QStringLiteral("{count} LPM"), {{QStringLiteral("count"), QString::number(*lpm)}}));
     }
     const std::optional<qint64> total = M::number(row.value(QStringLiteral("total_questions")));
     const std::optional<qint64> correct = M::number(row.value(QStringLiteral("correct_answers")));
     if (total && *total > 0 && correct && *correct <= *total) {
-        parts.append(QStringLiteral("%1 / %2 correct").arg(*correct).arg(*total));
+        parts.append(words.text(QStringLiteral("{correct} / {total} correct"),
+                                {{QStringLiteral("correct"), QString::number(*correct)},
+                                 {QStringLiteral("total"), QString::number(*total)}}));
         const qint64 rounded = static_cast<qint64>(std::floor(static_cast<double>(*correct) * 100.0 / *total + 0.5));
         parts.append(QString::number(rounded) + QLatin1Char('%'));
     } else {
@@ -190,7 +200,7 @@ QString LessonHistoryActivity::result() const
     }
     if (!parts.isEmpty())
         return parts.join(QStringLiteral(" · "));
-    return status == QLatin1String("Recorded") ? QStringLiteral("No numeric result recorded") : status;
+    return words.text(status == QLatin1String("Recorded") ? QStringLiteral("No numeric result recorded") : status);
 }
 
 QString LessonHistoryActivity::content() const
@@ -201,10 +211,12 @@ QString LessonHistoryActivity::content() const
     return historyText(row.value(QStringLiteral("story")));
 }
 
-QString LessonHistoryActivity::timeLabel() const
+QString LessonHistoryActivity::timeLabel(const LessonHistoryWords &words) const
 {
-    const QString label = lessonTimeLabel(textOf(row.value(QStringLiteral("date_taken"))));
-    return row.value(QStringLiteral("session_time_only")).toBool() ? QStringLiteral("Session: ") + label : label;
+    const QString label = lessonTimeLabel(textOf(row.value(QStringLiteral("date_taken"))), words);
+    return row.value(QStringLiteral("session_time_only")).toBool()
+               ? words.text(QStringLiteral("Session: {text}"), {{QStringLiteral("text"), label}})
+               : label;
 }
 
 LessonHistorySession::LessonHistorySession(QString id, bool linked, QList<QVariantMap> rows)
@@ -322,7 +334,7 @@ QString LessonHistorySession::level() const
     return QString();
 }
 
-QString LessonHistorySession::summaryResult() const
+QString LessonHistorySession::summaryResult(const LessonHistoryWords &words) const
 {
     const std::optional<QVariantMap> done = summary();
     if (!done)
@@ -330,11 +342,12 @@ QString LessonHistorySession::summaryResult() const
     using M = StudentResultMetrics;
     QStringList parts;
     if (const std::optional<qint64> percent = M::percent(*done))
-        parts.append(QStringLiteral("Recorded session score: %1%").arg(*percent));
+        parts.append(words.text(QStringLiteral("Recorded session score: {percent}%"),
+                                {{QStringLiteral("percent"), QString::number(*percent)}}));
     if (const std::optional<qint64> wpm = M::readingWpm(*done, false))
-        parts.append(QStringLiteral("Reading: %1 WPM").arg(*wpm));
+        parts.append(words.text(QStringLiteral("Reading: {count} WPM"), {{QStringLiteral("count"), QString::number(*wpm)}}));
     if (const std::optional<qint64> lpm = M::number(done->value(QStringLiteral("lpm"))))
-        parts.append(QStringLiteral("Perceptual reading: %1 LPM").arg(*lpm));
+        parts.append(words.text(QStringLiteral("Perceptual reading: {count} LPM"), {{QStringLiteral("count"), QString::number(*lpm)}}));
     return parts.join(QStringLiteral(" · "));
 }
 

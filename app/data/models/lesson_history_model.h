@@ -3,12 +3,26 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
+
+// How the history's texts are worded for a reader: each English text with its "{name}"
+// placeholders in the reader's language, and the locale its dates are written in. The default
+// words everything in English, as the printed history and the stored texts are.
+struct LessonHistoryWords
+{
+    std::function<QString(const QString &english)> read;
+    QLocale locale = QLocale(QLocale::English);
+
+    // The text in the reader's language with each "{name}" of `values` replaced, in this order.
+    QString text(const QString &english, const QList<QPair<QString, QString>> &values = {}) const;
+};
 
 // The value's text form, trimmed; empty for an absent or null value.
 QString historyText(const QVariant &value);
@@ -25,7 +39,7 @@ QString lessonActivityKey(const QString &type);
 QString lessonActivityLabel(const QString &type);
 // "dd MMM yyyy · HH:mm" and the local zone name for a text with a zone (shown in local time), or
 // "(zone not recorded)" for one without; "Date/time not recorded" for a text that is no date-time.
-QString lessonTimeLabel(const QString &text);
+QString lessonTimeLabel(const QString &text, const LessonHistoryWords &words = {});
 
 // One activity of a lesson session: a recorded result row ("Recorded"), or a section of the lesson
 // that has no recorded row ("Completed" / "Not completed", on a row marked "session_time_only").
@@ -37,11 +51,11 @@ struct LessonHistoryActivity
     QString type() const;
     // WPM or LPM, "c / t correct · p%" or the percent, and the time in ms, joined by " · ";
     // without any: "No numeric result recorded" for a recorded row, else the status.
-    QString result() const;
+    QString result(const LessonHistoryWords &words = {}) const;
     // The row's "story_label" when it is a non-empty text, else its "story".
     QString content() const;
     // lessonTimeLabel of "date_taken", after "Session: " for a section entry.
-    QString timeLabel() const;
+    QString timeLabel(const LessonHistoryWords &words = {}) const;
 };
 
 // The result rows of one lesson session, newest first; rows without a session id each stand alone
@@ -69,7 +83,7 @@ public:
     QString title() const;
     // Empty when no row names a level.
     QString level() const;
-    QString summaryResult() const;
+    QString summaryResult(const LessonHistoryWords &words = {}) const;
     QList<LessonHistoryActivity> activities() const;
 
 private:

@@ -65,7 +65,9 @@ QString FamilyCopy::learning(const QString &english, bool childWording) const
 const QList<FamilyCopy::Row> &FamilyCopy::rows()
 {
     static const QList<Row> s_rows = rowsOf(family_copy_rows::kRows, family_copy_rows::kRowCount)
-                                     + rowsOf(family_copy_rows::kHelpRows, family_copy_rows::kHelpRowCount);
+                                     + rowsOf(family_copy_rows::kHelpRows, family_copy_rows::kHelpRowCount)
+                                     + rowsOf(family_copy_rows::kLessonRows, family_copy_rows::kLessonRowCount)
+                                     + rowsOf(family_copy_rows::kStoryRows, family_copy_rows::kStoryRowCount);
     return s_rows;
 }
 

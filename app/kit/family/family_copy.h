@@ -54,6 +54,10 @@ extern const Row kRows[];
 extern const int kRowCount;
 extern const Row kHelpRows[];
 extern const int kHelpRowCount;
+extern const Row kLessonRows[];
+extern const int kLessonRowCount;
+extern const Row kStoryRows[];
+extern const int kStoryRowCount;
 extern const Row kLearningRows[];
 extern const int kLearningRowCount;
 } // namespace family_copy_rows

@@ -1,4 +1,6 @@
 #include "screens/parent_schedule/parent_schedule_views.h"
+#include "kit/family/family_copy.h"
+#include "kit/ui/language_reread.h"
 
 #include "features/arcade/hub/platform/space_theme.h"
 #include "kit/ui/plain_label.h"
@@ -357,9 +359,14 @@ ParentCentreLessonCard::ParentCentreLessonCard(const ParentCentreLesson &lesson,
     } else {
         status = QStringLiteral("At your centre");
     }
-    QList<QWidget *> tags{new TagPill(status, statusColour, content)};
+    // The tags read their page's language once placed.
+    const auto says = [](TagPill *tag, const QString &english) {
+        LanguageReread::text(tag, [tag, english] { return FamilyCopy::of(tag).text(english); });
+        return tag;
+    };
+    QList<QWidget *> tags{says(new TagPill(status, statusColour, content), status)};
     if (lesson.day == now.date())
-        tags << new TagPill(QStringLiteral("TODAY"), kGold, content);
+        tags << says(new TagPill(QStringLiteral("TODAY"), kGold, content), QStringLiteral("TODAY"));
     column->addWidget(wrapOf(tags, 8, content));
 
     column->addSpacing(16);

@@ -51,6 +51,14 @@ QLabel *storyBuilderReread(QLabel *label, const char *english)
     return label;
 }
 
+// `widget`'s tooltip reads `english` in its page's language, now and after each change.
+void storyBuilderTip(QWidget *widget, const char *english)
+{
+    const auto read = [widget, english] { widget->setToolTip(FamilyCopy::of(widget).text(QString::fromUtf8(english))); };
+    read();
+    LanguageReread::watch(widget, read);
+}
+
 QCoro::Task<> runStoryBuilderGuide(QWidget *context, CoachmarkTarget target, QString title, QString body)
 {
     CoachmarkStep step;
@@ -71,12 +79,14 @@ QCoro::Task<std::optional<bool>> WidgetStoryBuilderDialogs::confirmDeleteStory(Q
     auto *box = new QMessageBox(m_parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    box->setWindowTitle(QStringLiteral("Delete story?"));
-    box->setText(QStringLiteral("Delete story?"));
+    const FamilyCopy copy = FamilyCopy::of(m_parent);
+    box->setWindowTitle(copy.text(QStringLiteral("Delete story?")));
+    box->setText(copy.text(QStringLiteral("Delete story?")));
     box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(QStringLiteral("Remove \"%1\" and its files? This cannot be undone.").arg(storyName));
-    QPushButton *cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPushButton *remove = box->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    box->setInformativeText(copy.format(QStringLiteral("Remove \"{name}\" and its files? This cannot be undone."),
+                                        {{QStringLiteral("name"), storyName}}));
+    QPushButton *cancel = box->addButton(copy.text(QStringLiteral("Cancel")), QMessageBox::RejectRole);
+    QPushButton *remove = box->addButton(copy.text(QStringLiteral("Delete")), QMessageBox::DestructiveRole);
     SharedResult<std::optional<bool>> answer;
     QObject::connect(box, &QMessageBox::buttonClicked, box, [answer, cancel, remove](QAbstractButton *button) mutable {
         if (button == remove)
@@ -131,7 +141,7 @@ void StoryBuilderScreen::build()
     auto *bar = new QHBoxLayout;
     auto *back = new QToolButton(body);
     back->setObjectName(QStringLiteral("storyBuilderBack"));
-    back->setToolTip(QStringLiteral("Back"));
+    storyBuilderTip(back, "Back");
     back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
@@ -153,10 +163,9 @@ void StoryBuilderScreen::build()
     content->setContentsMargins(20, 12, 20, 80);
     content->setSpacing(12);
     content->addWidget(storyBuilderReread(storyBuilderHeading(QString(), "storyBuilderHeading", 1.6), "Story Builder"));
-    content->addWidget(storyBuilderLabel(
-        QStringLiteral("Turn your ideas into reading adventures. Write a story or import your files, then add spelling "
-                       "words and questions."),
-        "storyBuilderLine"));
+    content->addWidget(storyBuilderReread(storyBuilderLabel(QString(), "storyBuilderLine"),
+                                          "Turn your ideas into reading adventures. Write a story or import your files, "
+                                          "then add spelling words and questions."));
 
     m_createTile = new QPushButton(page);
     m_createTile->setObjectName(QStringLiteral("createStoryTile"));
@@ -168,8 +177,8 @@ void StoryBuilderScreen::build()
     auto *tile = new QHBoxLayout(m_createTile);
     auto *tileText = new QVBoxLayout;
     QLabel *tileTitle = storyBuilderReread(storyBuilderHeading(QString(), "createStoryTitle", 1.15), "Create Story");
-    QLabel *tileLine = storyBuilderLabel(
-        QStringLiteral("Write a new story or upload TXT, SPL, and BGP files in the editor."), "createStoryLine");
+    QLabel *tileLine = storyBuilderReread(storyBuilderLabel(QString(), "createStoryLine"),
+                                          "Write a new story or upload TXT, SPL, and BGP files in the editor.");
     auto *arrow = new QLabel;
     arrow->setObjectName(QStringLiteral("createStoryArrow"));
     arrow->setPixmap(style()->standardIcon(QStyle::SP_ArrowForward).pixmap(20, 20));
@@ -183,14 +192,18 @@ void StoryBuilderScreen::build()
     connect(m_createTile, &QPushButton::clicked, this, [this] { ErrorZone::launch(openEditor(), this); });
     content->addWidget(m_createTile);
 
-    content->addWidget(storyBuilderHeading(QStringLiteral("Your story library"), "storyLibraryHeading", 1.3));
+    content->addWidget(storyBuilderReread(storyBuilderHeading(QString(), "storyLibraryHeading", 1.3), "Your story library"));
 
     auto *filters = new QHBoxLayout;
     m_languageBox = new QComboBox(page);
     m_languageBox->setObjectName(QStringLiteral("storyLanguageBox"));
-    m_languageBox->addItems({StoryBuilderScreenState::kEnglish, StoryBuilderScreenState::kAfrikaans});
+    // The stories' languages keep their English names in the state; the list names them in the page's.
+    const QStringList languages{StoryBuilderScreenState::kEnglish, StoryBuilderScreenState::kAfrikaans};
+    m_languageBox->addItems(languages);
+    LanguageReread::items(m_languageBox, languages,
+                          [box = m_languageBox](const QString &english) { return FamilyCopy::of(box).text(english); });
     connect(m_languageBox, &QComboBox::activated, this,
-            [this](int index) { m_state->setLanguage(m_languageBox->itemText(index)); });
+            [this, languages](int index) { m_state->setLanguage(languages.value(index)); });
     m_levelBox = new QComboBox(page);
     m_levelBox->setObjectName(QStringLiteral("storyLevelBox"));
     for (const QString &value : StoryBuilderScreenState::levelValues())
@@ -199,7 +212,7 @@ void StoryBuilderScreen::build()
             [this](int index) { m_state->setLevel(m_levelBox->itemData(index).toString()); });
     m_refreshButton = new QToolButton(page);
     m_refreshButton->setObjectName(QStringLiteral("storyRefreshButton"));
-    m_refreshButton->setToolTip(QStringLiteral("Refresh stories"));
+    storyBuilderTip(m_refreshButton, "Refresh stories");
     m_refreshButton->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     connect(m_refreshButton, &QToolButton::clicked, this, [this] { ErrorZone::launch(m_state->loadStories(), m_state); });
     filters->addWidget(m_languageBox, 1);
@@ -227,6 +240,8 @@ void StoryBuilderScreen::build()
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_assistant);
+    // The library is written on each change: written again on a change of the language too.
+    LanguageReread::watch(library, [this] { render(); });
 }
 
 void StoryBuilderScreen::render()
@@ -235,9 +250,14 @@ void StoryBuilderScreen::render()
         const QSignalBlocker languageBlock(m_languageBox);
         const QSignalBlocker levelBlock(m_levelBox);
         m_languageBox->setCurrentIndex(m_state->language() == StoryBuilderScreenState::kAfrikaans ? 1 : 0);
-        for (int i = 0; i < m_levelBox->count(); ++i)
-            m_levelBox->setItemText(i, StoryBuilderScreenState::levelLabel(m_state->language(),
-                                                                           m_levelBox->itemData(i).toString()));
+        // The stories' own language names their levels; an English name reads the page's language.
+        const FamilyCopy copy = FamilyCopy::of(this);
+        for (int i = 0; i < m_levelBox->count(); ++i) {
+            const QString value = m_levelBox->itemData(i).toString();
+            m_levelBox->setItemText(i, m_state->language() == StoryBuilderScreenState::kAfrikaans
+                                           ? StoryBuilderScreenState::levelLabel(m_state->language(), value)
+                                           : copy.format(QStringLiteral("Level {level}"), {{QStringLiteral("level"), value}}));
+        }
         m_levelBox->setCurrentIndex(m_levelBox->findData(m_state->level()));
     }
 
@@ -249,6 +269,7 @@ void StoryBuilderScreen::render()
         delete item;
     }
     QWidget *library = m_library->parentWidget();
+    const FamilyCopy copy = FamilyCopy::of(this);
     if (m_state->isLoading()) {
         auto *progress = new QProgressBar(library);
         progress->setObjectName(QStringLiteral("storyLibraryLoading"));
@@ -257,14 +278,15 @@ void StoryBuilderScreen::render()
         m_library->addWidget(progress);
     } else if (m_state->error()) {
         m_library->addWidget(
-            storyBuilderLabel(QStringLiteral("Error: ") + *m_state->error(), "storyLibraryError", library));
+            storyBuilderLabel(copy.format(QStringLiteral("Error: {error}"), {{QStringLiteral("error"), copy.text(*m_state->error())}}),
+                              "storyLibraryError", library));
     } else if (m_state->stories().isEmpty()) {
         auto *empty = new QFrame(library);
         empty->setObjectName(QStringLiteral("storyLibraryEmpty"));
         auto *column = new QVBoxLayout(empty);
-        column->addWidget(storyBuilderHeading(QStringLiteral("No centre stories yet."), "storyLibraryEmptyHeading", 1.1));
-        column->addWidget(storyBuilderLabel(QStringLiteral("Create a story or upload files to get started. Try another "
-                                                           "language or level to find earlier stories."),
+        column->addWidget(storyBuilderHeading(copy.text(QStringLiteral("No centre stories yet.")), "storyLibraryEmptyHeading", 1.1));
+        column->addWidget(storyBuilderLabel(copy.text(QStringLiteral("Create a story or upload files to get started. Try "
+                                                                     "another language or level to find earlier stories.")),
                                             "storyLibraryEmptyLine"));
         m_library->addWidget(empty);
     } else {
@@ -284,9 +306,10 @@ QWidget *StoryBuilderScreen::storyCard(const CentreStoryMeta &meta)
     auto *column = new QVBoxLayout;
     column->addWidget(storyBuilderHeading(meta.name, "storyCardName", 1.1));
     auto *chips = new QHBoxLayout;
-    QStringList chipTexts{meta.language, QStringLiteral("Level ") + meta.level};
+    const FamilyCopy copy = FamilyCopy::of(this);
+    QStringList chipTexts{copy.text(meta.language), copy.format(QStringLiteral("Level {level}"), {{QStringLiteral("level"), meta.level}})};
     if (!meta.grade.trimmed().isEmpty())
-        chipTexts.append(QStringLiteral("Grade ") + meta.grade);
+        chipTexts.append(copy.format(QStringLiteral("Grade {grade}"), {{QStringLiteral("grade"), meta.grade}}));
     for (const QString &text : chipTexts) {
         QLabel *chip = storyBuilderLabel(text, "storyChip");
         chip->setWordWrap(false);
@@ -294,19 +317,20 @@ QWidget *StoryBuilderScreen::storyCard(const CentreStoryMeta &meta)
     }
     chips->addStretch(1);
     column->addLayout(chips);
-    column->addWidget(storyBuilderLabel(QStringLiteral("Slug: %1\nUpdated: %2")
-                                            .arg(meta.slug, meta.updatedAt.toLocalTime().date().toString(Qt::ISODate)),
+    column->addWidget(storyBuilderLabel(copy.format(QStringLiteral("Slug: {slug}\nUpdated: {date}"),
+                                                    {{QStringLiteral("slug"), meta.slug},
+                                                     {QStringLiteral("date"), meta.updatedAt.toLocalTime().date().toString(Qt::ISODate)}}),
                                         "storyCardInfo"));
     row->addLayout(column, 1);
 
     auto *edit = new QToolButton(card);
     edit->setObjectName(QStringLiteral("storyCardEdit"));
-    edit->setToolTip(QStringLiteral("Edit"));
+    edit->setToolTip(copy.text(QStringLiteral("Edit")));
     edit->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     connect(edit, &QToolButton::clicked, this, [this, meta] { ErrorZone::launch(openEditor(meta), this); });
     auto *remove = new QToolButton(card);
     remove->setObjectName(QStringLiteral("storyCardDelete"));
-    remove->setToolTip(QStringLiteral("Delete"));
+    remove->setToolTip(copy.text(QStringLiteral("Delete")));
     remove->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     connect(remove, &QToolButton::clicked, this, [this, meta] { ErrorZone::launch(deleteStory(meta), this); });
     row->addWidget(edit);

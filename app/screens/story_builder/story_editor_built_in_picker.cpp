@@ -1,4 +1,6 @@
 #include "screens/story_builder/story_editor_built_in_picker.h"
+#include "kit/family/family_copy.h"
+#include "kit/ui/language_reread.h"
 
 #include "core/error_zone.h"
 #include "screens/story_builder/story_editor_screen_state.h"
@@ -11,6 +13,16 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+namespace {
+// `widget` shows `english` in its page's language, now and after each change.
+template <typename Widget>
+Widget *builtInSays(Widget *widget, const char *english)
+{
+    LanguageReread::text(widget, [widget, english] { return FamilyCopy::of(widget).text(QString::fromUtf8(english)); });
+    return widget;
+}
+} // namespace
+
 StoryEditorBuiltInPicker::StoryEditorBuiltInPicker(StoryEditorScreenState *state, QWidget *parent)
     : QFrame(parent), m_state(state)
 {
@@ -18,7 +30,7 @@ StoryEditorBuiltInPicker::StoryEditorBuiltInPicker(StoryEditorScreenState *state
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto *heading = new QLabel(QStringLiteral("Built-In Story Picker"));
+    auto *heading = builtInSays(new QLabel, "Built-In Story Picker");
     QFont font = heading->font();
     font.setBold(true);
     heading->setFont(font);
@@ -31,7 +43,7 @@ StoryEditorBuiltInPicker::StoryEditorBuiltInPicker(StoryEditorScreenState *state
     m_loading->setMaximumHeight(4);
     layout->addWidget(m_loading);
 
-    m_empty = new QLabel(QStringLiteral("No built-in stories found for this language and level."));
+    m_empty = builtInSays(new QLabel, "No built-in stories found for this language and level.");
     m_empty->setObjectName(QStringLiteral("noBuiltInStories"));
     m_empty->setFrameShape(QFrame::StyledPanel);
     m_empty->setWordWrap(true);
@@ -40,7 +52,7 @@ StoryEditorBuiltInPicker::StoryEditorBuiltInPicker(StoryEditorScreenState *state
     m_chooser = new QWidget;
     auto *chooser = new QVBoxLayout(m_chooser);
     chooser->setContentsMargins(0, 0, 0, 0);
-    chooser->addWidget(new QLabel(QStringLiteral("Story")));
+    chooser->addWidget(builtInSays(new QLabel, "Story"));
     m_stories = new QComboBox;
     m_stories->setObjectName(QStringLiteral("builtInStoryBox"));
     chooser->addWidget(m_stories);
@@ -51,9 +63,9 @@ StoryEditorBuiltInPicker::StoryEditorBuiltInPicker(StoryEditorScreenState *state
     chooser->addWidget(m_hint);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *reveal = new QPushButton(style()->standardIcon(QStyle::SP_DirIcon), QStringLiteral("Reveal Source Files"));
+    auto *reveal = builtInSays(new QPushButton(style()->standardIcon(QStyle::SP_DirIcon), QString()), "Reveal Source Files");
     reveal->setObjectName(QStringLiteral("revealSourceFilesButton"));
-    auto *load = new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Load Selected Built-In Story"));
+    auto *load = builtInSays(new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), QString()), "Load Selected Built-In Story");
     load->setObjectName(QStringLiteral("loadBuiltInStoryButton"));
     buttons->addWidget(reveal);
     buttons->addWidget(load);
@@ -65,6 +77,7 @@ StoryEditorBuiltInPicker::StoryEditorBuiltInPicker(StoryEditorScreenState *state
     connect(reveal, &QPushButton::clicked, this, [this] { ErrorZone::launch(m_state->showBuiltInSourceFiles(), m_state); });
     connect(load, &QPushButton::clicked, this, [this] { ErrorZone::launch(m_state->importSelectedBuiltInStory(), m_state); });
     connect(m_state, &StoryEditorScreenState::changed, this, &StoryEditorBuiltInPicker::render);
+    LanguageReread::watch(m_hint, [this] { render(); });
     render();
 }
 
@@ -82,8 +95,10 @@ void StoryEditorBuiltInPicker::render()
     }
     const qsizetype selected = s.selectedBuiltInStory() ? options.indexOf(*s.selectedBuiltInStory()) : -1;
     m_stories->setCurrentIndex(options.isEmpty() ? -1 : int(std::max<qsizetype>(selected, 0)));
-    m_hint->setText(QStringLiteral("Choose a shipped story for ") + s.language() + u' ' + s.levelLabel() + u' ' + s.level()
-                    + QStringLiteral(", then load .TXT, .BGP, and .SPL."));
+    const FamilyCopy copy = FamilyCopy::of(m_hint);
+    m_hint->setText(copy.format(QStringLiteral("Choose a shipped story for {language} {level}, then load .TXT, .BGP, and .SPL."),
+                                {{QStringLiteral("language"), copy.text(s.language())},
+                                 {QStringLiteral("level"), copy.text(s.levelLabel()) + u' ' + s.level()}}));
 }
 
 #include "moc_story_editor_built_in_picker.cpp"

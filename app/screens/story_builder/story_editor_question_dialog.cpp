@@ -1,4 +1,5 @@
 #include "screens/story_builder/story_editor_question_dialog.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/see_through_page.h"
 
 #include <QComboBox>
@@ -65,14 +66,17 @@ StoryEditorQuestionDialog::StoryEditorQuestionDialog(const std::optional<CentreS
     : QDialog(parent), m_notice(std::move(notice))
 {
     setObjectName(QStringLiteral("questionDialog"));
-    const QString title = editing ? QStringLiteral("Edit Question") : QStringLiteral("Add Question");
+    // Opened over the editor, the dialog is worded in the editor's language.
+    const FamilyCopy copy = FamilyCopy::of(parent);
+    m_afrikaans = copy.isAfrikaans();
+    const QString title = copy.text(editing ? QStringLiteral("Edit Question") : QStringLiteral("Add Question"));
     setWindowTitle(title);
     setWindowModality(Qt::WindowModal);
 
     auto *column = new QWidget;
     auto *form = new QVBoxLayout(column);
 
-    form->addWidget(questionDialogCaption(QStringLiteral("Question prompt")));
+    form->addWidget(questionDialogCaption(copy.text(QStringLiteral("Question prompt"))));
     m_prompt = new QPlainTextEdit;
     m_prompt->setObjectName(QStringLiteral("questionPromptField"));
     m_prompt->setTabChangesFocus(true);
@@ -83,7 +87,7 @@ StoryEditorQuestionDialog::StoryEditorQuestionDialog(const std::optional<CentreS
     m_correct = new QComboBox;
     m_correct->setObjectName(QStringLiteral("correctOptionBox"));
     for (int i = 0; i < kOptionFields; ++i) {
-        const QString label = QStringLiteral("Option ") + optionLetter(i);
+        const QString label = copy.format(QStringLiteral("Option {letter}"), {{QStringLiteral("letter"), optionLetter(i)}});
         form->addWidget(questionDialogCaption(label));
         auto *field = new QLineEdit;
         field->setObjectName(QStringLiteral("optionField") + optionLetter(i));
@@ -91,9 +95,9 @@ StoryEditorQuestionDialog::StoryEditorQuestionDialog(const std::optional<CentreS
         form->addWidget(field);
         m_correct->addItem(label, i);
     }
-    form->addWidget(questionDialogCaption(QStringLiteral("Correct option")));
+    form->addWidget(questionDialogCaption(copy.text(QStringLiteral("Correct option"))));
     form->addWidget(m_correct);
-    form->addWidget(questionDialogCaption(QStringLiteral("Explanation (optional)")));
+    form->addWidget(questionDialogCaption(copy.text(QStringLiteral("Explanation (optional)"))));
     m_explanation = new QLineEdit;
     m_explanation->setObjectName(QStringLiteral("explanationField"));
     form->addWidget(m_explanation);
@@ -105,10 +109,10 @@ StoryEditorQuestionDialog::StoryEditorQuestionDialog(const std::optional<CentreS
     setSeeThroughPage(scroll, column);
     scroll->setMinimumWidth(kQuestionDialogWidth);
 
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    auto *cancel = new QPushButton(copy.text(QStringLiteral("Cancel")));
     cancel->setObjectName(QStringLiteral("questionCancelButton"));
     cancel->setAutoDefault(false);
-    auto *saveButton = new QPushButton(QStringLiteral("Save"));
+    auto *saveButton = new QPushButton(copy.text(QStringLiteral("Save")));
     saveButton->setObjectName(QStringLiteral("questionSaveButton"));
     saveButton->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
@@ -147,7 +151,7 @@ void StoryEditorQuestionDialog::save()
         questionFromFields(m_prompt->toPlainText(), options, m_correct->currentData().toInt(), m_explanation->text());
     if (!question) {
         if (m_notice)
-            m_notice(QStringLiteral("Please add a prompt and at least 2 options"));
+            m_notice(FamilyCopy(m_afrikaans).text(QStringLiteral("Please add a prompt and at least 2 options")));
         return;
     }
     m_saved = std::move(question);

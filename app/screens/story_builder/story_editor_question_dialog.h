@@ -40,6 +40,7 @@ private:
     void save();
 
     Notice m_notice;
+    bool m_afrikaans = false;
     QPlainTextEdit *m_prompt = nullptr;
     std::array<QLineEdit *, kOptionFields> m_options{};
     QComboBox *m_correct = nullptr;

@@ -1,4 +1,6 @@
 #include "screens/story_builder/story_editor_questions_panel.h"
+#include "kit/family/family_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/program_icon.h"
 
 #include "core/error_zone.h"
@@ -20,15 +22,16 @@ StoryEditorQuestionsPanel::StoryEditorQuestionsPanel(StoryEditorScreenState *sta
     auto *layout = new QVBoxLayout(this);
 
     auto *header = new QHBoxLayout;
-    auto *heading = new QLabel(QStringLiteral("Comprehension Questions"));
+    auto *heading = new QLabel;
+    LanguageReread::text(heading, [heading] { return FamilyCopy::of(heading).text(QStringLiteral("Comprehension Questions")); });
     QFont font = heading->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.2);
     heading->setFont(font);
-    auto *add = new QPushButton(programIcon(QStringLiteral("list-add")), QStringLiteral("Add Question"));
+    auto *add = new QPushButton(programIcon(QStringLiteral("list-add")), QString());
     add->setObjectName(QStringLiteral("addQuestionButton"));
-    if (add->icon().isNull())
-        add->setText(QStringLiteral("+ Add Question"));
+    const QString addText = add->icon().isNull() ? QStringLiteral("+ Add Question") : QStringLiteral("Add Question");
+    LanguageReread::text(add, [add, addText] { return FamilyCopy::of(add).text(addText); });
     header->addWidget(heading, 1);
     header->addWidget(add);
     layout->addLayout(header);
@@ -38,6 +41,11 @@ StoryEditorQuestionsPanel::StoryEditorQuestionsPanel(StoryEditorScreenState *sta
 
     connect(add, &QPushButton::clicked, this, [this] { ErrorZone::launch(m_state->editQuestion(), m_state); });
     connect(m_state, &StoryEditorScreenState::changed, this, &StoryEditorQuestionsPanel::render);
+    // The cards are written again on a change of the language.
+    LanguageReread::watch(this, [this] {
+        m_rendered = false;
+        render();
+    });
     render();
 }
 
@@ -57,7 +65,7 @@ void StoryEditorQuestionsPanel::render()
         delete item;
     }
     if (m_shown.isEmpty()) {
-        auto *empty = new QLabel(QStringLiteral("No questions yet."));
+        auto *empty = new QLabel(FamilyCopy::of(this).text(QStringLiteral("No questions yet.")));
         empty->setObjectName(QStringLiteral("noQuestionsLabel"));
         m_cards->addWidget(empty);
         return;
@@ -81,7 +89,9 @@ QWidget *StoryEditorQuestionsPanel::makeCard(const CentreStoryQuestion &question
     QFont bold = prompt->font();
     bold.setBold(true);
     prompt->setFont(bold);
-    auto *correct = new QLabel(QStringLiteral("Correct: ") + StoryEditorQuestionDialog::optionLetter(question.correctIndex));
+    const FamilyCopy copy = FamilyCopy::of(this);
+    auto *correct = new QLabel(copy.format(QStringLiteral("Correct: {option}"),
+                                           {{QStringLiteral("option"), StoryEditorQuestionDialog::optionLetter(question.correctIndex)}}));
     correct->setObjectName(QStringLiteral("questionCorrect"));
     correct->setTextFormat(Qt::PlainText);
     text->addWidget(prompt);
@@ -93,11 +103,11 @@ QWidget *StoryEditorQuestionsPanel::makeCard(const CentreStoryQuestion &question
     edit->setIcon(programIcon(QStringLiteral("document-edit")));
     if (edit->icon().isNull())
         edit->setText(QStringLiteral("\u270E"));
-    edit->setToolTip(QStringLiteral("Edit"));
+    edit->setToolTip(copy.text(QStringLiteral("Edit")));
     auto *remove = new QToolButton;
     remove->setObjectName(QStringLiteral("deleteQuestionButton"));
     remove->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
-    remove->setToolTip(QStringLiteral("Delete"));
+    remove->setToolTip(copy.text(QStringLiteral("Delete")));
     row->addWidget(edit);
     row->addWidget(remove);
 

@@ -78,6 +78,21 @@ QFrame *storyEditorPanel(QVBoxLayout *&layout, const QString &objectName)
     return panel;
 }
 
+// `widget` shows `english` in its page's language, now and after each change.
+template <typename Widget>
+Widget *storyEditorSays(Widget *widget, const char *english)
+{
+    LanguageReread::text(widget, [widget, english] { return FamilyCopy::of(widget).text(QString::fromUtf8(english)); });
+    return widget;
+}
+
+void storyEditorTip(QWidget *widget, const char *english)
+{
+    const auto read = [widget, english] { widget->setToolTip(FamilyCopy::of(widget).text(QString::fromUtf8(english))); };
+    read();
+    LanguageReread::watch(widget, read);
+}
+
 void setStoryEditorError(QLabel *label, const QString &text)
 {
     label->setText(text);
@@ -151,9 +166,10 @@ void StoryEditorScreen::build()
     m_backButton = new QToolButton;
     m_backButton->setObjectName(QStringLiteral("backButton"));
     m_backButton->setArrowType(Qt::LeftArrow);
-    m_backButton->setToolTip(QStringLiteral("Back"));
+    storyEditorTip(m_backButton, "Back");
     m_title = new QLabel;
-    LanguageReread::watch(m_title, [this] { showTitle(); });
+    // The title and the state's lines are written on each change: written again on a change of the language too.
+    LanguageReread::watch(m_title, [this] { render(); });
     m_title->setObjectName(QStringLiteral("titleLabel"));
     QFont titleFont = m_title->font();
     titleFont.setBold(true);
@@ -163,7 +179,7 @@ void StoryEditorScreen::build()
     m_helpButton->setObjectName(QStringLiteral("helpButton"));
     m_helpButton->setText(QStringLiteral("?"));
     m_helpButton->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
-    m_helpButton->setToolTip(QStringLiteral("Help"));
+    storyEditorTip(m_helpButton, "Help");
     bar->addWidget(m_backButton);
     bar->addWidget(m_title, 1);
     bar->addWidget(m_helpButton);
@@ -187,9 +203,9 @@ void StoryEditorScreen::build()
     failure->addStretch(1);
     failure->addWidget(m_loadFailureText);
     auto *failureButtons = new QHBoxLayout;
-    auto *failureBack = new QPushButton(QStringLiteral("Back"));
+    auto *failureBack = storyEditorSays(new QPushButton, "Back");
     failureBack->setObjectName(QStringLiteral("loadFailureBackButton"));
-    auto *retry = new QPushButton(QStringLiteral("Try again"));
+    auto *retry = storyEditorSays(new QPushButton, "Try again");
     retry->setObjectName(QStringLiteral("tryAgainButton"));
     failureButtons->addStretch(1);
     failureButtons->addWidget(failureBack);
@@ -210,7 +226,7 @@ void StoryEditorScreen::build()
     // Story Setup
     QVBoxLayout *setup = nullptr;
     form->addWidget(storyEditorPanel(setup, QStringLiteral("storySetupPanel")));
-    setup->addWidget(storyEditorHeading(QStringLiteral("Story Setup")));
+    setup->addWidget(storyEditorSays(storyEditorHeading(QString()), "Story Setup"));
     m_storyInfoBox = new QLabel;
     m_storyInfoBox->setObjectName(QStringLiteral("storyInfoBox"));
     m_storyInfoBox->setTextFormat(Qt::PlainText);
@@ -225,14 +241,14 @@ void StoryEditorScreen::build()
     m_nameBlock = new QWidget;
     auto *nameLayout = new QVBoxLayout(m_nameBlock);
     nameLayout->setContentsMargins(0, 0, 0, 0);
-    nameLayout->addWidget(storyEditorCaption(QStringLiteral("Story Name")));
+    nameLayout->addWidget(storyEditorSays(storyEditorCaption(QString()), "Story Name"));
     m_nameField = new QLineEdit;
     m_nameField->setObjectName(QStringLiteral("nameField"));
     nameLayout->addWidget(m_nameField);
     m_nameError = storyEditorErrorLabel(QStringLiteral("nameError"));
     nameLayout->addWidget(m_nameError);
     setup->addWidget(m_nameBlock);
-    setup->addWidget(storyEditorCaption(QStringLiteral("Grade")));
+    setup->addWidget(storyEditorSays(storyEditorCaption(QString()), "Grade"));
     m_gradeField = new QLineEdit;
     m_gradeField->setObjectName(QStringLiteral("gradeField"));
     setup->addWidget(m_gradeField);
@@ -241,11 +257,13 @@ void StoryEditorScreen::build()
     auto *selection = new QHBoxLayout(m_selectionBlock);
     selection->setContentsMargins(0, 0, 0, 0);
     auto *languageColumn = new QVBoxLayout;
-    languageColumn->addWidget(storyEditorCaption(QStringLiteral("Language")));
+    languageColumn->addWidget(storyEditorSays(storyEditorCaption(QString()), "Language"));
     m_languageBox = new QComboBox;
     m_languageBox->setObjectName(QStringLiteral("languageBox"));
     m_languageBox->addItem(QStringLiteral("English"), QStringLiteral("English"));
     m_languageBox->addItem(QStringLiteral("Afrikaans"), QStringLiteral("Afrikaans"));
+    LanguageReread::items(m_languageBox, {QStringLiteral("English"), QStringLiteral("Afrikaans")},
+                          [box = m_languageBox](const QString &english) { return FamilyCopy::of(box).text(english); });
     languageColumn->addWidget(m_languageBox);
     auto *levelColumn = new QVBoxLayout;
     m_levelLabel = storyEditorCaption(QString(), QStringLiteral("levelLabel"));
@@ -277,7 +295,7 @@ void StoryEditorScreen::build()
     m_undoChangesHost->setObjectName(QStringLiteral("undoChanges"));
     m_undoChangesSlot = new QVBoxLayout(m_undoChangesHost);
     m_undoChangesSlot->setContentsMargins(0, 0, 0, 0);
-    auto *undo = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Undo Changes"));
+    auto *undo = storyEditorSays(new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QString()), "Undo Changes");
     undo->setObjectName(QStringLiteral("undoChangesButton"));
     m_undoChangesSlot->addWidget(undo, 0, Qt::AlignLeft);
     connect(undo, &QPushButton::clicked, this, [this] { ErrorZone::launch(m_state->importSelectedBuiltInStory(), m_state); });
@@ -286,25 +304,26 @@ void StoryEditorScreen::build()
     // Story Content
     QVBoxLayout *storyContent = nullptr;
     form->addWidget(storyEditorPanel(storyContent, QStringLiteral("storyContentPanel")));
-    storyContent->addWidget(storyEditorHeading(QStringLiteral("Story Content")));
+    storyContent->addWidget(storyEditorSays(storyEditorHeading(QString()), "Story Content"));
     m_uploadButton = new QPushButton;
     m_uploadButton->setObjectName(QStringLiteral("uploadButton"));
     m_uploadButton->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
     storyContent->addWidget(m_uploadButton, 0, Qt::AlignLeft);
-    storyContent->addWidget(storyEditorCaption(QStringLiteral("Story Text (TXT content)")));
+    storyContent->addWidget(storyEditorSays(storyEditorCaption(QString()), "Story Text (TXT content)"));
     m_storyField = storyEditorTextBox(QStringLiteral("storyTextField"), 8, 18);
     storyContent->addWidget(m_storyField);
     m_storyError = storyEditorErrorLabel(QStringLiteral("storyTextError"));
     storyContent->addWidget(m_storyError);
-    storyContent->addWidget(storyEditorCaption(QStringLiteral("Spelling Words (one per line)")));
+    storyContent->addWidget(storyEditorSays(storyEditorCaption(QString()), "Spelling Words (one per line)"));
     m_spellingField = storyEditorTextBox(QStringLiteral("spellingField"), 4, 10);
     storyContent->addWidget(m_spellingField);
-    storyContent->addWidget(storyEditorCaption(QStringLiteral("These words generate the .SPL spelling practice file.")));
-    storyContent->addWidget(storyEditorCaption(QStringLiteral("Editor Note")));
+    storyContent->addWidget(storyEditorSays(storyEditorCaption(QString()), "These words generate the .SPL spelling practice file."));
+    storyContent->addWidget(storyEditorSays(storyEditorCaption(QString()), "Editor Note"));
     m_noteField = storyEditorTextBox(QStringLiteral("noteField"), 2, 4);
     storyContent->addWidget(m_noteField);
-    storyContent->addWidget(storyEditorCaption(QStringLiteral(
-        "Optional. The saved review summary is auto-generated from the exact TXT, BGP, SPL, question, and metadata changes.")));
+    storyContent->addWidget(storyEditorSays(storyEditorCaption(QString()),
+                                            "Optional. The saved review summary is auto-generated from the exact TXT, BGP, "
+                                            "SPL, question, and metadata changes."));
 
     m_questionsPanelSlot = new QVBoxLayout;
     form->addLayout(m_questionsPanelSlot);
@@ -374,24 +393,26 @@ void StoryEditorScreen::showTitle()
 void StoryEditorScreen::render()
 {
     const StoryEditorScreenState &s = *m_state;
+    const FamilyCopy copy = FamilyCopy::of(this);
     showTitle();
 
     m_loadingIndicator->setVisible(s.isLoading());
     m_loadFailure->setVisible(!s.isLoading() && s.loadFailed());
-    m_loadFailureText->setText(s.loadFailureText());
+    m_loadFailureText->setText(s.loadFailureText(copy));
     m_form->setVisible(!s.isLoading() && !s.loadFailed());
 
     m_storyInfoBox->setVisible(s.isEditingExistingStory());
     m_builtInStatus->setVisible(!s.isEditingExistingStory() && s.isBuiltInSelectionMode());
     m_nameBlock->setVisible(!s.isEditingExistingStory() && !s.isBuiltInSelectionMode());
     if (s.isEditingExistingStory())
-        m_storyInfoBox->setText(s.storyInfoText());
+        m_storyInfoBox->setText(s.storyInfoText(copy));
     else if (s.isBuiltInSelectionMode())
-        m_builtInStatus->setText(s.builtInStatusText());
-    setStoryEditorError(m_nameError, s.nameError());
+        m_builtInStatus->setText(s.builtInStatusText(copy));
+    setStoryEditorError(m_nameError, copy.text(s.nameError()));
 
     m_selectionBlock->setVisible(s.allowStorySetupSelection());
-    const QString levelLabel = s.levelLabel();
+    // The story's own language names its levels; an English name reads the page's language.
+    const QString levelLabel = copy.text(s.levelLabel());
     m_levelLabel->setText(levelLabel);
     for (int i = 0; i < m_levelBox->count(); ++i)
         m_levelBox->setItemText(i, levelLabel + u' ' + m_levelBox->itemData(i).toString());
@@ -401,14 +422,14 @@ void StoryEditorScreen::render()
     m_builtInPickerHost->setVisible(s.showBuiltInImportTools());
     m_overrideBanner->setVisible(s.isBuiltInOverride());
     if (s.isBuiltInOverride())
-        m_overrideBanner->setText(s.overrideBannerText());
+        m_overrideBanner->setText(s.overrideBannerText(copy));
     m_undoChangesHost->setVisible(s.showBuiltInImportTools());
 
-    m_uploadButton->setText(s.isImporting() ? QStringLiteral("Reading files...") : QStringLiteral("Upload TXT / SPL / BGP"));
+    m_uploadButton->setText(copy.text(s.isImporting() ? QStringLiteral("Reading files...") : QStringLiteral("Upload TXT / SPL / BGP")));
     m_uploadButton->setEnabled(!s.isSaving() && !s.isImporting() && !s.isLoading());
-    setStoryEditorError(m_storyError, s.storyTextError());
+    setStoryEditorError(m_storyError, copy.text(s.storyTextError()));
 
-    m_saveButton->setText(s.isSaving() ? QStringLiteral("Saving...") : QStringLiteral("Save Story"));
+    m_saveButton->setText(copy.text(s.isSaving() ? QStringLiteral("Saving...") : QStringLiteral("Save Story")));
     m_saveButton->setEnabled(s.canSave());
     m_saveSpinner->setVisible(s.isSaving());
 }

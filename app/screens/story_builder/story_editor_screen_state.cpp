@@ -66,29 +66,32 @@ QString StoryEditorScreenState::normalizeLanguage(const QString &value)
     return value.toLower().startsWith(QLatin1String("afr")) ? QStringLiteral("Afrikaans") : QStringLiteral("English");
 }
 
-QString StoryEditorScreenState::storyInfoText() const
+QString StoryEditorScreenState::storyInfoText(const FamilyCopy &copy) const
 {
     QString story = m_name.trimmed();
     if (story.isEmpty())
-        story = m_selectedBuiltInStory.value_or(QStringLiteral("Load a story first"));
-    return QStringLiteral("Story: ") + story + QStringLiteral("\nLanguage: ") + m_language + QStringLiteral("  •  Level: ")
-           + m_level;
+        story = m_selectedBuiltInStory.value_or(copy.text(QStringLiteral("Load a story first")));
+    return copy.format(QStringLiteral("Story: {story}\nLanguage: {language}  •  Level: {level}"),
+                       {{QStringLiteral("story"), story},
+                        {QStringLiteral("language"), copy.text(m_language)},
+                        {QStringLiteral("level"), m_level}});
 }
 
-QString StoryEditorScreenState::builtInStatusText() const
+QString StoryEditorScreenState::builtInStatusText(const FamilyCopy &copy) const
 {
     const QString name = m_name.trimmed();
     if (!name.isEmpty())
-        return QStringLiteral("Loaded story: ") + name;
-    return QStringLiteral("Select language, ") + levelLabel()
-           + QStringLiteral(", and story from the dropdown below, then load the built-in files.");
+        return copy.format(QStringLiteral("Loaded story: {name}"), {{QStringLiteral("name"), name}});
+    return copy.format(QStringLiteral("Select language, {level}, and story from the dropdown below, then load the built-in files."),
+                       {{QStringLiteral("level"), copy.text(levelLabel())}});
 }
 
-QString StoryEditorScreenState::overrideBannerText() const
+QString StoryEditorScreenState::overrideBannerText(const FamilyCopy &copy) const
 {
     const QString source = m_sourceStorySlug.value_or(QString());
-    return QStringLiteral("Saving as a tracked institution override for ") + (source.isEmpty() ? m_name.trimmed() : source)
-           + QStringLiteral(". This will be logged for super-user review.");
+    return copy.format(QStringLiteral("Saving as a tracked institution override for {source}. This will be logged for "
+                                      "super-user review."),
+                       {{QStringLiteral("source"), source.isEmpty() ? m_name.trimmed() : source}});
 }
 
 void StoryEditorScreenState::setName(const QString &text)
@@ -297,9 +300,11 @@ QCoro::Task<> StoryEditorScreenState::loadExisting()
     Q_EMIT changed();
 }
 
-QString StoryEditorScreenState::loadFailureText() const
+QString StoryEditorScreenState::loadFailureText(const FamilyCopy &copy) const
 {
-    return m_loadFailure ? QStringLiteral("This story could not be loaded: ") + *m_loadFailure : QString();
+    return m_loadFailure ? copy.format(QStringLiteral("This story could not be loaded: {reason}"),
+                                       {{QStringLiteral("reason"), *m_loadFailure}})
+                         : QString();
 }
 
 void StoryEditorScreenState::retryLoad()

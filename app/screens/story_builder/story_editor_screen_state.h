@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/family/family_copy.h"
+
 #include "features/records/stories/centre_story_question.h"
 #include "features/records/stories/centre_story_repo.h"
 #include "screens/story_builder/story_builder_save_result.h"
@@ -73,7 +75,8 @@ public:
     // the stored story is never replaced by an empty draft.
     bool loadFailed() const { return m_loadFailure.has_value(); }
     // "This story could not be loaded: <reason>"; empty while none failed.
-    QString loadFailureText() const;
+    // The state's lines are English unless `copy` says otherwise.
+    QString loadFailureText(const FamilyCopy &copy = FamilyCopy()) const;
     bool canSave() const { return !m_isSaving && !m_loadFailure && !m_isLoading; }
     // Loads the saved story again after a failed load.
     void retryLoad();
@@ -96,9 +99,9 @@ public:
     static QString normalizeLanguage(const QString &value);
 
     // The story box line of an existing story and the status line of built-in selection mode.
-    QString storyInfoText() const;
-    QString builtInStatusText() const;
-    QString overrideBannerText() const;
+    QString storyInfoText(const FamilyCopy &copy = FamilyCopy()) const;
+    QString builtInStatusText(const FamilyCopy &copy = FamilyCopy()) const;
+    QString overrideBannerText(const FamilyCopy &copy = FamilyCopy()) const;
 
     void setName(const QString &text);
     void setGrade(const QString &text);

@@ -139,6 +139,21 @@ private slots:
         keepPicture(card, QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
     }
 
+    // On an Afrikaans page the tags read Afrikaans once the card is shown.
+    void tagsReadThePagesLanguage()
+    {
+        ParentCentreLesson home = lessonOn(kNow.date());
+        home.target = QStringLiteral("Home");
+        ParentCentreLesson centre = lessonOn(kNow.date().addDays(1));
+        QWidget page;
+        page.setLocale(QLocale(QStringLiteral("af_ZA")));
+        auto *homeCard = new ParentCentreLessonCard(home, kNow, false, [](const QString &) {}, {}, &page);
+        auto *centreCard = new ParentCentreLessonCard(centre, kNow, false, [](const QString &) {}, {}, &page);
+        page.show();
+        QCOMPARE(tagsOf(*homeCard), (QStringList{"Tuis", "VANDAG"}));
+        QCOMPARE(tagsOf(*centreCard), QStringList{"By jou sentrum"});
+    }
+
     void answersThroughTheCallback()
     {
         QStringList answers;

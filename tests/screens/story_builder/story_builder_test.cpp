@@ -1,7 +1,9 @@
 #include "await_task.h"
+#include "copy_table_english.h"
 #include "local/fake_backend.h"
 #include "local/fake_firebase.h"
 #include "local/fake_firestore.h"
+#include "shown_texts.h"
 #include "test_environment.h"
 
 #include "backend/app_contract/kestrova_firestore_store.h"
@@ -251,6 +253,42 @@ private Q_SLOTS:
         QTRY_COMPARE(cardNames(page), QStringList{QStringLiteral("Die son")});
         QCOMPARE(builderLabels(builderCards(page).first(), "storyChip"),
                  (QStringList{QStringLiteral("Afrikaans"), QStringLiteral("Level 3")}));
+    }
+
+    // In Afrikaans the page, its filters and its cards read Afrikaans while the state keeps the
+    // stories' English language names; a change of the language writes them again.
+    void readsThePagesLanguage()
+    {
+        m_navigator->setLocale(QLocale(QStringLiteral("af_ZA")));
+        saveStory(QStringLiteral("c21_1_graded"), QStringLiteral("Graded"), QStringLiteral("English"), QStringLiteral("1"),
+                  QStringLiteral("4"));
+        StoryBuilderScreen *page = pushPage();
+        QTRY_COMPARE(cardNames(page), QStringList{QStringLiteral("Graded")});
+        QCOMPARE(builderLabels(builderCards(page).first(), "storyChip"), (QStringList{"Engels", "Vlak 1", "Graad 4"}));
+        QCOMPARE(builderLabels(page, "storyLibraryHeading"), QStringList{QStringLiteral("Jou storiebiblioteek")});
+        QCOMPARE(page->findChild<QToolButton *>(QStringLiteral("storyRefreshButton"))->toolTip(), QStringLiteral("Verfris die stories"));
+        QStringList shown = shownTexts(page);
+        auto *languages = page->findChild<QComboBox *>(QStringLiteral("storyLanguageBox"));
+        for (int i = 0; i < languages->count(); ++i)
+            shown << languages->itemText(i);
+        for (const QToolButton *button : page->findChildren<QToolButton *>())
+            shown << button->toolTip();
+        QCOMPARE(englishCopyTexts(shown), QStringList());
+        QCOMPARE(languages->itemText(0), QStringLiteral("Engels"));
+        auto *levels = page->findChild<QComboBox *>(QStringLiteral("storyLevelBox"));
+        QCOMPARE(levels->currentText(), QStringLiteral("Vlak 1"));
+        languages->setCurrentIndex(1);
+        Q_EMIT languages->activated(1);
+        QCOMPARE(page->state()->language(), QStringLiteral("Afrikaans"));
+        QTRY_COMPARE(builderLabels(page, "storyLibraryEmptyHeading"), QStringList{QStringLiteral("Nog geen sentrumstories nie.")});
+        QCOMPARE(levels->currentText(), QStringLiteral("VLAK 1"));
+
+        m_navigator->setLocale(QLocale(QStringLiteral("en_US")));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(page, &change);
+        QCOMPARE(builderLabels(page, "storyLibraryHeading"), QStringList{QStringLiteral("Your story library")});
+        QCOMPARE(builderLabels(page, "storyLibraryEmptyHeading"), QStringList{QStringLiteral("No centre stories yet.")});
+        QCOMPARE(languages->itemText(0), QStringLiteral("English"));
     }
 
     void failingListShowsTheErrorPanel()

@@ -1,5 +1,7 @@
 #include "await_task.h"
+#include "copy_table_english.h"
 #include "fake_story_editor_dialogs.h"
+#include "shown_texts.h"
 #include "test_environment.h"
 
 #include "backend/app_contract/kestrova_firestore_store.h"
@@ -387,6 +389,38 @@ private Q_SLOTS:
         QCOMPARE(helpButtons.first()->text(), QStringLiteral("Close"));
         QTest::mouseClick(helpButtons.first(), Qt::LeftButton);
         QTRY_VERIFY(!host.findChild<QDialog *>());
+    }
+
+    // In Afrikaans the form, its checks and the story's line read Afrikaans; the state keeps the
+    // stories' English language names; a change of the language writes them again.
+    void readsThePagesLanguage()
+    {
+        m_navigator->setLocale(QLocale(QStringLiteral("af_ZA")));
+        StoryEditorScreen *screen = pushScreen(QStringLiteral("English"), QStringLiteral("3"));
+        QCOMPARE(editorTestWidget<QLabel>(screen, "titleLabel")->text(), QStringLiteral("Skep storie"));
+        QCOMPARE(editorTestWidget<QPushButton>(screen, "uploadButton")->text(), QStringLiteral("Laai TXT / SPL / BGP op"));
+        QCOMPARE(editorTestWidget<QComboBox>(screen, "languageBox")->itemText(0), QStringLiteral("Engels"));
+        QTest::mouseClick(editorTestWidget<QPushButton>(screen, "saveButton"), Qt::LeftButton);
+        QCOMPARE(editorTestWidget<QLabel>(screen, "nameError")->text(), QStringLiteral("Naam is nodig"));
+        QCOMPARE(editorTestWidget<QLabel>(screen, "storyTextError")->text(), QStringLiteral("Storieteks is nodig"));
+        QCOMPARE(englishCopyTexts(shownTexts(screen)), QStringList());
+
+        const CentreStoryMeta meta = savedStory(QStringLiteral("CENTRE_12_L2_OLD"), QStringLiteral("Old Name"),
+                                                QStringLiteral("English"), QStringLiteral("2"));
+        screen = pushScreen(QStringLiteral("English"), QStringLiteral("2"), meta);
+        QCOMPARE(editorTestWidget<QLabel>(screen, "titleLabel")->text(), QStringLiteral("Wysig storie"));
+        QCOMPARE(editorTestWidget<QLabel>(screen, "storyInfoBox")->text(),
+                 QStringLiteral("Storie: Old Name\nTaal: Engels  •  Vlak: 2"));
+        QCOMPARE(englishCopyTexts(shownTexts(screen)), QStringList());
+        QCOMPARE(screen->state()->language(), QStringLiteral("English"));
+
+        m_navigator->setLocale(QLocale(QStringLiteral("en_US")));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(screen, &change);
+        QCOMPARE(editorTestWidget<QLabel>(screen, "storyInfoBox")->text(),
+                 QStringLiteral("Story: Old Name\nLanguage: English  •  Level: 2"));
+        QCOMPARE(editorTestWidget<QLabel>(screen, "titleLabel")->text(), QStringLiteral("Edit Story"));
+        QVERIFY(shownTexts(screen).contains(QStringLiteral("Comprehension Questions")));
     }
 
     void existingStoryKeepsSlugAndNote()

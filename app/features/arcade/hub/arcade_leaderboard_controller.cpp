@@ -65,13 +65,13 @@ QString boardFirstPresent(const QVariantMap &entry, std::initializer_list<QStrin
 const QStringList ArcadeLeaderboardScreenController::kScopes{QStringLiteral("centre"), QStringLiteral("tenant"),
                                                             QStringLiteral("kestrova")};
 
-QString ArcadeLeaderboardScreenController::scopeLabel(const QString &scope)
+QString ArcadeLeaderboardScreenController::scopeLabel(const QString &scope, const ArcadeCopy &copy)
 {
     if (scope == QLatin1String("centre"))
-        return QStringLiteral("My centre");
+        return copy.text(QStringLiteral("board.myCentre"));
     if (scope == QLatin1String("tenant"))
-        return QStringLiteral("All branches");
-    return QStringLiteral("Overall");
+        return copy.text(QStringLiteral("board.allBranches"));
+    return copy.text(QStringLiteral("board.overall"));
 }
 
 RevezWallet ArcadeLeaderboardRow::wallet() const
@@ -193,12 +193,21 @@ QString ArcadeLeaderboardScreenController::failureTextOf(std::exception_ptr fail
     try {
         std::rethrow_exception(failure);
     } catch (const SessionChangedError &) {
-        return QStringLiteral("Your centre session changed. Reopen the leaderboard.");
+        return ArcadeCopy().text(QStringLiteral("board.sessionChanged"));
     } catch (const ArcadeCloudException &error) {
         return error.message();
     } catch (...) {
-        return QStringLiteral("Could not load this leaderboard. Please try again.");
+        return ArcadeCopy().text(QStringLiteral("board.loadFailed"));
     }
+}
+
+QString ArcadeLeaderboardScreenController::failureIn(const QString &failure, const ArcadeCopy &copy)
+{
+    for (const QString &key : {QStringLiteral("board.sessionChanged"), QStringLiteral("board.loadFailed")}) {
+        if (failure == ArcadeCopy().text(key))
+            return copy.text(key);
+    }
+    return failure;
 }
 
 QString ArcadeLeaderboardScreenController::label() const
@@ -223,43 +232,40 @@ bool ArcadeLeaderboardScreenController::namesView() const
     return m_settings.centreMode && m_scope == QLatin1String("centre") && isLesson();
 }
 
-QString ArcadeLeaderboardScreenController::tenantTitle() const
+QString ArcadeLeaderboardScreenController::tenantTitle(const ArcadeCopy &copy) const
 {
     const QString text = label();
-    return text.isEmpty() ? QStringLiteral("All branches leaderboard") : text + QStringLiteral(" leaderboard");
+    return text.isEmpty() ? copy.text(QStringLiteral("board.allBranchesTitle"))
+                          : copy.text(QStringLiteral("board.namedTitle"), {{QStringLiteral("name"), text}});
 }
 
-QString ArcadeLeaderboardScreenController::title() const
+QString ArcadeLeaderboardScreenController::title(const ArcadeCopy &copy) const
 {
     if (!m_settings.centreMode)
-        return QStringLiteral("Leaderboards");
+        return copy.text(QStringLiteral("board.title"));
     if (m_scope == QLatin1String("tenant"))
-        return tenantTitle();
+        return tenantTitle(copy);
     if (m_scope == QLatin1String("centre"))
-        return QStringLiteral("Centre leaderboard");
-    return QStringLiteral("Overall leaderboard");
+        return copy.text(QStringLiteral("board.centreTitle"));
+    return copy.text(QStringLiteral("board.overallTitle"));
 }
 
-QString ArcadeLeaderboardScreenController::heroTitle() const
+QString ArcadeLeaderboardScreenController::heroTitle(const ArcadeCopy &copy) const
 {
     if (branchView())
-        return tenantTitle();
+        return tenantTitle(copy);
     const QString text = label();
-    return text.isEmpty() ? QStringLiteral("Your Zoralune crew") : text;
+    return text.isEmpty() ? copy.text(QStringLiteral("board.crew")) : text;
 }
 
-QString ArcadeLeaderboardScreenController::eyebrow() const
+QString ArcadeLeaderboardScreenController::eyebrow(const ArcadeCopy &copy) const
 {
-    return isLesson() ? QStringLiteral("ZORALUNE • LEARNING") : QStringLiteral("ZORALUNE • ARCADE");
+    return copy.text(isLesson() ? QStringLiteral("board.eyebrowLesson") : QStringLiteral("board.eyebrowArcade"));
 }
 
-QString ArcadeLeaderboardScreenController::explanation() const
+QString ArcadeLeaderboardScreenController::explanation(const ArcadeCopy &copy) const
 {
-    if (isLesson())
-        return QStringLiteral("Ranked by confirmed lesson XP. Total XP includes lessons and games. Revez earned is your "
-                              "lifetime total; spending it keeps your score intact. Offline rewards join after syncing.");
-    return QStringLiteral("Lifetime game XP celebrates arcade play. It does not include lesson XP and is not an "
-                          "academic ranking. Spending Revez keeps your score intact.");
+    return copy.text(isLesson() ? QStringLiteral("board.explainLesson") : QStringLiteral("board.explainArcade"));
 }
 
 bool ArcadeLeaderboardScreenController::hasEntries() const
@@ -267,36 +273,30 @@ bool ArcadeLeaderboardScreenController::hasEntries() const
     return !rows().isEmpty();
 }
 
-QString ArcadeLeaderboardScreenController::heading() const
+QString ArcadeLeaderboardScreenController::heading(const ArcadeCopy &copy) const
 {
-    return hasEntries() ? QStringLiteral("Meet the explorers") : QStringLiteral("The adventure starts here");
+    return copy.text(hasEntries() ? QStringLiteral("board.meet") : QStringLiteral("board.startsHere"));
 }
 
-QString ArcadeLeaderboardScreenController::emptySentence() const
+QString ArcadeLeaderboardScreenController::emptySentence(const ArcadeCopy &copy) const
 {
     if (hasEntries())
         return QString();
-    return isLesson() ? QStringLiteral("The board is ready for its first explorers. Complete a lesson section and sync "
-                                       "your rewards to join.")
-                      : QStringLiteral("The board is ready for its first explorers. Play a game and sync your progress "
-                                       "to join.");
+    return copy.text(isLesson() ? QStringLiteral("board.emptyLesson") : QStringLiteral("board.emptyArcade"));
 }
 
-QString ArcadeLeaderboardScreenController::footer() const
+QString ArcadeLeaderboardScreenController::footer(const ArcadeCopy &copy) const
 {
-    QString privacy = QStringLiteral("Explorer aliases keep student names private.");
+    QString privacy = copy.text(QStringLiteral("board.aliases"));
     if (branchView())
-        privacy += QStringLiteral(" Branches appear when current membership is verified.");
+        privacy += QLatin1Char(' ') + copy.text(QStringLiteral("board.branchesVerified"));
     else if (namesView())
-        privacy = QStringLiteral("Centre students are shown by name when their current membership is verified; "
-                                 "otherwise an Explorer alias appears.");
-    return QStringLiteral("Top 50 explorers with ")
-        + (isLesson() ? QStringLiteral("confirmed lesson rewards") : QStringLiteral("synced arcade progress"))
-        + QStringLiteral(". Equal XP shares the same rank. ") + privacy
-        + QStringLiteral(" Refreshes every 30 seconds while open.");
+        privacy = copy.text(QStringLiteral("board.namesVerified"));
+    return copy.text(isLesson() ? QStringLiteral("board.footerLesson") : QStringLiteral("board.footerArcade"),
+                     {{QStringLiteral("privacy"), privacy}});
 }
 
-QList<ArcadeLeaderboardRow> ArcadeLeaderboardScreenController::rows() const
+QList<ArcadeLeaderboardRow> ArcadeLeaderboardScreenController::rows(const ArcadeCopy &copy) const
 {
     QList<ArcadeLeaderboardRow> rows;
     if (!m_result || !m_result->answer)
@@ -306,44 +306,45 @@ QList<ArcadeLeaderboardRow> ArcadeLeaderboardScreenController::rows() const
         return rows;
     for (const QVariant &entry : entries.toList()) {
         if (entry.typeId() == QMetaType::QVariantMap)
-            rows.append(rowOf(entry.toMap(), false));
+            rows.append(rowOf(entry.toMap(), false, copy));
     }
     return rows;
 }
 
-std::optional<ArcadeLeaderboardRow> ArcadeLeaderboardScreenController::ownRow() const
+std::optional<ArcadeLeaderboardRow> ArcadeLeaderboardScreenController::ownRow(const ArcadeCopy &copy) const
 {
     if (m_settings.centreMode || !m_result || !m_result->answer)
         return std::nullopt;
     const QVariant me = m_result->answer->value(QStringLiteral("me"));
     if (me.typeId() != QMetaType::QVariantMap)
         return std::nullopt;
-    return rowOf(me.toMap(), true);
+    return rowOf(me.toMap(), true, copy);
 }
 
-ArcadeLeaderboardRow ArcadeLeaderboardScreenController::rowOf(const QVariantMap &entry, bool own) const
+ArcadeLeaderboardRow ArcadeLeaderboardScreenController::rowOf(const QVariantMap &entry, bool own, const ArcadeCopy &copy) const
 {
     const bool lesson = isLesson();
     ArcadeLeaderboardRow row;
     if (namesView())
         row.name = boardText(entry.value(QStringLiteral("displayName"))).trimmed();
     if (row.name.isEmpty())
-        row.name = boardFirstPresent(entry, {QStringLiteral("alias"), QStringLiteral("nickname")}, QStringLiteral("Explorer"));
+        row.name = boardFirstPresent(entry, {QStringLiteral("alias"), QStringLiteral("nickname")}, copy.text(QStringLiteral("board.explorer")));
 
     const QString rank = boardText(entry.value(QStringLiteral("rank")));
     row.firstLine = (rank.isEmpty() ? QStringLiteral("–") : rank) + QStringLiteral(". ") + row.name;
     if (branchView()) {
         const QString branch = boardText(entry.value(QStringLiteral("branchName"))).trimmed();
-        row.branchLine = branch.isEmpty() ? QStringLiteral("Branch unavailable") : QStringLiteral("Branch: ") + branch;
+        row.branchLine = branch.isEmpty() ? copy.text(QStringLiteral("board.noBranch"))
+                                          : copy.text(QStringLiteral("board.branch"), {{QStringLiteral("branch"), branch}});
     }
     if (lesson) {
         const std::optional<double> units = boardNumber(entry.value(QStringLiteral("earnedRevezUnits")));
-        row.nextLine = boardCount(entry, QStringLiteral("totalXp")) + QStringLiteral(" total XP · ")
-            + revezText(units ? qint64(*units) : 0) + QStringLiteral(" Revez earned");
-        row.xpLine = boardCount(entry, QStringLiteral("lessonXp")) + QStringLiteral(" lesson XP");
+        row.nextLine = copy.text(QStringLiteral("board.totals"), {{QStringLiteral("xp"), boardCount(entry, QStringLiteral("totalXp"))},
+                                                                 {QStringLiteral("revez"), revezText(units ? qint64(*units) : 0)}});
+        row.xpLine = copy.text(QStringLiteral("board.lessonXp"), {{QStringLiteral("xp"), boardCount(entry, QStringLiteral("lessonXp"))}});
     } else {
-        row.nextLine = own ? QStringLiteral("Your explorer")
-                           : boardCount(entry, QStringLiteral("games")) + QStringLiteral(" games played");
+        row.nextLine = own ? copy.text(QStringLiteral("board.yourExplorer"))
+                           : copy.text(QStringLiteral("board.games"), {{QStringLiteral("count"), boardCount(entry, QStringLiteral("games"))}});
         row.xpLine = boardCount(entry, QStringLiteral("gameXp")) + QStringLiteral(" XP");
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
+
 #include "features/players/revez/revez_wallet.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 
@@ -66,7 +68,8 @@ public:
     };
 
     static const QStringList kScopes;
-    static QString scopeLabel(const QString &scope);
+    // The board's texts are English unless `copy` says otherwise.
+    static QString scopeLabel(const QString &scope, const ArcadeCopy &copy = ArcadeCopy());
 
     explicit ArcadeLeaderboardScreenController(ArcadeLeaderboardSettings settings,
                                                std::chrono::milliseconds period = std::chrono::seconds(30),
@@ -100,21 +103,23 @@ public:
     bool isLesson() const;
     bool branchView() const;
     bool namesView() const;
-    QString title() const;
-    QString heroTitle() const;
-    QString eyebrow() const;
-    QString explanation() const;
+    QString title(const ArcadeCopy &copy = ArcadeCopy()) const;
+    QString heroTitle(const ArcadeCopy &copy = ArcadeCopy()) const;
+    QString eyebrow(const ArcadeCopy &copy = ArcadeCopy()) const;
+    QString explanation(const ArcadeCopy &copy = ArcadeCopy()) const;
     bool hasEntries() const;
-    QString heading() const;
+    QString heading(const ArcadeCopy &copy = ArcadeCopy()) const;
     // Empty while the board has entries.
-    QString emptySentence() const;
-    QString footer() const;
+    QString emptySentence(const ArcadeCopy &copy = ArcadeCopy()) const;
+    QString footer(const ArcadeCopy &copy = ArcadeCopy()) const;
     QString failureText() const { return m_result ? m_result->failure : QString(); }
-    QList<ArcadeLeaderboardRow> rows() const;
+    QList<ArcadeLeaderboardRow> rows(const ArcadeCopy &copy = ArcadeCopy()) const;
     // Learner mode with a "me" entry only.
-    std::optional<ArcadeLeaderboardRow> ownRow() const;
+    std::optional<ArcadeLeaderboardRow> ownRow(const ArcadeCopy &copy = ArcadeCopy()) const;
 
     static QString failureTextOf(std::exception_ptr failure);
+    // A failure the board wrote itself in `copy`'s language; the service's own messages as they came.
+    static QString failureIn(const QString &failure, const ArcadeCopy &copy);
 
 public Q_SLOTS:
     void didChangeAppLifecycleState(Qt::ApplicationState state);
@@ -128,8 +133,8 @@ private:
     void load();
     QCoro::Task<> runLoad(int number, ArcadeLeaderboardSettings settings, QString scope);
     void tick();
-    ArcadeLeaderboardRow rowOf(const QVariantMap &entry, bool own) const;
-    QString tenantTitle() const;
+    ArcadeLeaderboardRow rowOf(const QVariantMap &entry, bool own, const ArcadeCopy &copy) const;
+    QString tenantTitle(const ArcadeCopy &copy) const;
     QString label() const;
 
     ArcadeLeaderboardSettings m_settings;

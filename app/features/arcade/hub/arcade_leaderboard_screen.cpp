@@ -1,6 +1,7 @@
 #include "features/arcade/hub/arcade_leaderboard_screen.h"
 
 #include "kit/ui/kestrova_copy.h"
+#include "kit/ui/language_reread.h"
 #include "features/arcade/hub/platform/space_theme.h"
 #include "core/error_zone.h"
 #include "features/players/identity/player_portrait.h"
@@ -62,7 +63,7 @@ ArcadeLeaderboardScreen::ArcadeLeaderboardScreen(ArcadeLeaderboardSettings setti
     titleFont.setBold(true);
     m_title->setFont(titleFont);
     bar->addWidget(m_title, 1);
-    m_refresh = new SpaceIconButton(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Refresh leaderboard"),
+    m_refresh = new SpaceIconButton(style()->standardIcon(QStyle::SP_BrowserReload), QString(),
                                     [this] { m_controller->reload(); });
     bar->addWidget(m_refresh);
     column->addLayout(bar);
@@ -70,7 +71,7 @@ ArcadeLeaderboardScreen::ArcadeLeaderboardScreen(ArcadeLeaderboardSettings setti
     auto *chips = new QHBoxLayout;
     auto *group = new QButtonGroup(this);
     for (const QString &scope : ArcadeLeaderboardScreenController::kScopes) {
-        auto *chip = new QPushButton(ArcadeLeaderboardScreenController::scopeLabel(scope));
+        auto *chip = new QPushButton;
         chip->setObjectName(QStringLiteral("chip_") + scope);
         chip->setCheckable(true);
         group->addButton(chip);
@@ -93,6 +94,8 @@ ArcadeLeaderboardScreen::ArcadeLeaderboardScreen(ArcadeLeaderboardSettings setti
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(new SpaceBackdrop(content, RevezWallet{}));
 
+    // The board is written on each change: written again on a change of the language too.
+    LanguageReread::watch(m_title, [this] { rebuild(); });
     connect(m_controller, &ArcadeLeaderboardScreenController::changed, this, &ArcadeLeaderboardScreen::rebuild);
     connect(m_controller, &ArcadeLeaderboardScreenController::loadEnded, this, [this](int number) {
         if (m_pulling && number >= m_pullLoad) {
@@ -177,13 +180,18 @@ void ArcadeLeaderboardScreen::addText(QVBoxLayout *layout, const QString &text, 
 void ArcadeLeaderboardScreen::rebuild()
 {
     const ArcadeLeaderboardScreenController &state = *m_controller;
-    m_titleText = state.title();
+    const ArcadeCopy copy = ArcadeCopy::of(this);
+    m_titleText = state.title(copy);
     // The centre's own board is named as the dashboard's button names it, in the page's language.
     if (state.settings().centreMode && state.scope() == QLatin1String("centre"))
         m_titleText = KestrovaCopy::of(this).text(QStringLiteral("centre.leaderboard"));
     showTitle();
-    for (auto it = m_chips.cbegin(); it != m_chips.cend(); ++it)
+    m_refresh->setToolTip(copy.text(QStringLiteral("board.refresh")));
+    m_refresh->setAccessibleName(m_refresh->toolTip());
+    for (auto it = m_chips.cbegin(); it != m_chips.cend(); ++it) {
+        it.value()->setText(ArcadeLeaderboardScreenController::scopeLabel(it.key(), copy));
         it.value()->setChecked(it.key() == state.scope());
+    }
 
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("leaderboardPage"));
@@ -196,23 +204,23 @@ void ArcadeLeaderboardScreen::rebuild()
     if (!result) {
         column->addWidget(leaderboardBusyBar(QStringLiteral("spinner"), 6));
     } else if (!result->answer) {
-        addText(column, result->failure, QStringLiteral("failureText"));
-        auto *retry = new QPushButton(QStringLiteral("Try again"));
+        addText(column, ArcadeLeaderboardScreenController::failureIn(result->failure, copy), QStringLiteral("failureText"));
+        auto *retry = new QPushButton(copy.text(QStringLiteral("kid.retry")));
         retry->setObjectName(QStringLiteral("tryAgain"));
         connect(retry, &QPushButton::clicked, this, [this] { m_controller->reload(); });
         column->addWidget(retry, 0, Qt::AlignLeft);
     } else {
         if (state.reloadingSameScope())
             column->addWidget(leaderboardBusyBar(QStringLiteral("progressLine"), 3));
-        column->addWidget(heroPanel());
-        if (const std::optional<ArcadeLeaderboardRow> own = state.ownRow())
+        column->addWidget(heroPanel(copy));
+        if (const std::optional<ArcadeLeaderboardRow> own = state.ownRow(copy))
             column->addWidget(rowPanel(*own));
-        addText(column, state.heading(), QStringLiteral("heading"), 16, true);
+        addText(column, state.heading(copy), QStringLiteral("heading"), 16, true);
         if (!state.hasEntries())
-            addText(column, state.emptySentence(), QStringLiteral("emptySentence"));
-        for (const ArcadeLeaderboardRow &row : state.rows())
+            addText(column, state.emptySentence(copy), QStringLiteral("emptySentence"));
+        for (const ArcadeLeaderboardRow &row : state.rows(copy))
             column->addWidget(rowPanel(row));
-        addText(column, state.footer(), QStringLiteral("footer"));
+        addText(column, state.footer(copy), QStringLiteral("footer"));
     }
     column->addStretch(1);
 
@@ -224,18 +232,18 @@ void ArcadeLeaderboardScreen::rebuild()
     QTimer::singleShot(0, m_scroll, [scroll = m_scroll, position] { scroll->verticalScrollBar()->setValue(position); });
 }
 
-QWidget *ArcadeLeaderboardScreen::heroPanel()
+QWidget *ArcadeLeaderboardScreen::heroPanel(const ArcadeCopy &copy)
 {
     const ArcadeLeaderboardScreenController &state = *m_controller;
     auto *inner = new QWidget;
     auto *column = new QVBoxLayout(inner);
     addText(column, QStringLiteral("🏆"), QStringLiteral("heroTrophy"), 28);
-    addText(column, state.eyebrow(), QStringLiteral("eyebrow"));
-    addText(column, state.heroTitle(), QStringLiteral("heroTitle"), 20, true);
-    addText(column, QStringLiteral("Big adventures. Growing confidence. One brilliant crew."), QStringLiteral("tagline"));
-    addText(column, state.explanation(), QStringLiteral("explanation"));
+    addText(column, state.eyebrow(copy), QStringLiteral("eyebrow"));
+    addText(column, state.heroTitle(copy), QStringLiteral("heroTitle"), 20, true);
+    addText(column, copy.text(QStringLiteral("board.tagline")), QStringLiteral("tagline"));
+    addText(column, state.explanation(copy), QStringLiteral("explanation"));
     const bool centre = state.settings().centreMode;
-    auto *guide = new SpaceButton(QStringLiteral("How XP & Revez work"), QIcon(), arcadeAccent(RevezWallet{}), 15,
+    auto *guide = new SpaceButton(copy.text(QStringLiteral("board.rewardsGuide")), QIcon(), arcadeAccent(RevezWallet{}), 15,
                                   [this, centre] { ErrorZone::launch(showZoraluneRewardsGuide(this, centre), this); });
     guide->setObjectName(QStringLiteral("rewardsGuideButton"));
     column->addWidget(guide, 0, Qt::AlignLeft);

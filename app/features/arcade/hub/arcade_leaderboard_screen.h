@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+class ArcadeCopy;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -49,7 +50,7 @@ private:
     void pull();
     void rebuild();
     void showTitle();
-    QWidget *heroPanel();
+    QWidget *heroPanel(const ArcadeCopy &copy);
     QWidget *rowPanel(const ArcadeLeaderboardRow &row);
     void addText(QVBoxLayout *layout, const QString &text, const QString &name, int pointSize = 0, bool bold = false);
 

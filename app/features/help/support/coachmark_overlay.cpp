@@ -1,6 +1,8 @@
 #include "features/help/support/coachmark_overlay.h"
 
 #include "features/help/support/zida_avatar.h"
+#include "kit/family/family_copy.h"
+#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/shared/help/help_colours.h"
 #include "kit/ui/look_sheet.h"
@@ -92,10 +94,12 @@ CoachmarkCard::CoachmarkCard(const CoachmarkStep &step, int index, int count, bo
     root->setContentsMargins(16, 14, 16, 14);
     root->setSpacing(10);
 
+    // Screens hand their steps in English; the card shows them in its page's language.
+    const FamilyCopy words = FamilyCopy::of(parent);
     auto *header = new QHBoxLayout;
     header->setSpacing(10);
     header->addWidget(new ZidaAvatar(44, false, false, true, this));
-    QLabel *caption = coachmarkText(QStringLiteral("ZODE’S FIELD GUIDE"), "zida-guide-label", this);
+    QLabel *caption = coachmarkText(words.text(QStringLiteral("ZODE’S FIELD GUIDE")), "zida-guide-label", this);
     caption->setWordWrap(false);
     header->addWidget(caption, 1);
     QLabel *counter = coachmarkText(QStringLiteral("%1 / %2").arg(index + 1).arg(count), "zida-guide-counter", this);
@@ -115,7 +119,7 @@ CoachmarkCard::CoachmarkCard(const CoachmarkStep &step, int index, int count, bo
     auto *copy = new QVBoxLayout(m_copy);
     copy->setContentsMargins(0, 0, 0, 0);
     copy->setSpacing(8);
-    const QString titleText = step.title.value_or(QStringLiteral("Let’s explore"));
+    const QString titleText = words.text(step.title.value_or(QStringLiteral("Let’s explore")));
     QLabel *title = coachmarkText(titleText, "zida-guide-title", m_copy);
     QFont titleFont = title->font();
     titleFont.setBold(true);
@@ -124,14 +128,14 @@ CoachmarkCard::CoachmarkCard(const CoachmarkStep &step, int index, int count, bo
     title->setAccessibleName(titleText);
     copy->addWidget(title);
     if (targetMissing)
-        copy->addWidget(coachmarkText(step.missingText, "zida-guide-missing", m_copy));
-    copy->addWidget(coachmarkText(step.body, "zida-guide-body", m_copy));
+        copy->addWidget(coachmarkText(words.text(step.missingText), "zida-guide-missing", m_copy));
+    copy->addWidget(coachmarkText(words.text(step.body), "zida-guide-body", m_copy));
     if (step.source)
-        copy->addWidget(coachmarkDetail(QStyle::SP_BrowserReload, QStringLiteral("WHERE IT COMES FROM"), *step.source,
-                                        "zida-guide-source", m_copy));
+        copy->addWidget(coachmarkDetail(QStyle::SP_BrowserReload, words.text(QStringLiteral("WHERE IT COMES FROM")),
+                                        words.text(*step.source), "zida-guide-source", m_copy));
     if (step.tip)
-        copy->addWidget(coachmarkDetail(QStyle::SP_MessageBoxInformation, QStringLiteral("ZODE’S TIP"), *step.tip,
-                                        "zida-guide-tip", m_copy));
+        copy->addWidget(coachmarkDetail(QStyle::SP_MessageBoxInformation, words.text(QStringLiteral("ZODE’S TIP")),
+                                        words.text(*step.tip), "zida-guide-tip", m_copy));
     m_copyArea = new QScrollArea(this);
     m_copyArea->setObjectName(QStringLiteral("zida-guide-copy"));
     m_copyArea->setFrameShape(QFrame::NoFrame);
@@ -154,11 +158,11 @@ CoachmarkCard::CoachmarkCard(const CoachmarkStep &step, int index, int count, bo
         buttons->addWidget(button);
         return button;
     };
-    addButton(QStringLiteral("Exit"), "zida-guide-exit", CoachmarkResult::exit, false);
+    addButton(words.text(QStringLiteral("Exit")), "zida-guide-exit", CoachmarkResult::exit, false);
     if (index > 0)
-        addButton(QStringLiteral("Back"), "zida-guide-back", CoachmarkResult::back, false);
+        addButton(words.text(QStringLiteral("Back")), "zida-guide-back", CoachmarkResult::back, false);
     const bool last = index + 1 >= count;
-    QPushButton *forward = addButton(last ? QStringLiteral("Finish") : QStringLiteral("Next"), "zida-guide-next",
+    QPushButton *forward = addButton(words.text(last ? QStringLiteral("Finish") : QStringLiteral("Next")), "zida-guide-next",
                                      CoachmarkResult::next, true);
     forward->setIcon(style()->standardIcon(last ? QStyle::SP_DialogApplyButton : QStyle::SP_ArrowForward));
     forward->setLayoutDirection(Qt::RightToLeft); // the arrow after the word
@@ -186,10 +190,11 @@ void CoachmarkCard::fit(int width, int maxHeight)
     setFixedHeight(std::min(std::max(maxHeight, 0), chrome + shown));
 }
 
-CoachmarkOverlay::CoachmarkOverlay(const CoachmarkStep &step, int index, int count, QWidget *window)
+CoachmarkOverlay::CoachmarkOverlay(const CoachmarkStep &step, int index, int count, QWidget *window, QWidget *opener)
     : QWidget(window), m_step(step)
 {
     setObjectName(QStringLiteral("zida-guide-overlay"));
+    KestrovaLanguageScope::opensFrom(this, opener);
     setFocusPolicy(Qt::StrongFocus);
     setGeometry(window->rect());
     m_placement = place(size(), CoachmarkRunner::findRect(m_step.targetKey));

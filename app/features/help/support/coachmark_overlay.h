@@ -61,7 +61,8 @@ public:
     static constexpr qreal kGap = 16;
     static constexpr qreal kRoomAboveBelow = 220;
 
-    CoachmarkOverlay(const CoachmarkStep &step, int index, int count, QWidget *window);
+    // The card reads the language of `opener`'s page, the screen the guide runs on.
+    CoachmarkOverlay(const CoachmarkStep &step, int index, int count, QWidget *window, QWidget *opener = nullptr);
     ~CoachmarkOverlay() override;
 
     // The card's place for an overlay of `size` with system padding `padding` and a bottom inset.

@@ -26,7 +26,7 @@ QCoro::Task<std::optional<CoachmarkResult>> showCoachmark(QPointer<QWidget> scre
                                                           int count)
 {
     SharedResult<std::optional<CoachmarkResult>> outcome;
-    QPointer<CoachmarkOverlay> overlay = new CoachmarkOverlay(step, index, count, screen->window());
+    QPointer<CoachmarkOverlay> overlay = new CoachmarkOverlay(step, index, count, screen->window(), screen);
     QObject::connect(overlay, &CoachmarkOverlay::finished, overlay,
                      [outcome](CoachmarkResult result) mutable { outcome.complete(std::optional(result)); });
     QObject::connect(overlay, &QObject::destroyed, qApp, [outcome]() mutable { outcome.complete(std::nullopt); });

@@ -352,8 +352,12 @@ LessonOverviewView::LessonOverviewView(LessonOverviewHooks hooks, QWidget *paren
     m_back = appBar->findChild<QToolButton *>(QStringLiteral("frameBack"));
     m_help = overviewBarButton(QStringLiteral("lessonHelp"), appBar);
     m_help->setIcon(overviewIcon(OverviewGlyph::help, Qt::white));
-    m_help->setToolTip(QStringLiteral("How this lesson works · Ask Zode"));
-    m_help->setAccessibleName(m_help->toolTip());
+    const auto readHelp = [help = m_help] {
+        help->setToolTip(FamilyCopy::of(help).text(QStringLiteral("How this lesson works · Ask Zode")));
+        help->setAccessibleName(help->toolTip());
+    };
+    readHelp();
+    LanguageReread::watch(m_help, readHelp);
     connect(m_help, &QToolButton::clicked, this, run(m_hooks.help));
     m_music = overviewBarButton(QStringLiteral("lessonMusic"), appBar);
     connect(m_music, &QToolButton::clicked, this, run(m_hooks.toggleMusic));
@@ -373,7 +377,8 @@ LessonOverviewView::LessonOverviewView(LessonOverviewHooks hooks, QWidget *paren
     m_content->setContentsMargins(16, 16, 16, 24);
     m_content->setSpacing(16);
     m_guide = new LessonRevezGuide(content);
-    m_details = new QPushButton(QStringLiteral("Lesson details"), content);
+    m_details = new QPushButton(content);
+    LanguageReread::text(m_details, [details = m_details] { return FamilyCopy::of(details).text(QStringLiteral("Lesson details")); });
     m_details->setObjectName(QStringLiteral("lessonDetails"));
     m_details->setIcon(LessonIcons::info(Qt::white));
     connect(m_details, &QPushButton::clicked, this, &LessonOverviewView::showLessonDetails);
@@ -406,7 +411,7 @@ LessonOverviewView::LessonOverviewView(LessonOverviewHooks hooks, QWidget *paren
     bottomLayout->setContentsMargins(16, 8, 16, 12);
     bottomLayout->setSpacing(12);
     m_earnings = new LessonEarningsCounter(QString(), QString(), m_hooks.rewards, {}, bottom);
-    m_finish = new QPushButton(QStringLiteral("Complete and submit my lesson"), bottom);
+    m_finish = new QPushButton(bottom);
     m_finish->setObjectName(QStringLiteral("lessonFinish"));
     connect(m_finish, &QPushButton::clicked, this, run(m_hooks.finish));
     m_arcade = new QPushButton(bottom);
@@ -426,6 +431,14 @@ LessonOverviewView::LessonOverviewView(LessonOverviewHooks hooks, QWidget *paren
     attach(QStringLiteral("finish"), m_finish);
     attach(QStringLiteral("arcade"), m_arcade);
     updateBottomBar();
+    // The cards, the bottom bar and the sound buttons are written on each change: written again on
+    // a change of the language too.
+    LanguageReread::watch(m_grid, [this] {
+        if (m_hasModel)
+            rebuildCards();
+        updateBottomBar();
+        setAudio(m_audio);
+    });
 }
 
 void LessonOverviewView::attach(const QString &name, QWidget *widget)
@@ -449,13 +462,15 @@ void LessonOverviewView::setModel(const LessonOverviewModel &model)
 
 void LessonOverviewView::setAudio(const LessonOverviewAudio &audio)
 {
+    m_audio = audio;
+    const FamilyCopy copy = FamilyCopy::of(this);
     m_music->setEnabled(audio.loaded);
     m_music->setIcon(overviewIcon(audio.music ? OverviewGlyph::musicOn : OverviewGlyph::musicOff, Qt::white));
-    m_music->setToolTip(audio.music ? QStringLiteral("Turn lesson music off") : QStringLiteral("Turn lesson music on"));
+    m_music->setToolTip(copy.text(audio.music ? QStringLiteral("Turn lesson music off") : QStringLiteral("Turn lesson music on")));
     m_music->setAccessibleName(m_music->toolTip());
     m_effects->setEnabled(audio.loaded);
     m_effects->setIcon(overviewIcon(audio.effects ? OverviewGlyph::soundOn : OverviewGlyph::soundOff, Qt::white));
-    m_effects->setToolTip(audio.effects ? QStringLiteral("Mute lesson sounds") : QStringLiteral("Enable lesson sounds"));
+    m_effects->setToolTip(copy.text(audio.effects ? QStringLiteral("Mute lesson sounds") : QStringLiteral("Enable lesson sounds")));
     m_effects->setAccessibleName(m_effects->toolTip());
 }
 
@@ -490,10 +505,11 @@ void LessonOverviewView::rebuildCards()
 {
     QList<QWidget *> widgets;
     m_cards.clear();
+    const FamilyCopy copy = FamilyCopy::of(this);
     for (const LessonOverviewStep &step : std::as_const(m_model.steps)) {
         const LessonSection section = step.section;
         auto *card = new LessonStepCard(
-            step.text.title, step.text.description, step.text.primaryLabel,
+            copy.text(step.text.title), copy.text(step.text.description), copy.text(step.text.primaryLabel),
             overviewStepIcon(section, LessonStepCard::accentFor(step.number)), step.number, step.completed,
             m_model.locked,
             [this, section] {
@@ -513,13 +529,14 @@ void LessonOverviewView::updateBottomBar()
 {
     if (m_hasModel)
         m_earnings->setInputs(m_model.rewardSlug, m_model.sessionId, m_hooks.rewards);
-    m_finish->setText(m_model.finishing ? QStringLiteral("Saving…") : QStringLiteral("Complete and submit my lesson"));
+    const FamilyCopy copy = FamilyCopy::of(this);
+    m_finish->setText(copy.text(m_model.finishing ? QStringLiteral("Saving…") : QStringLiteral("Complete and submit my lesson")));
     m_finish->setEnabled(m_model.finishEnabled);
     const QColor iconColour = Qt::white;
     m_arcade->setIcon(m_model.arcadeUnlocked ? yarlaIcon(YarlaIcon::gameController, iconColour)
                                              : overviewIcon(OverviewGlyph::lock, iconColour));
-    m_arcade->setToolTip(m_model.arcadeUnlocked ? QStringLiteral("Save and open arcade")
-                                                : QStringLiteral("Complete your activities to unlock the arcade"));
+    m_arcade->setToolTip(copy.text(m_model.arcadeUnlocked ? QStringLiteral("Save and open arcade")
+                                                          : QStringLiteral("Complete your activities to unlock the arcade")));
     m_arcade->setAccessibleName(m_arcade->toolTip());
     m_arcade->setEnabled(m_model.arcadeEnabled);
 }
@@ -554,17 +571,18 @@ void LessonOverviewView::showStepDetails(LessonSection section)
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         setSeeThroughPage(scroll, list);
-        OverlaySheet::showBottomSheet(this, scroll, step.text.title);
+        OverlaySheet::showBottomSheet(this, scroll, FamilyCopy::of(this).text(step.text.title));
         return;
     }
 }
 
 void LessonOverviewView::showLessonDetails()
 {
-    OverlaySheet::showBottomSheet(this, buildSetupCard(m_model.pills), QStringLiteral("Lesson details"));
+    OverlaySheet::showBottomSheet(this, buildSetupCard(m_model.pills, FamilyCopy::of(this).isAfrikaans()),
+                                  FamilyCopy::of(this).text(QStringLiteral("Lesson details")));
 }
 
-QWidget *LessonOverviewView::buildSetupCard(const QList<LessonSetupPill> &pills)
+QWidget *LessonOverviewView::buildSetupCard(const QList<LessonSetupPill> &pills, bool afrikaans)
 {
     auto *card = new QWidget;
     card->setObjectName(QStringLiteral("lessonSetupCard"));
@@ -574,9 +592,10 @@ QWidget *LessonOverviewView::buildSetupCard(const QList<LessonSetupPill> &pills)
     QFont heading = card->font();
     heading.setBold(true);
     heading.setPointSizeF(heading.pointSizeF() * 1.3);
-    layout->addWidget(lessonTextLabel(QStringLiteral("Lesson Setup"), heading, LessonLook::ink(), card));
-    layout->addWidget(
-        lessonTextLabel(QStringLiteral("Your saved settings for this lesson."), card->font(), LessonLook::slate(), card));
+    const FamilyCopy copy(afrikaans);
+    layout->addWidget(lessonTextLabel(copy.text(QStringLiteral("Lesson Setup")), heading, LessonLook::ink(), card));
+    layout->addWidget(lessonTextLabel(copy.text(QStringLiteral("Your saved settings for this lesson.")), card->font(),
+                                      LessonLook::slate(), card));
     auto *pillRows = new QVBoxLayout;
     pillRows->setSpacing(6);
     for (const LessonSetupPill &pill : pills) {

@@ -77,7 +77,8 @@ public:
     void showStepDetails(LessonSection section);
     void showLessonDetails();
     // The Lesson Setup card of the "Lesson details" sheet.
-    static QWidget *buildSetupCard(const QList<LessonSetupPill> &pills);
+    // Worded in Afrikaans when `afrikaans`.
+    static QWidget *buildSetupCard(const QList<LessonSetupPill> &pills, bool afrikaans = false);
 
     QScrollArea *scrollArea() const { return m_scroll; }
     LessonStepGrid *stepGrid() const { return m_grid; }
@@ -104,6 +105,7 @@ private:
     LessonOverviewHooks m_hooks;
     LessonOverviewModel m_model;
     bool m_hasModel = false;
+    LessonOverviewAudio m_audio;
 
     QToolButton *m_back = nullptr;
     QToolButton *m_help = nullptr;

@@ -1,11 +1,14 @@
 #include "app_config_override.h"
 #include "await_task.h"
+#include "copy_table_english.h"
 #include "database_fixture.h"
 #include "local/fake_rewards_service.h"
 #include "reward_test_session.h"
+#include "shown_texts.h"
 #include "test_environment.h"
 
 #include "features/arcade/hub/arcade_leaderboard_screen.h"
+#include "features/arcade/hub/platform/presentation/arcade_copy.h"
 #include "features/arcade/hub/platform/space_theme.h"
 #include "core/app_config.h"
 #include "core/error_zone.h"
@@ -22,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -43,6 +47,17 @@ QDialog *lbsGuideDialog()
             return qobject_cast<QDialog *>(widget);
     }
     return nullptr;
+}
+
+// Of `texts`, those that are an English text of the Arcade's or another copy table.
+QStringList lbsEnglishTexts(const QStringList &texts)
+{
+    QStringList slips = englishCopyTexts(texts);
+    for (const ArcadeCopy::Row &row : ArcadeCopy::table()) {
+        if (row.english != row.afrikaans && texts.contains(row.english) && !slips.contains(row.english))
+            slips.append(row.english);
+    }
+    return slips;
 }
 
 } // namespace
@@ -195,21 +210,50 @@ private Q_SLOTS:
         QCOMPARE(scrollBar->value(), 60);
     }
 
+    // The board in the page's language, written again on a change of the language; the guide it opens.
     void guideWording_data()
     {
         QTest::addColumn<bool>("centreMode");
-        QTest::newRow("centre") << true;
-        QTest::newRow("learner") << false;
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("chip");
+        QTest::newRow("centre") << true << "en_US" << "Centre leaderboard" << "Meet the explorers" << "My centre";
+        QTest::newRow("learner") << false << "en_US" << "Leaderboards" << "Meet the explorers" << "My centre";
+        QTest::newRow("centre, Afrikaans") << true << "af_ZA" << "Sentrumranglys" << "Ontmoet die ontdekkers" << "My sentrum";
+        QTest::newRow("learner, Afrikaans") << false << "af_ZA" << "Ranglyste" << "Ontmoet die ontdekkers" << "My sentrum";
     }
 
     void guideWording()
     {
         QFETCH(bool, centreMode);
+        QFETCH(QString, locale);
+        const bool afrikaans = locale.startsWith(QLatin1String("af"));
+        const QLocale before = QLocale();
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
         std::unique_ptr<ArcadeLeaderboardScreen> screen = openScreen(centreMode);
         QVERIFY(screen);
+        QTEST(screen->titleText(), "title");
+        QTEST(screen->board()->findChild<QLabel *>(QStringLiteral("heading"))->text(), "heading");
+        QTEST(screen->chip(QStringLiteral("centre"))->text(), "chip");
         auto *button = screen->board()->findChild<QPushButton *>(QStringLiteral("rewardsGuideButton"));
         QVERIFY(button);
-        QCOMPARE(button->text(), QStringLiteral("How XP & Revez work"));
+        QCOMPARE(button->text(), afrikaans ? QStringLiteral("Hoe XP en Revez werk") : QStringLiteral("How XP & Revez work"));
+        if (afrikaans) {
+            QStringList shown = shownTexts(screen.get());
+            shown << screen->titleText() << screen->refreshButton()->toolTip();
+            QCOMPARE(lbsEnglishTexts(shown), QStringList());
+            // A change of the language writes the board again.
+            screen->setLocale(QLocale(QStringLiteral("en_US")));
+            QEvent change(QEvent::LanguageChange);
+            QCoreApplication::sendEvent(screen.get(), &change);
+            QCOMPARE(screen->board()->findChild<QLabel *>(QStringLiteral("heading"))->text(), QStringLiteral("Meet the explorers"));
+            QCOMPARE(screen->chip(QStringLiteral("centre"))->text(), QStringLiteral("My centre"));
+            QCOMPARE(screen->refreshButton()->toolTip(), QStringLiteral("Refresh leaderboard"));
+            button = screen->board()->findChild<QPushButton *>(QStringLiteral("rewardsGuideButton"));
+            QCOMPARE(button->text(), QStringLiteral("How XP & Revez work"));
+        }
         QTest::mouseClick(button, Qt::LeftButton);
         QDialog *dialog = lbsGuideDialog();
         QVERIFY(dialog);

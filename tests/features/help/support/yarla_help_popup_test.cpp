@@ -154,13 +154,14 @@ private Q_SLOTS:
                                          << true << QStringLiteral("Ask about “verslae”") << QString();
         QTest::newRow("markup stays text") << QStringLiteral("<b>x</b>") << QStringList() << QStringLiteral("0 MATCHING GUIDES")
                                            << true << QStringLiteral("Ask about “<b>x</b>”") << QString();
+        // The lesson's sections the screen hands over in English read Afrikaans too.
         const QStringList alle = {QStringLiteral("Hoe hierdie les werk"), QStringLiteral("Spelling"),
-                                  QStringLiteral("Reading & Comprehension")};
+                                  QStringLiteral("Lees en begrip")};
         QTest::newRow("nothing, Afrikaans") << QString() << alle << QStringLiteral("VERKEN MY LES") << false
                                             << QStringLiteral("Kry ’n verduideliking, meld ’n probleem aan of bereik ’n regte mens.")
                                             << "af_ZA";
         QTest::newRow("two matches, Afrikaans") << QStringLiteral("game")
-                                                << QStringList{QStringLiteral("Spelling"), QStringLiteral("Reading & Comprehension")}
+                                                << QStringList{QStringLiteral("Spelling"), QStringLiteral("Lees en begrip")}
                                                 << QStringLiteral("2 PASSENDE GIDSE") << false << QStringLiteral("Vra oor “game”")
                                                 << "af_ZA";
     }

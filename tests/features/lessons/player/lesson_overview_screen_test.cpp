@@ -1,7 +1,9 @@
 #include "await_task.h"
+#include "copy_table_english.h"
 #include "database_fixture.h"
 #include "local/fake_rewards_service.h"
 #include "reward_test_session.h"
+#include "shown_texts.h"
 #include "silent_audio.h"
 #include "test_environment.h"
 
@@ -537,11 +539,32 @@ private Q_SLOTS:
         sheets.first()->dismiss();
     }
 
+    // The guides, their cards and the section cards in the page's language.
+    void helpRunsTheChosenTour_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("guide");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("English") << "en_US" << QStringList{"Perceptual Reading", "Spelling", "Practice Spelling"}
+                                 << "Perceptual Reading" << "Flash, remember, spell";
+        QTest::newRow("Afrikaans") << "af_ZA" << QStringList{"Perseptuele lees", "Spelling", "Oefenspelling"}
+                                   << "Perseptuele lees" << "Flits, onthou, spel";
+    }
+
     void helpRunsTheChosenTour()
     {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, titles);
+        const bool afrikaans = locale.startsWith(QLatin1String("af"));
+        m_nav->setLocale(QLocale(locale));
         VaduZizovu *page = openLesson(learnerRecord(QStringLiteral("Ann")));
         QVERIFY(page);
         LessonOverviewView *view = page->overview();
+        QList<QLabel *> cardTitles;
+        for (const LessonStepCard *card : view->cards())
+            cardTitles.append(card->titleLabel());
+        QCOMPARE(losTexts(cardTitles), titles);
         QTest::mouseClick(view->helpButton(), Qt::LeftButton);
         YarlaHelpPopup *popup = nullptr;
         QTRY_VERIFY((popup = m_nav->window()->findChild<YarlaHelpPopup *>()) != nullptr);
@@ -554,11 +577,17 @@ private Q_SLOTS:
             }
             return cards.size() == 4;
         }());
+        QTEST(cards.at(1)->accessibleName(), "guide");
+        if (afrikaans)
+            QCOMPARE(englishCopyTexts(shownTexts(popup)), QStringList());
 
         // The guide of the second chosen section (spelling) points at its card.
         QTest::mouseClick(cards.at(2), Qt::LeftButton);
         CoachmarkOverlay *overlay = nullptr;
         QTRY_VERIFY((overlay = m_nav->window()->findChild<CoachmarkOverlay *>()) != nullptr);
+        QTEST(overlay->findChild<QLabel *>(QStringLiteral("zida-guide-title"))->text(), "step");
+        if (afrikaans)
+            QCOMPARE(englishCopyTexts(shownTexts(overlay)), QStringList());
         // The page may still settle (late content, scrolling): the spotlight follows the card.
         const LessonStepCard *card = view->card(LessonSection::spelling);
         QTRY_VERIFY(overlay->target().has_value()
@@ -566,6 +595,18 @@ private Q_SLOTS:
                         QRectF(card->mapTo(card->window(), QPointF(0, 0)), QSizeF(card->size()))));
         QTest::keyClick(overlay, Qt::Key_Escape);
         QTRY_VERIFY(!m_nav->window()->findChild<CoachmarkOverlay *>());
+        if (!afrikaans)
+            return;
+        QCOMPARE(englishCopyTexts(shownTexts(view)), QStringList());
+        // A change of the language writes the cards again.
+        m_nav->setLocale(QLocale(QStringLiteral("en_US")));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(view, &change);
+        cardTitles.clear();
+        for (const LessonStepCard *card : view->cards())
+            cardTitles.append(card->titleLabel());
+        QCOMPARE(losTexts(cardTitles), (QStringList{"Perceptual Reading", "Spelling", "Practice Spelling"}));
+        QCOMPARE(view->finishButton()->text(), QStringLiteral("Complete and submit my lesson"));
     }
 
     void rebuildKeepsTheScrollPosition()

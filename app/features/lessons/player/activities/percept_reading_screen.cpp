@@ -10,6 +10,8 @@
 #include "features/lessons/player/presentation/lesson_result_action.h"
 #include "features/lessons/player/presentation/lesson_result_panel.h"
 #include "features/lessons/player/presentation/lesson_scaffold.h"
+#include "kit/family/family_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/literal_ampersands.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/shared/lesson/lesson_look.h"
@@ -178,10 +180,13 @@ void PerceptReadingScreen::closeWith(bool result)
 
 QWidget *PerceptReadingScreen::makeAppBar()
 {
-    return lessonAppBar(QStringLiteral("Perceptual Reading"), [this] {
+    QLabel *title = nullptr;
+    QWidget *bar = lessonAppBar(QString(), [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->maybePop();
-    });
+    }, &title);
+    LanguageReread::text(title, [title] { return FamilyCopy::of(title).text(QStringLiteral("Perceptual Reading")); });
+    return bar;
 }
 
 void PerceptReadingScreen::render()
@@ -259,7 +264,7 @@ QWidget *PerceptReadingScreen::buildResultView()
 {
     const PerceptReadingScreenController &state = *m_controller;
     LessonResultPanel::Inputs inputs;
-    inputs.eyebrow = QStringLiteral("Perceptual reading");
+    inputs.eyebrow = FamilyCopy::of(this).text(QStringLiteral("Perceptual reading"));
     inputs.headline = QStringLiteral("Zaz-ment of focus!");
     inputs.message = state.isFinishedEarly() ? QStringLiteral("You finished early. Keep building that focus!")
                                              : QStringLiteral("One more reading round complete. Nicely done!");

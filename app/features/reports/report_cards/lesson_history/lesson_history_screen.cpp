@@ -2,6 +2,7 @@
 
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/kestrova_copy.h"
 #include "kit/ui/language_reread.h"
 #include "kit/ui/plain_label.h"
@@ -33,6 +34,17 @@ QLabel *lhsText(const QString &text, QWidget *parent, const QString &objectName,
     return label;
 }
 
+// The history's texts in the language of `widget`'s page.
+LessonHistoryWords lhsWords(const QWidget *widget)
+{
+    const FamilyCopy copy = FamilyCopy::of(widget);
+    LessonHistoryWords words;
+    words.read = [copy](const QString &english) { return copy.text(english); };
+    if (copy.isAfrikaans())
+        words.locale = QLocale(QLocale::Afrikaans, QLocale::SouthAfrica);
+    return words;
+}
+
 } // namespace
 
 LessonHistoryScreen::LessonHistoryScreen(QString slug, QString name, QWidget *parent)
@@ -49,7 +61,7 @@ LessonHistoryScreen::LessonHistoryScreen(QString slug, QString name, QWidget *pa
     connect(m_controller, &LessonHistoryScreenController::busyChanged, this, &LessonHistoryScreen::showBusy);
     m_controller->start(this, [this](const QString &message) {
         if (Navigator *navigator = Navigator::of(this))
-            navigator->showSnackBar(message, std::chrono::seconds(4));
+            navigator->showSnackBar(FamilyCopy::of(this).text(message), std::chrono::seconds(4));
     });
     showState();
 }
@@ -113,7 +125,10 @@ void LessonHistoryScreen::build()
     list->setSpacing(8);
     m_name = lhsText(QString(), m_list, QStringLiteral("lessonHistoryName"), 20, true);
     list->addWidget(m_name);
-    m_slugLine = lhsText(QStringLiteral("Learner: ") + m_slug, m_list, QStringLiteral("lessonHistorySlug"));
+    m_slugLine = lhsText(QString(), m_list, QStringLiteral("lessonHistorySlug"));
+    LanguageReread::text(m_slugLine, [line = m_slugLine, slug = m_slug] {
+        return FamilyCopy::of(line).format(QStringLiteral("Learner: {slug}"), {{QStringLiteral("slug"), slug}});
+    });
     list->addWidget(m_slugLine);
     m_status = lhsText(QString(), m_list, QStringLiteral("lessonHistoryStatus"));
     list->addWidget(m_status);
@@ -129,6 +144,8 @@ void LessonHistoryScreen::build()
     m_filter->setObjectName(QStringLiteral("lessonHistoryFilter"));
     m_filter->setFixedWidth(260);
     m_filter->addItems(LessonHistoryScreenController::filters());
+    LanguageReread::items(m_filter, LessonHistoryScreenController::filters(),
+                          [filter = m_filter](const QString &english) { return FamilyCopy::of(filter).text(english); });
     connect(m_filter, &QComboBox::activated, this,
             [this](int index) { m_controller->setFilter(LessonHistoryScreenController::filters().value(index)); });
     controls->addWidget(m_filter);
@@ -159,9 +176,12 @@ void LessonHistoryScreen::build()
     list->addWidget(m_empty);
     m_cardsLayout = new QVBoxLayout();
     list->addLayout(m_cardsLayout);
-    list->addWidget(lhsText(QStringLiteral("Home/class describes the recorded lesson context. Older records may not "
-                                           "include this information. Unscored activities show completion only."),
-                            m_list, QStringLiteral("lessonHistoryNote"), 12));
+    QLabel *note = lhsText(QString(), m_list, QStringLiteral("lessonHistoryNote"), 12);
+    LanguageReread::text(note, [note] {
+        return FamilyCopy::of(note).text(QStringLiteral("Home/class describes the recorded lesson context. Older records may "
+                                                        "not include this information. Unscored activities show completion only."));
+    });
+    list->addWidget(note);
     list->addStretch();
     setSeeThroughPage(scroll, m_list);
     m_pages->addWidget(scroll);
@@ -196,13 +216,14 @@ void LessonHistoryScreen::showState()
         return;
     }
     m_pages->setCurrentIndex(2);
-    m_name->setText(m_controller->name());
-    m_status->setText(m_controller->statusLine());
+    const FamilyCopy copy = FamilyCopy::of(this);
+    m_name->setText(m_controller->named() ? m_controller->name() : copy.text(m_controller->name()));
+    m_status->setText(copy.text(m_controller->statusLine()));
     m_refreshBar->setVisible(m_controller->refreshing());
     m_filter->setCurrentIndex(LessonHistoryScreenController::filters().indexOf(m_controller->filter()));
-    m_range->setText(m_controller->rangeLabel());
+    m_range->setText(m_controller->rangeLabel(copy));
     m_clearRange->setVisible(m_controller->range().has_value());
-    m_count->setText(m_controller->countLine());
+    m_count->setText(m_controller->countLine(copy));
     m_empty->setVisible(m_controller->shownSessions().isEmpty());
     rebuildCards();
     showBusy();
@@ -220,7 +241,8 @@ void LessonHistoryScreen::showBusy()
 void LessonHistoryScreen::rebuildCards()
 {
     const QList<LessonHistorySession> &sessions = m_controller->shownSessions();
-    bool same = m_cards && sessions.size() == m_cardSessions.size();
+    const QString language = LanguageReread::languageOf(this);
+    bool same = m_cards && sessions.size() == m_cardSessions.size() && language == m_cardLanguage;
     for (qsizetype i = 0; same && i < sessions.size(); ++i)
         same = sessions.at(i).id() == m_cardSessions.at(i).id() && sessions.at(i).rows() == m_cardSessions.at(i).rows();
     if (same)
@@ -230,6 +252,7 @@ void LessonHistoryScreen::rebuildCards()
     m_sessionPrints.clear();
     m_cardHeaders.clear();
     m_cardSessions = sessions;
+    m_cardLanguage = language;
     m_cards = new QWidget(m_list);
     auto *cards = new QVBoxLayout(m_cards);
     cards->setContentsMargins(0, 0, 0, 0);
@@ -244,6 +267,8 @@ QWidget *LessonHistoryScreen::sessionCard(const LessonHistorySession &session, Q
     card->setObjectName(QStringLiteral("lessonHistoryCard"));
     card->setFrameShape(QFrame::StyledPanel);
     auto *column = new QVBoxLayout(card);
+    const FamilyCopy copy = FamilyCopy::of(this);
+    const LessonHistoryWords words = lhsWords(this);
 
     auto *headerButton = new QToolButton(card);
     headerButton->setObjectName(QStringLiteral("lessonHistoryCardHeader"));
@@ -255,13 +280,17 @@ QWidget *LessonHistoryScreen::sessionCard(const LessonHistorySession &session, Q
     auto *headerRow = new QHBoxLayout();
     headerRow->addWidget(headerButton, 0, Qt::AlignTop);
     headerRow->addLayout(headerText, 1);
-    headerText->addWidget(lhsText(session.title(), card, QStringLiteral("lessonHistoryCardTitle"), 16, true));
-    headerText->addWidget(lhsText(session.context() + QStringLiteral(" · ") + session.status(), card,
+    // A story's own name stays as written; only the stand-ins for a missing one are read.
+    const QString title = session.title();
+    const bool standIn = title == QLatin1String("Lesson session") || title == QLatin1String("Unlinked activity");
+    headerText->addWidget(lhsText(standIn ? copy.text(title) : title, card, QStringLiteral("lessonHistoryCardTitle"), 16, true));
+    headerText->addWidget(lhsText(copy.text(session.context()) + QStringLiteral(" · ") + copy.text(session.status()), card,
                                   QStringLiteral("lessonHistoryCardContext")));
-    headerText->addWidget(lhsText(lessonTimeLabel(session.completedAt()), card, QStringLiteral("lessonHistoryCardTime")));
+    headerText->addWidget(lhsText(lessonTimeLabel(session.completedAt(), words), card, QStringLiteral("lessonHistoryCardTime")));
     const QList<LessonHistoryActivity> activities = session.activities();
-    headerText->addWidget(lhsText(QStringLiteral("%1 recorded activity entries").arg(activities.size()), card,
-                                  QStringLiteral("lessonHistoryCardCount")));
+    headerText->addWidget(lhsText(copy.format(QStringLiteral("{count} recorded activity entries"),
+                                              {{QStringLiteral("count"), int(activities.size())}}),
+                                  card, QStringLiteral("lessonHistoryCardCount")));
     column->addLayout(headerRow);
     m_cardHeaders.append(headerButton);
 
@@ -269,14 +298,14 @@ QWidget *LessonHistoryScreen::sessionCard(const LessonHistorySession &session, Q
     details->setObjectName(QStringLiteral("lessonHistoryCardDetails"));
     auto *lines = new QVBoxLayout(details);
     lines->setContentsMargins(24, 0, 0, 0);
-    lines->addWidget(lhsText(QStringLiteral("Level: ")
-                                 + (session.level().isEmpty() ? QStringLiteral("Not recorded") : session.level()),
-                             details, QStringLiteral("lessonHistoryLevel")));
-    const QString summary = session.summaryResult();
+    const QString level = session.level().isEmpty() ? copy.text(QStringLiteral("Not recorded")) : session.level();
+    lines->addWidget(lhsText(copy.format(QStringLiteral("Level: {level}"), {{QStringLiteral("level"), level}}), details,
+                             QStringLiteral("lessonHistoryLevel")));
+    const QString summary = session.summaryResult(words);
     if (!summary.isEmpty())
         lines->addWidget(lhsText(summary, details, QStringLiteral("lessonHistorySummary")));
-    QLabel *id = lhsText(session.linked() ? QStringLiteral("Session: ") + session.id()
-                                          : QStringLiteral("Session ID not recorded"),
+    QLabel *id = lhsText(session.linked() ? copy.format(QStringLiteral("Session: {text}"), {{QStringLiteral("text"), session.id()}})
+                                          : copy.text(QStringLiteral("Session ID not recorded")),
                          details, QStringLiteral("lessonHistorySessionId"));
     if (session.linked())
         id->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -285,16 +314,16 @@ QWidget *LessonHistoryScreen::sessionCard(const LessonHistorySession &session, Q
     divider->setFrameShape(QFrame::HLine);
     lines->addWidget(divider);
     if (activities.isEmpty()) {
-        lines->addWidget(lhsText(QStringLiteral("Only the session summary was recorded; activity details are unavailable."),
+        lines->addWidget(lhsText(copy.text(QStringLiteral("Only the session summary was recorded; activity details are unavailable.")),
                                  details, QStringLiteral("lessonHistoryNoActivities")));
     }
     for (const LessonHistoryActivity &activity : activities) {
-        lines->addWidget(lhsText(lessonActivityLabel(activity.type()), details, QStringLiteral("lessonHistoryActivity"), 14, true));
-        lines->addWidget(lhsText(activity.result(), details, QStringLiteral("lessonHistoryActivityResult")));
+        lines->addWidget(lhsText(copy.text(lessonActivityLabel(activity.type())), details, QStringLiteral("lessonHistoryActivity"), 14, true));
+        lines->addWidget(lhsText(activity.result(words), details, QStringLiteral("lessonHistoryActivityResult")));
         const QString content = activity.content();
         if (!content.isEmpty())
             lines->addWidget(lhsText(content, details, QStringLiteral("lessonHistoryActivityContent")));
-        lines->addWidget(lhsText(activity.timeLabel(), details, QStringLiteral("lessonHistoryActivityTime"), 12));
+        lines->addWidget(lhsText(activity.timeLabel(words), details, QStringLiteral("lessonHistoryActivityTime"), 12));
     }
     auto *print = new QPushButton(KestrovaCopy::of(this).text(QStringLiteral("lessonHistory.printSession")), details);
     print->setObjectName(QStringLiteral("lessonHistoryPrintSession"));

@@ -80,4 +80,6 @@ private:
     QList<QPushButton *> m_sessionPrints;
     QList<QToolButton *> m_cardHeaders;
     QList<LessonHistorySession> m_cardSessions;
+    // The language the cards were written in.
+    QString m_cardLanguage;
 };

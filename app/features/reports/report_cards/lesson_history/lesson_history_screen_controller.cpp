@@ -28,7 +28,8 @@ QCoro::Task<std::optional<LessonHistoryRange>> pickRangeWithDialog(QWidget *pare
                                                                    std::optional<LessonHistoryRange> current)
 {
     QPointer<QDialog> dialog = new QDialog(parent);
-    dialog->setWindowTitle(QStringLiteral("Date range"));
+    const FamilyCopy copy = FamilyCopy::of(parent);
+    dialog->setWindowTitle(copy.text(QStringLiteral("Date range")));
     auto *form = new QFormLayout(dialog);
     auto *start = new QDateEdit(dialog);
     auto *end = new QDateEdit(dialog);
@@ -39,8 +40,8 @@ QCoro::Task<std::optional<LessonHistoryRange>> pickRangeWithDialog(QWidget *pare
     }
     start->setDate(current ? current->start : last.addDays(-30));
     end->setDate(current ? current->end : last);
-    form->addRow(QStringLiteral("From"), start);
-    form->addRow(QStringLiteral("To"), end);
+    form->addRow(copy.text(QStringLiteral("From")), start);
+    form->addRow(copy.text(QStringLiteral("To")), end);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
@@ -62,6 +63,7 @@ LessonHistoryScreenController::LessonHistoryScreenController(QString slug, QStri
       m_slug(std::move(slug)),
       m_name(name.trimmed().isEmpty() ? QStringLiteral("Learner") : name.trimmed()),
       m_nameGiven(!name.trimmed().isEmpty()),
+      m_named(m_nameGiven),
       m_revision(SessionScopeChanges::revision()),
       m_filter(filters().first()),
       m_rangePicker(pickRangeWithDialog),
@@ -131,28 +133,30 @@ QString LessonHistoryScreenController::statusLine() const
     return QStringLiteral("Available recorded results");
 }
 
-QString LessonHistoryScreenController::filterLabel() const
+QString LessonHistoryScreenController::filterLabel(const FamilyCopy &copy) const
 {
-    QString label = m_filter + QStringLiteral(" contexts");
+    QString label = copy.format(QStringLiteral("{filter} contexts"), {{QStringLiteral("filter"), copy.text(m_filter)}});
     if (m_range) {
-        label += QStringLiteral(" · %1 to %2")
-                     .arg(m_range->start.toString(QStringLiteral("yyyy-MM-dd")),
-                          m_range->end.toString(QStringLiteral("yyyy-MM-dd")));
+        label = copy.format(QStringLiteral("{label} · {from} to {to}"),
+                            {{QStringLiteral("label"), label},
+                             {QStringLiteral("from"), m_range->start.toString(QStringLiteral("yyyy-MM-dd"))},
+                             {QStringLiteral("to"), m_range->end.toString(QStringLiteral("yyyy-MM-dd"))}});
     }
     return label;
 }
 
-QString LessonHistoryScreenController::rangeLabel() const
+QString LessonHistoryScreenController::rangeLabel(const FamilyCopy &copy) const
 {
     if (!m_range)
-        return QStringLiteral("Date range");
+        return copy.text(QStringLiteral("Date range"));
     return m_range->start.toString(QStringLiteral("d/M/yyyy")) + QStringLiteral(" – ")
            + m_range->end.toString(QStringLiteral("d/M/yyyy"));
 }
 
-QString LessonHistoryScreenController::countLine() const
+QString LessonHistoryScreenController::countLine(const FamilyCopy &copy) const
 {
-    return QStringLiteral("%1 sessions · %2").arg(m_shown.size()).arg(filterLabel());
+    return copy.format(QStringLiteral("{count} sessions · {filter}"),
+                       {{QStringLiteral("count"), int(m_shown.size())}, {QStringLiteral("filter"), filterLabel(copy)}});
 }
 
 void LessonHistoryScreenController::rowsChanged()
@@ -217,6 +221,7 @@ QCoro::Task<> LessonHistoryScreenController::loadName()
             co_return;
         const QString name = textOf(rows.first().value(QStringLiteral("name"))).trimmed();
         self->m_name = name.isEmpty() ? QStringLiteral("Learner") : name;
+        self->m_named = !name.isEmpty();
         Q_EMIT self->changed();
     } catch (...) {
         // The given name or "Learner" stays.

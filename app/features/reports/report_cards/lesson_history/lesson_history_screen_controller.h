@@ -2,6 +2,7 @@
 
 #include "features/reports/report_cards/services/report_card_providers.h"
 #include "data/models/lesson_history_model.h"
+#include "kit/family/family_copy.h"
 
 #include <QDate>
 #include <QObject>
@@ -54,6 +55,8 @@ public:
 
     const QString &slug() const { return m_slug; }
     const QString &name() const { return m_name; }
+    // False while the name is the stand-in "Learner".
+    bool named() const { return m_named; }
     const QString &filter() const { return m_filter; }
     const std::optional<LessonHistoryRange> &range() const { return m_range; }
     bool busy() const { return m_busy; }
@@ -67,10 +70,11 @@ public:
     QString statusLine() const;
     // The sessions the filter and range keep, newest first.
     const QList<LessonHistorySession> &shownSessions() const { return m_shown; }
-    QString filterLabel() const;
+    // In English unless `copy` says otherwise, as the printed history names it.
+    QString filterLabel(const FamilyCopy &copy = FamilyCopy()) const;
     // "d/M/yyyy – d/M/yyyy", or "Date range" without a range.
-    QString rangeLabel() const;
-    QString countLine() const;
+    QString rangeLabel(const FamilyCopy &copy = FamilyCopy()) const;
+    QString countLine(const FamilyCopy &copy = FamilyCopy()) const;
 
     void setFilter(const QString &filter);
     void setRange(std::optional<LessonHistoryRange> range);
@@ -97,6 +101,7 @@ private:
     QString m_slug;
     QString m_name;
     bool m_nameGiven = false;
+    bool m_named = false;
     int m_revision = 0;
     QString m_filter;
     std::optional<LessonHistoryRange> m_range;

@@ -1,5 +1,7 @@
 #include "../pdf_read_back.h"
 #include "../report_card_screen_support.h"
+#include "copy_table_english.h"
+#include "shown_texts.h"
 #include "test_environment.h"
 
 #include "core/app_exception.h"
@@ -226,6 +228,46 @@ private Q_SLOTS:
         QVERIFY(screen->messageLabel()->isVisible());
         ErrorZone::launch(screen->controller()->print(screen->controller()->shownSessions(), QStringLiteral("x")));
         QCOMPARE(printer->calls, 0);
+    }
+
+    // In Afrikaans the controls, lines and opened cards read Afrikaans; a change of the language
+    // writes them again, the cards included, while the filters stay the English the controller keeps.
+    void readsThePagesLanguage()
+    {
+        m_f->navigator->setLocale(QLocale(QStringLiteral("af_ZA")));
+        addRow("home-1", "reading", "home", "2025-03-07T09:00:00");
+        addRow("class-1", "spelling", "class", "2025-03-06T09:00:00");
+        LessonHistoryScreen *screen = open(QString());
+        QVERIFY(screen);
+        for (QToolButton *header : screen->cardHeaders())
+            QTest::mouseClick(header, Qt::LeftButton);
+        QCOMPARE(screen->countLabel()->text(), QStringLiteral("Sessies: 2 · Konteks: Alles"));
+        QCOMPARE(screen->rangeButton()->text(), QStringLiteral("Datumreeks"));
+        QCOMPARE(screen->filterBox()->itemText(1), QStringLiteral("Tuis"));
+        QCOMPARE(labelTexts(screen, "lessonHistoryName"), QStringList{"Leerder"});
+        QCOMPARE(labelTexts(screen, "lessonHistorySlug"), QStringList{"Leerder: kid-a"});
+        QCOMPARE(labelTexts(screen, "lessonHistoryCardContext"), (QStringList{"Tuis · Voltooi", "In die klas · Voltooi"}));
+        QCOMPARE(labelTexts(screen, "lessonHistoryActivity"), (QStringList{"Lees", "Spelling"}));
+        QVERIFY(labelTexts(screen, "lessonHistoryActivityResult").contains(QStringLiteral("7 / 8 reg · 88%")));
+        QVERIFY(labelTexts(screen, "lessonHistoryCardTime").first().endsWith(QStringLiteral("(tydsone nie aangeteken nie)")));
+        QVERIFY(labelTexts(screen, "lessonHistorySessionId").contains(QStringLiteral("Sessie: home-1")));
+        QStringList shown = shownTexts(screen);
+        for (int at = 0; at < screen->filterBox()->count(); ++at)
+            shown << screen->filterBox()->itemText(at);
+        QCOMPARE(englishCopyTexts(shown), QStringList());
+
+        chooseFilter(screen, QStringLiteral("In die klas"));
+        QCOMPARE(screen->controller()->filter(), QStringLiteral("In class"));
+        QCOMPARE(screen->countLabel()->text(), QStringLiteral("Sessies: 1 · Konteks: In die klas"));
+
+        m_f->navigator->setLocale(QLocale(QStringLiteral("en_US")));
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(screen, &change);
+        QCOMPARE(screen->countLabel()->text(), QStringLiteral("1 sessions · In class contexts"));
+        QCOMPARE(screen->filterBox()->currentText(), QStringLiteral("In class"));
+        QCOMPARE(labelTexts(screen, "lessonHistoryCardContext"), QStringList{"In class · Completed"});
+        QCOMPARE(labelTexts(screen, "lessonHistoryCardTime"), QStringList{"06 Mar 2025 · 09:00 (zone not recorded)"});
+        QCOMPARE(labelTexts(screen, "lessonHistorySlug"), QStringList{"Learner: kid-a"});
     }
 
     void openedThroughTheAction()

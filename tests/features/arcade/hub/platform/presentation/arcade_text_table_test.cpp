@@ -100,7 +100,7 @@ private Q_SLOTS:
     void tableHoldsEveryKeyInBothLanguages()
     {
         const QList<ArcadeCopy::Row> &table = ArcadeCopy::table();
-        QCOMPARE(table.size(), 283);
+        QCOMPARE(table.size(), 317);
 
         // Which placeholders each text carries; every other text carries none.
         const QHash<QString, QSet<QString>> placeholders = {
@@ -139,6 +139,13 @@ private Q_SLOTS:
             {"rocket.welcome", {"name"}},
             {"rocket.chooseSectorOf", {"count"}},
             {"rocket.firstWord", {"word"}},
+            {"board.namedTitle", {"name"}},
+            {"board.footerLesson", {"privacy"}},
+            {"board.footerArcade", {"privacy"}},
+            {"board.branch", {"branch"}},
+            {"board.totals", {"xp", "revez"}},
+            {"board.lessonXp", {"xp"}},
+            {"board.games", {"count"}},
         };
         QSet<QString> keys;
         QHash<QString, int> families;
