@@ -15,13 +15,13 @@ namespace {
 FakeRewardsService::FakeRewardsService(QObject *parent) : QObject(parent)
 {
     m_backend.route("", kArcadePrefix + QStringLiteral("/*"),
-                    [this](const FakeRequest &request) { return handle(request); });
+                    [this](const FakeRequest &request) { return serve(request); });
 }
 
 FakeRewardsService::FakeRewardsService(quint16 port, QObject *parent) : QObject(parent), m_backend(port, nullptr)
 {
     m_backend.route("", kArcadePrefix + QStringLiteral("/*"),
-                    [this](const FakeRequest &request) { return handle(request); });
+                    [this](const FakeRequest &request) { return serve(request); });
 }
 
 void FakeRewardsService::reset()
@@ -40,6 +40,7 @@ void FakeRewardsService::reset()
     m_settledMissions.clear();
     m_delay = std::chrono::milliseconds(0);
     m_mode = Mode::normal;
+    m_claimsToHold = 0;
     m_check = nullptr;
     m_edit = nullptr;
     m_memoryBoards.clear();
@@ -111,6 +112,16 @@ FakeReply FakeRewardsService::answer(const QVariantMap &map, int status) const
     FakeReply reply = FakeReply::raw(ExactJson::write(map), "application/json", status);
     if (m_delay.count() > 0)
         reply.after(m_delay);
+    return reply;
+}
+
+FakeReply FakeRewardsService::serve(const FakeRequest &request)
+{
+    FakeReply reply = handle(request);
+    if (m_claimsToHold > 0 && request.method == "POST" && request.path.endsWith(QLatin1String("/finish"))) {
+        --m_claimsToHold;
+        reply.heldUntilReleased();
+    }
     return reply;
 }
 

@@ -68,6 +68,9 @@ public:
     static FakeReply refusal(int status, const QString &code, const QString &message = QStringLiteral("Refused."));
     void setDelay(std::chrono::milliseconds delay) { m_delay = delay; }
     void setMode(Mode mode) { m_mode = mode; }
+    // The next `count` claims (any "/finish" route, lessons' included) are handled as usual and
+    // their answers then held until backend().releaseHeld().
+    void holdClaims(int count) { m_claimsToHold = count; }
     // Runs inside the handler, before the answer is made.
     void beforeAnswer(Check check) { m_check = std::move(check); }
     // Changes each award answer after the award was applied.
@@ -197,6 +200,8 @@ Q_SIGNALS:
     void claimReceived();
 
 private:
+    // handle(), with the answer held for holdClaims().
+    FakeReply serve(const FakeRequest &request);
     FakeReply handle(const FakeRequest &request);
     // The lesson receipt, store command and cosmetics routes (fake_rewards_store_routes.cpp).
     struct StoreRoutes;
@@ -253,6 +258,7 @@ private:
     QHash<QString, int> m_awardCounts;
     std::chrono::milliseconds m_delay{0};
     Mode m_mode = Mode::normal;
+    int m_claimsToHold = 0;
     // Session id → the issued word round.
     QHash<QString, QVariantMap> m_wordRounds;
     std::optional<QVariantList> m_issuedWords;

@@ -64,17 +64,22 @@ private Q_SLOTS:
         const int finishes = m_backends.rewards.requestCount(finish);
         const qint64 before = FakeRewardsService::wireInteger(
             m_backends.rewards.account(kFirstLearner).value(QStringLiteral("account")).toMap(), QStringLiteral("earnedRevezUnits"));
-        // Every finish is lost, whoever sends it (a recovery pass may send the solved board before its
-        // game does, the network stack may send one again), until the walk has seen the board saved.
+        // Every finish is lost, whoever sends it (the game, a recovery pass of the open board, the
+        // network stack's own second attempt), until the walk has seen the board saved. From then on
+        // the board is finished once: the retry, or a pass it meets, and never both.
         const QString back = QDir(TestEnvironment::homePath()).filePath(kMemoryNetworkBack);
         m_backends.rewards.failRoute(finish, FakeReply::dropped());
-        m_backends.rewards.beforeAnswer([this, back, finish](const FakeRequest &request) {
-            if (request.path.endsWith(finish) && QFile::exists(back))
+        int answered = 0;
+        m_backends.rewards.beforeAnswer([this, back, finish, &answered](const FakeRequest &request) {
+            if (request.path.endsWith(finish) && QFile::exists(back)) {
+                ++answered;
                 rewardsAnswerAgain(m_backends);
+            }
         });
         runProgramPhase(m_backends, "memoryFinishRetried");
         m_backends.rewards.beforeAnswer({});
         QFile::remove(back);
+        QCOMPARE(answered, 1);
         QVERIFY(m_backends.rewards.requestCount(finish) >= finishes + 2);
         QCOMPARE(m_backends.rewards.totalAwards(), awards + 1);
         QCOMPARE(FakeRewardsService::wireInteger(

@@ -260,6 +260,14 @@ QCoro::Task<issued_rounds::RowOutcome> IssuedRoundCoordinator<Session, Result>::
     co_await prepareOf(fresh.m_d, row.value(QStringLiteral("session_id")).toString(),
                        saved.value(QStringLiteral("selection")).toMap(), true,
                        saved.value(QStringLiteral("ownerScope")).toString(), true);
+    // The pass read its rows before the round's own finish (or its retry) may have settled it.
+    if (fresh.m_d->session) {
+        const std::optional<QVariantMap> current
+            = co_await d->journal->row(fresh.m_d->session->ownerScope(), d->player, fresh.m_d->session->id());
+        if (!current || current->value(QStringLiteral("complete")).toInt() != 1
+            || current->value(QStringLiteral("settled")).toInt() != 0)
+            co_return issued_rounds::RowOutcome::done;
+    }
     co_await finishOf(fresh.m_d);
     if (fresh.m_d->result || !fresh.m_d->notice)
         co_return issued_rounds::RowOutcome::done;

@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "core/logging.h"
 #include "backend/session/session_scope_changes.h"
+#include "features/rewards/ledger/rewards/arcade_cloud_rules.h"
 #include "features/rewards/ledger/rewards/arcade_cloud_service.h"
 #include "features/rewards/ledger/rewards/arcade_reward_rounds.h"
 #include "features/rewards/ledger/rewards/lesson_reward_journal.h"
@@ -81,6 +82,40 @@ QCoro::Task<QVariantMap> lrcEvidence(QString learner, LessonRewardSession sessio
     }
     co_return QVariantMap{{QStringLiteral("contentHash"), issued.value(QStringLiteral("contentHash"))},
                           {QStringLiteral("answers"), list}};
+}
+
+// A section claim the journal has settled: declined, or paid with the receipt it keeps.
+struct LrcSettled
+{
+    bool declined = false;
+    std::optional<LessonRewardResult> result;
+};
+
+// The journal's outcome of the section, once another claim of it (a recovery pass or the lesson's
+// own) has settled it since the caller read its row. None while the claim is open, and for a paid
+// one whose receipt or account cannot be read back: the claim is then sent and answered again.
+QCoro::Task<std::optional<LrcSettled>> lrcSettledSection(QString scope, QString learner, QString id, QString section)
+{
+    const QList<QVariantMap> rows = co_await lrcJournal().sectionRows(scope, learner, id);
+    const auto row = std::find_if(rows.cbegin(), rows.cend(), [&section](const QVariantMap &each) {
+        return each.value(QStringLiteral("module")).toString() == section;
+    });
+    if (row == rows.cend())
+        co_return std::nullopt;
+    const qint64 settled = row->value(QStringLiteral("settled")).toLongLong();
+    if (settled == -1)
+        co_return LrcSettled{.declined = true};
+    const QVariant text = row->value(QStringLiteral("receipt"));
+    if (settled != 1 || text.typeId() != QMetaType::QString)
+        co_return std::nullopt;
+    const std::optional<QVariant> receipt = ExactJson::parse(text.toString().toUtf8());
+    if (!receipt || receipt->typeId() != QMetaType::QVariantMap)
+        co_return std::nullopt;
+    const std::optional<RewardAccountSnapshot> account
+        = arcade_cloud_rules::usableAccount(co_await RewardAccountStore::instance().read(learner, scope));
+    if (!account)
+        co_return std::nullopt;
+    co_return LrcSettled{.result = LessonRewardResult::kept(*account, receipt->toMap())};
 }
 
 std::optional<QString> lrcCodeOf(std::exception_ptr error)
@@ -179,6 +214,14 @@ QCoro::Task<std::optional<LessonRewardResult>> LessonRewardCoordinator::claimSec
     co_await lrcRequireScope(scope);
     if (!session.sections().contains(section))
         throw FormatException(QStringLiteral("Section not assigned."));
+    // Claims of one key run one at a time, and each settles its row before it ends: a row settled
+    // now was claimed by the path that came first, and this one takes its outcome.
+    if (const std::optional<LrcSettled> settled = co_await lrcSettledSection(scope, learner, id, section)) {
+        co_await lrcRequireScope(scope);
+        if (settled->declined)
+            state->refusedKeys.insert(key);
+        co_return settled->result;
+    }
     const std::optional<QVariantMap> issued = session.assessment(section);
     std::optional<QVariantMap> evidence;
     if (issued)

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 #include <optional>
+#include <utility>
 
 // The section ids a lesson's rewards speak of.
 namespace LessonRewardSections {
@@ -87,6 +88,13 @@ public:
     static LessonRewardResult parse(const QVariantMap &answer, const RewardAccountSnapshot &claimAccount,
                                     const std::optional<QString> &section, const LessonRewardSession &session,
                                     const QString &learner);
+
+    // A claim the journal already settled: the receipt it keeps, verified when it was answered,
+    // and the learner's account as stored since.
+    static LessonRewardResult kept(RewardAccountSnapshot account, QVariantMap receipt)
+    {
+        return LessonRewardResult(std::move(account), std::move(receipt));
+    }
 
     // "section_" and the content hash of [sessionId, section]; "lesson_" and the session id without
     // a section.

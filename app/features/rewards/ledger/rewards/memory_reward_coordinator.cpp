@@ -15,8 +15,12 @@
 #include "core/utils/exact_json.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+
+#include <optional>
+#include <utility>
 
 const QString MemoryRewardCoordinator::kUnfinishedBoard = QStringLiteral("Finish every pair.");
 
@@ -44,6 +48,10 @@ const QString kMrcFinishesName = QStringLiteral("memoryBoardFinishes");
 
 using MrcFlight = SingleFlight<std::optional<MemoryRewardResult>>;
 
+// The boards a game may still finish after a recovery pass settled them: a board is finished
+// shortly after it is solved, so a few are kept.
+constexpr qsizetype kMrcKeptResults = 16;
+
 // A child of the service: the boards' finishes end with the service, and hold no reference that
 // keeps it.
 class MrcFinishes : public QObject
@@ -52,6 +60,24 @@ public:
     explicit MrcFinishes(QObject *parent) : QObject(parent) { setObjectName(kMrcFinishesName); }
 
     QHash<QString, MrcFlight> running;
+    // The verified answers of the boards settled here, latest last.
+    QList<std::pair<QString, MemoryRewardResult>> settled;
+
+    void keep(const QString &key, const MemoryRewardResult &result)
+    {
+        settled.append({key, result});
+        if (settled.size() > kMrcKeptResults)
+            settled.removeFirst();
+    }
+
+    std::optional<MemoryRewardResult> kept(const QString &key) const
+    {
+        for (const auto &[board, result] : settled) {
+            if (board == key)
+                return result;
+        }
+        return std::nullopt;
+    }
 };
 
 MrcFinishes &mrcFinishesOf(ArcadeCloudService &service)
@@ -61,6 +87,11 @@ MrcFinishes &mrcFinishesOf(ArcadeCloudService &service)
     if (!finishes)
         finishes = new MrcFinishes(&service);
     return *finishes;
+}
+
+QString mrcBoardKey(const QString &player, const MemoryRewardSession &session)
+{
+    return QString::fromUtf8(ExactJson::write(QVariantList{player, session.ownerScope(), session.id()}));
 }
 
 } // namespace
@@ -112,8 +143,8 @@ QCoro::Task<MemoryRewardResult> MemoryRewardCoordinator::finish(MemoryRewardSess
         throw StateError(kUnfinishedBoard);
     const QVariantList played = mrcTurnsOf(history);
     while (true) {
-        // None only after waiting for a pass that found the board already settled: the service
-        // answers this finish again from its record.
+        // None only after waiting for a pass that found the board settled by a finish this service
+        // keeps no answer of: the service answers this one again from its record.
         if (const std::optional<MemoryRewardResult> result = co_await finishOnce(session, played, false))
             co_return *result;
     }
@@ -123,7 +154,7 @@ QCoro::Task<std::optional<MemoryRewardResult>> MemoryRewardCoordinator::finishOn
                                                                                    QVariantList played, bool onlyOpen) const
 {
     const MemoryRewardCoordinator self = *this;
-    const QString key = QString::fromUtf8(ExactJson::write(QVariantList{m_state->player, session.ownerScope(), session.id()}));
+    const QString key = mrcBoardKey(m_state->player, session);
     QPointer<QObject> guard(&mrcFinishesOf(*m_state->cloud));
     auto *finishes = static_cast<MrcFinishes *>(guard.data());
     auto entry = finishes->running.find(key);
@@ -155,12 +186,19 @@ QCoro::Task<std::optional<MemoryRewardResult>> MemoryRewardCoordinator::send(Mem
 {
     const std::shared_ptr<State> state = self.m_state;
     const int revision = SessionScopeChanges::revision();
-    if (onlyOpen) {
-        // The pass read its rows before this board's own finish may have settled it.
-        const std::optional<QVariantMap> row = co_await state->journal->row(session.ownerScope(), state->player, session.id());
-        if (!row || row->value(QStringLiteral("complete")).toInt() != 1 || row->value(QStringLiteral("settled")).toInt() != 0)
-            co_return std::nullopt;
+    const QString key = mrcBoardKey(state->player, session);
+    // A pass reads its rows before the board's own finish may settle it, and a game may finish
+    // its board after a pass settled it: the finish that came first answers both.
+    const std::optional<QVariantMap> row = co_await state->journal->row(session.ownerScope(), state->player, session.id());
+    if (row && row->value(QStringLiteral("settled")).toInt() == 1) {
+        if (std::optional<MemoryRewardResult> kept = mrcFinishesOf(*state->cloud).kept(key)) {
+            co_await self.check(session.ownerScope(), revision);
+            co_return kept;
+        }
     }
+    if (onlyOpen
+        && (!row || row->value(QStringLiteral("complete")).toInt() != 1 || row->value(QStringLiteral("settled")).toInt() != 0))
+        co_return std::nullopt;
     co_await self.record(session, played);
     co_await self.check(session.ownerScope(), revision);
 
@@ -169,6 +207,7 @@ QCoro::Task<std::optional<MemoryRewardResult>> MemoryRewardCoordinator::send(Mem
         MemoryRewardResult result = co_await state->cloud->rounds().finishMemoryRewards(state->player, session, played);
         co_await self.check(session.ownerScope(), revision);
         co_await state->journal->mark(state->player, session, QStringLiteral("settled"), 1);
+        mrcFinishesOf(*state->cloud).keep(key, result);
         co_return result;
     } catch (const ArcadeCloudException &error) {
         refused = error;

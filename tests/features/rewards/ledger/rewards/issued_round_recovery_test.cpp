@@ -184,6 +184,42 @@ private Q_SLOTS:
         QCOMPARE(rowState(played, QStringLiteral("round-2")), QStringLiteral("1/1"));
     }
 
+    void passSkipsARoundSettledSinceItsRead_data()
+    {
+        QTest::addColumn<QString>("game");
+        QTest::newRow("word round") << QStringLiteral("word");
+        QTest::newRow("mission") << QStringLiteral("mission");
+        QTest::newRow("memory board") << QStringLiteral("memory");
+    }
+
+    // A pass reads both open rounds; while its claim of the first is on the wire, the game's retry
+    // of the second goes through. The pass then meets the second settled and sends nothing for it.
+    void passSkipsARoundSettledSinceItsRead()
+    {
+        QFETCH(QString, game);
+        const IrrGame played = this->game(game);
+        m_rig.fake.setMode(FakeRewardsService::Mode::drop);
+        played.leaveOpen(QStringLiteral("round-1"));
+        played.leaveOpen(QStringLiteral("round-2"));
+        m_rig.fake.setMode(FakeRewardsService::Mode::normal);
+        // The held answer waits for the test, not for a short request limit.
+        ArcadeCloudService::resetForTesting();
+        const int before = m_rig.fake.requestCount(played.finishRoute);
+        m_rig.fake.holdClaims(1);
+        SharedResult<> recovered;
+        feedSharedResult(played.recover(), recovered);
+        QVERIFY(detail::spinUntil([&] { return m_rig.fake.backend().heldCount() == 1; }, 10000));
+
+        QVERIFY(awaitTask(played.play(QStringLiteral("round-2"))));
+        QCOMPARE(rowState(played, QStringLiteral("round-2")), QStringLiteral("1/1"));
+        QCOMPARE(m_rig.fake.requestCount(played.finishRoute), before + 2);
+        QCOMPARE(m_rig.fake.backend().releaseHeld(), 1);
+        QVERIFY(detail::spinUntil([&] { return recovered.isDone(); }, 10000));
+        QCOMPARE(m_rig.fake.requestCount(played.finishRoute), before + 2);
+        QCOMPARE(rowState(played, QStringLiteral("round-1")), QStringLiteral("1/1"));
+        QCOMPARE(m_rig.fake.totalAwards(), 2);
+    }
+
     void passMeetsARoundsFinishInFlight_data()
     {
         QTest::addColumn<QString>("game");

@@ -359,6 +359,42 @@ private Q_SLOTS:
         QCOMPARE(settledCount(1), 2);
     }
 
+    // A pass and the lesson's own claims of the same sections: each section is claimed once,
+    // whichever starts it. The pass read both rows pending; while its claim of the first is on the
+    // wire, the lesson claims the second; then the lesson claims the first, which the pass settled.
+    void passAndLessonClaimEachSectionOnce()
+    {
+        // The held answer waits for the test, not for a short request limit.
+        ArcadeCloudService::resetForTesting();
+        pendingLesson(lrrLesson(1));
+        const std::optional<LessonRewardSession> session = awaitTask(
+            LessonRewardCoordinator().prepare(kLrrLearner, lrrLesson(1), std::nullopt, lrrManifest(kLrrSections), true));
+        QVERIFY(session);
+        m_fake.holdClaims(1);
+        SharedResult<> recovered;
+        feedSharedResult(LessonRewardCoordinator().recover(kLrrLearner), recovered);
+        QVERIFY(detail::spinUntil([this] { return m_fake.backend().heldCount() == 1; }, 10000));
+
+        LessonRewardCoordinator lesson;
+        const std::optional<LessonRewardResult> second = awaitTask(lesson.completeSection(kLrrLearner, *session, kLrrSections.last()));
+        QVERIFY(second);
+        QCOMPARE(claims(), 2);
+        QCOMPARE(m_fake.backend().releaseHeld(), 1);
+        QVERIFY(detail::spinUntil([&] { return recovered.isDone(); }, 10000));
+        recovered.get();
+        QCOMPARE(claims(), 2);
+
+        const std::optional<LessonRewardResult> first = awaitTask(lesson.completeSection(kLrrLearner, *session, kLrrSections.first()));
+        QVERIFY(first);
+        QCOMPARE(first->receipt().value(QStringLiteral("eventId")).toString(),
+                 LessonRewardResult::eventId(lrrLesson(1), kLrrSections.first()));
+        QCOMPARE(first->receipt().value(QStringLiteral("xpAwarded")).toLongLong(),
+                 qint64(LessonRewardSections::weight(kLrrSections.first())));
+        QCOMPARE(claims(), 2);
+        QCOMPARE(settledCount(1), 2);
+        QCOMPARE(m_fake.totalAwards(), 2);
+    }
+
     void recoverPendingServesLearnersInTurn()
     {
         addLearner(kLrrOther);

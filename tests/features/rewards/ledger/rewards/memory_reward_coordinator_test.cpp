@@ -547,6 +547,40 @@ private Q_SLOTS:
         QCOMPARE(storedRevision(), 6);
     }
 
+    // A pass that settled a board before its game finished it (the solved board was saved, or its
+    // first finish was lost): the game's finish takes the pass's answer and sends nothing.
+    void finishAfterThePassSettledTheBoard_data()
+    {
+        QTest::addColumn<bool>("lostFirst");
+        QTest::newRow("solved board saved") << false;
+        QTest::newRow("first finish lost") << true;
+    }
+
+    void finishAfterThePassSettledTheBoard()
+    {
+        QFETCH(bool, lostFirst);
+        const MemoryRewardSession session = issue();
+        MemoryRewardCoordinator game(kMrcLearner);
+        if (lostFirst) {
+            m_fake.setMode(FakeRewardsService::Mode::drop);
+            QVERIFY(!failureOf(game.finish(session, mrcTurns(kMrcSolved))).isEmpty());
+            m_fake.setMode(FakeRewardsService::Mode::normal);
+        } else {
+            awaitTask(game.record(session, mrcTurns(kMrcSolved)));
+        }
+        const int before = finishRequests();
+        awaitTask(MemoryRewardCoordinator(kMrcLearner).recover());
+        QCOMPARE(finishRequests(), before + 1);
+        QCOMPARE(row().value(QStringLiteral("settled")).toInt(), 1);
+
+        const MemoryRewardResult result = awaitTask(game.finish(session, mrcTurns(kMrcSolved)));
+        QCOMPARE(result.xp(), 10);
+        QCOMPARE(result.revezUnits(), 1000);
+        QCOMPARE(finishRequests(), before + 1);
+        QCOMPARE(m_fake.awardCount(QStringLiteral("memory_board-1")), 1);
+        QCOMPARE(storedRevision(), 6);
+    }
+
     // A board's claim answered but not yet settled in the journal (its finish waits on the account
     // check in between) is still being finished: a recovery pass, or a retry meeting a pass, waits
     // for that finish instead of claiming the board again.
