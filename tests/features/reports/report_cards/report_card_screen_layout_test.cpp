@@ -183,7 +183,8 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         Preferences preferences(folder.filePath(QStringLiteral("language.ini")));
-        m_f->addResult("kid-a", "s1", "spelling", layoutDate(1));
+        // Story names are the learner's data: none of them a word the screen itself says.
+        m_f->addResult("kid-a", "s1", "spelling", layoutDate(1), "Sun words");
         m_f->addResult("kid-a", "s2", "perceptual_spelling_adv", layoutDate(2), "Cat words");
         const QJsonObject card{{"id", "c1"}, {"studentSlug", "kid-a"}, {"title", "Term report"}, {"term", "2"},
                                {"reportType", "reading-report"}, {"status", "draft"}, {"storagePath", "cards/c1.pdf"}};
