@@ -8,12 +8,24 @@
 
 #include <QEvent>
 #include <QIcon>
+#include <QImageReader>
 #include <QMetaObject>
+#include <QPixmap>
 
 Q_LOGGING_CATEGORY(lcHost, "kestrova.host")
 
 namespace {
 const QString kProgramName = QStringLiteral("Kestrova");
+} // namespace
+
+QIcon HostShell::programIcon()
+{
+    // Read as the PNG it is: a reader left to find the format itself loads every image format
+    // plugin (and the libraries they need) to ask each, before the first frame.
+    Q_INIT_RESOURCE(host_assets);
+    QImageReader reader(QStringLiteral(":/host/icons/kestrova.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
 }
 
 HostApplication::HostApplication(int &argc, char **argv) : QApplication(argc, argv) {}
@@ -142,7 +154,7 @@ int runHostShell(int argc, char **argv, HostShell::Loader loader, HostShell::Soc
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     HostApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(true);
-    app.setWindowIcon(QIcon(QStringLiteral(":/host/icons/kestrova.png")));
+    app.setWindowIcon(HostShell::programIcon());
     HostShell shell(std::move(loader));
     QObject::connect(&shell, &HostShell::started, &guard, [&guard, &socketLoader] {
         QString error;

@@ -6,6 +6,7 @@
 #include "main_host_window.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QPointer>
 
 #include <functional>
@@ -51,6 +52,8 @@ public:
     // The loaders of a program run: the libraries beside the program.
     static Loader programLoader();
     static SocketLoader programSocketLoader();
+    // The program's logo, the icon of its windows.
+    static QIcon programIcon();
 
     // Shows the window with the waiting page.
     void show();

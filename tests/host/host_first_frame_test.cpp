@@ -229,6 +229,14 @@ private Q_SLOTS:
         QCOMPARE(shell->finish(), 0);
     }
 
+    // The logo read for the window, as the PNG it is, at its own size.
+    void theWindowIconIsTheLogo()
+    {
+        const QIcon icon = HostShell::programIcon();
+        QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(256, 256)});
+        QVERIFY(!icon.pixmap(QSize(256, 256)).toImage().isNull());
+    }
+
     // The program itself needs nothing of App: only Qt Core, Gui and Widgets and the C and C++
     // runtimes are named as needed libraries.
     void theProgramNamesOnlyQtCoreGuiAndWidgets()

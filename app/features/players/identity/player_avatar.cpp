@@ -119,16 +119,14 @@ QCoro::Task<> PlayerAvatar::runLoad(int generation, QString key)
 
 void PlayerAvatar::redraw()
 {
-    auto *portrait = new PlayerPortrait(m_wallet, m_avatar, m_name, m_size, QColor::fromRgba(kFrameColor), this);
+    // One portrait for the avatar's life: a tile given another learner draws it again in place.
     if (m_portrait) {
-        // The layout hands back the item that held the old portrait; it is ours to delete.
-        delete layout()->replaceWidget(m_portrait, portrait);
-        delete m_portrait;
+        m_portrait->setPlayer(m_wallet, m_avatar, m_name);
     } else {
-        layout()->addWidget(portrait);
+        m_portrait = new PlayerPortrait(m_wallet, m_avatar, m_name, m_size, QColor::fromRgba(kFrameColor), this);
+        layout()->addWidget(m_portrait);
     }
-    m_portrait = portrait;
-    setAccessibleName(portrait->accessibleName());
+    setAccessibleName(m_portrait->accessibleName());
 }
 
 #include "moc_player_avatar.cpp"

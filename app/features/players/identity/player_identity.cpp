@@ -80,7 +80,6 @@ HonourBadge::HonourBadge(const QString &label, const QString &description, const
                          QWidget *parent)
     : QFrame(parent), m_label(label), m_icon(icon), m_highlighted(highlighted)
 {
-    const DashboardViewScope::Look look = DashboardViewScope::of(parent);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 5, 8, 5);
     layout->setSpacing(4);
@@ -89,19 +88,51 @@ HonourBadge::HonourBadge(const QString &label, const QString &description, const
     QFont iconFont = m_iconLabel->font();
     iconFont.setPointSizeF(12);
     m_iconLabel->setFont(iconFont);
-    const QColor iconColor = look.palette->isClassic() ? QColor::fromRgba(kIdentityDarkViolet) : badgeColor();
-    setTextColour(m_iconLabel, iconColor);
     m_textLabel = new QLabel(label, this);
     m_textLabel->setTextFormat(Qt::PlainText);
     QFont textFont = m_textLabel->font();
     textFont.setPointSizeF(11);
     textFont.setBold(true);
     m_textLabel->setFont(textFont);
-    setTextColour(m_textLabel, look.palette->textStrong);
+    applyColours();
     layout->addWidget(m_iconLabel);
     layout->addWidget(m_textLabel);
     setToolTip(description);
     setAccessibleName(label);
+}
+
+void HonourBadge::setHonour(const QString &label, const QString &description, const QString &icon, bool highlighted)
+{
+    if (label != m_label) {
+        m_label = label;
+        m_textLabel->setText(label);
+        setAccessibleName(label);
+    }
+    if (icon != m_icon) {
+        m_icon = icon;
+        m_iconLabel->setText(icon);
+    }
+    if (description != toolTip())
+        setToolTip(description);
+    if (highlighted != m_highlighted) {
+        m_highlighted = highlighted;
+        update();
+    }
+    applyColours();
+}
+
+void HonourBadge::applyColours()
+{
+    const DashboardViewScope::Look look = DashboardViewScope::of(parentWidget());
+    const QColor iconColour = look.palette->isClassic() ? QColor::fromRgba(kIdentityDarkViolet) : badgeColor();
+    const QColor textColour = look.palette->textStrong;
+    if (iconColour == m_iconColour && textColour == m_textColour)
+        return;
+    m_iconColour = iconColour;
+    m_textColour = textColour;
+    setTextColour(m_iconLabel, iconColour);
+    setTextColour(m_textLabel, textColour);
+    update();
 }
 
 void HonourBadge::paintEvent(QPaintEvent *event)
@@ -196,6 +227,8 @@ QString PlayerIdentity::titleText() const
 QList<HonourBadge *> PlayerIdentity::badgeViews() const
 {
     QList<HonourBadge *> views;
+    if (m_badgeRow->isHidden())
+        return views;
     QLayout *row = m_badgeRow->layout();
     for (int i = 0; i < row->count(); ++i) {
         if (auto *badge = qobject_cast<HonourBadge *>(row->itemAt(i)->widget()))
@@ -273,14 +306,13 @@ void PlayerIdentity::redraw()
 {
     const DashboardViewScope::Look look = DashboardViewScope::of(this);
     const QString trimmed = m_name.trimmed();
-    m_nameLabel->setText(trimmed.isEmpty() ? QStringLiteral("Explorer") : trimmed);
+    const QString name = trimmed.isEmpty() ? QStringLiteral("Explorer") : trimmed;
+    if (m_nameLabel->text() != name)
+        m_nameLabel->setText(name);
     setTextColour(m_nameLabel, look.palette->textStrong);
 
-    QLayout *row = m_badgeRow->layout();
-    while (QLayoutItem *item = row->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // The badges stay while hidden: a tile given another learner shows them again filled with that
+    // learner's honours, and a badge kept measures only the texts that changed.
     const bool shown = m_honours && !m_honours->summary.accountUnavailable;
     m_titleLabel->setVisible(shown);
     m_badgeRow->setVisible(shown);
@@ -289,21 +321,45 @@ void PlayerIdentity::redraw()
 
     const QColor titleColor = QColor::fromRgba(look.palette->isClassic() ? kIdentityTitleClassic : kIdentityTitleColourful);
     setTextColour(m_titleLabel, titleColor);
-    m_titleLabel->setText(QStringLiteral("the ") + m_honours->title());
+    const QString title = QStringLiteral("the ") + m_honours->title();
+    if (m_titleLabel->text() != title)
+        m_titleLabel->setText(title);
 
+    struct Honour
+    {
+        QString label;
+        QString description;
+        QString icon;
+        bool highlighted;
+    };
+    QList<Honour> honours;
     const qint64 totalXp = m_honours->summary.totalXp;
-    row->addWidget(new HonourBadge(OverallRank::fromXp(totalXp).label(), rankDescription(totalXp),
-                                   QStringLiteral("\U0001F397"), true, m_badgeRow));
+    honours.append({OverallRank::fromXp(totalXp).label(), rankDescription(totalXp), QStringLiteral("\U0001F397"), true});
     const QList<PlayerBadge> earned = m_honours->badges();
     const qsizetype shownCount = m_compact ? std::min<qsizetype>(2, earned.size()) : earned.size();
     for (qsizetype i = 0; i < shownCount; ++i)
-        row->addWidget(new HonourBadge(earned[i].title, earned[i].description, iconFor(earned[i].code), false, m_badgeRow));
+        honours.append({earned[i].title, earned[i].description, iconFor(earned[i].code), false});
     if (shownCount < earned.size()) {
         QStringList lines;
         for (qsizetype i = shownCount; i < earned.size(); ++i)
             lines.append(earned[i].title + QStringLiteral(": ") + earned[i].description);
-        row->addWidget(new HonourBadge(QStringLiteral("+") + QString::number(earned.size() - shownCount),
-                                       lines.join(QLatin1Char('\n')), QStringLiteral("\u2728"), false, m_badgeRow));
+        honours.append({QStringLiteral("+") + QString::number(earned.size() - shownCount), lines.join(QLatin1Char('\n')),
+                        QStringLiteral("\u2728"), false});
+    }
+
+    QLayout *row = m_badgeRow->layout();
+    for (qsizetype i = 0; i < honours.size(); ++i) {
+        const Honour &honour = honours.at(i);
+        QLayoutItem *item = row->itemAt(int(i));
+        if (auto *badge = item ? qobject_cast<HonourBadge *>(item->widget()) : nullptr)
+            badge->setHonour(honour.label, honour.description, honour.icon, honour.highlighted);
+        else
+            row->addWidget(new HonourBadge(honour.label, honour.description, honour.icon, honour.highlighted, m_badgeRow));
+    }
+    while (row->count() > honours.size()) {
+        QLayoutItem *item = row->takeAt(row->count() - 1);
+        delete item->widget();
+        delete item;
     }
 }
 

@@ -32,6 +32,10 @@ public:
     HonourBadge(const QString &label, const QString &description, const QString &icon, bool highlighted,
                 QWidget *parent = nullptr);
 
+    // Shows another honour in the same badge, touching only what differs: a new label is laid out
+    // again, and the icon (a colour emoji, costly to measure) only when it changed.
+    void setHonour(const QString &label, const QString &description, const QString &icon, bool highlighted);
+
     QString label() const { return m_label; }
     QString icon() const { return m_icon; }
     bool highlighted() const { return m_highlighted; }
@@ -41,11 +45,16 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void applyColours();
+
     QString m_label;
     QString m_icon;
     bool m_highlighted;
     QLabel *m_iconLabel;
     QLabel *m_textLabel;
+    // The colours the labels were given last, so an unchanged look restyles nothing.
+    QColor m_iconColour;
+    QColor m_textColour;
 };
 
 // A learner's name card: the name, and once the honours are loaded (and the learner's rewards
@@ -71,7 +80,7 @@ public:
     QString nameText() const;
     // Empty while no title is shown.
     QString titleText() const;
-    // The rank badge first, then the earned badges and the overflow badge.
+    // The rank badge first, then the earned badges and the overflow badge; none while no honours show.
     QList<HonourBadge *> badgeViews() const;
     ArcadePlayerWatch *watch() const { return m_watch; }
 

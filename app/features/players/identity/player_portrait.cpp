@@ -27,10 +27,17 @@ QString resolveStudentAvatarAsset(const std::optional<QString> &avatar)
 
 PlayerPortrait::PlayerPortrait(const RevezWallet &wallet, const std::optional<QString> &avatar, const QString &name,
                                qreal size, const QColor &frameColor, QWidget *parent)
-    : QWidget(parent), m_size(size)
+    : QWidget(parent), m_size(size), m_frameColor(frameColor)
 {
+    setPlayer(wallet, avatar, name);
+}
+
+void PlayerPortrait::setPlayer(const RevezWallet &wallet, const std::optional<QString> &avatar, const QString &name)
+{
+    const qreal size = m_size;
     const ArcadeCosmetic avatarItem = wallet.selected(CosmeticKind::avatar);
     const QString ownValue = avatar.value_or(QString()).trimmed();
+    m_ownPicture = false;
     if (avatarItem.id == QLatin1String("avatar_profile") && !wallet.equipped.contains(cosmeticKindName(CosmeticKind::avatar))
         && !ownValue.isEmpty()) {
         m_picturePath = resolveStudentAvatarAsset(avatar);
@@ -51,7 +58,7 @@ PlayerPortrait::PlayerPortrait(const RevezWallet &wallet, const std::optional<QS
     else if (frame.id == QLatin1String("frame_nebula"))
         m_borderColor = QColor::fromRgba(ArcadeColour::lilac);
     else
-        m_borderColor = frameColor;
+        m_borderColor = m_frameColor;
     if (size >= 32) {
         m_padding = 3;
         m_borderWidth = frame.id == QLatin1String("frame_classic") ? 2 : 4;
@@ -59,6 +66,7 @@ PlayerPortrait::PlayerPortrait(const RevezWallet &wallet, const std::optional<QS
         m_padding = 1;
         m_borderWidth = 1;
     }
+    m_glowBlur = 0;
     if (frame.id == QLatin1String("frame_nebula") || frame.id == QLatin1String("zoralune_star_explorer")) {
         m_glowBlur = 0.2 * size;
         auto *glow = new QGraphicsDropShadowEffect(this);
@@ -68,20 +76,26 @@ PlayerPortrait::PlayerPortrait(const RevezWallet &wallet, const std::optional<QS
         glow->setOffset(0, 0);
         glow->setBlurRadius(m_glowBlur);
         setGraphicsEffect(glow);
+    } else if (graphicsEffect()) {
+        setGraphicsEffect(nullptr);
     }
-    if (frame.assetPath)
-        m_frameArtwork = StoreAssetImage::decodeAsset(*frame.assetPath, decodeWidth);
+    m_frameArtwork = frame.assetPath ? StoreAssetImage::decodeAsset(*frame.assetPath, decodeWidth) : QImage();
 
+    delete m_badge;
+    m_badge = nullptr;
     const ArcadeCosmetic badgeItem = wallet.selected(CosmeticKind::badge);
     if (badgeItem.assetPath) {
         const qreal side = 0.38 * size;
         m_badge = new StoreAssetImage(*badgeItem.assetPath, ArtworkFit::contain, side, side, new QWidget, this);
         m_badge->setToolTip(QStringLiteral("Collectible badge: ") + badgeItem.name);
         m_badge->move(int(std::round(size - side + 2)), int(std::round(size - side + 2)));
+        if (isVisible())
+            m_badge->show();
     }
 
     setFixedSize(sizeHint());
     setAccessibleName(trimmedName.isEmpty() ? QStringLiteral("Player avatar") : trimmedName + QStringLiteral("\u2019s avatar"));
+    update();
 }
 
 QSize PlayerPortrait::sizeHint() const

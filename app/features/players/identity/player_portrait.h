@@ -27,6 +27,9 @@ public:
     PlayerPortrait(const RevezWallet &wallet, const std::optional<QString> &avatar, const QString &name, qreal size,
                    const QColor &frameColor, QWidget *parent = nullptr);
 
+    // Shows another wallet, picture or name in the same widget (a list tile given another learner).
+    void setPlayer(const RevezWallet &wallet, const std::optional<QString> &avatar, const QString &name);
+
     QString picturePath() const { return m_picturePath; }
     // The learner's own picture covers the circle; an item's fits inside it.
     bool coversPicture() const { return m_ownPicture; }
@@ -46,6 +49,7 @@ protected:
 
 private:
     qreal m_size;
+    QColor m_frameColor;
     QString m_picturePath;
     bool m_ownPicture = false;
     QImage m_picture;

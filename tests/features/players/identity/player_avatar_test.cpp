@@ -272,11 +272,18 @@ private Q_SLOTS:
         auto avatar = heldAvatar(QStringLiteral("kid-1"));
         avatar->show();
         QTRY_COMPARE(m_loads.size(), 1);
-        m_loads.at(0).finish(avatarLook(QStringLiteral("zoralune_lumi")));
+        m_loads.at(0).finish(
+            RevezWallet::fromData(0, avatarLookRecord(QStringLiteral("zoralune_lumi"), QStringLiteral("frame_nebula"))));
         QTRY_COMPARE(shownPicture(*avatar), kPaLumiPicture);
+        QVERIFY(avatar->portrait()->glowBlurRadius() > 0);
+        QVERIFY(avatar->portrait()->graphicsEffect());
 
+        // The portrait is drawn again in place: nothing of the learner before stays on it.
         avatar->setPlayerKey(QStringLiteral("kid-2"));
         QCOMPARE(shownPicture(*avatar), kPaDefaultPicture);
+        QCOMPARE(avatar->portrait()->glowBlurRadius(), 0.0);
+        QVERIFY(!avatar->portrait()->graphicsEffect());
+        QCOMPARE(avatar->portrait()->borderColor(), QColor::fromRgba(PlayerAvatar::kFrameColor));
         QTRY_COMPARE(m_loads.size(), 2);
         QCOMPARE(m_loads.at(1).key, QStringLiteral("kid-2"));
         m_loads.at(1).finish(avatarLook(QStringLiteral("zoralune_rur")));

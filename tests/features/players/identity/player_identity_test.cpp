@@ -14,6 +14,7 @@
 #include "features/players/identity/player_honours.h"
 #include "features/players/identity/player_identity.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include <memory>
@@ -48,6 +49,19 @@ QStringList shownLabels(const PlayerIdentity &identity)
     for (const HonourBadge *badge : identity.badgeViews())
         labels.append(badge->label());
     return labels;
+}
+
+// What each shown badge draws: its icon and its label.
+QStringList drawnBadges(const PlayerIdentity &identity)
+{
+    QStringList drawn;
+    for (const HonourBadge *badge : identity.badgeViews()) {
+        QStringList texts;
+        for (const QLabel *label : badge->findChildren<QLabel *>())
+            texts.append(label->text());
+        drawn.append(texts.join(QLatin1Char(' ')));
+    }
+    return drawn;
 }
 
 // Loads the test finishes by hand; an empty result makes the load fail.
@@ -242,6 +256,40 @@ private Q_SLOTS:
         QCOMPARE(identity->nameText(), QStringLiteral("Kai"));
         QCOMPARE(identity->titleText(), QString());
         QVERIFY(identity->badgeViews().isEmpty());
+    }
+
+    // A card given another learner (a list tile refilled) keeps its badge widgets: what they draw
+    // must be the new learner's, never a kept badge's old text, icon or colour.
+    void anotherLearnerShowsOnlyTheirOwnBadges()
+    {
+        PlayerIdentity *identity = nullptr;
+        auto scope = shownIdentity(QStringLiteral("kid-a"), QStringLiteral("Kai"), true, true, &identity);
+        QTRY_COMPARE(m_loads->pending.size(), 1);
+        m_loads->pending[0].complete(identityHonours(
+            4500, {QStringLiteral("FIRST_LESSON"), QStringLiteral("STREAK_3"), QStringLiteral("LEVEL_UP")}));
+        QTRY_COMPARE(identity->badgeViews().size(), 4);
+
+        identity->setPlayerKey(QStringLiteral("kid-c"));
+        QVERIFY(identity->badgeViews().isEmpty());
+        QTRY_COMPARE(m_loads->pending.size(), 2);
+        m_loads->pending[1].complete(identityHonours(1250, {QStringLiteral("STREAK_3")}));
+        QTRY_COMPARE(drawnBadges(*identity), (QStringList{QStringLiteral("\U0001F397 Achiever · Rank 3"),
+                                                          QStringLiteral("\U0001F525 3-Day Streak")}));
+        const QList<HonourBadge *> badges = identity->badgeViews();
+        QVERIFY(badges.at(0)->highlighted());
+        QVERIFY(!badges.at(1)->highlighted());
+        QCOMPARE(badges.at(0)->toolTip(), QStringLiteral("Overall rank from 1250 lifetime XP. 750 XP to High Achiever."));
+        QCOMPARE(badges.at(1)->toolTip(), QStringLiteral("Completed lessons on 3 consecutive days."));
+
+        identity->setPlayerKey(QStringLiteral("kid-b"));
+        QTRY_COMPARE(m_loads->pending.size(), 3);
+        m_loads->pending[2].complete(identityHonours(0, {}));
+        QTRY_COMPARE(drawnBadges(*identity), QStringList{QStringLiteral("\U0001F397 Starter · Rank 1")});
+
+        // The look changes under a kept badge: its icon takes the new look's colour.
+        scope->setLook(DashboardViewMode::colourful, DashboardPalette::colourful());
+        const HonourBadge *rank = identity->badgeViews().first();
+        QTRY_COMPARE(rank->findChildren<QLabel *>().first()->palette().color(QPalette::WindowText), rank->badgeColor());
     }
 
     void lateLoadForAnOldKeyIsDropped()
