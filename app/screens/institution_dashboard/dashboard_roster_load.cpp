@@ -127,11 +127,14 @@ QCoro::Task<> DashboardRoster::loadRoster(bool refreshCatchups, bool refreshFrom
             co_return;
         const QStringList fallbacks = m_state.scheduleFranchiseIdFallbacks();
         QStringList ids;
+        // Without the centre's old ids their rows are neither moved nor read by this load.
+        bool allIds = true;
         try {
             ids = co_await withTimeLimit(InstitutionDashboardState::resolveScheduleFranchiseIds(database, fallbacks),
                                          idsWait, QStringLiteral("roster centre ids"));
         } catch (const TimeoutException &) {
             ids = fallbacks;
+            allIds = false;
         }
         if (!self)
             co_return;
@@ -147,14 +150,17 @@ QCoro::Task<> DashboardRoster::loadRoster(bool refreshCatchups, bool refreshFrom
                 if (!self)
                     co_return;
             }
-            try {
-                co_await withTimeLimit(migrateLegacyScheduleFranchiseIds(database, ids), migrationWait,
-                                       QStringLiteral("roster centre id migration"));
-            } catch (const TimeoutException &) {
-                // It may still finish; the read below sees the rows wherever they are.
+            // The move is left to a load that knows the old ids: it runs once.
+            if (allIds) {
+                try {
+                    co_await withTimeLimit(migrateLegacyScheduleFranchiseIds(database, ids), migrationWait,
+                                           QStringLiteral("roster centre id migration"));
+                } catch (const TimeoutException &) {
+                    // It may still finish; the read below sees the rows wherever they are.
+                }
+                if (!self)
+                    co_return;
             }
-            if (!self)
-                co_return;
             QList<QVariantMap> rows;
             bool read = true;
             try {
@@ -167,6 +173,10 @@ QCoro::Task<> DashboardRoster::loadRoster(bool refreshCatchups, bool refreshFrom
             }
             if (!self)
                 co_return;
+            // Nothing found under the ids known says nothing of the rows under the old ones: the
+            // roster on screen stays and the cloud is not asked to fill the day.
+            if (!allIds && rows.isEmpty())
+                read = false;
             if (read && rows.isEmpty())
                 queueRosterCloudSeed(dayIso, database, ids, space, weekdayLabel);
             const bool stillWanted = read && m_state.isMounted() && m_pendingRosterSaves == 0

@@ -117,6 +117,18 @@ private:
     std::shared_ptr<QHash<QObject *, int>> m_paints;
 };
 
+// One round of what waits: the posted events and those they post, then the window's pending
+// paints, drawn now.
+void drawWhatWaits(QWidget *window)
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    QEvent request(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(window, &request);
+}
+
 QAbstractButton *actionOf(QWidget *tile, const QString &tooltip)
 {
     for (QAbstractButton *button : tile->findChildren<QAbstractButton *>()) {
@@ -475,6 +487,23 @@ private Q_SLOTS:
         };
         for (QWidget *part : drawn())
             part->installEventFilter(counter);
+        // A layout asks for the next and each for a paint: rounds run until one draws none of the
+        // parts, so that no paint asked for before a count lands in it.
+        const auto drawnOut = [&] {
+            return QTest::qWaitFor(
+                [&] {
+                    const auto total = [&] {
+                        int sum = 0;
+                        for (QWidget *part : drawn())
+                            sum += paints->value(part);
+                        return sum;
+                    };
+                    const int before = total();
+                    drawWhatWaits(panel->window());
+                    return total() == before;
+                },
+                10000);
+        };
         QList<QVariantMap> rows;
         for (const StudentRow &row : state->students()) {
             QVariantMap copy = *row;
@@ -490,8 +519,7 @@ private Q_SLOTS:
         // The honours move the detail line when they come.
         for (QWidget *tile : tiles)
             QTRY_VERIFY(cardOf(tile)->tile()->identityView()->honours().has_value());
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        QVERIFY(drawnOut());
         paints->clear();
 
         // New rows that differ only where no tile looks: neither refilled nor drawn again, and the
@@ -499,8 +527,7 @@ private Q_SLOTS:
         for (QVariantMap &row : rows)
             row.insert(QStringLiteral("online_ticket_speed"), QStringLiteral("1500"));
         state->studentsProviders().institutionStudentsSourceProvider().setValue(sharedRows(rows));
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        QVERIFY(drawnOut());
         QCOMPARE(panel->column()->builtWidgets(), tiles);
         for (QWidget *part : drawn())
             QCOMPARE(paints->value(part), 0);

@@ -89,7 +89,9 @@ private Q_SLOTS:
         // The tick's authoritative re-read would overtake the loads these cases await.
         options.clockPeriod = std::chrono::hours(1);
         options.rosterReloadAfterStudents = noReloadAfterLearners;
-        options.rosterCentreIdsWait = std::chrono::milliseconds(300);
+        // On a busy machine the lookup of the centre's old ids is only slow; the cases that hold
+        // a lock over it set a short limit of their own.
+        options.rosterCentreIdsWait = std::chrono::minutes(1);
         options.rosterDayReadWait = std::chrono::milliseconds(10000);
         options.dialogs = m_dialogs;
         m_fixture = std::make_unique<InstitutionDashboardFixture>(options);
@@ -184,6 +186,7 @@ private Q_SLOTS:
 
     void overtakenLoadsKeepTheRoster()
     {
+        fixture().options().rosterCentreIdsWait = std::chrono::milliseconds(300);
         InstitutionDashboardState *state = openCentre("c1");
         QVERIFY(state);
         QVERIFY(state->slotAssignments().isEmpty());
@@ -221,6 +224,7 @@ private Q_SLOTS:
     void aDayReadPastItsLimitKeepsTheRosterShown()
     {
         QVERIFY(addRow("c1", "2025-03-10", "07:30", "kid-a"));
+        fixture().options().rosterCentreIdsWait = std::chrono::milliseconds(300);
         fixture().options().rosterDayReadWait = std::chrono::milliseconds(300);
         fixture().options().rosterMigrationWait = std::chrono::milliseconds(300);
         InstitutionDashboardState *state = openCentre("c1");
@@ -290,6 +294,40 @@ private Q_SLOTS:
         QVERIFY(state);
         QCOMPARE(entryKeys(state->slotAssignments().value(0)), QStringList{"kid-a"});
         QCOMPARE(rowsUnder("42"), 1);
+    }
+
+    void anIdsLookupPastItsLimitKeepsTheDayShown()
+    {
+        QVERIFY(fixture().side().exec("INSERT INTO franchises (id, franchise_id, slug, name) VALUES (42, 'c1', 'north', 'North')"));
+        QVERIFY(addRow("42", "2025-03-10", "07:30", "kid-a"));
+        fixture().options().rosterCentreIdsWait = std::chrono::milliseconds(300);
+        InstitutionDashboardState *state = openCentre("c1");
+        QVERIFY(state);
+        // A load on a busy machine may pass the short limit; the next one reads the day.
+        QVERIFY(QTest::qWaitFor(
+            [state] {
+                awaitTask(state->roster().loadRoster());
+                return entryKeys(state->slotAssignments().value(0)) == QStringList{"kid-a"};
+            },
+            20000));
+        QVERIFY(state->roster().rosterCloudSeedKeys().isEmpty());
+
+        // The lookup waits behind another connection's lock past its limit: the day read under the
+        // ids known without it finds nothing, which says nothing of the rows under the old id.
+        LogCapture log;
+        QVERIFY(fixture().side().exec("BEGIN EXCLUSIVE"));
+        bool finished = false;
+        auto run = [](InstitutionDashboardState *target, bool *done) -> QCoro::Task<> {
+            co_await target->roster().loadRoster();
+            *done = true;
+        };
+        ErrorZone::launch(run(state, &finished), state);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("[roster] read day centre=c1 weekday=Mon date=2025-03-10"), 10000);
+        QVERIFY(fixture().side().exec("COMMIT"));
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 15000);
+        QCOMPARE(entryKeys(state->slotAssignments().value(0)), QStringList{"kid-a"});
+        QVERIFY(state->roster().rosterCloudSeedKeys().isEmpty());
+        QVERIFY(!state->roster().rosterLoading());
     }
 
     void withoutTheCentreTableTheAliasesServe()
