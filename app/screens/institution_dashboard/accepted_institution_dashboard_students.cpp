@@ -148,7 +148,7 @@ StudentTileFace AcceptedInstitutionDashboard::studentTileFace(const QVariantMap 
     if (!face.id.isEmpty() && !slot.isEmpty()) {
         if (const std::optional<AttendanceResponse> answer = m_state->roster().scheduleRequestFor(
                 InstitutionDashboardState::isoDate(m_state->selectedDay()), slot, row)) {
-            face.requestLabel = answer->rosterLabel();
+            face.requestLabel = guardianRequestLabel(answer->rosterLabel(), language);
             face.requestKind = guardianRequestKind(answer->requestType);
         }
     }

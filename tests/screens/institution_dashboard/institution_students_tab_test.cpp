@@ -220,6 +220,24 @@ private Q_SLOTS:
         QCOMPARE(lessonSettingsSummary(row, language), summary);
     }
 
+    void guardianBadges_data()
+    {
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("afrikaans");
+        QTest::newRow("approved home") << "Home requested · Approved" << "Tuis versoek · Goedgekeur";
+        QTest::newRow("attending") << "Parent: Attending" << "Ouer: Sal bywoon";
+        QTest::newRow("declined") << "Parent: Can’t make it · declined" << "Ouer: Kan nie kom nie · afgewys";
+        QTest::newRow("a status without a row") << "Parent: Home requested · parked" << "Ouer: Tuis versoek · parked";
+    }
+
+    void guardianBadges()
+    {
+        QFETCH(QString, english);
+        QFETCH(QString, afrikaans);
+        QCOMPARE(guardianRequestLabel(english, QStringLiteral("af")), afrikaans);
+        QCOMPARE(guardianRequestLabel(english, QStringLiteral("en")), english);
+    }
+
     void ticketRules_data()
     {
         QTest::addColumn<QVariant>("selected");

@@ -25,6 +25,16 @@ constexpr detail::CopyRow kRows[] = {
     {"students.evaluate", "Evaluate", "Evalueer"},
     {"students.delete", "Delete", "Skrap"},
     {"students.play", "Play", "Speel"},
+    // The parts of a guardian's answer badge, as the roster names them in English.
+    {"Home requested", "Home requested", "Tuis versoek"},
+    {"Approved", "Approved", "Goedgekeur"},
+    {"Parent: Attending", "Parent: Attending", "Ouer: Sal bywoon"},
+    {"Parent: Can’t make it", "Parent: Can’t make it", "Ouer: Kan nie kom nie"},
+    {"Parent: Home requested", "Parent: Home requested", "Ouer: Tuis versoek"},
+    {"declined", "declined", "afgewys"},
+    {"rejected", "rejected", "verwerp"},
+    {"cancelled", "cancelled", "gekanselleer"},
+    {"canceled", "canceled", "gekanselleer"},
     // The dashboard's notices, kept in English.
     {"Offline mode — showing last synced students.", "Offline mode — showing last synced students.",
      "Vanlynmodus — die laaste gesinkroniseerde leerders word gewys."},

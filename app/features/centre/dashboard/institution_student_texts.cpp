@@ -96,6 +96,15 @@ QString studentTileDetailsLine(const QVariantMap &row, const QString &language)
     return line;
 }
 
+QString guardianRequestLabel(const QString &englishLabel, const QString &language)
+{
+    const QString separator = QStringLiteral(" · ");
+    QStringList parts = englishLabel.split(separator);
+    for (QString &part : parts)
+        part = CentreTabsCopy::text(part, language);
+    return parts.join(separator);
+}
+
 bool studentHasTicket(const QVariantMap &row)
 {
     const QVariant value = row.value(QStringLiteral("online_ticket_selected"));

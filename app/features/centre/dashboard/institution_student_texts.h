@@ -30,6 +30,10 @@ QString studentTileNumber(const QVariantMap &row);
 // `language`.
 QString studentTileDetailsLine(const QVariantMap &row, const QString &language = QStringLiteral("en"));
 
+// A guardian's answer badge ("Parent: Attending · declined") in `language`, part by part; a part
+// without a row (a status the service newly sends) stays as it came.
+QString guardianRequestLabel(const QString &englishLabel, const QString &language);
+
 // Whether the learner's lesson programme offers the flashed letter groups (a Ticket button).
 bool studentHasTicket(const QVariantMap &row);
 
