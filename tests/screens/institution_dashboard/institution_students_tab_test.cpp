@@ -8,6 +8,7 @@
 #include "platform/routing/navigator.h"
 #include "features/centre/dashboard/institution_student_texts.h"
 #include "features/players/pill/institution_student_action_pill.h"
+#include "features/centre/dashboard/views/attendance_badges.h"
 #include "features/centre/dashboard/views/institution_student_list_tile.h"
 #include "features/centre/dashboard/views/institution_students_panel.h"
 #include "features/players/identity/player_avatar.h"
@@ -776,7 +777,7 @@ private Q_SLOTS:
     }
 
     // The dashboard keeps its notices in English; the panel shows them, and its own texts, in its
-    // page's language, also after a change.
+    // page's language, also after a change; so does a tile's home-lessons badge.
     void noticesInThePagesLanguage_data()
     {
         // An empty notice: none.
@@ -807,8 +808,10 @@ private Q_SLOTS:
         // Built before it is placed, as the tab builds it.
         auto *panel = new InstitutionStudentsPanel({});
         panel->setStudents({}, false, noticed ? std::optional<QString>(notice) : std::nullopt);
+        auto *homeLessons = new HomeLessonEligibilityBadge(10);
         KestrovaLanguageScope::select(page, QStringLiteral("af"));
         pageColumn->addWidget(panel);
+        pageColumn->addWidget(homeLessons);
         window.resize(900, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -816,10 +819,12 @@ private Q_SLOTS:
         QCOMPARE(panel->noticeLabel()->text(), noticed ? afrikaans : QString());
         QCOMPARE(panel->noticeCard()->isVisible(), noticed);
         QCOMPARE(panel->busyIndicator()->accessibleName(), QStringLiteral("Leerders word gelaai"));
+        QCOMPARE(homeLessons->text(), QStringLiteral("KAN TUISLESSE ONTVANG"));
         KestrovaLanguageScope::select(page, QStringLiteral("en"));
         QTRY_COMPARE(panel->emptyLabel()->text(), noticed ? notice : InstitutionStudentsPanel::kEmptyText);
         QCOMPARE(panel->noticeLabel()->text(), notice);
         QCOMPARE(panel->busyIndicator()->accessibleName(), QStringLiteral("Loading students"));
+        QCOMPARE(homeLessons->text(), QStringLiteral("CAN RECEIVE HOME LESSONS"));
     }
 
     void onlyTilesNearTheViewportExist()

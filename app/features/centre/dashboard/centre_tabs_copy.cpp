@@ -21,6 +21,7 @@ constexpr detail::CopyRow kRows[] = {
     {"students.scheduled", "Scheduled {slot}", "Geskeduleer {slot}"},
     {"students.unnamed", "Student", "Leerder"},
     {"students.online", "Online", "Aanlyn"},
+    {"students.homeLessons", "CAN RECEIVE HOME LESSONS", "KAN TUISLESSE ONTVANG"},
     {"students.dashboard", "Dashboard", "Paneelbord"},
     {"students.evaluate", "Evaluate", "Evalueer"},
     {"students.delete", "Delete", "Skrap"},
