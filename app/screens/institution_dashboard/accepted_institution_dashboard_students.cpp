@@ -1,6 +1,7 @@
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 
 #include "core/error_zone.h"
+#include "features/centre/dashboard/centre_tabs_copy.h"
 #include "features/centre/dashboard/institution_student_texts.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
@@ -10,6 +11,7 @@
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 #include "features/services/app_services/student_presence.h"
 #include "core/utils/json_read.h"
+#include "kit/ui/language_reread.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -37,12 +39,19 @@ QString studentRowTextOr(const QVariantMap &row, const QString &key, const QStri
 }
 
 // An action of a learner tile; it acts on the learner the tile shows when pressed, as a tile is
-// refilled with other learners.
-QWidget *studentTileAction(const QColor &colour, DashboardIcon icon, const QString &tooltip, const char *name,
+// refilled with other learners. `key` names its tooltip and accessible name in the copy table.
+QWidget *studentTileAction(const QColor &colour, DashboardIcon icon, const char *key, const char *name,
                            std::function<void(const QVariantMap &student)> run)
 {
-    DashboardActionOrb *orb = studentListActionButton(colour, dashboardIcon(icon, Qt::white), {}, tooltip);
+    DashboardActionOrb *orb = studentListActionButton(colour, dashboardIcon(icon, Qt::white), {}, QString());
     orb->setObjectName(QLatin1String(name));
+    const auto readTip = [orb, key] {
+        const QString tip = CentreTabsCopy::text(QLatin1String(key), orb);
+        orb->setToolTip(tip);
+        orb->setAccessibleName(tip);
+    };
+    readTip();
+    LanguageReread::watch(orb, readTip);
     QObject::connect(orb, &QAbstractButton::clicked, orb, [orb, run = std::move(run)] {
         if (const InstitutionStudentListTile *tile = InstitutionStudentListTile::around(orb)) {
             const QVariantMap student = tile->student();
@@ -124,20 +133,22 @@ StudentTileFace AcceptedInstitutionDashboard::studentTileFace(const QVariantMap 
 {
     StudentTileFace face;
     face.id = studentTileId(row);
-    face.name = studentRowTextOr(row, QStringLiteral("name"), QStringLiteral("Student"));
+    // The tiles' texts are in the panel's language; a change refills them.
+    const QString language = LanguageReread::languageOf(m_studentsPanel);
+    face.name = studentRowTextOr(row, QStringLiteral("name"), CentreTabsCopy::text(QStringLiteral("students.unnamed"), language));
     const QVariant avatar = row.value(QStringLiteral("avatar"));
     if (avatar.isValid() && !avatar.isNull())
         face.avatar = textOf(avatar);
     face.online = studentIsOnline(m_state->presenceItems(),
                                   {face.id, studentTileNumber(row), textOf(row.value(QStringLiteral("externalSlug"))),
                                    textOf(row.value(QStringLiteral("student_slug")))});
-    face.details = studentTileDetailsLine(row);
+    face.details = studentTileDetailsLine(row, language);
     face.homeLessons = m_state->homeLessonEligibleSlugs().contains(face.id.trimmed().toLower());
     const QString slot = textOf(row.value(QStringLiteral("scheduledSlot"))).trimmed();
     if (!face.id.isEmpty() && !slot.isEmpty()) {
         if (const std::optional<AttendanceResponse> answer = m_state->roster().scheduleRequestFor(
                 InstitutionDashboardState::isoDate(m_state->selectedDay()), slot, row)) {
-            face.requestLabel = answer->rosterLabel();
+            face.requestLabel = guardianRequestLabel(answer->rosterLabel(), language);
             face.requestKind = guardianRequestKind(answer->requestType);
         }
     }
@@ -164,25 +175,25 @@ QWidget *AcceptedInstitutionDashboard::buildStudentTile(int index)
     // The page, not the tile, is the Dashboard action's context: a refresh that refills the tile
     // while the learner is read must not drop the request.
     QWidget *actions = studentTileActionRow({
-        studentTileAction(kStudentDashboardBlue, DashboardIcon::dashboard, QStringLiteral("Dashboard"),
+        studentTileAction(kStudentDashboardBlue, DashboardIcon::dashboard, "students.dashboard",
                           "studentDashboardAction",
                           [state](const QVariantMap &student) {
                               const QString slug = textOf(student.value(QStringLiteral("slug")));
                               if (state && !slug.isEmpty())
                                   ErrorZone::launch(state->openStudentDashboardBySlug(slug), state);
                           }),
-        studentTileAction(kStudentEvaluateViolet, DashboardIcon::factCheck, QStringLiteral("Evaluate"),
+        studentTileAction(kStudentEvaluateViolet, DashboardIcon::factCheck, "students.evaluate",
                           "studentEvaluateAction",
                           [state](const QVariantMap &student) {
                               if (state)
                                   ErrorZone::launch(state->startEvaluationForStudent(student), state);
                           }),
-        studentTileAction(kStudentDeleteRed, DashboardIcon::deleteBin, QStringLiteral("Delete"), "studentDeleteAction",
+        studentTileAction(kStudentDeleteRed, DashboardIcon::deleteBin, "students.delete", "studentDeleteAction",
                           [state](const QVariantMap &student) {
                               if (state)
                                   ErrorZone::launch(state->dashboardStudents().confirmAndDeleteStudent(student), state);
                           }),
-        studentTileAction(kStudentPlayIndigo, DashboardIcon::playCircle, QStringLiteral("Play"), "studentPlayAction",
+        studentTileAction(kStudentPlayIndigo, DashboardIcon::playCircle, "students.play", "studentPlayAction",
                           [state](const QVariantMap &student) {
                               if (state)
                                   ErrorZone::launch(state->startLessonForStudent(studentTileId(student), student), state);

@@ -8,6 +8,7 @@
 #include "platform/routing/navigator.h"
 #include "features/centre/dashboard/institution_student_texts.h"
 #include "features/players/pill/institution_student_action_pill.h"
+#include "features/centre/dashboard/views/attendance_badges.h"
 #include "features/centre/dashboard/views/institution_student_list_tile.h"
 #include "features/centre/dashboard/views/institution_students_panel.h"
 #include "features/players/identity/player_avatar.h"
@@ -15,6 +16,7 @@
 #include "features/players/identity/player_identity.h"
 #include "features/student/dashboard/student_dashboard.h"
 #include "features/records/student_sync/centre_roster_repository.h"
+#include "kit/ui/kestrova_language_scope.h"
 #include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
@@ -26,8 +28,11 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -195,29 +200,55 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVariantMap>("row");
         QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("language");
         QTest::newRow("speed 0 falls to readingWpm")
             << tabRow({{"online_reading_speed", 0}, {"readingWpm", "110"}})
-            << "Level: Not set  •  Story: Not set  •  Speed: 110 WPM";
+            << "Level: Not set  •  Story: Not set  •  Speed: 110 WPM" << "en";
         QTest::newRow("whole decimal speed") << tabRow({{"online_reading_speed", 120.0}})
-                                             << "Level: Not set  •  Story: Not set  •  Speed: 120 WPM";
+                                             << "Level: Not set  •  Story: Not set  •  Speed: 120 WPM" << "en";
         QTest::newRow("fractional speed") << tabRow({{"readingWpm", " 95.5 "}})
-                                          << "Level: Not set  •  Story: Not set  •  Speed: 95.5 WPM";
+                                          << "Level: Not set  •  Story: Not set  •  Speed: 95.5 WPM" << "en";
         QTest::newRow("Afrikaans grade") << tabRow({{"online_level", "Grade 3"}, {"learning_language", "Afrikaans"}})
-                                         << "Vlak 3  •  Story: Not set  •  Speed: Not set";
+                                         << "Vlak 3  •  Story: Not set  •  Speed: Not set" << "en";
         QTest::newRow("English grade from level") << tabRow({{"online_level", " NULL "}, {"level", "Gr 12a"}, {"language", "en"}})
-                                                  << "Level 12  •  Story: Not set  •  Speed: Not set";
+                                                  << "Level 12  •  Story: Not set  •  Speed: Not set" << "en";
         QTest::newRow("level without digits") << tabRow({{"level", "Beginner"}})
-                                              << "Beginner  •  Story: Not set  •  Speed: Not set";
+                                              << "Beginner  •  Story: Not set  •  Speed: Not set" << "en";
         QTest::newRow("level stored as null text")
             << tabRow({{"online_level", "null"}, {"online_story", "null"}, {"storyLabel", "The Fox"}})
-            << "Level: Not set  •  Story: The Fox  •  Speed: Not set";
+            << "Level: Not set  •  Story: The Fox  •  Speed: Not set" << "en";
+        // The labels follow the page's language; the level keeps the learner's learning language.
+        QTest::newRow("Afrikaans page, English learner")
+            << tabRow({{"online_level", "2"}, {"language", "en"}, {"online_story_label", "KATJIE"}, {"online_reading_speed", 70}})
+            << "Level 2  •  Storie: KATJIE  •  Spoed: 70 WPM" << "af";
+        QTest::newRow("Afrikaans page, nothing set") << tabRow({}) << "Vlak: Nie gestel nie  •  Storie: Nie gestel nie  •  Spoed: Nie gestel nie"
+                                                     << "af";
     }
 
     void summaryTexts()
     {
         QFETCH(QVariantMap, row);
         QFETCH(QString, summary);
-        QCOMPARE(lessonSettingsSummary(row), summary);
+        QFETCH(QString, language);
+        QCOMPARE(lessonSettingsSummary(row, language), summary);
+    }
+
+    void guardianBadges_data()
+    {
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("afrikaans");
+        QTest::newRow("approved home") << "Home requested · Approved" << "Tuis versoek · Goedgekeur";
+        QTest::newRow("attending") << "Parent: Attending" << "Ouer: Sal bywoon";
+        QTest::newRow("declined") << "Parent: Can’t make it · declined" << "Ouer: Kan nie kom nie · afgewys";
+        QTest::newRow("a status without a row") << "Parent: Home requested · parked" << "Ouer: Tuis versoek · parked";
+    }
+
+    void guardianBadges()
+    {
+        QFETCH(QString, english);
+        QFETCH(QString, afrikaans);
+        QCOMPARE(guardianRequestLabel(english, QStringLiteral("af")), afrikaans);
+        QCOMPARE(guardianRequestLabel(english, QStringLiteral("en")), english);
     }
 
     void ticketRules_data()
@@ -692,6 +723,135 @@ private Q_SLOTS:
         QCOMPARE(arguments.value("ticketMs"), QVariant(QStringLiteral("3000")));
         QCOMPARE(arguments.value("group").toString(), QStringLiteral("1"));
         QCOMPARE(arguments.value("mode").toString(), QStringLiteral("words"));
+    }
+
+    // The tab is built under the page's language scope, as the program builds it: in Afrikaans, then
+    // English and Afrikaans again after each change; names, stories and numbers stay as stored.
+    void speaksThePagesLanguage()
+    {
+        QTemporaryDir dir;
+        Preferences preferences(dir.filePath(QStringLiteral("language.ini")));
+        Navigator &navigator = fixture().navigator();
+        QWidget window;
+        auto *scope = new KestrovaLanguageScope(&navigator, &window, &preferences);
+        (new QVBoxLayout(&window))->addWidget(scope);
+        // The fixture deletes its navigator: it leaves the window first.
+        const auto release = qScopeGuard([&navigator] { navigator.setParent(nullptr); });
+        KestrovaLanguageScope::select(&navigator, QStringLiteral("af"));
+        window.resize(1000, 760);
+        window.show();
+        navigator.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QJsonArray learners;
+        learners.append(QJsonObject{{"slug", "anika"}, {"name", "Anika"}, {"online_level", "1"}, {"learning_language", "Afrikaans"},
+                                    {"online_story_label", "KATJIE"}, {"online_reading_speed", 70}});
+        AcceptedInstitutionDashboard *dashboard = openStudentsTab(learners);
+        QVERIFY(dashboard);
+        InstitutionStudentsPanel *panel = dashboard->studentsPanel();
+        const auto detailsLine = [panel] {
+            QWidget *tile = panel->tileAt(0);
+            const QLabel *line = tile ? tile->findChild<QLabel *>(QStringLiteral("studentDetailsLine")) : nullptr;
+            return line ? line->text() : QString();
+        };
+        struct Language
+        {
+            QString code;
+            QString intro;
+            QString search;
+            QString refresh;
+            QString details;
+            QStringList actions;
+            QString empty;
+        };
+        const Language afrikaans{
+            "af", "Hierdie leerders word met jou Zentaro-adminprogram gesinkroniseer. Nuwe leerders moet jy in die Zentaro-program skep.",
+            "Soek leerder", "Verfris uit Zentaro", "Leerder #: anika  •  Vlak 1  •  Storie: KATJIE  •  Spoed: 70 WPM",
+            {"Paneelbord", "Evalueer", "Skrap", "Speel"},
+            "Geen gekoppelde leerders gevind nie. Koppel asseblief die ouer/voog aan ’n leerder in Zentaro-admin."};
+        const Language english{"en", InstitutionStudentsPanel::kIntroText, "Search Student", "Refresh from Zentaro",
+                               "Student #: anika  •  Vlak 1  •  Story: KATJIE  •  Speed: 70 WPM",
+                               {"Dashboard", "Evaluate", "Delete", "Play"}, InstitutionStudentsPanel::kEmptyText};
+        for (const Language &language : {afrikaans, english, afrikaans}) {
+            KestrovaLanguageScope::select(&navigator, language.code);
+            QTRY_COMPARE(detailsLine(), language.details);
+            QCOMPARE(panel->introLabel()->text(), language.intro);
+            QCOMPARE(panel->searchField()->placeholderText(), language.search);
+            QCOMPARE(panel->searchField()->accessibleName(), language.search);
+            QCOMPARE(panel->refreshButton()->toolTip(), language.refresh);
+            QCOMPARE(nameOnTile(panel->tileAt(0)), QStringLiteral("Anika"));
+            for (const QString &action : language.actions) {
+                QAbstractButton *button = actionOf(panel->tileAt(0), action);
+                QVERIFY2(button, qPrintable(action));
+                QCOMPARE(button->accessibleName(), action);
+            }
+            QCOMPARE(panel->emptyLabel()->text(), language.empty);
+        }
+
+        // A tile built while the page is in Afrikaans, for a learner without a name, a level or a story.
+        dashboard->state()->studentsProviders().institutionStudentsSourceProvider().setValue(
+            sharedRows({tabRow({{"slug", "kid-x"}})}));
+        QTRY_COMPARE(nameOnTile(panel->tileAt(0)), QStringLiteral("Leerder"));
+        QCOMPARE(detailsLine(), QStringLiteral("Leerder #: kid-x  •  Vlak: Nie gestel nie  •  Storie: Nie gestel nie  •  Spoed: Nie gestel nie"));
+        QVERIFY(actionOf(panel->tileAt(0), QStringLiteral("Skrap")));
+        KestrovaLanguageScope::select(&navigator, QStringLiteral("en"));
+        QTRY_COMPARE(nameOnTile(panel->tileAt(0)), QStringLiteral("Student"));
+        QCOMPARE(detailsLine(), QStringLiteral("Student #: kid-x  •  Level: Not set  •  Story: Not set  •  Speed: Not set"));
+        // A booked learner's line names the slot.
+        const QVariantMap booked = tabRow({{"slug", "kid-b"}, {"scheduledSlot", "08:00"}});
+        QVERIFY(studentTileDetailsLine(booked, QStringLiteral("af")).endsWith(QStringLiteral("  •  Geskeduleer 08:00")));
+        QVERIFY(studentTileDetailsLine(booked).endsWith(QStringLiteral("  •  Scheduled 08:00")));
+    }
+
+    // The dashboard keeps its notices in English; the panel shows them, and its own texts, in its
+    // page's language, also after a change; so does a tile's home-lessons badge.
+    void noticesInThePagesLanguage_data()
+    {
+        // An empty notice: none.
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("afrikaans");
+        QTest::newRow("offline") << QStringLiteral("Offline mode — showing last synced students.")
+                                 << "Vanlynmodus — die laaste gesinkroniseerde leerders word gewys.";
+        QTest::newRow("guardian") << QStringLiteral("No students linked to this guardian account online yet.")
+                                  << "Nog geen leerders is aanlyn aan hierdie voogrekening gekoppel nie.";
+        QTest::newRow("a notice without a row") << QStringLiteral("Service said no")
+                                                << "Service said no";
+        QTest::newRow("no notice") << QString()
+                                   << "Geen gekoppelde leerders gevind nie. Koppel asseblief die ouer/voog aan ’n leerder in Zentaro-admin.";
+    }
+
+    void noticesInThePagesLanguage()
+    {
+        QFETCH(QString, notice);
+        const bool noticed = !notice.isEmpty();
+        QFETCH(QString, afrikaans);
+        QTemporaryDir dir;
+        Preferences preferences(dir.filePath(QStringLiteral("language.ini")));
+        QWidget window;
+        auto *page = new QWidget;
+        auto *pageColumn = new QVBoxLayout(page);
+        (new QVBoxLayout(&window))->addWidget(new KestrovaLanguageScope(page, &window, &preferences));
+        KestrovaLanguageScope::select(page, QStringLiteral("en"));
+        // Built before it is placed, as the tab builds it.
+        auto *panel = new InstitutionStudentsPanel({});
+        panel->setStudents({}, false, noticed ? std::optional<QString>(notice) : std::nullopt);
+        auto *homeLessons = new HomeLessonEligibilityBadge(10);
+        KestrovaLanguageScope::select(page, QStringLiteral("af"));
+        pageColumn->addWidget(panel);
+        pageColumn->addWidget(homeLessons);
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(panel->emptyLabel()->text(), afrikaans);
+        QCOMPARE(panel->noticeLabel()->text(), noticed ? afrikaans : QString());
+        QCOMPARE(panel->noticeCard()->isVisible(), noticed);
+        QCOMPARE(panel->busyIndicator()->accessibleName(), QStringLiteral("Leerders word gelaai"));
+        QCOMPARE(homeLessons->text(), QStringLiteral("KAN TUISLESSE ONTVANG"));
+        KestrovaLanguageScope::select(page, QStringLiteral("en"));
+        QTRY_COMPARE(panel->emptyLabel()->text(), noticed ? notice : InstitutionStudentsPanel::kEmptyText);
+        QCOMPARE(panel->noticeLabel()->text(), notice);
+        QCOMPARE(panel->busyIndicator()->accessibleName(), QStringLiteral("Loading students"));
+        QCOMPARE(homeLessons->text(), QStringLiteral("CAN RECEIVE HOME LESSONS"));
     }
 
     void onlyTilesNearTheViewportExist()

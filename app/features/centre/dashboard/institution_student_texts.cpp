@@ -1,6 +1,7 @@
 #include "features/centre/dashboard/institution_student_texts.h"
 
 #include "core/utils/json_read.h"
+#include "features/centre/dashboard/centre_tabs_copy.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -57,18 +58,21 @@ QString configuredReadingSpeed(const QVariantMap &row)
     return {};
 }
 
-QString lessonSettingsSummary(const QVariantMap &row)
+QString lessonSettingsSummary(const QVariantMap &row, const QString &language)
 {
+    const auto copy = [&language](const char *key, const KestrovaCopy::Values &values = {}) {
+        return CentreTabsCopy::text(QString::fromLatin1(key), language, values);
+    };
     QString level = lessonLevelLabel(row);
     if (level.isEmpty())
-        level = QStringLiteral("Level: Not set");
+        level = copy("students.levelNotSet");
     QString story = firstStudentValue(row, {QStringLiteral("online_story_label"), QStringLiteral("online_story"),
                                             QStringLiteral("storyLabel"), QStringLiteral("story")});
     if (story.isEmpty())
-        story = QStringLiteral("Not set");
+        story = copy("students.notSet");
     const QString speed = configuredReadingSpeed(row);
-    return QStringList{level, QStringLiteral("Story: ") + story,
-                       QStringLiteral("Speed: ") + (speed.isEmpty() ? QStringLiteral("Not set") : speed + QStringLiteral(" WPM"))}
+    return QStringList{level, copy("students.story", {{QStringLiteral("story"), story}}),
+                       speed.isEmpty() ? copy("students.speedNotSet") : copy("students.speed", {{QStringLiteral("speed"), speed}})}
         .join(kStudentTextSeparator);
 }
 
@@ -82,13 +86,23 @@ QString studentTileNumber(const QVariantMap &row)
     return firstPresentText(row, {"studentNumber", "slug"});
 }
 
-QString studentTileDetailsLine(const QVariantMap &row)
+QString studentTileDetailsLine(const QVariantMap &row, const QString &language)
 {
-    QString line = QStringLiteral("Student #: ") + studentTileNumber(row) + kStudentTextSeparator + lessonSettingsSummary(row);
+    QString line = CentreTabsCopy::text(QStringLiteral("students.number"), language, {{QStringLiteral("number"), studentTileNumber(row)}})
+        + kStudentTextSeparator + lessonSettingsSummary(row, language);
     const QString slot = studentRowText(row, QStringLiteral("scheduledSlot")).trimmed();
     if (!slot.isEmpty())
-        line += kStudentTextSeparator + QStringLiteral("Scheduled ") + slot;
+        line += kStudentTextSeparator + CentreTabsCopy::text(QStringLiteral("students.scheduled"), language, {{QStringLiteral("slot"), slot}});
     return line;
+}
+
+QString guardianRequestLabel(const QString &englishLabel, const QString &language)
+{
+    const QString separator = QStringLiteral(" · ");
+    QStringList parts = englishLabel.split(separator);
+    for (QString &part : parts)
+        part = CentreTabsCopy::text(part, language);
+    return parts.join(separator);
 }
 
 bool studentHasTicket(const QVariantMap &row)

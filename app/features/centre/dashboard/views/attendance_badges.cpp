@@ -1,4 +1,6 @@
 #include "features/centre/dashboard/views/attendance_badges.h"
+#include "features/centre/dashboard/centre_tabs_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
 
 #include <QBoxLayout>
@@ -104,10 +106,11 @@ void GuardianScheduleRequestBadge::elide()
 }
 
 HomeLessonEligibilityBadge::HomeLessonEligibilityBadge(int fontSize, QWidget *parent)
-    : QLabel(QStringLiteral("CAN RECEIVE HOME LESSONS"), parent)
+    : QLabel(parent)
 {
     setObjectName(QStringLiteral("homeLessonEligibilityBadge"));
     setTextFormat(Qt::PlainText);
+    LanguageReread::text(this, [this] { return CentreTabsCopy::text(QStringLiteral("students.homeLessons"), this); });
     QFont font = this->font();
     font.setPixelSize(fontSize);
     font.setBold(true);

@@ -42,7 +42,7 @@ private:
     QLabel *m_text = nullptr;
 };
 
-// "CAN RECEIVE HOME LESSONS" in a teal rounded badge.
+// "CAN RECEIVE HOME LESSONS" in a teal rounded badge, in its page's language.
 class HomeLessonEligibilityBadge : public QLabel
 {
     Q_OBJECT

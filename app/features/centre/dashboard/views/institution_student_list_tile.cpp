@@ -2,6 +2,7 @@
 
 #include "core/error_zone.h"
 #include "platform/routing/navigator.h"
+#include "features/centre/dashboard/centre_tabs_copy.h"
 #include "features/centre/dashboard/institution_student_texts.h"
 #include "kit/shared/dashboard/action_wrap_layout.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
@@ -230,7 +231,8 @@ void InstitutionStudentListTile::setOnline(bool online)
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         row->addWidget(new StudentOnlineDot(m_onlineMark));
-        QLabel *word = studentTilePlainLabel(QStringLiteral("Online"), m_onlineMark);
+        QLabel *word = studentTilePlainLabel(QString(), m_onlineMark);
+        LanguageReread::text(word, [word] { return CentreTabsCopy::text(QStringLiteral("students.online"), word); });
         QFont bold = word->font();
         bold.setBold(true);
         word->setFont(bold);

@@ -1,8 +1,10 @@
 #include "features/centre/dashboard/views/institution_students_panel.h"
 
 #include "core/error_zone.h"
+#include "features/centre/dashboard/centre_tabs_copy.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
 #include "kit/shared/dashboard/dashboard_view_scope.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/surface_look.h"
 #include "kit/ui/text_colour.h"
@@ -432,10 +434,8 @@ void LazyStudentColumn::orderFocus(int from, int to)
     }
 }
 
-const QString InstitutionStudentsPanel::kIntroText = QStringLiteral(
-    "These students are synced with your Zentaro admin app. To create new students you must create them in the Zentaro app.");
-const QString InstitutionStudentsPanel::kEmptyText =
-    QStringLiteral("No linked students found. Please link the parent/guardian to a student in Zentaro admin.");
+const QString InstitutionStudentsPanel::kIntroText = CentreTabsCopy::text(QStringLiteral("students.intro"), QStringLiteral("en"));
+const QString InstitutionStudentsPanel::kEmptyText = CentreTabsCopy::text(QStringLiteral("students.empty"), QStringLiteral("en"));
 
 InstitutionStudentsPanel::InstitutionStudentsPanel(Options options, QWidget *parent)
     : QWidget(parent), m_options(std::move(options))
@@ -445,7 +445,7 @@ InstitutionStudentsPanel::InstitutionStudentsPanel(Options options, QWidget *par
     column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(12);
 
-    m_intro = new QLabel(kIntroText, this);
+    m_intro = new QLabel(this);
     m_intro->setObjectName(QStringLiteral("studentsIntro"));
     m_intro->setTextFormat(Qt::PlainText);
     m_intro->setWordWrap(true);
@@ -459,8 +459,6 @@ InstitutionStudentsPanel::InstitutionStudentsPanel(Options options, QWidget *par
     m_search = m_options.searchController ? m_options.searchController : new QLineEdit();
     m_search->setParent(searchRow);
     m_search->setObjectName(QStringLiteral("studentsSearchField"));
-    m_search->setPlaceholderText(QStringLiteral("Search Student"));
-    m_search->setAccessibleName(QStringLiteral("Search Student"));
     m_search->setClearButtonEnabled(false);
     m_search->setMinimumHeight(40);
     // The field stands on the dashboard's page: dark in its colourful look.
@@ -472,8 +470,6 @@ InstitutionStudentsPanel::InstitutionStudentsPanel(Options options, QWidget *par
     row->addWidget(m_search, 1);
     m_refresh = new QToolButton(searchRow);
     m_refresh->setObjectName(QStringLiteral("studentsRefreshButton"));
-    m_refresh->setToolTip(QStringLiteral("Refresh from Zentaro"));
-    m_refresh->setAccessibleName(QStringLiteral("Refresh from Zentaro"));
     m_refresh->setAutoRaise(true);
     m_refresh->setIconSize(QSize(24, 24));
     m_refresh->setCursor(Qt::PointingHandCursor);
@@ -539,25 +535,46 @@ InstitutionStudentsPanel::InstitutionStudentsPanel(Options options, QWidget *par
         m_options.listKey->attach(m_listArea);
     column->addWidget(m_listArea, 1);
     applyLook();
+    applyTexts();
+    // The panel is built before it is placed: its texts, and its tiles' lines, follow its page's language.
+    LanguageReread::watch(this, [this] {
+        applyTexts();
+        m_column->refresh();
+    });
 }
 
 void InstitutionStudentsPanel::setStudents(Rows students, bool loading, std::optional<QString> notice)
 {
     m_students = std::move(students);
-    m_noticeCard->setVisible(notice.has_value());
-    m_noticeText->setText(notice.value_or(QString()));
+    m_notice = std::move(notice);
+    m_noticeCard->setVisible(m_notice.has_value());
     QList<LazyStudentColumn::Row> rows;
     if (!loading)
         rows = QList<LazyStudentColumn::Row>(m_students.cbegin(), m_students.cend());
     if (loading) {
         m_listArea->setCurrentIndex(0);
     } else if (m_students.isEmpty()) {
-        m_empty->setText(notice.value_or(kEmptyText));
         m_listArea->setCurrentIndex(1);
     } else {
         m_listArea->setCurrentWidget(m_scroll);
     }
+    applyTexts();
     m_column->setRows(std::move(rows));
+}
+
+void InstitutionStudentsPanel::applyTexts()
+{
+    const auto copy = [this](const QString &key) { return CentreTabsCopy::text(key, this); };
+    m_intro->setText(copy(QStringLiteral("students.intro")));
+    m_search->setPlaceholderText(copy(QStringLiteral("students.search")));
+    m_search->setAccessibleName(copy(QStringLiteral("students.search")));
+    m_refresh->setToolTip(copy(QStringLiteral("students.refresh")));
+    m_refresh->setAccessibleName(copy(QStringLiteral("students.refresh")));
+    m_busy->setAccessibleName(copy(QStringLiteral("students.loading")));
+    // A notice is kept in English; without a row of its own it shows as it came.
+    const QString notice = m_notice ? copy(*m_notice) : QString();
+    m_noticeText->setText(notice);
+    m_empty->setText(m_notice ? notice : copy(QStringLiteral("students.empty")));
 }
 
 void InstitutionStudentsPanel::refreshTiles()

@@ -167,6 +167,8 @@ protected:
 
 private:
     void applyLook();
+    // The intro, search, refresh, notice and empty texts in the panel's language.
+    void applyTexts();
 
     Options m_options;
     Rows m_students;
@@ -179,6 +181,7 @@ private:
     QStackedWidget *m_listArea = nullptr;
     QProgressBar *m_busy = nullptr;
     QLabel *m_empty = nullptr;
+    std::optional<QString> m_notice;
     QScrollArea *m_scroll = nullptr;
     LazyStudentColumn *m_column = nullptr;
 };
