@@ -2,8 +2,10 @@
 
 #include "kit/ui/copy_rows.h"
 #include "kit/ui/language_reread.h"
+#include "screens/auth_login_feedback.h"
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -67,6 +69,46 @@ constexpr detail::CopyRow kAuthRows[] = {
     {"welcome.tagline", "Reading, discovery and progress.\nVuvivovo dereds made for every child.",
      "Lees, ontdekking en vordering.\nLeerwêrelde gemaak vir elke kind."},
     {"welcome.taglineShort", "A world of learning starts here.", "Hier begin ’n wêreld vol leer."},
+    // The screen's banners, found by the English message the sign-in keeps.
+    {"message.required", "Email and password required", "E-pos en wagwoord word vereis"},
+    {"message.requiredBoth", "Email and password are required", "E-pos en wagwoord word albei vereis"},
+    {"message.invalidEmail", "Please enter a valid email", "Voer asseblief ’n geldige e-posadres in"},
+    {"message.shortPassword", "Password must be at least 8 characters", "Die wagwoord moet minstens 8 karakters lank wees"},
+    {"message.mismatch", "Passwords do not match", "Die wagwoorde stem nie ooreen nie"},
+    {"message.emailFirst", "Enter your email first, then tap Forgot password.",
+     "Voer eers jou e-posadres in en tik dan op Wagwoord vergeet?"},
+    {"message.resetSent", "If this email has a Kestrova password account, check your inbox for reset instructions.",
+     "As hierdie e-posadres ’n Kestrova-rekening met ’n wagwoord het, kyk in jou inkassie vir die terugstelinstruksies."},
+    {"message.resetTimedOut", "Password reset timed out. Please try again.",
+     "Die wagwoordterugstelling het te lank geneem. Probeer asseblief weer."},
+    {"message.resetFailed", "Password reset failed. Please try again.",
+     "Die wagwoord kon nie teruggestel word nie. Probeer asseblief weer."},
+    {"message.registrationTimedOut", "Registration timed out. Please try again.",
+     "Die registrasie het te lank geneem. Probeer asseblief weer."},
+    {"message.sessionExpired", "Your session has expired. Please sign in again.",
+     "Jou sessie het verval. Meld asseblief weer aan."},
+    {"message.savedLoginInvalid", "Your saved login is no longer valid. Please log in again.",
+     "Jou gestoorde aanmelding is nie meer geldig nie. Meld asseblief weer aan."},
+    {"message.startFailed", "Kestrova could not finish starting. Please retry or log in again.",
+     "Kestrova kon nie klaar begin nie. Probeer weer of meld weer aan."},
+    {"message.resetDone", "Saved sign-in was reset. Log in again. Your students and saved settings were kept.",
+     "Die gestoorde aanmelding is teruggestel. Meld weer aan. Jou leerders en gestoorde instellings is behou."},
+    {"message.general", "Could not sign in right now. Please try again. If this continues, contact support.",
+     "Kon nie nou aanmeld nie. Probeer asseblief weer. Kontak ondersteuning as dit aanhou."},
+    {"message.cannotConnect", "Cannot connect right now. Check your internet connection and try again.",
+     "Kan nie nou koppel nie. Kontroleer jou internetverbinding en probeer weer."},
+    {"message.tooManyAttempts", "Too many attempts. Please wait a moment and try again.",
+     "Te veel pogings. Wag asseblief ’n oomblik en probeer weer."},
+    {"message.tooLong", "Sign-in took too long. Check your connection and try again.",
+     "Die aanmelding het te lank geneem. Kontroleer jou verbinding en probeer weer."},
+    {"message.wrongFamily",
+     "Email or password is incorrect. Use your Kestrova login, or continue with Google if that is how you signed up.",
+     "Die e-posadres of wagwoord is verkeerd. Gebruik jou Kestrova-aanmelding, of gaan voort met Google as jy so "
+     "geregistreer het."},
+    {"message.wrongCentre",
+     "Email or password is incorrect. Use your Yarla Halvery / Zentaro login, or ask your centre for help.",
+     "Die e-posadres of wagwoord is verkeerd. Gebruik jou aanmelding by Yarla Halvery / Zentaro, of vra jou sentrum "
+     "om hulp."},
 };
 
 const detail::OrderedCopyTable &authTables()
@@ -84,6 +126,27 @@ AuthCopy AuthCopy::of(const QWidget *widget)
 QString AuthCopy::text(const char *key) const
 {
     return authTables().lookup.text(QString::fromLatin1(key), m_afrikaans ? TextLanguage::afrikaans : TextLanguage::english);
+}
+
+QString AuthCopy::message(const QString &english) const
+{
+    static const QHash<QString, QString> s_keys = [] {
+        QHash<QString, QString> keys;
+        for (const auto &[key, text] : authTables().english) {
+            if (key.startsWith(QLatin1String("message.")))
+                keys.insert(text, key);
+        }
+        return keys;
+    }();
+    const QString language = m_afrikaans ? QStringLiteral("af") : QStringLiteral("en");
+    for (const QString &code : {QStringLiteral("en"), QStringLiteral("af")}) {
+        if (english == AuthLoginFeedback::notConnected(code))
+            return AuthLoginFeedback::notConnected(language);
+    }
+    const QString key = s_keys.value(english);
+    if (key.isEmpty())
+        return english;
+    return authTables().lookup.text(key, textLanguageOf(language));
 }
 
 void AuthCopy::show(QLabel *label, const char *key)

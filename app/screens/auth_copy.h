@@ -21,6 +21,9 @@ public:
     bool isAfrikaans() const { return m_afrikaans; }
     // Afrikaans first when set, then English, then the key itself.
     QString text(const char *key) const;
+    // A banner's message, kept in English by the sign-in, in this language; one the table does not
+    // hold as it is.
+    QString message(const QString &english) const;
 
     // The widget shows the key's text now and again after each change of its language.
     static void show(QLabel *label, const char *key);

@@ -481,8 +481,11 @@ void AuthScreen::render()
         QMetaObject::invokeMethod(this, [this] { focusFirstEmptyField(); }, Qt::QueuedConnection);
     }
 
-    m_infoBanner->setMessage(state.info);
-    m_errorBanner->setMessage(state.error);
+    const auto inLanguage = [&copy](const std::optional<QString> &message) {
+        return message ? std::optional<QString>(copy.message(*message)) : std::nullopt;
+    };
+    m_infoBanner->setMessage(inLanguage(state.info));
+    m_errorBanner->setMessage(inLanguage(state.error));
     if (state.error && m_resetButton->icon().isNull())
         m_resetButton->setIcon(AuthGlyphs::icon(AuthGlyph::restart, ZoriLook::theme().accent));
     m_resetButton->setVisible(state.error.has_value());

@@ -620,6 +620,47 @@ private Q_SLOTS:
         QVERIFY2(slipsEnglish.isEmpty(), qPrintable(slipsEnglish.join(QStringLiteral(" | "))));
     }
 
+    void bannersFollowTheLanguage_data()
+    {
+        QTest::addColumn<bool>("registration");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("afrikaans");
+        QTest::newRow("sign-in without password") << false << "" << "Email and password required"
+                                                  << "E-pos en wagwoord word vereis";
+        QTest::newRow("registration with a short password") << true << "short" << "Password must be at least 8 characters"
+                                                            << "Die wagwoord moet minstens 8 karakters lank wees";
+    }
+
+    // The sign-in keeps its messages in English; the banner shows them in the page's language.
+    void bannersFollowTheLanguage()
+    {
+        QFETCH(bool, registration);
+        QFETCH(QString, password);
+        QFETCH(QString, kept);
+        QFETCH(QString, afrikaans);
+        Preferences::instance().setString(KestrovaLanguageScope::kPreferenceKey, QStringLiteral("af"));
+        openAt(1000);
+        QTRY_COMPARE(m_scope->language(), QStringLiteral("af"));
+        if (registration) {
+            click("auth-tab-register");
+            typeInto("register-email", QStringLiteral("sam@example.com"));
+            typeInto("register-password", password);
+            typeInto("register-confirm-password", password);
+        } else {
+            typeInto("login-email", QStringLiteral("sam@example.com"));
+        }
+        click(registration ? "register-submit" : "login-submit");
+        QTRY_COMPARE(state().error, std::optional<QString>(kept));
+        auto *banner = control<AuthBanner>("auth-error-banner-box");
+        QVERIFY(banner->isVisibleTo(h.screen));
+        QCOMPARE(banner->message(), afrikaans);
+
+        m_picker->menu()->actions().at(0)->trigger();
+        QCOMPARE(banner->message(), kept);
+        QCOMPARE(state().error, std::optional<QString>(kept));
+    }
+
     void helpButtonsFollowLanguageAndOpen()
     {
         openAt(1000);
