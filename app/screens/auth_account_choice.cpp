@@ -1,6 +1,8 @@
 #include "screens/auth_account_choice.h"
 
+#include "kit/ui/language_reread.h"
 #include "kit/zori/zori_look.h"
+#include "screens/auth_copy.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -15,9 +17,7 @@
 #include <QVBoxLayout>
 
 const QString AuthAccountChoice::kCentreTitle = QStringLiteral("Yarla Halvery Reading Centre");
-const QString AuthAccountChoice::kCentreSubtitle = QStringLiteral("Vuvivovo Dered");
 const QString AuthAccountChoice::kFamilyTitle = QStringLiteral("Kestrova family");
-const QString AuthAccountChoice::kFamilySubtitle = QStringLiteral("Personal account");
 
 namespace {
 constexpr qreal kDisabledOpacity = 0.55;
@@ -50,7 +50,7 @@ public:
             painter->drawRoundedRect(QRectF(option.rect).adjusted(2, 2, -2, -2), 10, 10);
         }
         AuthAccountChoice::paintLabel(*painter, option.rect.adjusted(12, 8, -12, -8), index.data(Qt::UserRole).toBool(),
-                                      option.font, theme.text, theme.mutedText);
+                                      AuthCopy::of(option.widget), option.font, theme.text, theme.mutedText);
         painter->restore();
     }
 
@@ -105,7 +105,7 @@ protected:
         const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
         const int top = field.center().y() - AuthAccountChoice::labelHeight() / 2;
         AuthAccountChoice::paintLabel(painter, QRect(field.left(), top, field.width(), AuthAccountChoice::labelHeight()),
-                                      currentData().toBool(), font(), theme.text, theme.mutedText);
+                                      currentData().toBool(), AuthCopy::of(this), font(), theme.text, theme.mutedText);
     }
 
 private:
@@ -139,7 +139,8 @@ AuthAccountChoice::AuthAccountChoice(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
-    auto *title = new QLabel(QStringLiteral("Sign in with"));
+    auto *title = new QLabel;
+    AuthCopy::show(title, "account.signInWith");
     title->setObjectName(QStringLiteral("auth-account-choice-title"));
     QFont bold = title->font();
     bold.setBold(true);
@@ -147,10 +148,19 @@ AuthAccountChoice::AuthAccountChoice(QWidget *parent)
     layout->addWidget(title);
 
     m_dropdown->setObjectName(QStringLiteral("login-account-dropdown"));
-    m_dropdown->setToolTip(QStringLiteral("Choose your account or Vuvivovo Dered"));
     m_dropdown->addItem(kFamilyTitle, false);
     m_dropdown->addItem(kCentreTitle, true);
-    m_dropdown->setAccessibleDescription(QStringLiteral("Choose your account or Vuvivovo Dered"));
+    const auto describeDropdown = [dropdown = m_dropdown] {
+        const QString choose = AuthCopy::of(dropdown).text("account.choose");
+        dropdown->setToolTip(choose);
+        dropdown->setAccessibleDescription(choose);
+    };
+    describeDropdown();
+    LanguageReread::watch(m_dropdown, describeDropdown);
+    // The centre's title is its name.
+    LanguageReread::items(m_dropdown, {kFamilyTitle, kCentreTitle}, [dropdown = m_dropdown](const QString &title) {
+        return title == kFamilyTitle ? AuthCopy::of(dropdown).text("account.familyTitle") : title;
+    });
     m_dimmed->setOpacity(kDisabledOpacity);
     m_dimmed->setEnabled(false);
     m_dropdown->setGraphicsEffect(m_dimmed);
@@ -165,26 +175,28 @@ AuthAccountChoice::AuthAccountChoice(QWidget *parent)
     auto *panel = new QVBoxLayout(m_centrePanel);
     panel->setContentsMargins(14, 12, 14, 12);
     panel->setSpacing(4);
-    auto *heading = new QLabel(QStringLiteral("YOUR CENTRE ACCOUNT"));
+    auto *heading = new QLabel;
+    AuthCopy::show(heading, "account.centreHeading");
     heading->setObjectName(QStringLiteral("auth-centre-account-heading"));
     QFont small = heading->font();
     small.setBold(true);
     small.setPointSizeF(small.pointSizeF() * 0.85);
     small.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     heading->setFont(small);
-    auto *centreText = new QLabel(QStringLiteral(
-        "Log in with your Yarla Halvery Reading Centre email and password. Your centre manages this account."));
+    auto *centreText = new QLabel;
+    AuthCopy::show(centreText, "account.centreText");
     centreText->setWordWrap(true);
     panel->addWidget(heading);
     panel->addWidget(centreText);
     layout->addWidget(m_centrePanel);
 
     m_familyText->setObjectName(QStringLiteral("auth-family-account-text"));
-    m_familyText->setText(QStringLiteral("Use the account you created for your family."));
+    AuthCopy::show(m_familyText, "account.familyText");
     m_familyText->setWordWrap(true);
     layout->addWidget(m_familyText);
 
-    auto *hint = new QLabel(QStringLiteral("You can connect other available Vuvivovo Dereds after signing in."));
+    auto *hint = new QLabel;
+    AuthCopy::show(hint, "account.hint");
     hint->setObjectName(QStringLiteral("auth-account-choice-hint"));
     hint->setWordWrap(true);
     layout->addWidget(hint);
@@ -208,8 +220,8 @@ int AuthAccountChoice::labelHeight()
     return kPictureSize;
 }
 
-void AuthAccountChoice::paintLabel(QPainter &painter, const QRect &rect, bool centre, const QFont &font,
-                                   const QColor &text, const QColor &muted)
+void AuthAccountChoice::paintLabel(QPainter &painter, const QRect &rect, bool centre, const AuthCopy &copy,
+                                   const QFont &font, const QColor &text, const QColor &muted)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -233,11 +245,12 @@ void AuthAccountChoice::paintLabel(QPainter &painter, const QRect &rect, bool ce
     painter.setPen(text);
     const QRect titleRect(words.left(), top, words.width(), titleHeight);
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(titleFont).elidedText(centre ? kCentreTitle : kFamilyTitle, Qt::ElideRight, words.width()));
+                     QFontMetrics(titleFont).elidedText(centre ? kCentreTitle : copy.text("account.familyTitle"),
+                                                        Qt::ElideRight, words.width()));
     painter.setFont(subtitleFont);
     painter.setPen(muted);
     painter.drawText(QRect(words.left(), top + titleHeight + 2, words.width(), subtitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                     centre ? kCentreSubtitle : kFamilySubtitle);
+                     copy.text(centre ? "account.centreSubtitle" : "account.familySubtitle"));
     painter.restore();
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class AuthCopy;
 class QComboBox;
 class QFrame;
 class QGraphicsOpacityEffect;
@@ -26,14 +27,12 @@ public:
     void setInputs(bool centre, Handler handler);
 
     static const QString kCentreTitle;
-    static const QString kCentreSubtitle;
     static const QString kFamilyTitle;
-    static const QString kFamilySubtitle;
     static constexpr int kPictureSize = 48;
 
-    // The account's picture with soft corners, then its title over its subtitle.
-    static void paintLabel(QPainter &painter, const QRect &rect, bool centre, const QFont &font, const QColor &text,
-                           const QColor &muted);
+    // The account's picture with soft corners, then its title over its subtitle, in `copy`'s language.
+    static void paintLabel(QPainter &painter, const QRect &rect, bool centre, const AuthCopy &copy, const QFont &font,
+                           const QColor &text, const QColor &muted);
     static int labelHeight();
 
 private:

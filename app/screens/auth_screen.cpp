@@ -7,8 +7,10 @@
 #include "kit/zori/zori_look.h"
 #include "features/help/support/support_chat_button.h"
 #include "screens/auth_account_choice.h"
+#include "screens/auth_copy.h"
 #include "screens/auth_screen_widgets.h"
 #include "screens/auth_welcome.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/ui_capabilities.h"
 #include "kit/zori/zori_colours.h"
 
@@ -39,13 +41,13 @@ const QColor kErrorColour = QColor::fromRgba(ZoriColour::signInError); // orange
 const QColor kWaitingColour = QColor::fromRgba(ZoriColour::signInWaiting); // light blue
 const QString kHiddenHint = QStringLiteral("••••••••");
 
-QString waitingText(const QString &phase)
+const char *waitingKey(const QString &phase)
 {
     if (phase == QLatin1String("Sending password reset"))
-        return QStringLiteral("Sending reset instructions…");
+        return "waiting.reset";
     if (phase == QLatin1String("Resetting saved sign-in"))
-        return QStringLiteral("Clearing saved sign-in…");
-    return QStringLiteral("Signing in…");
+        return "waiting.clearing";
+    return "waiting.signingIn";
 }
 
 QString rgba(const QColor &colour)
@@ -89,9 +91,10 @@ QString screenStyleSheet(const ZoriTheme &t)
     return sheet;
 }
 
-QLabel *mutedLabel(const QString &text, const QString &name = {})
+QLabel *mutedLabel(const char *key, const QString &name = {})
 {
-    auto *label = new QLabel(text);
+    auto *label = new QLabel;
+    AuthCopy::show(label, key);
     label->setObjectName(name);
     label->setProperty("authMuted", true);
     label->setWordWrap(true);
@@ -130,6 +133,8 @@ AuthScreen::AuthScreen(bool autoRestore, AuthTab initialTab, std::optional<bool>
     connect(m_controller, &AuthScreenController::changed, this, &AuthScreen::render);
     connect(m_controller, &AuthScreenController::centrePasswordHelpRequested, this, &AuthScreen::showZentaroPasswordHelp);
     render();
+    // The texts that follow the state are read in render().
+    LanguageReread::watch(this, [this] { render(); });
 }
 
 QString AuthScreen::initialTabText() const
@@ -174,7 +179,8 @@ QWidget *AuthScreen::buildWaitingPage()
     spinner->setTextVisible(false);
     spinner->setMaximumWidth(160);
     layout->addWidget(spinner, 0, Qt::AlignHCenter);
-    auto *checking = new QLabel(QStringLiteral("Checking your saved sign-in…"));
+    auto *checking = new QLabel;
+    AuthCopy::show(checking, "checking");
     checking->setAlignment(Qt::AlignCenter);
     layout->addWidget(checking);
     layout->addStretch();
@@ -201,7 +207,8 @@ QWidget *AuthScreen::buildCard()
     m_infoBanner = new AuthBanner(QStringLiteral("auth-info-banner"), kInfoColour);
     m_errorBanner = new AuthBanner(QStringLiteral("auth-error-banner"), kErrorColour);
     m_waitingBanner = new AuthBanner(QStringLiteral("auth-waiting-banner"), kWaitingColour);
-    m_resetButton = new QPushButton(QStringLiteral("Reset saved sign-in"));
+    m_resetButton = new QPushButton;
+    AuthCopy::show(m_resetButton, "resetSavedSignIn");
     m_resetButton->setObjectName(QStringLiteral("reset-saved-sign-in"));
     m_resetButton->setFlat(true);
     connect(m_resetButton, &QPushButton::clicked, this, [this] { m_controller->resetSavedSignIn(); });
@@ -233,9 +240,11 @@ QWidget *AuthScreen::buildSegmentedControl()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     m_tabs = new QButtonGroup(control);
-    m_loginTab = new QPushButton(QStringLiteral("Log in"));
+    m_loginTab = new QPushButton;
+    AuthCopy::show(m_loginTab, "tab.logIn");
     m_loginTab->setObjectName(QStringLiteral("auth-tab-login"));
-    m_registerTab = new QPushButton(QStringLiteral("Create account"));
+    m_registerTab = new QPushButton;
+    AuthCopy::show(m_registerTab, "tab.createAccount");
     m_registerTab->setObjectName(QStringLiteral("auth-tab-register"));
     for (QPushButton *tab : {m_loginTab, m_registerTab}) {
         tab->setProperty("authTab", true);
@@ -260,12 +269,12 @@ QWidget *AuthScreen::buildLoginForm()
     m_accountChoice = new AuthAccountChoice;
     layout->addWidget(m_accountChoice);
 
-    m_email = textField(QStringLiteral("login-email"), QStringLiteral("you@example.com"), AuthGlyph::mail, true);
-    layout->addWidget(labelled(QStringLiteral("Email"), m_email));
-    m_password = textField(QStringLiteral("login-password"), kHiddenHint, AuthGlyph::lock, false);
+    m_email = textField(QStringLiteral("login-email"), "emailHint", AuthGlyph::mail, true);
+    layout->addWidget(labelled("email", m_email));
+    m_password = textField(QStringLiteral("login-password"), nullptr, AuthGlyph::lock, false);
     m_showPassword = eyeButton(m_password, QStringLiteral("login-show-password"));
     connect(m_showPassword, &QAction::triggered, this, [this] { m_controller->toggleShowPassword(); });
-    layout->addWidget(labelled(QStringLiteral("Password"), m_password));
+    layout->addWidget(labelled("password", m_password));
     // Enter signs in once both are filled, else goes on to the password.
     connect(m_email, &QLineEdit::returnPressed, this, [this] {
         if (m_password->text().isEmpty())
@@ -281,16 +290,16 @@ QWidget *AuthScreen::buildLoginForm()
     connect(m_passwordHelp, &QPushButton::clicked, this, [this] { m_controller->sendPasswordReset(m_email->text()); });
     layout->addWidget(m_passwordHelp, 0, Qt::AlignRight);
 
-    m_loginButton = primaryButton(QStringLiteral("login-submit"), QStringLiteral("Log in"));
+    m_loginButton = primaryButton(QStringLiteral("login-submit"), "logIn");
     connect(m_loginButton, &QPushButton::clicked, this, &AuthScreen::submitLogin);
     layout->addWidget(m_loginButton);
 
-    m_loginDivider = dividerLabel(QStringLiteral("login-divider"), QStringLiteral("or continue with"));
+    m_loginDivider = dividerLabel(QStringLiteral("login-divider"), "orContinueWith");
     layout->addWidget(m_loginDivider);
     m_loginGoogle = socialGoogleButton(QStringLiteral("login-google"));
     layout->addWidget(m_loginGoogle);
 
-    m_studentButton = outlinedButton(QStringLiteral("login-as-student"), QStringLiteral("Login as student"), AuthGlyph::face);
+    m_studentButton = outlinedButton(QStringLiteral("login-as-student"), "loginAsStudent", AuthGlyph::face);
     connect(m_studentButton, &QPushButton::clicked, this, &AuthScreen::openPlayerPairing);
     layout->addWidget(m_studentButton);
     return form;
@@ -304,53 +313,55 @@ QWidget *AuthScreen::buildRegisterForm()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
 
-    auto *intro = new QLabel(QStringLiteral(
-        "Create a Kestrova account, or choose Log in to use your existing Yarla Halvery Reading Centre account."));
+    auto *intro = new QLabel;
+    AuthCopy::show(intro, "register.intro");
     intro->setObjectName(QStringLiteral("register-intro"));
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
     m_registerGoogle = socialGoogleButton(QStringLiteral("register-google"));
     layout->addWidget(m_registerGoogle);
-    m_franchiseButton = outlinedButton(QStringLiteral("register-via-franchise"), QStringLiteral("Register via nearest franchise"),
-                                       AuthGlyph::location, true);
+    m_franchiseButton = outlinedButton(QStringLiteral("register-via-franchise"), "register.franchise", AuthGlyph::location, true);
     connect(m_franchiseButton, &QPushButton::clicked, this, [this] { m_controller->registerViaNearestFranchise(); });
     layout->addWidget(m_franchiseButton);
-    layout->addWidget(dividerLabel(QStringLiteral("register-divider"), QStringLiteral("or register with email")));
+    layout->addWidget(dividerLabel(QStringLiteral("register-divider"), "register.orEmail"));
 
-    m_registerEmail = textField(QStringLiteral("register-email"), QStringLiteral("you@example.com"), AuthGlyph::mail, true, true);
-    layout->addWidget(labelled(QStringLiteral("Email"), m_registerEmail));
-    m_displayName = textField(QStringLiteral("register-display-name"), QStringLiteral("e.g. Sam"), AuthGlyph::person, false, true);
-    layout->addWidget(labelled(QStringLiteral("Display name (optional)"), m_displayName));
+    m_registerEmail = textField(QStringLiteral("register-email"), "emailHint", AuthGlyph::mail, true, true);
+    layout->addWidget(labelled("email", m_registerEmail));
+    m_displayName = textField(QStringLiteral("register-display-name"), "register.displayNameHint", AuthGlyph::person, false, true);
+    layout->addWidget(labelled("register.displayName", m_displayName));
 
-    m_registerPassword = textField(QStringLiteral("register-password"), kHiddenHint, AuthGlyph::lock, false, true);
+    m_registerPassword = textField(QStringLiteral("register-password"), nullptr, AuthGlyph::lock, false, true);
     m_registerShowPassword = eyeButton(m_registerPassword, QStringLiteral("register-show-password"));
     connect(m_registerShowPassword, &QAction::triggered, this, [this] { m_controller->toggleShowPassword(); });
-    auto *passwordBlock = labelled(QStringLiteral("Password"), m_registerPassword);
-    passwordBlock->layout()->addWidget(mutedLabel(QStringLiteral("Minimum 8 characters"), QStringLiteral("register-password-rule")));
+    auto *passwordBlock = labelled("password", m_registerPassword);
+    passwordBlock->layout()->addWidget(mutedLabel("register.passwordRule", QStringLiteral("register-password-rule")));
     layout->addWidget(passwordBlock);
 
-    m_confirmPassword = textField(QStringLiteral("register-confirm-password"), kHiddenHint, AuthGlyph::verified, false, true);
+    m_confirmPassword = textField(QStringLiteral("register-confirm-password"), nullptr, AuthGlyph::verified, false, true);
     m_showConfirmPassword = eyeButton(m_confirmPassword, QStringLiteral("register-show-confirm-password"));
     connect(m_showConfirmPassword, &QAction::triggered, this, [this] { m_controller->toggleShowConfirmPassword(); });
-    layout->addWidget(labelled(QStringLiteral("Confirm password"), m_confirmPassword));
+    layout->addWidget(labelled("register.confirmPassword", m_confirmPassword));
 
     connect(m_registerEmail, &QLineEdit::returnPressed, this, [this] { m_displayName->setFocus(); });
     connect(m_displayName, &QLineEdit::returnPressed, this, [this] { m_registerPassword->setFocus(); });
     connect(m_registerPassword, &QLineEdit::returnPressed, this, [this] { m_confirmPassword->setFocus(); });
     connect(m_confirmPassword, &QLineEdit::returnPressed, this, &AuthScreen::submitRegistration);
 
-    m_registerButton = primaryButton(QStringLiteral("register-submit"), QStringLiteral("Create account"));
+    m_registerButton = primaryButton(QStringLiteral("register-submit"), "register.submit");
     connect(m_registerButton, &QPushButton::clicked, this, &AuthScreen::submitRegistration);
     layout->addWidget(m_registerButton);
     return form;
 }
 
-QLineEdit *AuthScreen::textField(const QString &name, const QString &hint, AuthGlyph glyph, bool email, bool onRegisterForm)
+QLineEdit *AuthScreen::textField(const QString &name, const char *hintKey, AuthGlyph glyph, bool email, bool onRegisterForm)
 {
     auto *field = new QLineEdit;
     field->setObjectName(name);
-    field->setPlaceholderText(hint);
+    if (hintKey)
+        AuthCopy::placeholder(field, hintKey);
+    else
+        field->setPlaceholderText(kHiddenHint);
     field->setMaxLength(kMaxEmailLength);
     QAction *leading = field->addAction(QIcon(), QLineEdit::LeadingPosition);
     drawIcon(onRegisterForm, [leading, glyph] { leading->setIcon(AuthGlyphs::icon(glyph, ZoriLook::theme().mutedText)); });
@@ -378,22 +389,24 @@ QAction *AuthScreen::eyeButton(QLineEdit *field, const QString &name)
     return eye;
 }
 
-QWidget *AuthScreen::labelled(const QString &label, QWidget *field)
+QWidget *AuthScreen::labelled(const char *labelKey, QWidget *field)
 {
     auto *block = new QWidget;
     auto *layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto *caption = new QLabel(label);
+    auto *caption = new QLabel;
+    AuthCopy::show(caption, labelKey);
     caption->setBuddy(field);
     layout->addWidget(caption);
     layout->addWidget(field);
     return block;
 }
 
-AuthBusyButton *AuthScreen::primaryButton(const QString &name, const QString &text)
+AuthBusyButton *AuthScreen::primaryButton(const QString &name, const char *key)
 {
-    auto *button = new AuthBusyButton(text);
+    auto *button = new AuthBusyButton(QString());
+    AuthCopy::show(button, key);
     button->setObjectName(name);
     button->setProperty("authPrimary", true);
     button->setIndicatorColour(ZoriLook::theme().onAccent);
@@ -402,7 +415,8 @@ AuthBusyButton *AuthScreen::primaryButton(const QString &name, const QString &te
 
 AuthBusyButton *AuthScreen::socialGoogleButton(const QString &name)
 {
-    auto *button = new AuthBusyButton(QStringLiteral("Continue with Google"));
+    auto *button = new AuthBusyButton(QString());
+    AuthCopy::show(button, "continueWithGoogle");
     button->setObjectName(name);
     button->setProperty("authOutlined", true);
     button->setIcon(AuthGlyphs::icon(AuthGlyph::google, ZoriLook::theme().text));
@@ -411,9 +425,10 @@ AuthBusyButton *AuthScreen::socialGoogleButton(const QString &name)
     return button;
 }
 
-QPushButton *AuthScreen::outlinedButton(const QString &name, const QString &text, AuthGlyph glyph, bool onRegisterForm)
+QPushButton *AuthScreen::outlinedButton(const QString &name, const char *key, AuthGlyph glyph, bool onRegisterForm)
 {
-    auto *button = new QPushButton(text);
+    auto *button = new QPushButton;
+    AuthCopy::show(button, key);
     button->setObjectName(name);
     button->setProperty("authOutlined", true);
     drawIcon(onRegisterForm, [button, glyph] { button->setIcon(AuthGlyphs::icon(glyph, ZoriLook::theme().text)); });
@@ -428,9 +443,9 @@ void AuthScreen::drawIcon(bool onRegisterForm, std::function<void()> draw)
         draw();
 }
 
-QLabel *AuthScreen::dividerLabel(const QString &name, const QString &text)
+QLabel *AuthScreen::dividerLabel(const QString &name, const char *key)
 {
-    QLabel *label = mutedLabel(text, name);
+    QLabel *label = mutedLabel(key, name);
     label->setAlignment(Qt::AlignCenter);
     QFont small = label->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
@@ -450,13 +465,14 @@ void AuthScreen::render()
     ensureWelcome();
     m_pages->setCurrentWidget(state.restoring ? m_waitingPage : static_cast<QWidget *>(m_welcome));
 
+    const AuthCopy copy = AuthCopy::of(this);
     const bool login = state.tab == AuthTab::login;
     const bool idle = !state.loading;
-    m_heading->setText(login ? QStringLiteral("Welcome back") : QStringLiteral("Create your account"));
+    m_heading->setText(copy.text(login ? "welcomeBack" : "createYourAccount"));
     m_loginTab->setChecked(login);
     m_registerTab->setChecked(!login);
-    m_loginTab->setAccessibleDescription(login ? QStringLiteral("Selected") : QString());
-    m_registerTab->setAccessibleDescription(login ? QString() : QStringLiteral("Selected"));
+    m_loginTab->setAccessibleDescription(login ? copy.text("selected") : QString());
+    m_registerTab->setAccessibleDescription(login ? QString() : copy.text("selected"));
     showForm(login ? m_loginForm : m_registerForm);
     // A form that comes into view puts the keyboard in its first empty field.
     QWidget *const shown = login ? m_loginForm : m_registerForm;
@@ -465,13 +481,16 @@ void AuthScreen::render()
         QMetaObject::invokeMethod(this, [this] { focusFirstEmptyField(); }, Qt::QueuedConnection);
     }
 
-    m_infoBanner->setMessage(state.info);
-    m_errorBanner->setMessage(state.error);
+    const auto inLanguage = [&copy](const std::optional<QString> &message) {
+        return message ? std::optional<QString>(copy.message(*message)) : std::nullopt;
+    };
+    m_infoBanner->setMessage(inLanguage(state.info));
+    m_errorBanner->setMessage(inLanguage(state.error));
     if (state.error && m_resetButton->icon().isNull())
         m_resetButton->setIcon(AuthGlyphs::icon(AuthGlyph::restart, ZoriLook::theme().accent));
     m_resetButton->setVisible(state.error.has_value());
     const bool waiting = state.loading && state.loginPhase.has_value();
-    m_waitingBanner->setMessage(waiting ? std::optional<QString>(waitingText(*state.loginPhase)) : std::nullopt);
+    m_waitingBanner->setMessage(waiting ? std::optional<QString>(copy.text(waitingKey(*state.loginPhase))) : std::nullopt);
 
     AuthAccountChoice::Handler select;
     if (idle)
@@ -479,16 +498,16 @@ void AuthScreen::render()
     m_accountChoice->setInputs(state.useZentaro, std::move(select));
 
     const QColor eyeColour = ZoriLook::theme().mutedText;
-    const auto showSecret = [&eyeColour](QLineEdit *field, QAction *eye, bool shown) {
+    const auto showSecret = [&eyeColour, &copy](QLineEdit *field, QAction *eye, bool shown) {
         field->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
         eye->setIcon(AuthGlyphs::icon(shown ? AuthGlyph::eyeOff : AuthGlyph::eye, eyeColour));
-        eye->setToolTip(shown ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
+        eye->setToolTip(copy.text(shown ? "hidePassword" : "showPassword"));
     };
     showSecret(m_password, m_showPassword, state.showPassword);
     showSecret(m_registerPassword, m_registerShowPassword, state.showPassword);
     showSecret(m_confirmPassword, m_showConfirmPassword, state.showConfirmPassword);
 
-    m_passwordHelp->setText(state.useZentaro ? QStringLiteral("Centre password help") : QStringLiteral("Forgot password?"));
+    m_passwordHelp->setText(copy.text(state.useZentaro ? "centrePasswordHelp" : "forgotPassword"));
     m_loginDivider->setVisible(!state.useZentaro);
     m_loginGoogle->setVisible(!state.useZentaro);
 
@@ -611,17 +630,18 @@ void AuthScreen::showZentaroPasswordHelp()
     auto *dialog = new QDialog(m_styled);
     dialog->setObjectName(QStringLiteral("centre-password-help"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Centre password help"));
+    dialog->setWindowTitle(AuthCopy::of(m_styled).text("centrePasswordHelp"));
+    LanguageReread::watch(dialog, [dialog] { dialog->setWindowTitle(AuthCopy::of(dialog).text("centrePasswordHelp")); });
     auto *layout = new QVBoxLayout(dialog);
-    auto *text = new QLabel(QStringLiteral("This login uses your Yarla Halvery Reading Centre account. Ask your centre to "
-                                           "reset your password, then choose Yarla Halvery Reading Centre when signing in.\n\n"
-                                           "A Kestrova password-reset email does not change your centre password."));
+    auto *text = new QLabel;
+    AuthCopy::show(text, "centreHelp.text");
     text->setObjectName(QStringLiteral("centre-password-help-text"));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     layout->addWidget(text);
     auto *buttons = new QDialogButtonBox;
-    QPushButton *gotIt = buttons->addButton(QStringLiteral("Got it"), QDialogButtonBox::AcceptRole);
+    QPushButton *gotIt = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
+    AuthCopy::show(gotIt, "centreHelp.close");
     gotIt->setObjectName(QStringLiteral("centre-password-help-close"));
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     layout->addWidget(buttons);

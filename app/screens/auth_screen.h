@@ -67,15 +67,17 @@ private:
     QWidget *buildRegisterForm();
 
     // Building blocks.
-    QLineEdit *textField(const QString &name, const QString &hint, AuthGlyph glyph, bool email, bool onRegisterForm = false);
+    // Without `hintKey` the field shows the hidden-password hint.
+    QLineEdit *textField(const QString &name, const char *hintKey, AuthGlyph glyph, bool email, bool onRegisterForm = false);
     QAction *eyeButton(QLineEdit *field, const QString &name);
-    AuthBusyButton *primaryButton(const QString &name, const QString &text);
+    // Texts are given by their key in the sign-in copy table.
+    AuthBusyButton *primaryButton(const QString &name, const char *key);
     AuthBusyButton *socialGoogleButton(const QString &name);
-    QPushButton *outlinedButton(const QString &name, const QString &text, AuthGlyph glyph, bool onRegisterForm = false);
+    QPushButton *outlinedButton(const QString &name, const char *key, AuthGlyph glyph, bool onRegisterForm = false);
     // Icons of the registration form are drawn when it is first shown; the others at once.
     void drawIcon(bool onRegisterForm, std::function<void()> draw);
-    QLabel *dividerLabel(const QString &name, const QString &text);
-    static QWidget *labelled(const QString &label, QWidget *field);
+    QLabel *dividerLabel(const QString &name, const char *key);
+    static QWidget *labelled(const char *labelKey, QWidget *field);
 
     void render();
     void showForm(QWidget *form);

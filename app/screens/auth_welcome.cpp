@@ -2,7 +2,9 @@
 
 #include "features/help/support/learning_world_guide_button.h"
 #include "features/help/support/zida_avatar.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/see_through_page.h"
+#include "screens/auth_copy.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -103,7 +105,8 @@ QWidget *AuthWelcome::buildBrandColumn()
     nameRow->addWidget(m_name);
     m_brandLayout->addWidget(m_nameRow);
 
-    m_slogan = new QLabel(QStringLiteral("Little steps.\nBig discoveries."));
+    m_slogan = new QLabel;
+    AuthCopy::show(m_slogan, "welcome.slogan");
     m_slogan->setObjectName(QStringLiteral("welcome-slogan"));
     m_slogan->setFont(scaledFont(m_slogan->font(), 2.6, true));
     m_brandLayout->addWidget(m_slogan);
@@ -112,6 +115,7 @@ QWidget *AuthWelcome::buildBrandColumn()
     m_tagline->setObjectName(QStringLiteral("welcome-tagline"));
     m_tagline->setWordWrap(true);
     m_tagline->setFont(scaledFont(m_tagline->font(), 1.15, false));
+    LanguageReread::watch(m_tagline, [this] { showTagline(); });
     m_brandLayout->addWidget(m_tagline);
 
     m_avatar = new ZidaAvatar(kAvatarSize, false, false, false);
@@ -132,6 +136,11 @@ void AuthWelcome::resizeEvent(QResizeEvent *event)
         m_grid->activate();
         m_scroll->setWidgetResizable(true);
     }
+}
+
+void AuthWelcome::showTagline()
+{
+    m_tagline->setText(AuthCopy::of(m_tagline).text(m_wide ? "welcome.tagline" : "welcome.taglineShort"));
 }
 
 bool AuthWelcome::arrange(int width)
@@ -169,8 +178,7 @@ bool AuthWelcome::arrange(int width)
     m_logo->setPixmap(logo(logoSize));
     m_logo->setFixedSize(logoSize, logoSize);
     m_slogan->setVisible(wide);
-    m_tagline->setText(wide ? QStringLiteral("Reading, discovery and progress.\nVuvivovo dereds made for every child.")
-                            : QStringLiteral("A world of learning starts here."));
+    showTagline();
     m_tagline->setAlignment(wide ? Qt::AlignLeft : Qt::AlignHCenter);
     m_brandLayout->setAlignment(m_nameRow, wide ? Qt::AlignLeft : Qt::AlignHCenter);
     m_avatar->setVisible(wide);

@@ -33,6 +33,7 @@ protected:
 
 private:
     QWidget *buildBrandColumn();
+    void showTagline();
     // Whether the arrangement changed.
     bool arrange(int width);
 

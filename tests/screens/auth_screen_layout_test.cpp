@@ -10,17 +10,20 @@
 #include "features/help/support/yarla_help_popup.h"
 #include "features/help/support/zida_avatar.h"
 #include "screens/auth_account_choice.h"
+#include "screens/auth_copy.h"
 #include "screens/auth_screen_widgets.h"
 #include "screens/auth_welcome.h"
 #include "kit/ui/kestrova_language_picker.h"
 #include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/overlay_sheet.h"
 #include "kit/ui/ui_capabilities.h"
+#include "platform/preferences.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -135,6 +138,60 @@ private:
         QDir dir(QCoreApplication::applicationDirPath());
         dir.mkpath(QStringLiteral("auth_screen_layout_review"));
         QVERIFY(m_scope->grab().save(dir.filePath(QStringLiteral("auth_screen_layout_review/%1.png").arg(name))));
+    }
+
+    // Every text the screen shows, its open dialog included: shown texts, placeholders, tool tips,
+    // descriptions and drop-down entries. (A hidden widget reads its language when it is shown.)
+    QStringList screenTexts() const
+    {
+        const auto seen = [this](const QObject *object) {
+            const auto *widget = qobject_cast<const QWidget *>(object);
+            return widget && (widget->isVisibleTo(h.screen) || (widget->isWindow() && widget->isVisible()));
+        };
+        QStringList texts;
+        for (QLabel *label : h.screen->findChildren<QLabel *>()) {
+            if (seen(label))
+                texts << label->text();
+        }
+        for (QAbstractButton *button : h.screen->findChildren<QAbstractButton *>()) {
+            if (seen(button))
+                texts << button->text() << button->toolTip() << button->accessibleDescription();
+        }
+        for (QLineEdit *field : h.screen->findChildren<QLineEdit *>()) {
+            if (seen(field))
+                texts << field->placeholderText();
+        }
+        for (QAction *action : h.screen->findChildren<QAction *>()) {
+            if (seen(action->parent()))
+                texts << action->toolTip();
+        }
+        for (QComboBox *choice : h.screen->findChildren<QComboBox *>()) {
+            if (!seen(choice))
+                continue;
+            texts << choice->toolTip() << choice->accessibleDescription();
+            for (int at = 0; at < choice->count(); ++at)
+                texts << choice->itemText(at);
+        }
+        for (QDialog *dialog : h.screen->findChildren<QDialog *>()) {
+            if (seen(dialog))
+                texts << dialog->windowTitle();
+        }
+        texts.removeAll(QString());
+        return texts;
+    }
+
+    // Of the screen's texts, those of the sign-in table worded otherwise in the other language.
+    QStringList otherLanguageTexts(bool afrikaansShown) const
+    {
+        const KestrovaCopy::Table &shown = afrikaansShown ? AuthCopy::afrikaansTable() : AuthCopy::englishTable();
+        const KestrovaCopy::Table &other = afrikaansShown ? AuthCopy::englishTable() : AuthCopy::afrikaansTable();
+        QStringList slips;
+        const QStringList texts = screenTexts();
+        for (qsizetype at = 0; at < other.size(); ++at) {
+            if (other.at(at).second != shown.at(at).second && texts.contains(other.at(at).second))
+                slips << other.at(at).second;
+        }
+        return slips;
     }
 
     void pointFirebaseAtFake()
@@ -505,6 +562,103 @@ private Q_SLOTS:
         QCOMPARE(confirm->echoMode(), QLineEdit::Password);
         QCOMPARE(confirmEye->toolTip(), QStringLiteral("Show password"));
         QCOMPARE(control<QLabel>("register-password-rule")->text(), QStringLiteral("Minimum 8 characters"));
+    }
+
+    void textsFollowTheSavedLanguage_data()
+    {
+        QTest::addColumn<bool>("centre");
+        QTest::addColumn<bool>("registration");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("family sign-in")
+            << false << false << "Welkom terug"
+            << QStringList{"tab.logIn", "tab.createAccount", "account.signInWith", "account.familyTitle",
+                           "account.familyText", "account.hint", "email", "emailHint", "password", "showPassword",
+                           "forgotPassword", "logIn", "orContinueWith", "continueWithGoogle", "loginAsStudent",
+                           "welcome.slogan", "welcome.tagline"};
+        QTest::newRow("centre sign-in") << true << false << "Welkom terug"
+                                        << QStringList{"account.centreHeading", "account.centreText", "centrePasswordHelp",
+                                                       "centreHelp.text", "centreHelp.close"};
+        QTest::newRow("registration")
+            << false << true << "Skep jou rekening"
+            << QStringList{"register.intro", "continueWithGoogle", "register.franchise", "register.orEmail", "email",
+                           "emailHint", "register.displayName", "register.displayNameHint", "password",
+                           "register.passwordRule", "register.confirmPassword", "register.submit"};
+    }
+
+    void textsFollowTheSavedLanguage()
+    {
+        QFETCH(bool, centre);
+        QFETCH(bool, registration);
+        QFETCH(QString, heading);
+        QFETCH(QStringList, keys);
+        // Saved before the scope's first pass reads it, as at start-up: the screen is built in the
+        // device's language and turns to the saved one once placed.
+        Preferences::instance().setString(KestrovaLanguageScope::kPreferenceKey, QStringLiteral("af"));
+        openAt(1000, centre);
+        QTRY_COMPARE(m_scope->language(), QStringLiteral("af"));
+        QCOMPARE(m_picker->text(), QStringLiteral("AF"));
+        if (registration)
+            click("auth-tab-register");
+        if (centre)
+            click("login-password-help");
+        QCOMPARE(control<QLabel>("auth-heading")->text(), heading);
+        QStringList texts = screenTexts();
+        for (const QString &key : std::as_const(keys))
+            QVERIFY2(texts.contains(AuthCopy(true).text(key.toLatin1().constData())), qPrintable(key));
+        const QStringList slipsAfrikaans = otherLanguageTexts(true);
+        QVERIFY2(slipsAfrikaans.isEmpty(), qPrintable(slipsAfrikaans.join(QStringLiteral(" | "))));
+
+        m_picker->menu()->actions().at(0)->trigger();
+        QCOMPARE(m_scope->language(), QStringLiteral("en"));
+        QCOMPARE(control<QLabel>("auth-heading")->text(),
+                 registration ? QStringLiteral("Create your account") : QStringLiteral("Welcome back"));
+        texts = screenTexts();
+        for (const QString &key : std::as_const(keys))
+            QVERIFY2(texts.contains(AuthCopy(false).text(key.toLatin1().constData())), qPrintable(key));
+        const QStringList slipsEnglish = otherLanguageTexts(false);
+        QVERIFY2(slipsEnglish.isEmpty(), qPrintable(slipsEnglish.join(QStringLiteral(" | "))));
+    }
+
+    void bannersFollowTheLanguage_data()
+    {
+        QTest::addColumn<bool>("registration");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("afrikaans");
+        QTest::newRow("sign-in without password") << false << "" << "Email and password required"
+                                                  << "E-pos en wagwoord word vereis";
+        QTest::newRow("registration with a short password") << true << "short" << "Password must be at least 8 characters"
+                                                            << "Die wagwoord moet minstens 8 karakters lank wees";
+    }
+
+    // The sign-in keeps its messages in English; the banner shows them in the page's language.
+    void bannersFollowTheLanguage()
+    {
+        QFETCH(bool, registration);
+        QFETCH(QString, password);
+        QFETCH(QString, kept);
+        QFETCH(QString, afrikaans);
+        Preferences::instance().setString(KestrovaLanguageScope::kPreferenceKey, QStringLiteral("af"));
+        openAt(1000);
+        QTRY_COMPARE(m_scope->language(), QStringLiteral("af"));
+        if (registration) {
+            click("auth-tab-register");
+            typeInto("register-email", QStringLiteral("sam@example.com"));
+            typeInto("register-password", password);
+            typeInto("register-confirm-password", password);
+        } else {
+            typeInto("login-email", QStringLiteral("sam@example.com"));
+        }
+        click(registration ? "register-submit" : "login-submit");
+        QTRY_COMPARE(state().error, std::optional<QString>(kept));
+        auto *banner = control<AuthBanner>("auth-error-banner-box");
+        QVERIFY(banner->isVisibleTo(h.screen));
+        QCOMPARE(banner->message(), afrikaans);
+
+        m_picker->menu()->actions().at(0)->trigger();
+        QCOMPARE(banner->message(), kept);
+        QCOMPARE(state().error, std::optional<QString>(kept));
     }
 
     void helpButtonsFollowLanguageAndOpen()
