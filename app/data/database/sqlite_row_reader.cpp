@@ -6,6 +6,7 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlResult>
+#include <QUtf8StringView>
 
 #include <sqlite3.h>
 
@@ -127,30 +128,44 @@ QList<QVariantMap> SqliteRowReader::rows(QSqlQuery &query, const std::vector<std
     if (!sqlite.stmtBusy(statement) && !query.next())
         return rows;
 
-    // Every row has the same keys: one map of them with no values is copied for each row (the
-    // copy takes the tree as it is, without comparing keys) and its values set in key order.
-    QVariantMap shape;
+    // Every row has the same keys: the row before is copied for each row (the copy takes the tree
+    // as it is, without comparing keys) and its values set in key order. A text equal to the one
+    // above it (a learner's slug, a type) keeps that row's string instead of making another.
     std::vector<std::pair<int, bool>> places;
     places.reserve(columns.size());
-    for (const auto &[name, index] : columns) {
-        const bool newKey = shape.isEmpty() || shape.lastKey() != name;
-        if (newKey)
-            shape.insert(shape.cend(), name, QVariant());
-        places.emplace_back(index, newKey);
+    bool repeatedName = false;
+    for (qsizetype i = 0; i < qsizetype(columns.size()); ++i) {
+        const bool newKey = i == 0 || columns[size_t(i - 1)].first != columns[size_t(i)].first;
+        repeatedName = repeatedName || !newKey;
+        places.emplace_back(columns[size_t(i)].second, newKey);
     }
     const int columnCount = sqlite.columnCount(statement);
-    int status = SQLITE_ROW;
+    QVariantMap row;
+    for (const auto &[name, index] : columns)
+        row.insert(row.cend(), name, index < columnCount ? sqliteColumnValue(sqlite, statement, index) : QVariant());
+    rows.append(row);
+    int status = sqlite.step(statement);
     while (status == SQLITE_ROW) {
-        QVariantMap row = shape;
         auto slot = row.begin();
         bool first = true;
         for (const auto &[index, newKey] : places) {
             if (newKey && !first)
                 ++slot;
             first = false;
-            *slot = index < columnCount ? sqliteColumnValue(sqlite, statement, index) : QVariant();
+            if (index >= columnCount) {
+                *slot = QVariant();
+                continue;
+            }
+            if (!repeatedName && sqlite.columnType(statement, index) == SQLITE_TEXT
+                && slot->metaType() == QMetaType::fromType<QString>()) {
+                const char *text = reinterpret_cast<const char *>(sqlite.columnText(statement, index));
+                const int size = sqlite.columnBytes(statement, index);
+                if (QAnyStringView::equal(QUtf8StringView(text, size), *static_cast<const QString *>(slot->constData())))
+                    continue;
+            }
+            *slot = sqliteColumnValue(sqlite, statement, index);
         }
-        rows.append(std::move(row));
+        rows.append(row);
         status = sqlite.step(statement);
     }
     if (status != SQLITE_DONE)

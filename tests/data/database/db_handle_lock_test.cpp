@@ -656,6 +656,27 @@ private Q_SLOTS:
         }
     }
 
+    void eachRowKeepsItsOwnValues()
+    {
+        DatabaseFixture fixture;
+        const SqliteDatabase db = awaitTask(dbHandle());
+        awaitTask(db.execute(QStringLiteral("CREATE TABLE marks (id INTEGER PRIMARY KEY, who TEXT, note)")));
+        const QList<QVariantList> values{{QStringLiteral("Zoë"), QStringLiteral("a")}, {QStringLiteral("Zoë"), QStringLiteral("a")},
+                                         {QStringLiteral("Zoe"), 7},  {QStringLiteral("Zoë"), QVariant()},
+                                         {QStringLiteral(""), QStringLiteral("a")}, {QStringLiteral(""), QStringLiteral("b")},
+                                         {QStringLiteral("Zoë"), QStringLiteral("7")}};
+        awaitTask(db.executeAll(QStringLiteral("INSERT INTO marks (who, note) VALUES (?, ?)"), values));
+        const QList<QVariantMap> rows = awaitTask(db.rawQuery(QStringLiteral("SELECT who, note FROM marks ORDER BY id")));
+        QCOMPARE(rows.size(), values.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows.at(i).value(QStringLiteral("who")).toString(), values.at(i).at(0).toString());
+            const QVariant note = rows.at(i).value(QStringLiteral("note"));
+            QCOMPARE(note.isValid(), values.at(i).at(1).isValid());
+            QCOMPARE(note.metaType() == QMetaType::fromType<QString>(), values.at(i).at(1).metaType() == QMetaType::fromType<QString>());
+            QCOMPARE(note.toString(), values.at(i).at(1).toString());
+        }
+    }
+
     void aStepFailingAfterSomeRowsFailsTheRead()
     {
         DatabaseFixture fixture;
