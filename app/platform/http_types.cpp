@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <map>
+#include <optional>
 #include <utility>
 
 // ---- HttpHeaders ----
@@ -158,7 +159,46 @@ void appendQueryItem(QByteArray &query, const QString &key, const QVariant &valu
 }
 } // namespace
 
+namespace {
+// Whether two query maps give the same address text: the same keys, each value of the same type
+// and equal. Lists are not compared (their items may convert): such a query is never reused.
+bool sameQueryText(const QVariantMap &a, const QVariantMap &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto x = a.cbegin(), y = b.cbegin(); x != a.cend(); ++x, ++y) {
+        const QMetaType type = x.value().metaType();
+        if (x.key() != y.key() || type != y.value().metaType() || type == QMetaType::fromType<QVariantList>()
+            || type == QMetaType::fromType<QStringList>() || x.value() != y.value())
+            return false;
+    }
+    return true;
+}
+
+QUrl composeUrl(const QString &baseUrl, const QString &path, const QVariantMap &query);
+} // namespace
+
 QUrl HttpRequestOptions::url() const
+{
+    // A request asks for its address several times on its way (its interceptors, the wire, the
+    // answer's), and parsing it is what costs: the last one made on this thread is reused.
+    struct Last
+    {
+        QString baseUrl;
+        QString path;
+        QVariantMap query;
+        QUrl url;
+    };
+    thread_local std::optional<Last> s_last;
+    if (s_last && s_last->path == path && s_last->baseUrl == baseUrl && sameQueryText(s_last->query, query))
+        return s_last->url;
+    QUrl result = composeUrl(baseUrl, path, query);
+    s_last = Last{baseUrl, path, query, result};
+    return result;
+}
+
+namespace {
+QUrl composeUrl(const QString &baseUrl, const QString &path, const QVariantMap &query)
 {
     QString address;
     if (isWholeAddress(path) || baseUrl.isEmpty()) {
@@ -192,6 +232,7 @@ QUrl HttpRequestOptions::url() const
     result.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
     return result;
 }
+} // namespace
 
 bool HttpRequestOptions::acceptsStatus(int status) const
 {

@@ -838,6 +838,34 @@ private Q_SLOTS:
         QCOMPARE(response.request.data, QVariant(body));
     }
 
+    void eachRequestGetsItsOwnAddress()
+    {
+        // Asked in turn, as requests ask on their way: an address made for one request is never
+        // another's, whatever part differs.
+        const auto options = [](QString base, QString path, QVariantMap query) {
+            HttpRequestOptions request;
+            request.baseUrl = std::move(base);
+            request.path = std::move(path);
+            request.query = std::move(query);
+            return request;
+        };
+        const QString base = QStringLiteral("http://127.0.0.1:9/v1/app");
+        const QList<std::pair<HttpRequestOptions, QString>> cases{
+            {options(base, QStringLiteral("/a"), {}), QStringLiteral("http://127.0.0.1:9/v1/app/a")},
+            {options(base, QStringLiteral("/a"), {}), QStringLiteral("http://127.0.0.1:9/v1/app/a")},
+            {options(base, QStringLiteral("/b"), {}), QStringLiteral("http://127.0.0.1:9/v1/app/b")},
+            {options(QStringLiteral("http://127.0.0.1:9/v2"), QStringLiteral("/b"), {}), QStringLiteral("http://127.0.0.1:9/v2/b")},
+            {options(base, QStringLiteral("/b"), {{QStringLiteral("n"), 1}}), QStringLiteral("http://127.0.0.1:9/v1/app/b?n=1")},
+            {options(base, QStringLiteral("/b"), {{QStringLiteral("n"), 2}}), QStringLiteral("http://127.0.0.1:9/v1/app/b?n=2")},
+            {options(base, QStringLiteral("/b"), {{QStringLiteral("n"), 1.5}}), QStringLiteral("http://127.0.0.1:9/v1/app/b?n=1.5")},
+            {options(base, QStringLiteral("/b"), {{QStringLiteral("n"), QVariantList{1, 2}}}), QStringLiteral("http://127.0.0.1:9/v1/app/b?n=1&n=2")},
+            {options(base, QStringLiteral("/b"), {{QStringLiteral("n"), QVariantList{1, 3}}}), QStringLiteral("http://127.0.0.1:9/v1/app/b?n=1&n=3")},
+            {options(base, QStringLiteral("/b"), {}), QStringLiteral("http://127.0.0.1:9/v1/app/b")},
+        };
+        for (const auto &[request, expected] : cases)
+            QCOMPARE(request.url().toString(QUrl::FullyEncoded), expected);
+    }
+
     void headersMergeWithBaseHeaders()
     {
         m_backend->route("GET", QStringLiteral("/h"), FakeReply::empty(204));

@@ -24,14 +24,37 @@ std::shared_ptr<KestrovaSessionReports> &sessionReports()
 
 } // namespace
 
+namespace {
+// The services' addresses as last parsed on this thread. Every request asks twice (as it goes and
+// as it is answered); the texts are read each time, as tests and overrides change them, and parsed
+// again only when they did.
+struct KnownOrigins
+{
+    QString texts[3];
+    QUrl urls[3];
+};
+
+const QUrl *knownOrigins()
+{
+    thread_local KnownOrigins s_known;
+    const QString texts[] = {AppConfig::cloudApiOrigin(), GatewayConfig::baseUrl(), kIdentityBaseUrl()};
+    for (int i = 0; i < 3; ++i) {
+        if (s_known.texts[i] != texts[i]) {
+            s_known.texts[i] = texts[i];
+            s_known.urls[i] = QUrl(texts[i]);
+        }
+    }
+    return s_known.urls;
+}
+} // namespace
+
 bool isKestrovaProtectedRequest(const QUrl &url)
 {
     static const QRegularExpression s_unprotectedPath(QStringLiteral("/(auth|password)(/|$)|password"));
-    // Parsed afresh on every call: tests and overrides change the configuration.
-    const QUrl origins[] = {QUrl(AppConfig::cloudApiOrigin()), QUrl(GatewayConfig::baseUrl()), QUrl(kIdentityBaseUrl())};
+    const QUrl *origins = knownOrigins();
     bool known = false;
-    for (const QUrl &origin : origins)
-        known = known || isSameHttpOrigin(url, origin);
+    for (int i = 0; i < 3; ++i)
+        known = known || isSameHttpOrigin(url, origins[i]);
     if (!known)
         return false;
     return !s_unprotectedPath.match(url.path()).hasMatch();

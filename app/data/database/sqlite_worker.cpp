@@ -1,4 +1,5 @@
 #include "data/database/sqlite_worker.h"
+#include "data/database/sqlite_row_reader.h"
 #include "data/database/sqlite_worker_testing.h"
 
 #include "core/logging.h"
@@ -446,7 +447,7 @@ SqliteStatementResult SqliteWorker::exec(const QString &sql, const QVariantList 
     }
 }
 
-SqliteStatementResult SqliteWorker::run(QSqlQuery &query, const QString &sql)
+SqliteStatementResult SqliteWorker::run(QSqlQuery &query, const QString &sql) const
 {
     if (!query.exec())
         throw SqliteException::fromError(query.lastError(), sql);
@@ -461,17 +462,21 @@ SqliteStatementResult SqliteWorker::run(QSqlQuery &query, const QString &sql)
         for (int i = 0; i < record.count(); ++i)
             columns.emplace_back(record.fieldName(i), i);
         std::sort(columns.begin(), columns.end());
-        while (query.next()) {
-            QVariantMap row;
-            for (const auto &[name, index] : columns) {
-                QVariant value = query.value(index);
-                // One place turns SQL NULL into an invalid QVariant, whatever type the driver gave.
-                row.insert(row.cend(), name, value.isNull() ? QVariant() : std::move(value));
+        if (m_rowReader) {
+            result.rows = m_rowReader->rows(query, columns, sql);
+        } else {
+            while (query.next()) {
+                QVariantMap row;
+                for (const auto &[name, index] : columns) {
+                    QVariant value = query.value(index);
+                    // One place turns SQL NULL into an invalid QVariant, whatever type the driver gave.
+                    row.insert(row.cend(), name, value.isNull() ? QVariant() : std::move(value));
+                }
+                result.rows.append(std::move(row));
             }
-            result.rows.append(std::move(row));
+            if (query.lastError().isValid())
+                throw SqliteException::fromError(query.lastError(), sql);
         }
-        if (query.lastError().isValid())
-            throw SqliteException::fromError(query.lastError(), sql);
     }
     result.rowsAffected = query.numRowsAffected();
     result.lastInsertId = query.lastInsertId().toLongLong();
@@ -481,6 +486,7 @@ SqliteStatementResult SqliteWorker::run(QSqlQuery &query, const QString &sql)
 void SqliteWorker::closeCurrent()
 {
     clearStatementCache();
+    m_rowReader.reset();
     m_schemaVersionQuery.reset();
     m_schemaReloadQuery.reset();
     m_loadedSchemaVersion.reset();
@@ -510,6 +516,7 @@ SqliteWorkerJob<std::shared_ptr<SqliteConnectionState>> SqliteWorker::open(QStri
             throw error;
         }
         m_db = db;
+        m_rowReader = SqliteRowReader::forDriver(db);
         auto state = std::make_shared<SqliteConnectionState>();
         state->id = m_nextConnection++;
         state->path = path;

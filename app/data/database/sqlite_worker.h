@@ -33,6 +33,7 @@ class Task;
 
 class QSqlError;
 class QThread;
+struct SqliteRowReader;
 
 // An error reported by SQLite. The text carries SQLite's own message and "sqlite_error: <code>",
 // which callers search (lower-cased) for "database is locked" or "no such table".
@@ -276,7 +277,7 @@ private:
     void drainParked();
     QSqlDatabase &connectionFor(quint64 connection);
     SqliteStatementResult exec(const QString &sql, const QVariantList &args);
-    static SqliteStatementResult run(QSqlQuery &query, const QString &sql);
+    SqliteStatementResult run(QSqlQuery &query, const QString &sql) const;
     // The compiled statement of `sql` with `args` bound, from the cache when it holds one.
     QSqlQuery &prepared(const QString &sql, const QVariantList &args);
     void clearStatementCache();
@@ -284,6 +285,9 @@ private:
     void shutdown();
 
     std::optional<QSqlDatabase> m_db;
+    // SQLite's own calls for reading result rows, taken from the library Qt's driver runs on; none
+    // when they cannot be had (rows are then read through Qt's driver).
+    std::shared_ptr<const SqliteRowReader> m_rowReader;
     std::shared_ptr<SqliteConnectionState> m_current;
     quint64 m_nextConnection = 1;
     quint64 m_nextTransaction = 1;

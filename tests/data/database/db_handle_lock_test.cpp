@@ -621,6 +621,85 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(db.rawQuery(byBody, {QStringLiteral("none")})).size(), 0);
     }
 
+    void readRowsKeepTheirTypes_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantMap>("expected");
+        QTest::newRow("integer") << QStringLiteral("SELECT 9007199254740993 AS v") << QVariantMap{{"v", qlonglong(9007199254740993)}};
+        QTest::newRow("real") << QStringLiteral("SELECT 2.5 AS v") << QVariantMap{{"v", 2.5}};
+        QTest::newRow("text beyond ASCII") << QStringLiteral("SELECT 'Zoë 🚀' AS v") << QVariantMap{{"v", QStringLiteral("Zoë 🚀")}};
+        QTest::newRow("empty text") << QStringLiteral("SELECT '' AS v") << QVariantMap{{"v", QStringLiteral("")}};
+        QTest::newRow("blob with a NUL") << QStringLiteral("SELECT x'00ff41' AS v") << QVariantMap{{"v", QByteArray("\0\xff" "A", 3)}};
+        QTest::newRow("null") << QStringLiteral("SELECT NULL AS v") << QVariantMap{{"v", QVariant()}};
+        QTest::newRow("a repeated name keeps its last column") << QStringLiteral("SELECT 1 AS a, 2 AS b, 3 AS a")
+                                                               << QVariantMap{{"a", qlonglong(3)}, {"b", qlonglong(2)}};
+    }
+
+    void readRowsKeepTheirTypes()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantMap, expected);
+        DatabaseFixture fixture;
+        const SqliteDatabase db = awaitTask(dbHandle());
+        // Twice: the second run reuses the compiled statement.
+        for (int run = 0; run < 2; ++run) {
+            const QList<QVariantMap> rows = awaitTask(db.rawQuery(sql));
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows.first().keys(), expected.keys());
+            for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+                const QVariant value = rows.first().value(it.key());
+                QCOMPARE(value.metaType(), it.value().metaType());
+                QCOMPARE(value, it.value());
+                if (it.value().metaType() == QMetaType::fromType<QString>())
+                    QCOMPARE(value.toString().isNull(), false);
+            }
+        }
+    }
+
+    void eachRowKeepsItsOwnValues()
+    {
+        DatabaseFixture fixture;
+        const SqliteDatabase db = awaitTask(dbHandle());
+        awaitTask(db.execute(QStringLiteral("CREATE TABLE marks (id INTEGER PRIMARY KEY, who TEXT, note)")));
+        const QList<QVariantList> values{{QStringLiteral("Zoë"), QStringLiteral("a")}, {QStringLiteral("Zoë"), QStringLiteral("a")},
+                                         {QStringLiteral("Zoe"), 7},  {QStringLiteral("Zoë"), QVariant()},
+                                         {QStringLiteral(""), QStringLiteral("a")}, {QStringLiteral(""), QStringLiteral("b")},
+                                         {QStringLiteral("Zoë"), QStringLiteral("7")}};
+        awaitTask(db.executeAll(QStringLiteral("INSERT INTO marks (who, note) VALUES (?, ?)"), values));
+        const QList<QVariantMap> rows = awaitTask(db.rawQuery(QStringLiteral("SELECT who, note FROM marks ORDER BY id")));
+        QCOMPARE(rows.size(), values.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows.at(i).value(QStringLiteral("who")).toString(), values.at(i).at(0).toString());
+            const QVariant note = rows.at(i).value(QStringLiteral("note"));
+            QCOMPARE(note.isValid(), values.at(i).at(1).isValid());
+            QCOMPARE(note.metaType() == QMetaType::fromType<QString>(), values.at(i).at(1).metaType() == QMetaType::fromType<QString>());
+            QCOMPARE(note.toString(), values.at(i).at(1).toString());
+        }
+    }
+
+    void aStepFailingAfterSomeRowsFailsTheRead()
+    {
+        DatabaseFixture fixture;
+        const SqliteDatabase db = awaitTask(dbHandle());
+        awaitTask(db.execute(QStringLiteral("CREATE TABLE docs (id INTEGER PRIMARY KEY, body TEXT)")));
+        awaitTask(db.executeAll(QStringLiteral("INSERT INTO docs (body) VALUES (?)"),
+                                {{QStringLiteral("{\"a\":1}")}, {QStringLiteral("{\"a\":2}")}, {QStringLiteral("{broken")}}));
+        const QString read = QStringLiteral("SELECT id, json(body) AS body FROM docs ORDER BY id");
+        // Rows read before the failing one are no answer: the read fails with SQLite's error.
+        try {
+            awaitTask(db.rawQuery(read));
+            QFAIL("a malformed row must fail the read");
+        } catch (const SqliteException &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("malformed JSON")), qPrintable(e.message()));
+        }
+        // The statement was left reset, holding no lock: another read and a write go on.
+        awaitTask(db.execute(QStringLiteral("DELETE FROM docs WHERE id = 3")));
+        const QList<QVariantMap> rows = awaitTask(db.rawQuery(read));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.last().value(QStringLiteral("body")).toString(), QStringLiteral("{\"a\":2}"));
+        QCOMPARE(awaitTask(db.rawQuery(QStringLiteral("SELECT id FROM docs WHERE id > 5"))).size(), 0);
+    }
+
     void lockHoldersRunInCallOrder()
     {
         DatabaseFixture fixture;
