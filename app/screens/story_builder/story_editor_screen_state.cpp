@@ -194,11 +194,17 @@ QStringList StoryEditorScreenState::normalizedSpellingWords() const
     return words;
 }
 
-QStringList StoryEditorScreenState::validateBeforeSave(const QString &storyText, const QStringList &spellingWords) const
+FamilyCopy StoryEditorScreenState::pageCopy() const
+{
+    return FamilyCopy::of(qobject_cast<const QWidget *>(parent()));
+}
+
+QStringList StoryEditorScreenState::validateBeforeSave(const QString &storyText, const QStringList &spellingWords,
+                                                       const FamilyCopy &copy) const
 {
     QStringList messages;
     if (spellingWords.isEmpty())
-        messages.append(QStringLiteral("Add at least one spelling word."));
+        messages.append(copy.text(QStringLiteral("Add at least one spelling word.")));
 
     QSet<QString> seenWords;
     QStringList duplicates;
@@ -213,27 +219,30 @@ QStringList StoryEditorScreenState::validateBeforeSave(const QString &storyText,
     }
     if (!duplicates.isEmpty()) {
         duplicates.sort(Qt::CaseSensitive);
-        messages.append(QStringLiteral("Remove duplicate spelling words: ") + duplicates.join(QStringLiteral(", ")));
+        messages.append(copy.format(QStringLiteral("Remove duplicate spelling words: {words}"),
+                                    {{QStringLiteral("words"), duplicates.join(QStringLiteral(", "))}}));
     }
 
     if (m_questions.isEmpty())
-        messages.append(QStringLiteral("Add at least one comprehension question."));
+        messages.append(copy.text(QStringLiteral("Add at least one comprehension question.")));
     for (qsizetype i = 0; i < m_questions.size(); ++i) {
         const CentreStoryQuestion &question = m_questions.at(i);
-        const QString label = QStringLiteral("Question %1").arg(i + 1);
+        const auto says = [&copy, i](const char *english) {
+            return copy.format(QString::fromUtf8(english), {{QStringLiteral("number"), qint64(i + 1)}});
+        };
         if (question.prompt.trimmed().isEmpty())
-            messages.append(label + QStringLiteral(" is missing a prompt."));
+            messages.append(says("Question {number} is missing a prompt."));
         if (question.options.size() < 2)
-            messages.append(label + QStringLiteral(" needs at least two options."));
+            messages.append(says("Question {number} needs at least two options."));
         QSet<QString> seenOptions;
         for (const QString &option : question.options) {
             const QString key = option.trimmed().toLower();
             if (key.isEmpty()) {
-                messages.append(label + QStringLiteral(" has a blank answer option."));
+                messages.append(says("Question {number} has a blank answer option."));
                 continue;
             }
             if (seenOptions.contains(key)) {
-                messages.append(label + QStringLiteral(" has duplicate answer options."));
+                messages.append(says("Question {number} has duplicate answer options."));
                 break;
             }
             seenOptions.insert(key);
@@ -243,9 +252,9 @@ QStringList StoryEditorScreenState::validateBeforeSave(const QString &storyText,
     static const QRegularExpression repeatedSpaces(QStringLiteral(" {2,}"));
     static const QRegularExpression blankGaps(QStringLiteral("(\r?\n){3,}"));
     if (repeatedSpaces.match(storyText).hasMatch())
-        messages.append(QStringLiteral("Story text has repeated spaces. Clean spacing before saving."));
+        messages.append(copy.text(QStringLiteral("Story text has repeated spaces. Clean spacing before saving.")));
     if (blankGaps.match(storyText).hasMatch())
-        messages.append(QStringLiteral("Story text has large blank gaps. Clean spacing before saving."));
+        messages.append(copy.text(QStringLiteral("Story text has large blank gaps. Clean spacing before saving.")));
     return messages;
 }
 
@@ -381,7 +390,7 @@ QCoro::Task<> StoryEditorScreenState::saveStory(bool requestSuperUserReview)
         const QString storyText = m_storyText;
         const QStringList spellingWords = normalizedSpellingWords();
 
-        const QStringList problems = validateBeforeSave(storyText, spellingWords);
+        const QStringList problems = validateBeforeSave(storyText, spellingWords, pageCopy());
         if (!problems.isEmpty()) {
             if (!mounted())
                 co_return;

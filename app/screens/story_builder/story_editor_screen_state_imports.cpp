@@ -81,15 +81,19 @@ QCoro::Task<> StoryEditorScreenState::importFiles()
         }
         const StoryFileImport imported = StoryFileImport::parse(files);
 
+        const FamilyCopy copy = pageCopy();
+        const auto count = [&copy](const char *english, qsizetype value) {
+            return copy.format(QString::fromUtf8(english), {{QStringLiteral("count"), qint64(value)}});
+        };
         QStringList lines;
         if (imported.storyText)
-            lines.append(QStringLiteral("Story text: %1 characters").arg(imported.storyText->size()));
+            lines.append(count("Story text: {count} characters", imported.storyText->size()));
         if (imported.spellingWords)
-            lines.append(QStringLiteral("Spelling: %1 words").arg(imported.spellingWords->size()));
+            lines.append(count("Spelling: {count} words", imported.spellingWords->size()));
         if (imported.questions)
-            lines.append(QStringLiteral("Questions: %1").arg(imported.questions->size()));
+            lines.append(count("Questions: {count}", imported.questions->size()));
         lines.append(QString());
-        lines.append(QStringLiteral("Only the selected sections will be replaced. Review your draft, then save when ready."));
+        lines.append(copy.text(QStringLiteral("Only the selected sections will be replaced. Review your draft, then save when ready.")));
         const bool confirmed = co_await m_dialogs->confirmImport(lines.join(u'\n'));
         if (!self || !mounted())
             co_return;
