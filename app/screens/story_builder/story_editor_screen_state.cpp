@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
+#include <QWidget>
 
 StoryEditorScreenState::StoryEditorScreenState(QString franchiseId, QString language, QString level, QString grade,
                                                std::optional<CentreStoryMeta> meta, bool isBuiltInOverride,
@@ -441,9 +442,9 @@ QCoro::Task<> StoryEditorScreenState::saveStory(bool requestSuperUserReview)
         co_await repo().saveStory(audit, bgpText, m_franchiseId, meta, questions, spellingWords, storyText);
         if (!self || !mounted())
             co_return;
-        Q_EMIT messageRequested(requestSuperUserReview
-                                    ? QStringLiteral("Saved and sent ") + meta.name + QStringLiteral(" to super user review.")
-                                    : QStringLiteral("Saved ") + meta.name);
+        Q_EMIT messageRequested(pageCopy().format(requestSuperUserReview ? QStringLiteral("Saved and sent {name} to super user review.")
+                                                                         : QStringLiteral("Saved {name}"),
+                                                  {{QStringLiteral("name"), meta.name}}));
         Q_EMIT closeRequested(StoryBuilderSaveResult{meta.language, meta.level});
     } catch (...) {
         failure = describeError(std::current_exception());
@@ -451,7 +452,7 @@ QCoro::Task<> StoryEditorScreenState::saveStory(bool requestSuperUserReview)
     if (!self || !mounted())
         co_return;
     if (failure)
-        Q_EMIT messageRequested(QStringLiteral("Failed to save story: ") + *failure);
+        Q_EMIT messageRequested(pageCopy().format(QStringLiteral("Failed to save story: {reason}"), {{QStringLiteral("reason"), *failure}}));
     m_isSaving = false;
     Q_EMIT changed();
 }

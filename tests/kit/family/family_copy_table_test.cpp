@@ -68,7 +68,7 @@ private slots:
     void theTableHoldsEachKeyOnceInItsOrder()
     {
         const QList<FamilyCopy::Row> &rows = FamilyCopy::rows();
-        QCOMPARE(rows.size(), 1232);
+        QCOMPARE(rows.size(), 1252);
         QSet<QString> keys;
         for (const FamilyCopy::Row &row : rows)
             keys.insert(row.english);
