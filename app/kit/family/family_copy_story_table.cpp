@@ -106,6 +106,15 @@ const Row kStoryRows[] = {
     {"Could not open source file: {path}", "Kon nie die bronlêer oopmaak nie: {path}"},
     {"Source file path: {path}", "Pad van die bronlêer: {path}"},
     {"Source path copied", "Die bronpad is gekopieer"},
+    // The built-in story's source files and the file chooser.
+    {"Open the shipped asset directly, reveal it in Finder/Explorer, or copy the path.", "Maak die ingeboude lêer direk oop, wys dit in Finder/Explorer of kopieer die pad."},
+    {"{kind} File", "{kind}-lêer"},
+    {"Open", "Maak oop"},
+    {"Reveal", "Wys"},
+    {"Copy Path", "Kopieer pad"},
+    {"Source Files · {story}", "Bronlêers · {story}"},
+    {"Choose story files", "Kies storielêers"},
+    {"Story files ({patterns})", "Storielêers ({patterns})"},
     {"Story Builder Help", "Hulp met die storiebouer"},
 };
 const int kStoryRowCount = int(sizeof(kStoryRows) / sizeof(kStoryRows[0]));

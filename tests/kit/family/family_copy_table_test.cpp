@@ -68,7 +68,7 @@ private slots:
     void theTableHoldsEachKeyOnceInItsOrder()
     {
         const QList<FamilyCopy::Row> &rows = FamilyCopy::rows();
-        QCOMPARE(rows.size(), 1252);
+        QCOMPARE(rows.size(), 1260);
         QSet<QString> keys;
         for (const FamilyCopy::Row &row : rows)
             keys.insert(row.english);
