@@ -131,7 +131,6 @@ const Row kLessonRows[] = {
     {"Adjust & Start lets you choose the sight-word file and flash speed. Start B.A.B.E.s saves that selection, then opens the advanced perceptual-spelling activity.", "Met Stel in en begin kies jy die sigwoordlêer en flitsspoed. Begin B.A.B.E.s stoor daardie keuse en maak dan die gevorderde aktiwiteit vir perseptuele spelling oop."},
     // The lesson screen's header, cards, Revez guide and earnings.
     {"Lesson progress: {done} of {total} activities complete", "Lesvordering: {done} van {total} aktiwiteite voltooi"},
-    {"YOUR NEXT ADVENTURE", "JOU VOLGENDE AVONTUUR"},
     {"Let’s go, {name}!", "Kom ons gaan, {name}!"},
     {"{done} of {total} activities complete", "{done} van {total} aktiwiteite voltooi"},
     {"✓ COMPLETED", "✓ VOLTOOI"},

@@ -68,7 +68,7 @@ private slots:
     void theTableHoldsEachKeyOnceInItsOrder()
     {
         const QList<FamilyCopy::Row> &rows = FamilyCopy::rows();
-        QCOMPARE(rows.size(), 1273);
+        QCOMPARE(rows.size(), 1272);
         QSet<QString> keys;
         for (const FamilyCopy::Row &row : rows)
             keys.insert(row.english);

@@ -61,8 +61,8 @@ LessonJourneyHeader::LessonJourneyHeader(QWidget *avatar, const QString &name, c
 {
     QFont small = LessonFonts::font(LessonLook::textFamily(), 12, QFont::Bold, this);
     small.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
-    auto *kicker = lessonTextLabel(QString(), small, roleAt(LessonColour::veil, 190), this);
-    LanguageReread::text(kicker, [kicker] { return FamilyCopy::of(kicker).text(QStringLiteral("YOUR NEXT ADVENTURE")); });
+    // The same words the family's player sheet keeps in English in every language.
+    auto *kicker = lessonTextLabel(QStringLiteral("YOUR NEXT ADVENTURE"), small, roleAt(LessonColour::veil, 190), this);
     m_greeting = lessonTextLabel(QString(), LessonFonts::font(LessonLook::displayFamily(), 29, QFont::Normal, this), Qt::white,
                                  this);
     LanguageReread::text(m_greeting, [greeting = m_greeting, name] {
