@@ -3,6 +3,8 @@
 #include "core/app_exception.h"
 #include "core/error_zone.h"
 
+#include <QWidget>
+
 const QString StoryBuilderScreenState::kEnglish = QStringLiteral("English");
 const QString StoryBuilderScreenState::kAfrikaans = QStringLiteral("Afrikaans");
 const QString StoryBuilderScreenState::kLoadError = QStringLiteral("Could not load stories. Please try again.");
@@ -95,10 +97,11 @@ QCoro::Task<> StoryBuilderScreenState::deleteStory(CentreStoryMeta meta)
     if (!self || !self->isMounted())
         co_return;
     if (failure) {
-        Q_EMIT self->messageRequested(QStringLiteral("Failed to delete story: ") + *failure);
+        Q_EMIT self->messageRequested(self->pageCopy().format(QStringLiteral("Failed to delete story: {reason}"),
+                                                              {{QStringLiteral("reason"), *failure}}));
         co_return;
     }
-    Q_EMIT self->messageRequested(QStringLiteral("Deleted ") + name);
+    Q_EMIT self->messageRequested(self->pageCopy().format(QStringLiteral("Deleted {name}"), {{QStringLiteral("name"), name}}));
     ErrorZone::launch(self->loadStories(), self);
 }
 
@@ -113,6 +116,11 @@ QStringList StoryBuilderScreenState::levelValues()
     for (int level = 0; level <= 13; ++level)
         values.append(QString::number(level));
     return values;
+}
+
+FamilyCopy StoryBuilderScreenState::pageCopy() const
+{
+    return FamilyCopy::of(qobject_cast<const QWidget *>(parent()));
 }
 
 QString StoryBuilderScreenState::levelLabel(const QString &language, const QString &value)

@@ -3,6 +3,7 @@
 #include "features/records/stories/centre_story_repo.h"
 #include "features/help/support/coachmark_runner.h"
 #include "screens/story_builder/story_builder_save_result.h"
+#include "kit/family/family_copy.h"
 
 #include <QObject>
 #include <QPointer>
@@ -66,6 +67,8 @@ public:
     static QString normaliseLanguage(const QString &language);
     static QStringList levelValues();
     static QString levelLabel(const QString &language, const QString &value);
+    // The language of the page the state belongs to.
+    FamilyCopy pageCopy() const;
 
 Q_SIGNALS:
     void changed();

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "platform/routing/navigator.h"
 #include "screens/story_builder/story_editor_question_dialog.h"
+#include "kit/family/family_copy.h"
 #include "kit/ui/see_through_page.h"
 
 #include <QDialog>
@@ -99,10 +100,11 @@ QCoro::Task<ValidationDecision> WidgetStoryEditorDialogs::confirmPreSave(QString
 {
     if (!m_parent)
         co_return ValidationDecision::cancel;
-    QDialog *dialog = makeStoryEditorDialog(m_parent, QStringLiteral("Fix Story Before Saving"),
+    const FamilyCopy copy = FamilyCopy::of(m_parent);
+    QDialog *dialog = makeStoryEditorDialog(m_parent, copy.text(QStringLiteral("Fix Story Before Saving")),
                                             messages.join(QStringLiteral("\n\n")),
-                                            {{QStringLiteral("Cancel"), QDialog::Rejected},
-                                             {QStringLiteral("Save Anyway"), kStoryEditorAccepted}});
+                                            {{copy.text(QStringLiteral("Cancel")), QDialog::Rejected},
+                                             {copy.text(QStringLiteral("Save Anyway")), kStoryEditorAccepted}});
     const int code = co_await runStoryEditorDialog(dialog);
     co_return code == kStoryEditorAccepted ? ValidationDecision::saveAnyway : ValidationDecision::cancel;
 }
@@ -111,11 +113,12 @@ QCoro::Task<bool> WidgetStoryEditorDialogs::confirmReplace(QString storyName)
 {
     if (!m_parent)
         co_return false;
+    const FamilyCopy copy = FamilyCopy::of(m_parent);
     QDialog *dialog = makeStoryEditorDialog(
-        m_parent, QStringLiteral("Replace existing story?"),
-        QStringLiteral("A story saved as \"%1\" at this level already exists. Replacing it overwrites its files.")
-            .arg(storyName),
-        {{QStringLiteral("Cancel"), QDialog::Rejected}, {QStringLiteral("Replace"), kStoryEditorAccepted}});
+        m_parent, copy.text(QStringLiteral("Replace existing story?")),
+        copy.format(QStringLiteral("A story saved as \"{name}\" at this level already exists. Replacing it overwrites its files."),
+                    {{QStringLiteral("name"), storyName}}),
+        {{copy.text(QStringLiteral("Cancel")), QDialog::Rejected}, {copy.text(QStringLiteral("Replace")), kStoryEditorAccepted}});
     const int code = co_await runStoryEditorDialog(dialog);
     co_return code == kStoryEditorAccepted;
 }
@@ -124,9 +127,10 @@ QCoro::Task<bool> WidgetStoryEditorDialogs::confirmImport(QString summary)
 {
     if (!m_parent)
         co_return false;
+    const FamilyCopy copy = FamilyCopy::of(m_parent);
     QDialog *dialog = makeStoryEditorDialog(
-        m_parent, QStringLiteral("Import into this draft?"), summary,
-        {{QStringLiteral("Cancel"), QDialog::Rejected}, {QStringLiteral("Import draft"), kStoryEditorAccepted}});
+        m_parent, copy.text(QStringLiteral("Import into this draft?")), summary,
+        {{copy.text(QStringLiteral("Cancel")), QDialog::Rejected}, {copy.text(QStringLiteral("Import draft")), kStoryEditorAccepted}});
     const int code = co_await runStoryEditorDialog(dialog);
     co_return code == kStoryEditorAccepted;
 }
@@ -135,8 +139,9 @@ void WidgetStoryEditorDialogs::showHelp()
 {
     if (!m_parent)
         return;
-    QDialog *dialog = makeStoryEditorDialog(m_parent, QStringLiteral("Story Builder Help"), helpText(),
-                                            {{QStringLiteral("Close"), kStoryEditorHelpClose}});
+    const FamilyCopy copy = FamilyCopy::of(m_parent);
+    QDialog *dialog = makeStoryEditorDialog(m_parent, copy.text(QStringLiteral("Story Builder Help")), copy.text(helpText()),
+                                            {{copy.text(QStringLiteral("Close")), kStoryEditorHelpClose}});
     dialog->open();
 }
 

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
+#include <QWidget>
 
 StoryEditorScreenState::StoryEditorScreenState(QString franchiseId, QString language, QString level, QString grade,
                                                std::optional<CentreStoryMeta> meta, bool isBuiltInOverride,
@@ -194,11 +195,17 @@ QStringList StoryEditorScreenState::normalizedSpellingWords() const
     return words;
 }
 
-QStringList StoryEditorScreenState::validateBeforeSave(const QString &storyText, const QStringList &spellingWords) const
+FamilyCopy StoryEditorScreenState::pageCopy() const
+{
+    return FamilyCopy::of(qobject_cast<const QWidget *>(parent()));
+}
+
+QStringList StoryEditorScreenState::validateBeforeSave(const QString &storyText, const QStringList &spellingWords,
+                                                       const FamilyCopy &copy) const
 {
     QStringList messages;
     if (spellingWords.isEmpty())
-        messages.append(QStringLiteral("Add at least one spelling word."));
+        messages.append(copy.text(QStringLiteral("Add at least one spelling word.")));
 
     QSet<QString> seenWords;
     QStringList duplicates;
@@ -213,27 +220,30 @@ QStringList StoryEditorScreenState::validateBeforeSave(const QString &storyText,
     }
     if (!duplicates.isEmpty()) {
         duplicates.sort(Qt::CaseSensitive);
-        messages.append(QStringLiteral("Remove duplicate spelling words: ") + duplicates.join(QStringLiteral(", ")));
+        messages.append(copy.format(QStringLiteral("Remove duplicate spelling words: {words}"),
+                                    {{QStringLiteral("words"), duplicates.join(QStringLiteral(", "))}}));
     }
 
     if (m_questions.isEmpty())
-        messages.append(QStringLiteral("Add at least one comprehension question."));
+        messages.append(copy.text(QStringLiteral("Add at least one comprehension question.")));
     for (qsizetype i = 0; i < m_questions.size(); ++i) {
         const CentreStoryQuestion &question = m_questions.at(i);
-        const QString label = QStringLiteral("Question %1").arg(i + 1);
+        const auto says = [&copy, i](const char *english) {
+            return copy.format(QString::fromUtf8(english), {{QStringLiteral("number"), qint64(i + 1)}});
+        };
         if (question.prompt.trimmed().isEmpty())
-            messages.append(label + QStringLiteral(" is missing a prompt."));
+            messages.append(says("Question {number} is missing a prompt."));
         if (question.options.size() < 2)
-            messages.append(label + QStringLiteral(" needs at least two options."));
+            messages.append(says("Question {number} needs at least two options."));
         QSet<QString> seenOptions;
         for (const QString &option : question.options) {
             const QString key = option.trimmed().toLower();
             if (key.isEmpty()) {
-                messages.append(label + QStringLiteral(" has a blank answer option."));
+                messages.append(says("Question {number} has a blank answer option."));
                 continue;
             }
             if (seenOptions.contains(key)) {
-                messages.append(label + QStringLiteral(" has duplicate answer options."));
+                messages.append(says("Question {number} has duplicate answer options."));
                 break;
             }
             seenOptions.insert(key);
@@ -243,9 +253,9 @@ QStringList StoryEditorScreenState::validateBeforeSave(const QString &storyText,
     static const QRegularExpression repeatedSpaces(QStringLiteral(" {2,}"));
     static const QRegularExpression blankGaps(QStringLiteral("(\r?\n){3,}"));
     if (repeatedSpaces.match(storyText).hasMatch())
-        messages.append(QStringLiteral("Story text has repeated spaces. Clean spacing before saving."));
+        messages.append(copy.text(QStringLiteral("Story text has repeated spaces. Clean spacing before saving.")));
     if (blankGaps.match(storyText).hasMatch())
-        messages.append(QStringLiteral("Story text has large blank gaps. Clean spacing before saving."));
+        messages.append(copy.text(QStringLiteral("Story text has large blank gaps. Clean spacing before saving.")));
     return messages;
 }
 
@@ -381,7 +391,7 @@ QCoro::Task<> StoryEditorScreenState::saveStory(bool requestSuperUserReview)
         const QString storyText = m_storyText;
         const QStringList spellingWords = normalizedSpellingWords();
 
-        const QStringList problems = validateBeforeSave(storyText, spellingWords);
+        const QStringList problems = validateBeforeSave(storyText, spellingWords, pageCopy());
         if (!problems.isEmpty()) {
             if (!mounted())
                 co_return;
@@ -432,9 +442,9 @@ QCoro::Task<> StoryEditorScreenState::saveStory(bool requestSuperUserReview)
         co_await repo().saveStory(audit, bgpText, m_franchiseId, meta, questions, spellingWords, storyText);
         if (!self || !mounted())
             co_return;
-        Q_EMIT messageRequested(requestSuperUserReview
-                                    ? QStringLiteral("Saved and sent ") + meta.name + QStringLiteral(" to super user review.")
-                                    : QStringLiteral("Saved ") + meta.name);
+        Q_EMIT messageRequested(pageCopy().format(requestSuperUserReview ? QStringLiteral("Saved and sent {name} to super user review.")
+                                                                         : QStringLiteral("Saved {name}"),
+                                                  {{QStringLiteral("name"), meta.name}}));
         Q_EMIT closeRequested(StoryBuilderSaveResult{meta.language, meta.level});
     } catch (...) {
         failure = describeError(std::current_exception());
@@ -442,7 +452,7 @@ QCoro::Task<> StoryEditorScreenState::saveStory(bool requestSuperUserReview)
     if (!self || !mounted())
         co_return;
     if (failure)
-        Q_EMIT messageRequested(QStringLiteral("Failed to save story: ") + *failure);
+        Q_EMIT messageRequested(pageCopy().format(QStringLiteral("Failed to save story: {reason}"), {{QStringLiteral("reason"), *failure}}));
     m_isSaving = false;
     Q_EMIT changed();
 }

@@ -120,7 +120,10 @@ public:
     void deleteQuestion(qsizetype index);
 
     QStringList normalizedSpellingWords() const;
-    QStringList validateBeforeSave(const QString &storyText, const QStringList &spellingWords) const;
+    QStringList validateBeforeSave(const QString &storyText, const QStringList &spellingWords,
+                                   const FamilyCopy &copy = FamilyCopy()) const;
+    // The language of the page the state belongs to.
+    FamilyCopy pageCopy() const;
 
     QCoro::Task<> loadExisting();
 

@@ -81,15 +81,19 @@ QCoro::Task<> StoryEditorScreenState::importFiles()
         }
         const StoryFileImport imported = StoryFileImport::parse(files);
 
+        const FamilyCopy copy = pageCopy();
+        const auto count = [&copy](const char *english, qsizetype value) {
+            return copy.format(QString::fromUtf8(english), {{QStringLiteral("count"), qint64(value)}});
+        };
         QStringList lines;
         if (imported.storyText)
-            lines.append(QStringLiteral("Story text: %1 characters").arg(imported.storyText->size()));
+            lines.append(count("Story text: {count} characters", imported.storyText->size()));
         if (imported.spellingWords)
-            lines.append(QStringLiteral("Spelling: %1 words").arg(imported.spellingWords->size()));
+            lines.append(count("Spelling: {count} words", imported.spellingWords->size()));
         if (imported.questions)
-            lines.append(QStringLiteral("Questions: %1").arg(imported.questions->size()));
+            lines.append(count("Questions: {count}", imported.questions->size()));
         lines.append(QString());
-        lines.append(QStringLiteral("Only the selected sections will be replaced. Review your draft, then save when ready."));
+        lines.append(copy.text(QStringLiteral("Only the selected sections will be replaced. Review your draft, then save when ready.")));
         const bool confirmed = co_await m_dialogs->confirmImport(lines.join(u'\n'));
         if (!self || !mounted())
             co_return;
@@ -113,7 +117,7 @@ QCoro::Task<> StoryEditorScreenState::importFiles()
     if (!self || !mounted())
         co_return;
     if (failure)
-        Q_EMIT messageRequested(*failure);
+        Q_EMIT messageRequested(pageCopy().text(*failure));
     m_isImporting = false;
     Q_EMIT changed();
 }
@@ -202,12 +206,12 @@ QCoro::Task<> StoryEditorScreenState::importSelectedBuiltInStory()
         if (!self || !mounted())
             co_return;
         if (stories.isEmpty()) {
-            Q_EMIT messageRequested(QStringLiteral("No built-in stories for this level."));
+            Q_EMIT messageRequested(pageCopy().text(QStringLiteral("No built-in stories for this level.")));
             co_return;
         }
         const QString name = m_selectedBuiltInStory.value_or(QString()).trimmed();
         if (name.isEmpty()) {
-            Q_EMIT messageRequested(QStringLiteral("Select a built-in story first."));
+            Q_EMIT messageRequested(pageCopy().text(QStringLiteral("Select a built-in story first.")));
             co_return;
         }
         const auto entry = std::find_if(stories.cbegin(), stories.cend(),
@@ -215,7 +219,7 @@ QCoro::Task<> StoryEditorScreenState::importSelectedBuiltInStory()
         if (entry == stories.cend())
             co_return;
         if (!entry->txt || !entry->bgp) {
-            Q_EMIT messageRequested(QStringLiteral("Story is missing TXT or BGP asset"));
+            Q_EMIT messageRequested(pageCopy().text(QStringLiteral("Story is missing TXT or BGP asset")));
             co_return;
         }
         const QString storyText = readAssetOrFile(*entry->txt);
@@ -230,7 +234,7 @@ QCoro::Task<> StoryEditorScreenState::importSelectedBuiltInStory()
         }
         const QList<CentreStoryQuestion> questions = BgpParser::parseToCentreQuestions(bgpText);
         if (questions.isEmpty()) {
-            Q_EMIT messageRequested(QStringLiteral("Could not parse BGP questions."));
+            Q_EMIT messageRequested(pageCopy().text(QStringLiteral("Could not parse BGP questions.")));
             co_return;
         }
         m_name = name;
@@ -242,10 +246,12 @@ QCoro::Task<> StoryEditorScreenState::importSelectedBuiltInStory()
         m_questions = questions;
         Q_EMIT draftReplaced();
         Q_EMIT changed();
-        message = spellingText.isEmpty() ? QStringLiteral("Loaded ") + name + QStringLiteral(". Add spelling words before saving.")
-                                         : QStringLiteral("Loaded ") + name + QStringLiteral(" from assets.");
+        message = pageCopy().format(spellingText.isEmpty() ? QStringLiteral("Loaded {name}. Add spelling words before saving.")
+                                                           : QStringLiteral("Loaded {name} from assets."),
+                                    {{QStringLiteral("name"), name}});
     } catch (...) {
-        message = QStringLiteral("Failed to import: ") + storyEditorErrorText(std::current_exception());
+        message = pageCopy().format(QStringLiteral("Failed to import: {reason}"),
+                                    {{QStringLiteral("reason"), storyEditorErrorText(std::current_exception())}});
     }
     if (self && mounted() && message)
         Q_EMIT messageRequested(*message);
@@ -287,7 +293,7 @@ QCoro::Task<> StoryEditorScreenState::showBuiltInSourceFiles()
 {
     const std::optional<QString> story = currentBuiltInStory();
     if (!story) {
-        Q_EMIT messageRequested(QStringLiteral("Select a built-in story first."));
+        Q_EMIT messageRequested(pageCopy().text(QStringLiteral("Select a built-in story first.")));
         co_return;
     }
     QPointer<StoryEditorScreenState> self(this);
@@ -300,7 +306,7 @@ QCoro::Task<> StoryEditorScreenState::showBuiltInSourceFiles()
     if (!self || !mounted())
         co_return;
     if (files.isEmpty()) {
-        Q_EMIT messageRequested(QStringLiteral("No source files found for ") + *story + u'.');
+        Q_EMIT messageRequested(pageCopy().format(QStringLiteral("No source files found for {story}."), {{QStringLiteral("story"), *story}}));
         co_return;
     }
     Q_EMIT sourceFilesReady(*story, files);
@@ -336,7 +342,7 @@ QCoro::Task<> StoryEditorScreenState::openSourceFile(QString path)
 {
     const std::optional<QString> resolved = resolveSourceFilePath(path);
     if (!resolved) {
-        Q_EMIT messageRequested(QStringLiteral("Could not resolve a local file for ") + path);
+        Q_EMIT messageRequested(pageCopy().format(QStringLiteral("Could not resolve a local file for {path}"), {{QStringLiteral("path"), path}}));
         co_return;
     }
     QPointer<StoryEditorScreenState> self(this);
@@ -357,14 +363,14 @@ QCoro::Task<> StoryEditorScreenState::openSourceFile(QString path)
     if (!failure || !self || !mounted())
         co_return;
     qCDebug(lcStories).noquote() << QStringLiteral("Open source file failed: ") + *failure;
-    Q_EMIT messageRequested(QStringLiteral("Could not open source file: ") + *resolved);
+    Q_EMIT messageRequested(pageCopy().format(QStringLiteral("Could not open source file: {path}"), {{QStringLiteral("path"), *resolved}}));
 }
 
 QCoro::Task<> StoryEditorScreenState::revealSourceFile(QString path)
 {
     const std::optional<QString> resolved = resolveSourceFilePath(path);
     if (!resolved) {
-        Q_EMIT messageRequested(QStringLiteral("Could not resolve a local file for ") + path);
+        Q_EMIT messageRequested(pageCopy().format(QStringLiteral("Could not resolve a local file for {path}"), {{QStringLiteral("path"), path}}));
         co_return;
     }
     QPointer<StoryEditorScreenState> self(this);
@@ -384,11 +390,11 @@ QCoro::Task<> StoryEditorScreenState::revealSourceFile(QString path)
     if (!failure || !self || !mounted())
         co_return;
     qCDebug(lcStories).noquote() << QStringLiteral("Reveal source file failed: ") + *failure;
-    Q_EMIT messageRequested(QStringLiteral("Source file path: ") + *resolved);
+    Q_EMIT messageRequested(pageCopy().format(QStringLiteral("Source file path: {path}"), {{QStringLiteral("path"), *resolved}}));
 }
 
 void StoryEditorScreenState::copySourceFilePath(const QString &path)
 {
     m_services.system.copyText(resolveSourceFilePath(path).value_or(path));
-    Q_EMIT messageRequested(QStringLiteral("Source path copied"));
+    Q_EMIT messageRequested(pageCopy().text(QStringLiteral("Source path copied")));
 }

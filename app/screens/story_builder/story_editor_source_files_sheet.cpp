@@ -12,12 +12,13 @@
 #include <algorithm>
 
 StoryEditorSourceFilesSheet::StoryEditorSourceFilesSheet(StoryEditorScreenState *state,
-                                                         const QList<StoryEditorSourceFile> &files, QWidget *parent)
+                                                         const QList<StoryEditorSourceFile> &files, const FamilyCopy &copy,
+                                                         QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("sourceFilesSheet"));
     auto *layout = new QVBoxLayout(this);
-    auto *intro = new QLabel(QStringLiteral("Open the shipped asset directly, reveal it in Finder/Explorer, or copy the path."));
+    auto *intro = new QLabel(copy.text(QStringLiteral("Open the shipped asset directly, reveal it in Finder/Explorer, or copy the path.")));
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
@@ -31,7 +32,7 @@ StoryEditorSourceFilesSheet::StoryEditorSourceFilesSheet(StoryEditorScreenState 
         card->setObjectName(QStringLiteral("sourceFileCard"));
         card->setFrameShape(QFrame::StyledPanel);
         auto *column = new QVBoxLayout(card);
-        auto *title = new QLabel(kind + QStringLiteral(" File"));
+        auto *title = new QLabel(copy.format(QStringLiteral("{kind} File"), {{QStringLiteral("kind"), kind}}));
         title->setObjectName(QStringLiteral("sourceFileKind"));
         QFont font = title->font();
         font.setBold(true);
@@ -45,15 +46,15 @@ StoryEditorSourceFilesSheet::StoryEditorSourceFilesSheet(StoryEditorScreenState 
         column->addWidget(pathLabel);
 
         auto *buttons = new QHBoxLayout;
-        auto *open = new QPushButton(QStringLiteral("Open"));
-        auto *reveal = new QPushButton(QStringLiteral("Reveal"));
-        auto *copy = new QPushButton(QStringLiteral("Copy Path"));
+        auto *open = new QPushButton(copy.text(QStringLiteral("Open")));
+        auto *reveal = new QPushButton(copy.text(QStringLiteral("Reveal")));
+        auto *copyPath = new QPushButton(copy.text(QStringLiteral("Copy Path")));
         open->setObjectName(QStringLiteral("openSourceFileButton"));
         reveal->setObjectName(QStringLiteral("revealSourceFileButton"));
-        copy->setObjectName(QStringLiteral("copySourceFilePathButton"));
+        copyPath->setObjectName(QStringLiteral("copySourceFilePathButton"));
         buttons->addWidget(open);
         buttons->addWidget(reveal);
-        buttons->addWidget(copy);
+        buttons->addWidget(copyPath);
         buttons->addStretch(1);
         column->addLayout(buttons);
         layout->addWidget(card);
@@ -66,7 +67,7 @@ StoryEditorSourceFilesSheet::StoryEditorSourceFilesSheet(StoryEditorScreenState 
             if (target)
                 ErrorZone::launch(target->revealSourceFile(path), target.data());
         });
-        connect(copy, &QPushButton::clicked, this, [target, path] {
+        connect(copyPath, &QPushButton::clicked, this, [target, path] {
             if (target)
                 target->copySourceFilePath(path);
         });
@@ -76,8 +77,9 @@ StoryEditorSourceFilesSheet::StoryEditorSourceFilesSheet(StoryEditorScreenState 
 OverlaySheet *StoryEditorSourceFilesSheet::present(QWidget *from, StoryEditorScreenState *state, const QString &story,
                                                 const QList<StoryEditorSourceFile> &files)
 {
-    return OverlaySheet::showBottomSheet(from, new StoryEditorSourceFilesSheet(state, files),
-                                         QStringLiteral("Source Files \u00B7 ") + story);
+    const FamilyCopy copy = FamilyCopy::of(from);
+    return OverlaySheet::showBottomSheet(from, new StoryEditorSourceFilesSheet(state, files, copy),
+                                         copy.format(QStringLiteral("Source Files · {story}"), {{QStringLiteral("story"), story}}));
 }
 
 #include "moc_story_editor_source_files_sheet.cpp"

@@ -12,8 +12,9 @@ class StoryEditorSourceFilesSheet : public QWidget
 {
     Q_OBJECT
 public:
+    // Worded as `copy` says.
     StoryEditorSourceFilesSheet(StoryEditorScreenState *state, const QList<StoryEditorSourceFile> &files,
-                                QWidget *parent = nullptr);
+                                const FamilyCopy &copy = FamilyCopy(), QWidget *parent = nullptr);
 
     // Shows the sheet for `story` over the page of `from`.
     static OverlaySheet *present(QWidget *from, StoryEditorScreenState *state, const QString &story,

@@ -1,4 +1,5 @@
 #include "screens/story_builder/story_editor_system.h"
+#include "kit/family/family_copy.h"
 
 #include "core/app_exception.h"
 #include "core/async.h"
@@ -22,10 +23,11 @@ QCoro::Task<std::optional<QList<PickedStoryFile>>> pickStoryFilesWithDialog(QPoi
         patterns.append(QStringLiteral("*.") + extension.toLower());
         patterns.append(QStringLiteral("*.") + extension.toUpper());
     }
-    auto *dialog = new QFileDialog(parent, QStringLiteral("Choose story files"));
+    const FamilyCopy copy = FamilyCopy::of(parent);
+    auto *dialog = new QFileDialog(parent, copy.text(QStringLiteral("Choose story files")));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setNameFilter(QStringLiteral("Story files (") + patterns.join(u' ') + u')');
+    dialog->setNameFilter(copy.format(QStringLiteral("Story files ({patterns})"), {{QStringLiteral("patterns"), patterns.join(u' ')}}));
 
     SharedResult<std::optional<QList<PickedStoryFile>>> result;
     QObject::connect(dialog, &QFileDialog::finished, dialog, [result, dialog](int code) mutable {

@@ -68,13 +68,13 @@ private slots:
     void theTableHoldsEachKeyOnceInItsOrder()
     {
         const QList<FamilyCopy::Row> &rows = FamilyCopy::rows();
-        QCOMPARE(rows.size(), 1210);
+        QCOMPARE(rows.size(), 1272);
         QSet<QString> keys;
         for (const FamilyCopy::Row &row : rows)
             keys.insert(row.english);
         QCOMPARE(keys.size(), rows.size());
         QCOMPARE(rows.first().english, QStringLiteral("A little progress, every day."));
-        QCOMPARE(rows.last().english, QStringLiteral("Please add a prompt and at least 2 options"));
+        QCOMPARE(rows.last().english, QStringLiteral("Story Builder Help"));
         // Typographic marks as the screens write them.
         QVERIFY(keys.contains(QStringLiteral("Couldn’t save sound preference. Try again.")));
         QVERIFY(keys.contains(QStringLiteral("Checking for updates…")));

@@ -425,11 +425,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("blockFile");
         QTest::addColumn<bool>("gone");
         QTest::addColumn<QString>("message");
-        QTest::newRow("Delete") << std::optional<bool>(true) << false << true << QStringLiteral("Deleted Old tale");
-        QTest::newRow("Cancel") << std::optional<bool>(false) << false << false << QString();
-        QTest::newRow("dismissed") << std::optional<bool>() << false << false << QString();
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("Delete") << std::optional<bool>(true) << false << true << QStringLiteral("Deleted Old tale") << "en_US";
+        QTest::newRow("Cancel") << std::optional<bool>(false) << false << false << QString() << "en_US";
+        QTest::newRow("dismissed") << std::optional<bool>() << false << false << QString() << "en_US";
         QTest::newRow("failing delete") << std::optional<bool>(true) << true << false
-                                        << QStringLiteral("Failed to delete story: Cannot delete file");
+                                        << QStringLiteral("Failed to delete story: Cannot delete file") << "en_US";
+        // The page's language words the outcome; the system's reason stays as it came.
+        QTest::newRow("Delete, Afrikaans") << std::optional<bool>(true) << false << true
+                                           << QStringLiteral("Old tale is geskrap") << "af_ZA";
+        QTest::newRow("failing delete, Afrikaans") << std::optional<bool>(true) << true << false
+                                                   << QStringLiteral("Kon nie die storie skrap nie: Cannot delete file") << "af_ZA";
     }
 
     void deleteStory()
@@ -438,6 +444,8 @@ private Q_SLOTS:
         QFETCH(bool, blockFile);
         QFETCH(bool, gone);
         QFETCH(QString, message);
+        QFETCH(QString, locale);
+        m_navigator->setLocale(QLocale(locale));
 
         saveStory(QStringLiteral("c21_1_old"), QStringLiteral("Old tale"), QStringLiteral("English"), QStringLiteral("1"));
         StoryBuilderScreen *page = pushPage();

@@ -1,4 +1,6 @@
 #include "await_task.h"
+#include "copy_table_english.h"
+#include "shown_texts.h"
 #include "test_environment.h"
 
 #include "backend/app_contract/kestrova_firestore_store.h"
@@ -553,6 +555,23 @@ private Q_SLOTS:
         QVERIFY(state()->builtInStoryOptions().isEmpty());
         QVERIFY(!state()->selectedBuiltInStory());
         QVERIFY(importTestChild<QLabel>(m_screen, QStringLiteral("noBuiltInStories"))->isVisible());
+    }
+
+    // On an Afrikaans page the sheet, its cards and what the editor reports read Afrikaans.
+    void sourceFilesSheetInAfrikaans()
+    {
+        m_navigator->setLocale(QLocale(QStringLiteral("af_ZA")));
+        push(std::nullopt, true, QStringLiteral("1"));
+        QTRY_VERIFY(importTestChild<QWidget>(m_screen, QStringLiteral("builtInStoryBox"))->isVisible());
+        QTest::mouseClick(importTestChild<QPushButton>(m_screen, QStringLiteral("revealSourceFilesButton")), Qt::LeftButton);
+        QTRY_COMPARE(OverlaySheet::openOver(m_screen).size(), 1);
+        OverlaySheet *sheet = OverlaySheet::openOver(m_screen).first();
+        QCOMPARE(sheet->title(), QStringLiteral("Bronlêers · ANT"));
+        QWidget *txtCard = sheet->content()->findChildren<QWidget *>(QStringLiteral("sourceFileCard")).first();
+        QCOMPARE(importTestChild<QLabel>(txtCard, QStringLiteral("sourceFileKind"))->text(), QStringLiteral("TXT-lêer"));
+        QCOMPARE(englishCopyTexts(shownTexts(sheet->content())), QStringList());
+        QTest::mouseClick(importTestButton(txtCard, QStringLiteral("Kopieer pad")), Qt::LeftButton);
+        QCOMPARE(message(), QStringLiteral("Die bronpad is gekopieer"));
     }
 
     void sourceFilesSheet()

@@ -219,6 +219,40 @@ private Q_SLOTS:
         QCOMPARE(state.validateBeforeSave(storyText, state.normalizedSpellingWords()), expected);
     }
 
+    // The same checks worded for an Afrikaans page.
+    void preSaveChecksInAfrikaans_data()
+    {
+        QTest::addColumn<QString>("spelling");
+        QTest::addColumn<QStringList>("questions");
+        QTest::addColumn<QString>("storyText");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("nothing") << QString() << QStringList() << QStringLiteral("The dog ran.")
+                                 << QStringList{QStringLiteral("Voeg minstens een spelwoord by."),
+                                                QStringLiteral("Voeg minstens een begripsvraag by.")};
+        QTest::newRow("every other kind")
+            << QStringLiteral("a\nA") << QStringList{QStringLiteral("Pick?|a|A|"), QStringLiteral(" |Only"), QStringLiteral("Pick?|a|")}
+            << QStringLiteral("x  y\n\n\nz")
+            << QStringList{QStringLiteral("Verwyder die dubbele spelwoorde: A"),
+                           QStringLiteral("Vraag 1 het dubbele antwoordopsies."),
+                           QStringLiteral("Vraag 2 het nog geen vraagteks nie."),
+                           QStringLiteral("Vraag 2 het minstens twee opsies nodig."),
+                           QStringLiteral("Vraag 3 het ’n leë antwoordopsie."),
+                           QStringLiteral("Die storieteks het herhaalde spasies. Maak die spasiëring skoon voordat jy stoor."),
+                           QStringLiteral("Die storieteks het groot leë gapings. Maak die spasiëring skoon voordat jy stoor.")};
+    }
+
+    void preSaveChecksInAfrikaans()
+    {
+        QFETCH(QString, spelling);
+        QFETCH(QStringList, questions);
+        QFETCH(QString, storyText);
+        StoryEditorScreenState state(kEditorTestCentre, QStringLiteral("English"), QStringLiteral("1"), QString(),
+                                     std::nullopt, false, m_dialogs.get());
+        state.setSpellingText(spelling);
+        state.setQuestions(editorTestQuestions(questions));
+        QTEST(state.validateBeforeSave(storyText, state.normalizedSpellingWords(), FamilyCopy(true)), "expected");
+    }
+
     void spellingWordsAndLabels()
     {
         StoryEditorScreenState state(kEditorTestCentre, QStringLiteral("afr"), QStringLiteral("1"), QString(), std::nullopt,
@@ -343,16 +377,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("saveAnyway");
-        QTest::newRow("escape") << QString() << false;
-        QTest::newRow("cancel") << QStringLiteral("Cancel") << false;
-        QTest::newRow("save anyway") << QStringLiteral("Save Anyway") << true;
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("helpTitle");
+        QTest::addColumn<QString>("helpStart");
+        QTest::addColumn<QString>("close");
+        const QString title = QStringLiteral("Fix Story Before Saving");
+        const QString helpTitle = QStringLiteral("Story Builder Help");
+        const QString helpStart = QStringLiteral("1. Choose a story name, language, and level.\n\n2. Write your story");
+        QTest::newRow("escape") << QString() << false << "en_US" << title << helpTitle << helpStart << "Close";
+        QTest::newRow("cancel") << QStringLiteral("Cancel") << false << "en_US" << title << helpTitle << helpStart << "Close";
+        QTest::newRow("save anyway") << QStringLiteral("Save Anyway") << true << "en_US" << title << helpTitle << helpStart
+                                     << "Close";
+        // Asked from an Afrikaans page, the dialogs are worded in Afrikaans.
+        QTest::newRow("save anyway, Afrikaans") << QStringLiteral("Stoor in elk geval") << true << "af_ZA"
+                                                << "Maak die storie reg voordat jy stoor" << "Hulp met die storiebouer"
+                                                << "1. Kies ’n storienaam, taal en vlak.\n\n2. Skryf jou storie" << "Maak toe";
     }
 
     void realDialogs()
     {
         QFETCH(QString, button);
         QFETCH(bool, saveAnyway);
+        QFETCH(QString, locale);
+        QFETCH(QString, helpTitle);
+        QFETCH(QString, helpStart);
         QWidget host;
+        host.setLocale(QLocale(locale));
         host.resize(600, 600);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
@@ -362,7 +413,7 @@ private Q_SLOTS:
         feedSharedResult<ValidationDecision>(dialogs.confirmPreSave({QStringLiteral("First."), QStringLiteral("Second.")}), decision);
         QDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = host.findChild<QDialog *>()) && dialog->isVisible());
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Fix Story Before Saving"));
+        QTEST(dialog->windowTitle(), "title");
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("dialogText"))->text(), QStringLiteral("First.\n\nSecond."));
         QCOMPARE(dialog->findChild<QScrollArea *>()->width(), 420);
         if (button.isEmpty()) {
@@ -381,12 +432,11 @@ private Q_SLOTS:
 
         dialogs.showHelp();
         QDialog *help = nullptr;
-        QTRY_VERIFY((help = host.findChild<QDialog *>()) && help->windowTitle() == QStringLiteral("Story Builder Help"));
-        QVERIFY(help->findChild<QLabel *>(QStringLiteral("dialogText"))->text().startsWith(
-            QStringLiteral("1. Choose a story name, language, and level.\n\n2. Write your story")));
+        QTRY_VERIFY((help = host.findChild<QDialog *>()) && help->windowTitle() == helpTitle);
+        QVERIFY(help->findChild<QLabel *>(QStringLiteral("dialogText"))->text().startsWith(helpStart));
         const QList<QPushButton *> helpButtons = help->findChildren<QPushButton *>();
         QCOMPARE(helpButtons.size(), 1);
-        QCOMPARE(helpButtons.first()->text(), QStringLiteral("Close"));
+        QTEST(helpButtons.first()->text(), "close");
         QTest::mouseClick(helpButtons.first(), Qt::LeftButton);
         QTRY_VERIFY(!host.findChild<QDialog *>());
     }
@@ -404,6 +454,12 @@ private Q_SLOTS:
         QCOMPARE(editorTestWidget<QLabel>(screen, "nameError")->text(), QStringLiteral("Naam is nodig"));
         QCOMPARE(editorTestWidget<QLabel>(screen, "storyTextError")->text(), QStringLiteral("Storieteks is nodig"));
         QCOMPARE(englishCopyTexts(shownTexts(screen)), QStringList());
+        // The checks before saving are asked in the page's language too.
+        typeInto(editorTestWidget<QLineEdit>(screen, "nameField"), QStringLiteral("Die son"));
+        typeInto(editorTestWidget<QPlainTextEdit>(screen, "storyTextField"), QStringLiteral("Die son skyn."));
+        QTest::mouseClick(editorTestWidget<QPushButton>(screen, "saveButton"), Qt::LeftButton);
+        QTRY_COMPARE(m_dialogs->preSaveShown.size(), 1);
+        QCOMPARE(m_dialogs->preSaveShown.first(), (QStringList{"Voeg minstens een spelwoord by.", "Voeg minstens een begripsvraag by."}));
 
         const CentreStoryMeta meta = savedStory(QStringLiteral("CENTRE_12_L2_OLD"), QStringLiteral("Old Name"),
                                                 QStringLiteral("English"), QStringLiteral("2"));

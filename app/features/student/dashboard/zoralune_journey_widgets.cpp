@@ -1,4 +1,6 @@
 #include "features/student/dashboard/zoralune_journey_widgets.h"
+#include "kit/ui/language_reread.h"
+#include "kit/family/family_copy.h"
 
 #include "kit/shared/dashboard/dashboard_view_scope.h"
 #include "kit/ui/colour_contrast.h"
@@ -105,6 +107,8 @@ ZoraluneMetricTile::ZoraluneMetricTile(QString value, QString label, QString cap
     layout->setSpacing(0);
     m_icon = new GlyphLabel(icon, this);
     m_label = kitPlainLabel(label, this);
+    // Labels with a row in the family copy table read their page's language.
+    LanguageReread::text(m_label, [shown = m_label, label] { return FamilyCopy::of(shown).text(label); });
     m_valueLabel = kitPlainLabel(shownValue(), this);
     QFont labelFont = m_label->font();
     labelFont.setPixelSize(12);

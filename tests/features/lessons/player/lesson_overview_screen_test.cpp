@@ -546,10 +546,11 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<QString>("guide");
         QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("count");
         QTest::newRow("English") << "en_US" << QStringList{"Perceptual Reading", "Spelling", "Practice Spelling"}
-                                 << "Perceptual Reading" << "Flash, remember, spell";
+                                 << "Perceptual Reading" << "Flash, remember, spell" << "0 of 3 activities complete";
         QTest::newRow("Afrikaans") << "af_ZA" << QStringList{"Perseptuele lees", "Spelling", "Oefenspelling"}
-                                   << "Perseptuele lees" << "Flits, onthou, spel";
+                                   << "Perseptuele lees" << "Flits, onthou, spel" << "0 van 3 aktiwiteite voltooi";
     }
 
     void helpRunsTheChosenTour()
@@ -565,6 +566,7 @@ private Q_SLOTS:
         for (const LessonStepCard *card : view->cards())
             cardTitles.append(card->titleLabel());
         QCOMPARE(losTexts(cardTitles), titles);
+        QTEST(view->header()->countLabel()->text(), "count");
         QTest::mouseClick(view->helpButton(), Qt::LeftButton);
         YarlaHelpPopup *popup = nullptr;
         QTRY_VERIFY((popup = m_nav->window()->findChild<YarlaHelpPopup *>()) != nullptr);
@@ -607,6 +609,7 @@ private Q_SLOTS:
             cardTitles.append(card->titleLabel());
         QCOMPARE(losTexts(cardTitles), (QStringList{"Perceptual Reading", "Spelling", "Practice Spelling"}));
         QCOMPARE(view->finishButton()->text(), QStringLiteral("Complete and submit my lesson"));
+        QCOMPARE(view->header()->countLabel()->text(), QStringLiteral("0 of 3 activities complete"));
     }
 
     void rebuildKeepsTheScrollPosition()

@@ -399,6 +399,15 @@ private Q_SLOTS:
         QCOMPARE(missing.shownValue(), "—");
         QVERIFY(!missing.bar());
         QCOMPARE(missing.captionLabel()->text(), "Tested: 5");
+        // On an Afrikaans page a label the family table words reads Afrikaans once shown.
+        QWidget page;
+        page.setLocale(QLocale(QStringLiteral("af_ZA")));
+        auto *perceptual = new ZoraluneMetricTile("12", "Perceptual spelling", {}, {}, Qt::red, &page);
+        page.show();
+        QStringList labels;
+        for (const QLabel *label : perceptual->findChildren<QLabel *>())
+            labels << label->text();
+        QVERIFY2(labels.contains(QStringLiteral("Perseptuele spelling")), qPrintable(labels.join(u'|')));
         QCOMPARE(StudentStats::splitCaption("Reading (WPM) • T:120 • P:--"),
                  (std::pair<QString, QString>{"Reading (WPM)", "Tested: 120\nPrevious: --"}));
 

@@ -1,4 +1,6 @@
 #include "features/lessons/player/activities/percept_spelling_view.h"
+#include "kit/ui/language_reread.h"
+#include "kit/family/family_copy.h"
 
 #include "platform/assets/app_video_controller.h"
 #include "core/async.h"
@@ -182,10 +184,14 @@ QCoro::Task<bool> PerceptSpellingView::askRedoOption()
 QWidget *PerceptSpellingView::makeAppBar(const QString &title)
 {
     // The frame's back control leaves like the window's back move.
-    return lessonAppBar(title, [this] {
+    QLabel *shown = nullptr;
+    QWidget *bar = lessonAppBar(QString(), [this] {
         if (Navigator *navigator = Navigator::of(this); navigator && navigator->topPage() == this)
             navigator->maybePop();
-    });
+    }, &shown);
+    // The lesson's language names the activity; an English name reads the page's language.
+    LanguageReread::text(shown, [shown, title] { return FamilyCopy::of(shown).text(title); });
+    return bar;
 }
 
 QString PerceptSpellingView::pageKey() const

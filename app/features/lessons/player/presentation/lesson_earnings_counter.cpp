@@ -1,4 +1,6 @@
 #include "features/lessons/player/presentation/lesson_earnings_counter.h"
+#include "kit/family/family_copy.h"
+#include "kit/ui/language_reread.h"
 
 #include "core/error_zone.h"
 #include "features/rewards/ledger/progress_changes.h"
@@ -36,11 +38,13 @@ LessonEarningsCounter::LessonEarningsCounter(const QString &slug, const QString 
     const QFont plain = LessonFonts::font(LessonLook::textFamily(), 15, QFont::Normal, this);
     const QFont bold = LessonFonts::font(LessonLook::textFamily(), 15, QFont::Bold, this);
     m_title = earningsLabel(plain, roleAt(LessonColour::veil, 200), this);
-    m_title->setText(QStringLiteral("Earned this lesson"));
+    LanguageReread::text(m_title, [title = m_title] { return FamilyCopy::of(title).text(QStringLiteral("Earned this lesson")); });
     m_xp = earningsLabel(bold, LessonLook::success(), this);
     m_revez = earningsLabel(bold, LessonLook::revezGold().lighter(130), this);
     m_unavailableText = earningsLabel(plain, roleAt(LessonColour::veil, 200), this);
-    m_unavailableText->setText(QStringLiteral("Totals temporarily unavailable"));
+    LanguageReread::text(m_unavailableText, [text = m_unavailableText] {
+        return FamilyCopy::of(text).text(QStringLiteral("Totals temporarily unavailable"));
+    });
     m_pending = earningsLabel(plain, roleAt(LessonColour::veil, 170), this);
     m_pending->setWordWrap(true);
 

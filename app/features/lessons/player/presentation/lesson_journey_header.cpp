@@ -1,4 +1,6 @@
 #include "features/lessons/player/presentation/lesson_journey_header.h"
+#include "kit/family/family_copy.h"
+#include "kit/ui/language_reread.h"
 #include "features/lessons/player/presentation/lesson_text_label.h"
 
 #include "kit/shared/lesson/lesson_fonts.h"
@@ -20,7 +22,12 @@ LessonJourneyBar::LessonJourneyBar(int completed, int total, QWidget *parent)
 {
     setFixedHeight(9);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(QStringLiteral("Lesson progress: %1 of %2 activities complete").arg(completed).arg(total));
+    const auto read = [this, completed, total] {
+        setAccessibleName(FamilyCopy::of(this).format(QStringLiteral("Lesson progress: {done} of {total} activities complete"),
+                                                      {{QStringLiteral("done"), completed}, {QStringLiteral("total"), total}}));
+    };
+    read();
+    LanguageReread::watch(this, read);
 }
 
 QColor LessonJourneyBar::trackColour()
@@ -54,14 +61,21 @@ LessonJourneyHeader::LessonJourneyHeader(QWidget *avatar, const QString &name, c
 {
     QFont small = LessonFonts::font(LessonLook::textFamily(), 12, QFont::Bold, this);
     small.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    // The same words the family's player sheet keeps in English in every language.
     auto *kicker = lessonTextLabel(QStringLiteral("YOUR NEXT ADVENTURE"), small, roleAt(LessonColour::veil, 190), this);
-    m_greeting = lessonTextLabel(QStringLiteral("Let’s go, %1!").arg(name),
-                              LessonFonts::font(LessonLook::displayFamily(), 29, QFont::Normal, this), Qt::white, this);
+    m_greeting = lessonTextLabel(QString(), LessonFonts::font(LessonLook::displayFamily(), 29, QFont::Normal, this), Qt::white,
+                                 this);
+    LanguageReread::text(m_greeting, [greeting = m_greeting, name] {
+        return FamilyCopy::of(greeting).format(QStringLiteral("Let’s go, {name}!"), {{QStringLiteral("name"), name}});
+    });
     m_story = lessonTextLabel(story, LessonFonts::font(LessonLook::displayFamily(), 28, QFont::Normal, this), Qt::white, this);
     m_subtitle = lessonTextLabel(subtitle, LessonFonts::font(LessonLook::textFamily(), 15, QFont::Normal, this),
                                  roleAt(LessonColour::veil, 210), this);
-    m_count = lessonTextLabel(QStringLiteral("%1 of %2 activities complete").arg(completed).arg(total),
-                           LessonFonts::font(LessonLook::textFamily(), 15, QFont::Bold, this), Qt::white, this);
+    m_count = lessonTextLabel(QString(), LessonFonts::font(LessonLook::textFamily(), 15, QFont::Bold, this), Qt::white, this);
+    LanguageReread::text(m_count, [count = m_count, completed, total] {
+        return FamilyCopy::of(count).format(QStringLiteral("{done} of {total} activities complete"),
+                                            {{QStringLiteral("done"), completed}, {QStringLiteral("total"), total}});
+    });
     m_bar = new LessonJourneyBar(completed, total, this);
 
     auto *greetingColumn = new QVBoxLayout;

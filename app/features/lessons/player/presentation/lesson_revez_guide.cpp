@@ -1,4 +1,6 @@
 #include "features/lessons/player/presentation/lesson_revez_guide.h"
+#include "kit/family/family_copy.h"
+#include "kit/ui/language_reread.h"
 #include "features/lessons/player/presentation/lesson_text_label.h"
 
 #include "core/app_exception.h"
@@ -27,15 +29,18 @@ LessonRevezGuide::LessonRevezGuide(QWidget *parent) : QWidget(parent), m_coin(ne
     if (!coin.isNull())
         m_coin->setPixmap(QPixmap::fromImage(coin.scaled(42, 42, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 
-    m_heading = lessonTextLabel(QStringLiteral("Learn. Grow. Earn Revez!"),
-                                LessonFonts::font(LessonLook::displayFamily(), 20, QFont::Normal, this),
+    m_heading = lessonTextLabel(QString(), LessonFonts::font(LessonLook::displayFamily(), 20, QFont::Normal, this),
                                 LessonLook::success(), this);
-    m_rules = lessonTextLabel(QStringLiteral("Finish every activity: +10\nAccuracy 70% / 80% / 90%: +10 / +20 / +30"),
-                              LessonFonts::font(LessonLook::textFamily(), 15, QFont::Normal, this), Qt::white, this);
-    m_level = lessonTextLabel(QStringLiteral("New reading level: +25 on your first lesson at 70% or more, after your "
-                                             "starting level. Up to 100 lesson Revez a day."),
-                              LessonFonts::font(LessonLook::textFamily(), 13, QFont::Normal, this),
+    m_rules = lessonTextLabel(QString(), LessonFonts::font(LessonLook::textFamily(), 15, QFont::Normal, this), Qt::white, this);
+    m_level = lessonTextLabel(QString(), LessonFonts::font(LessonLook::textFamily(), 13, QFont::Normal, this),
                               roleAt(LessonColour::veil, 150), this);
+    const auto says = [](QLabel *label, const QString &english) {
+        LanguageReread::text(label, [label, english] { return FamilyCopy::of(label).text(english); });
+    };
+    says(m_heading, QStringLiteral("Learn. Grow. Earn Revez!"));
+    says(m_rules, QStringLiteral("Finish every activity: +10\nAccuracy 70% / 80% / 90%: +10 / +20 / +30"));
+    says(m_level, QStringLiteral("New reading level: +25 on your first lesson at 70% or more, after your starting level. "
+                                 "Up to 100 lesson Revez a day."));
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);

@@ -1,4 +1,6 @@
 #include "features/lessons/player/presentation/lesson_step_card.h"
+#include "kit/family/family_copy.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/literal_ampersands.h"
 #include "features/lessons/player/presentation/lesson_text_label.h"
 
@@ -65,8 +67,12 @@ LessonStepCard::LessonStepCard(const QString &title, const QString &description,
 
     QFont badgeFont = LessonFonts::font(LessonLook::textFamily(), 12, QFont::Bold, this);
     badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    m_badge = lessonTextLabel(completed ? QStringLiteral("✓ COMPLETED") : QStringLiteral("ACTIVITY %1").arg(number),
-                            badgeFont, completed ? LessonLook::success() : m_accent, this);
+    m_badge = lessonTextLabel(QString(), badgeFont, completed ? LessonLook::success() : m_accent, this);
+    LanguageReread::text(m_badge, [badge = m_badge, completed, number] {
+        const FamilyCopy copy = FamilyCopy::of(badge);
+        return completed ? copy.text(QStringLiteral("✓ COMPLETED"))
+                         : copy.format(QStringLiteral("ACTIVITY {number}"), {{QStringLiteral("number"), number}});
+    });
     m_title = lessonTextLabel(title, LessonFonts::font(LessonLook::displayFamily(), 23, QFont::Normal, this), Qt::white,
                             this);
 
@@ -74,8 +80,12 @@ LessonStepCard::LessonStepCard(const QString &title, const QString &description,
     m_details->setIcon(LessonIcons::moreDots(roleAt(LessonColour::veil, 200)));
     m_details->setIconSize(QSize(22, 22));
     m_details->setAutoRaise(true);
-    m_details->setToolTip(title + QStringLiteral(" details"));
-    m_details->setAccessibleName(title + QStringLiteral(" details"));
+    const auto readDetails = [button = m_details, title] {
+        button->setToolTip(FamilyCopy::of(button).format(QStringLiteral("{title} details"), {{QStringLiteral("title"), title}}));
+        button->setAccessibleName(button->toolTip());
+    };
+    readDetails();
+    LanguageReread::watch(m_details, readDetails);
     m_details->setCursor(Qt::PointingHandCursor);
     connect(m_details, &QToolButton::clicked, this, [details = std::move(details)] {
         if (details)
@@ -85,7 +95,9 @@ LessonStepCard::LessonStepCard(const QString &title, const QString &description,
     m_description = lessonTextLabel(description, LessonFonts::font(LessonLook::textFamily(), 15, QFont::Normal, this),
                                     roleAt(LessonColour::veil, 200), this);
 
-    m_start = new QPushButton(completed ? QStringLiteral("Play again") : literalAmpersands(primaryLabel), this);
+    m_start = new QPushButton(literalAmpersands(primaryLabel), this);
+    if (completed)
+        LanguageReread::text(m_start, [start = m_start] { return FamilyCopy::of(start).text(QStringLiteral("Play again")); });
     const QColor buttonText = completed ? QColor(Qt::white) : LessonLook::ink();
     const QColor buttonFill = completed ? slate() : m_accent;
     m_start->setIcon(completed ? LessonIcons::replay(buttonText) : LessonIcons::play(buttonText));

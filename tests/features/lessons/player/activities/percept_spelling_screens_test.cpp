@@ -601,6 +601,17 @@ private Q_SLOTS:
         QVERIFY(shownTexts(screen).contains(QStringLiteral("Wat het jy gesien?")));
     }
 
+    // An English lesson on an Afrikaans page: the bar names the activity in the page's language.
+    void pageLanguageNamesTheActivity()
+    {
+        m_navigator->setLocale(QLocale(QStringLiteral("af_ZA")));
+        PerceptResult result;
+        PerceptSpellingView *screen = open(kSpellingRoute, perceptArgs(QStringLiteral("ps9")), result);
+        QVERIFY(screen);
+        QVERIFY2(shownTexts(screen).contains(QStringLiteral("Perseptuele spelling")), qPrintable(shownTexts(screen).join(u'|')));
+        QVERIFY(!shownTexts(screen).contains(QStringLiteral("Perceptual Spelling")));
+    }
+
     void spellingAsksNothing()
     {
         PerceptResult result;
