@@ -682,6 +682,59 @@ QStringList alikeChips(QWidget *root, QWidget *window, const QImage &image)
     return alike;
 }
 
+namespace {
+// Where `button` draws its symbol, in its own coordinates: a tab tile's place for it, else the part of
+// its picture that changes when its icon goes; empty when it draws none.
+QRect symbolBox(QAbstractButton *button)
+{
+    if (const auto *tile = qobject_cast<const DashboardActionIcon *>(button))
+        return tile->symbolRect();
+    const QIcon icon = button->icon();
+    if (icon.isNull())
+        return {};
+    const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    button->setIcon(QIcon());
+    const QImage without = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    button->setIcon(icon);
+    if (shown.size() != without.size())
+        return {};
+    QRect box;
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(without.constScanLine(y));
+        for (int x = 0; x < shown.width(); ++x) {
+            if (a[x] != b[x])
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+} // namespace
+
+QStringList faintSymbols(QWidget *root, QWidget *window, const QImage &image)
+{
+    QStringList faint;
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        const std::optional<bool> state = chosen(button);
+        if (!state || !button->isEnabled() || shownBox(button, window).isEmpty())
+            continue;
+        const QRect symbol = symbolBox(button);
+        if (symbol.width() < 4 || symbol.height() < 4)
+            continue;
+        // Against the fill a few pixels around the symbol, as a text is read against what lies
+        // around its box.
+        const QRect placed(button->mapTo(window, symbol.topLeft()), symbol.size());
+        const double drawn = drawnContrast(image, placed);
+        if (drawn < 3)
+            faint.append(QStringLiteral("symbol of \"%1\" (%2) %3: %4 : 1 off the fill %5 around it, needs 3")
+                             .arg(buttonText(button->text()).simplified().left(32), describe(button),
+                                  *state ? QStringLiteral("chosen") : QStringLiteral("not chosen"))
+                             .arg(drawn, 0, 'f', 2)
+                             .arg(backdropAround(image, placed).name()));
+    }
+    return faint;
+}
+
 QStringList blankButtons(QWidget *root, QWidget *window, const QImage &image)
 {
     QStringList blank;

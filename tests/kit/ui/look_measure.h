@@ -62,6 +62,11 @@ QStringList underlinedAmpersands(QWidget *root);
 // and tab bars whose current tab draws so like another.
 QStringList alikeChips(QWidget *root, QWidget *window, const QImage &image);
 
+// The chosen and the other members of a group under `root` (a tab tile, a chip with an icon) whose
+// symbol, as drawn in `image`, stands under 3 : 1 off the fill right around it: the fill the symbol
+// lies on, which for a tile is its own and not the page around the member.
+QStringList faintSymbols(QWidget *root, QWidget *window, const QImage &image);
+
 // Buttons without words under `root` that draw nothing in `image` (no pixel 1.5 : 1 off the ground
 // around them): a symbol missing or drawn in the colour behind it.
 QStringList blankButtons(QWidget *root, QWidget *window, const QImage &image);
