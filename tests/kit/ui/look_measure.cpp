@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -757,6 +758,37 @@ QStringList blankButtons(QWidget *root, QWidget *window, const QImage &image)
                              .arg(box.height()));
     }
     return blank;
+}
+
+QStringList lightButtons(QWidget *root, QWidget *window, const QImage &image)
+{
+    // What a button nobody styled fills itself with: the platform's button colour (its bevel a shade
+    // either side of it).
+    const QList<QColor> platform{QApplication::style()->standardPalette().color(QPalette::Button),
+                                 QGuiApplication::palette().color(QPalette::Button)};
+    QStringList light;
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        // A button with words reads on the platform's fill; a symbol button there is a light square.
+        if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button) || !button->isEnabled() || hasWords(button->text()))
+            continue;
+        const QRect box = shownBox(button, window);
+        if (box.width() < 8 || box.height() < 8)
+            continue;
+        const QColor ground = backdropAround(image, box);
+        if (relativeLuminance(ground) >= 0.2)
+            continue;
+        const QColor fill = medianOf(image, box.adjusted(2, 2, -2, -2));
+        // Near it in every channel: a light colour of a look (a lime chosen entry) is no platform grey.
+        const auto near = [&fill](const QColor &colour) {
+            return std::max({std::abs(fill.red() - colour.red()), std::abs(fill.green() - colour.green()),
+                             std::abs(fill.blue() - colour.blue())}) <= 16;
+        };
+        if (std::any_of(platform.cbegin(), platform.cend(), near))
+            light.append(QStringLiteral("\"%1\" (%2): a symbol button in the platform's light fill %3 on the dark ground %4")
+                             .arg(button->accessibleName().isEmpty() ? button->toolTip() : button->accessibleName(), describe(button),
+                                  fill.name(), ground.name()));
+    }
+    return light;
 }
 
 QStringList faintCheckBoxes(QWidget *root, QWidget *window, const QImage &image)

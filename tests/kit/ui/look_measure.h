@@ -71,6 +71,11 @@ QStringList faintSymbols(QWidget *root, QWidget *window, const QImage &image);
 // around them): a symbol missing or drawn in the colour behind it.
 QStringList blankButtons(QWidget *root, QWidget *window, const QImage &image);
 
+// Symbol buttons (push and tool buttons without words) under `root` standing on a dark ground in
+// `image` (the picture of `window`) that fill themselves with the platform's light button colour: a
+// control no look reached, a light square on the dark page.
+QStringList lightButtons(QWidget *root, QWidget *window, const QImage &image);
+
 // Controls and texts under `root` laid out at 0 × 0 or squeezed under their minimum size, and scroll
 // pages laid out empty while they hold widgets.
 QStringList squeezedControls(QWidget *root);

@@ -739,6 +739,21 @@ QWidget *faultPage(const QString &fault, bool kit)
         }
         row->addStretch(1);
         column->addWidget(new DashboardViewScope(DashboardViewMode::colourful, DashboardPalette::colourful(), tiles, backdrop));
+    } else if (fault == QLatin1String("light icon button")) {
+        // A header's symbol buttons on the family look's dark page, as the parent's home has two:
+        // the program's input guard gives them the page's look.
+        ZoriLook::applyTo(backdrop);
+        auto *updates = new QToolButton;
+        updates->setIcon(programIcon(QStringLiteral("chat")));
+        updates->setToolTip(QStringLiteral("All updates"));
+        auto *more = new QToolButton;
+        more->setIcon(programIcon(QStringLiteral("grid")));
+        more->setToolTip(QStringLiteral("More options"));
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(updates);
+        row->addWidget(more);
+        column->addLayout(row);
     } else if (fault == QLatin1String("cut text")) {
         auto *chip = new QPushButton(literalAmpersands(QStringLiteral("Reading & Languages")), backdrop);
         chip->setFixedWidth(kit ? chip->sizeHint().width() : 60);
@@ -852,6 +867,8 @@ class LookWalkTest : public QObject
             faults.append(QStringLiteral("%1: blank: %2").arg(screen, line));
         for (const QString &line : LookMeasure::faintCheckBoxes(root, window, picture))
             faults.append(QStringLiteral("%1: tick box: %2").arg(screen, line));
+        for (const QString &line : LookMeasure::lightButtons(root, window, picture))
+            faults.append(QStringLiteral("%1: light button: %2").arg(screen, line));
         if (overADarkPage) {
             for (const QString &line : LookMeasure::platformGrounds(root, window, picture))
                 faults.append(QStringLiteral("%1: light window: %2").arg(screen, line));
@@ -1210,7 +1227,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("kit");
         for (const char *fault : {"scroll area", "alpha colour", "ampersand", "cut text", "squeezed text", "white card",
                                   "drop-down list", "checked chip", "bold checked chip", "current tab", "missing icon", "empty scroll page",
-                                  "help launcher", "light dialog", "light sheet", "faint check box", "faint symbol"}) {
+                                  "help launcher", "light dialog", "light sheet", "faint check box", "faint symbol", "light icon button"}) {
             QTest::addRow("%s, plain Qt", fault) << QString::fromLatin1(fault) << false;
             QTest::addRow("%s, the kit", fault) << QString::fromLatin1(fault) << true;
         }
@@ -1220,8 +1237,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, fault);
         QFETCH(bool, kit);
-        // The program's input guard gives dialogs and check boxes their looks: plain Qt is without it.
-        const bool guarded = kit || (fault != QLatin1String("light dialog") && fault != QLatin1String("faint check box"));
+        // The program's input guard gives dialogs, check boxes and symbol buttons their looks: plain Qt
+        // is without it.
+        const bool guarded = kit
+                             || (fault != QLatin1String("light dialog") && fault != QLatin1String("faint check box")
+                                 && fault != QLatin1String("light icon button"));
         if (!guarded)
             InputGuard::uninstallForTesting();
         const auto reinstall = qScopeGuard([] { InputGuard::install(); });
