@@ -458,6 +458,13 @@ QStringList cutTexts(QWidget *root)
             QStyleOptionButton option;
             option.initFrom(box);
             area = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        } else if (auto *push = qobject_cast<QPushButton *>(button)) {
+            // Inside its padding and frame: a style sheet's padding narrows what the words may fill.
+            QStyleOptionButton option;
+            (push->*&PushOptions::initStyleOption)(&option);
+            area = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+            if (!option.icon.isNull())
+                area.setWidth(area.width() - option.iconSize.width() - 4);
         } else if (!button->icon().isNull()) {
             area.setWidth(area.width() - button->iconSize().width());
         }
