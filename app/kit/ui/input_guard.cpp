@@ -127,6 +127,7 @@ bool InputGuard::eventFilter(QObject *watched, QEvent *event)
             giveScrollBarItsLook(static_cast<QWidget *>(watched));
             giveCheckBoxItsLook(static_cast<QWidget *>(watched));
             giveDialogItsLook(static_cast<QWidget *>(watched));
+            giveSymbolButtonItsPageLook(static_cast<QWidget *>(watched));
         }
         break;
     case QEvent::StyleChange:

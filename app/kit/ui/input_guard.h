@@ -17,7 +17,8 @@ class QWidget;
 // - a scroll bar over a dark page is drawn dark (kit/ui/scroll_bar_look.h), a check box's box
 //   outlined so it shows (kit/ui/check_box_look.h);
 // - a dialog window nobody styled takes the dark look of the page it opens over instead of the
-//   platform's light grey (kit/ui/surface_look.h).
+//   platform's light grey, and so does a symbol button nobody styled on a dark page instead of the
+//   platform's light square (kit/ui/surface_look.h).
 class InputGuard : public QObject
 {
     Q_OBJECT

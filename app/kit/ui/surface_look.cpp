@@ -6,16 +6,27 @@
 #include "kit/ui/colour_contrast.h"
 #include "kit/ui/dark_page.h"
 #include "kit/ui/look_sheet.h"
+#include "kit/ui/tinted_icon.h"
 #include "kit/zori/zori_look.h"
 
+#include <QAbstractSpinBox>
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QIcon>
+#include <QImage>
+#include <QLineEdit>
 #include <QPalette>
 #include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
 #include <QTextCharFormat>
+#include <QToolButton>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 constexpr const char *kSurfaceLook = "kitSurfaceLook";
@@ -232,6 +243,20 @@ bool surfaceTookItsPageLook(const QWidget *surface)
 }
 
 namespace {
+// Whether the nearest look above `control` is the family look.
+bool onAFamilyPage(const QWidget *control)
+{
+    for (const QWidget *at = control->parentWidget(); at; at = at->parentWidget()) {
+        if (qobject_cast<const DashboardViewScope *>(at))
+            return false;
+        if (familySheet(at->styleSheet()))
+            return true;
+        if (at->isWindow())
+            break;
+    }
+    return false;
+}
+
 // Decides a control's look whenever it is shown or moves to another page, and when the dashboard
 // around it changes its look.
 class ControlLook : public QObject
@@ -247,8 +272,10 @@ public:
             return;
         m_control->setProperty(kControlLook, dark);
         const DashboardPalette &look = DashboardViewScope::paletteOf(m_control);
-        m_control->setPalette(dark ? dashboardSurfacePalette(QPalette(), look.isClassic() ? DashboardPalette::colourful() : look)
-                                   : QPalette());
+        // A style sheet leaves a palette inherited from the page aside, not one set on the control.
+        m_control->setPalette(!dark                     ? QPalette()
+                              : onAFamilyPage(m_control) ? ZoriLook::theme().palette
+                                                         : dashboardSurfacePalette(QPalette(), look.isClassic() ? DashboardPalette::colourful() : look));
     }
 
 protected:
@@ -273,6 +300,84 @@ void giveControlItsPageLook(QWidget *control)
     auto *look = new ControlLook(control);
     if (control->isVisible())
         look->decide();
+}
+
+namespace {
+bool showsWords(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+// A style sheet above `button` with a rule for every button of its class ("QPushButton { … }")
+// draws it in its look; one for marked buttons only ("QToolButton[zoriChip=…]") does not.
+bool classDrawnByALook(const QWidget *button, const QString &type)
+{
+    const QRegularExpression everyOne(QStringLiteral("(^|[\\s,}])%1\\s*[{:,]").arg(type));
+    for (const QWidget *at = button->parentWidget(); at; at = at->parentWidget()) {
+        if (everyOne.match(at->styleSheet()).hasMatch())
+            return true;
+        if (at->isWindow())
+            break;
+    }
+    return false;
+}
+
+// Whether `button` stands on a surface a style sheet fills between it and the page that says it is
+// dark (a light bubble on a dark page): its colour is the sheet's, which says nothing of the page.
+bool onASheetSurface(const QWidget *button)
+{
+    for (const QWidget *at = button->parentWidget(); at; at = at->parentWidget()) {
+        if (qobject_cast<const DashboardViewScope *>(at) || familySheet(at->styleSheet())
+            || at->palette().isBrushSet(QPalette::Active, QPalette::WindowText))
+            return false;
+        static const QRegularExpression filled(QStringLiteral("background(-color)?\\s*:\\s*(?!transparent|none)"));
+        if (filled.match(at->styleSheet()).hasMatch())
+            return true;
+        if (at->isWindow())
+            break;
+    }
+    return false;
+}
+
+// Whether what `icon` draws is dark (the mean light of its drawn pixels under 0.2): a symbol drawn
+// for light pages.
+bool darkSymbol(const QIcon &icon, const QSize &size)
+{
+    const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    double light = 0;
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) < 128)
+                continue;
+            light += relativeLuminance(QColor(pixel).toRgb());
+            ++drawn;
+        }
+    }
+    return drawn > 0 && light / drawn < 0.2;
+}
+} // namespace
+
+void giveSymbolButtonItsPageLook(QWidget *shown)
+{
+    auto *button = qobject_cast<QAbstractButton *>(shown);
+    const bool tool = qobject_cast<QToolButton *>(shown) != nullptr;
+    if (!button || !(tool || qobject_cast<QPushButton *>(shown)) || button->property(kControlLook).isValid()
+        || !button->styleSheet().isEmpty() || showsWords(button->text()) || button->objectName().startsWith(QLatin1String("qt_")))
+        return;
+    // The buttons a field, tab bar or spin box draws inside itself are its own.
+    QWidget *parent = button->parentWidget();
+    if (!parent || qobject_cast<QLineEdit *>(parent) || qobject_cast<QTabBar *>(parent) || qobject_cast<QAbstractSpinBox *>(parent))
+        return;
+    if (classDrawnByALook(button, tool ? QStringLiteral("QToolButton") : QStringLiteral("QPushButton")))
+        return;
+    if ((!overADarkPage(button) && !DashboardViewScope::nearest(button)) || onASheetSurface(button))
+        return;
+    giveControlItsPageLook(button);
+    if (controlTookADarkLook(button) && !button->icon().isNull() && !button->property("kitTintedIcon").toBool()
+        && darkSymbol(button->icon(), button->iconSize()))
+        setTextTintedIcon(button, button->icon());
 }
 
 bool controlTookADarkLook(const QWidget *control)

@@ -24,6 +24,12 @@ void giveDashboardPageItsLook(QWidget *page);
 // the dashboard's look. Decided when it is shown.
 void giveControlItsPageLook(QWidget *control);
 
+// Called for every widget shown (the program's input guard does): a button that shows only a symbol
+// (an icon, an arrow, a "←") and that no style sheet draws, shown on a dark page or under a dashboard's
+// look, takes its page's look as giveControlItsPageLook gives it, instead of the platform's light
+// square; a dark icon of its is drawn in its words' colour.
+void giveSymbolButtonItsPageLook(QWidget *shown);
+
 // Takes back the look giveSurfaceTheLookOf gave `surface` once something else gave it a style sheet
 // (not the look's own): the surface is then its screen's to style.
 void withdrawSurfaceLook(QWidget *surface);

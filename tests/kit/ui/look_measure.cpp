@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -457,6 +458,13 @@ QStringList cutTexts(QWidget *root)
             QStyleOptionButton option;
             option.initFrom(box);
             area = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        } else if (auto *push = qobject_cast<QPushButton *>(button)) {
+            // Inside its padding and frame: a style sheet's padding narrows what the words may fill.
+            QStyleOptionButton option;
+            (push->*&PushOptions::initStyleOption)(&option);
+            area = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push);
+            if (!option.icon.isNull())
+                area.setWidth(area.width() - option.iconSize.width() - 4);
         } else if (!button->icon().isNull()) {
             area.setWidth(area.width() - button->iconSize().width());
         }
@@ -682,6 +690,59 @@ QStringList alikeChips(QWidget *root, QWidget *window, const QImage &image)
     return alike;
 }
 
+namespace {
+// Where `button` draws its symbol, in its own coordinates: a tab tile's place for it, else the part of
+// its picture that changes when its icon goes; empty when it draws none.
+QRect symbolBox(QAbstractButton *button)
+{
+    if (const auto *tile = qobject_cast<const DashboardActionIcon *>(button))
+        return tile->symbolRect();
+    const QIcon icon = button->icon();
+    if (icon.isNull())
+        return {};
+    const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    button->setIcon(QIcon());
+    const QImage without = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    button->setIcon(icon);
+    if (shown.size() != without.size())
+        return {};
+    QRect box;
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(without.constScanLine(y));
+        for (int x = 0; x < shown.width(); ++x) {
+            if (a[x] != b[x])
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+} // namespace
+
+QStringList faintSymbols(QWidget *root, QWidget *window, const QImage &image)
+{
+    QStringList faint;
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        const std::optional<bool> state = chosen(button);
+        if (!state || !button->isEnabled() || shownBox(button, window).isEmpty())
+            continue;
+        const QRect symbol = symbolBox(button);
+        if (symbol.width() < 4 || symbol.height() < 4)
+            continue;
+        // Against the fill a few pixels around the symbol, as a text is read against what lies
+        // around its box.
+        const QRect placed(button->mapTo(window, symbol.topLeft()), symbol.size());
+        const double drawn = drawnContrast(image, placed);
+        if (drawn < 3)
+            faint.append(QStringLiteral("symbol of \"%1\" (%2) %3: %4 : 1 off the fill %5 around it, needs 3")
+                             .arg(buttonText(button->text()).simplified().left(32), describe(button),
+                                  *state ? QStringLiteral("chosen") : QStringLiteral("not chosen"))
+                             .arg(drawn, 0, 'f', 2)
+                             .arg(backdropAround(image, placed).name()));
+    }
+    return faint;
+}
+
 QStringList blankButtons(QWidget *root, QWidget *window, const QImage &image)
 {
     QStringList blank;
@@ -704,6 +765,37 @@ QStringList blankButtons(QWidget *root, QWidget *window, const QImage &image)
                              .arg(box.height()));
     }
     return blank;
+}
+
+QStringList lightButtons(QWidget *root, QWidget *window, const QImage &image)
+{
+    // What a button nobody styled fills itself with: the platform's button colour (its bevel a shade
+    // either side of it).
+    const QList<QColor> platform{QApplication::style()->standardPalette().color(QPalette::Button),
+                                 QGuiApplication::palette().color(QPalette::Button)};
+    QStringList light;
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        // A button with words reads on the platform's fill; a symbol button there is a light square.
+        if (qobject_cast<QCheckBox *>(button) || qobject_cast<QRadioButton *>(button) || !button->isEnabled() || hasWords(button->text()))
+            continue;
+        const QRect box = shownBox(button, window);
+        if (box.width() < 8 || box.height() < 8)
+            continue;
+        const QColor ground = backdropAround(image, box);
+        if (relativeLuminance(ground) >= 0.2)
+            continue;
+        const QColor fill = medianOf(image, box.adjusted(2, 2, -2, -2));
+        // Near it in every channel: a light colour of a look (a lime chosen entry) is no platform grey.
+        const auto near = [&fill](const QColor &colour) {
+            return std::max({std::abs(fill.red() - colour.red()), std::abs(fill.green() - colour.green()),
+                             std::abs(fill.blue() - colour.blue())}) <= 16;
+        };
+        if (std::any_of(platform.cbegin(), platform.cend(), near))
+            light.append(QStringLiteral("\"%1\" (%2): a symbol button in the platform's light fill %3 on the dark ground %4")
+                             .arg(button->accessibleName().isEmpty() ? button->toolTip() : button->accessibleName(), describe(button),
+                                  fill.name(), ground.name()));
+    }
+    return light;
 }
 
 QStringList faintCheckBoxes(QWidget *root, QWidget *window, const QImage &image)

@@ -62,9 +62,19 @@ QStringList underlinedAmpersands(QWidget *root);
 // and tab bars whose current tab draws so like another.
 QStringList alikeChips(QWidget *root, QWidget *window, const QImage &image);
 
+// The chosen and the other members of a group under `root` (a tab tile, a chip with an icon) whose
+// symbol, as drawn in `image`, stands under 3 : 1 off the fill right around it: the fill the symbol
+// lies on, which for a tile is its own and not the page around the member.
+QStringList faintSymbols(QWidget *root, QWidget *window, const QImage &image);
+
 // Buttons without words under `root` that draw nothing in `image` (no pixel 1.5 : 1 off the ground
 // around them): a symbol missing or drawn in the colour behind it.
 QStringList blankButtons(QWidget *root, QWidget *window, const QImage &image);
+
+// Symbol buttons (push and tool buttons without words) under `root` standing on a dark ground in
+// `image` (the picture of `window`) that fill themselves with the platform's light button colour: a
+// control no look reached, a light square on the dark page.
+QStringList lightButtons(QWidget *root, QWidget *window, const QImage &image);
 
 // Controls and texts under `root` laid out at 0 × 0 or squeezed under their minimum size, and scroll
 // pages laid out empty while they hold widgets.

@@ -58,6 +58,7 @@
 #include "kit/ui/overlay_sheet.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/centre_catchup_section.h"
+#include "features/centre/dashboard/views/dashboard_action_icon.h"
 #include "features/centre/dashboard/views/institution_catchup_board.h"
 #include "features/centre/dashboard/views/institution_students_panel.h"
 #include "features/centre/dashboard/roster/roster_card.h"
@@ -705,6 +706,54 @@ QWidget *faultPage(const QString &fault, bool kit)
             rows->addWidget(card);
         }
         column->addWidget(new DashboardViewScope(DashboardViewMode::colourful, DashboardPalette::colourful(), inner, backdrop), 1);
+    } else if (fault == QLatin1String("faint symbol")) {
+        // A row of tab tiles, the second chosen: its symbol must read on the chosen fill, not only
+        // the fill on the page.
+        auto *tiles = new QWidget;
+        auto *row = new QHBoxLayout(tiles);
+        if (kit) {
+            row->addWidget(new DashboardActionIcon(DashboardIcon::schedule, QStringLiteral("Roster"), {}, false, nullptr, tiles));
+            row->addWidget(new DashboardActionIcon(DashboardIcon::people, QStringLiteral("Students"), {}, true, nullptr, tiles));
+        } else {
+            // The symbol drawn in one light shade in both states, on a chosen fill as light.
+            QPixmap symbol(24, 24);
+            symbol.fill(Qt::transparent);
+            QPainter painter(&symbol);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setBrush(QColor(0xE4, 0xDA, 0xFF));
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(symbol.rect().adjusted(3, 3, -3, -3));
+            painter.end();
+            for (const bool chosen : {false, true}) {
+                auto *tile = new QToolButton(tiles);
+                tile->setCheckable(true);
+                tile->setChecked(chosen);
+                tile->setIcon(QIcon(symbol));
+                tile->setIconSize(QSize(24, 24));
+                tile->setFixedSize(60, 60);
+                tile->setAccessibleName(chosen ? QStringLiteral("Students") : QStringLiteral("Roster"));
+                row->addWidget(tile);
+            }
+            tiles->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid #3A4560; border-radius: 16px; background: transparent; }"
+                                                " QToolButton:checked { background: #C7A6FF; border-color: #C7A6FF; }"));
+        }
+        row->addStretch(1);
+        column->addWidget(new DashboardViewScope(DashboardViewMode::colourful, DashboardPalette::colourful(), tiles, backdrop));
+    } else if (fault == QLatin1String("light icon button")) {
+        // A header's symbol buttons on the family look's dark page, as the parent's home has two:
+        // the program's input guard gives them the page's look.
+        ZoriLook::applyTo(backdrop);
+        auto *updates = new QToolButton;
+        updates->setIcon(programIcon(QStringLiteral("chat")));
+        updates->setToolTip(QStringLiteral("All updates"));
+        auto *more = new QToolButton;
+        more->setIcon(programIcon(QStringLiteral("grid")));
+        more->setToolTip(QStringLiteral("More options"));
+        auto *row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(updates);
+        row->addWidget(more);
+        column->addLayout(row);
     } else if (fault == QLatin1String("cut text")) {
         auto *chip = new QPushButton(literalAmpersands(QStringLiteral("Reading & Languages")), backdrop);
         chip->setFixedWidth(kit ? chip->sizeHint().width() : 60);
@@ -812,10 +861,14 @@ class LookWalkTest : public QObject
         const QImage picture = LookMeasure::windowPicture(window);
         for (const QString &line : LookMeasure::alikeChips(root, window, picture))
             faults.append(QStringLiteral("%1: chip: %2").arg(screen, line));
+        for (const QString &line : LookMeasure::faintSymbols(root, window, picture))
+            faults.append(QStringLiteral("%1: chip: %2").arg(screen, line));
         for (const QString &line : LookMeasure::blankButtons(root, window, picture))
             faults.append(QStringLiteral("%1: blank: %2").arg(screen, line));
         for (const QString &line : LookMeasure::faintCheckBoxes(root, window, picture))
             faults.append(QStringLiteral("%1: tick box: %2").arg(screen, line));
+        for (const QString &line : LookMeasure::lightButtons(root, window, picture))
+            faults.append(QStringLiteral("%1: light button: %2").arg(screen, line));
         if (overADarkPage) {
             for (const QString &line : LookMeasure::platformGrounds(root, window, picture))
                 faults.append(QStringLiteral("%1: light window: %2").arg(screen, line));
@@ -1174,7 +1227,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("kit");
         for (const char *fault : {"scroll area", "alpha colour", "ampersand", "cut text", "squeezed text", "white card",
                                   "drop-down list", "checked chip", "bold checked chip", "current tab", "missing icon", "empty scroll page",
-                                  "help launcher", "light dialog", "light sheet", "faint check box"}) {
+                                  "help launcher", "light dialog", "light sheet", "faint check box", "faint symbol", "light icon button"}) {
             QTest::addRow("%s, plain Qt", fault) << QString::fromLatin1(fault) << false;
             QTest::addRow("%s, the kit", fault) << QString::fromLatin1(fault) << true;
         }
@@ -1184,8 +1237,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, fault);
         QFETCH(bool, kit);
-        // The program's input guard gives dialogs and check boxes their looks: plain Qt is without it.
-        const bool guarded = kit || (fault != QLatin1String("light dialog") && fault != QLatin1String("faint check box"));
+        // The program's input guard gives dialogs, check boxes and symbol buttons their looks: plain Qt
+        // is without it.
+        const bool guarded = kit
+                             || (fault != QLatin1String("light dialog") && fault != QLatin1String("faint check box")
+                                 && fault != QLatin1String("light icon button"));
         if (!guarded)
             InputGuard::uninstallForTesting();
         const auto reinstall = qScopeGuard([] { InputGuard::install(); });

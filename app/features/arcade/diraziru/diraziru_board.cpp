@@ -217,7 +217,10 @@ WordMysteryKey::WordMysteryKey(const QString &letter, State state, bool enabled,
     setStyleSheet(
         lookSheet(
             QStringLiteral(
-                "QPushButton { background: %1; color: %wordMystery.ink%; border: 2px solid %2; border-radius: 12px; }"
+                // Its own size and padding: a family page's rule for every button (a 48 px minimum,
+                // 20 px sides) laid ten keys over each other.
+                "QPushButton { background: %1; color: %wordMystery.ink%; border: 2px solid %2; border-radius: 12px;"
+                " min-width: 0; min-height: 40px; padding: 0; }"
                 "QPushButton:disabled { background: %1; color: %3; }"))
             .arg(fill.name(), border.name(), disabledInk.name()));
 }
@@ -612,6 +615,10 @@ WordMysteryResultCard::WordMysteryResultCard(WordMysteryResultCardInputs inputs,
     finish->setFlat(true);
     finish->setFocusPolicy(Qt::NoFocus);
     finish->setFont(wordMysteryFont(15, true, body));
+    // In the mystery's dark green on its white card: a family page's flat buttons take its light
+    // violet, which read 2 : 1 there.
+    finish->setStyleSheet(lookSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %wordMystery.darkGreen%;"
+                                                   " padding: 6px 16px; }")));
     const auto onFinish = inputs.onFinish;
     connect(finish, &QPushButton::clicked, this, [onFinish] {
         if (onFinish)

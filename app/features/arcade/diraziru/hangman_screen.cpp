@@ -18,6 +18,7 @@
 #include "kit/ui/plain_label.h"
 #include "kit/ui/warm_up.h"
 #include "kit/ui/see_through_page.h"
+#include "kit/ui/text_colour.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -304,6 +305,8 @@ void HangmanScreen::buildFrame()
     stage->setContentsMargins(0, 0, 0, 0);
     m_stageLabel = plainLabel(QString(), m_stageBox, QStringLiteral("stage-progress"));
     m_stageLabel->setFont(wordMysteryFont(14, true, content));
+    // The arcade's frame names white for its labels; the mystery's sky here is light.
+    setTextColour(m_stageLabel, QColor::fromRgba(WordMysteryColour::darkGreen));
     m_stageBar = new QProgressBar(m_stageBox);
     m_stageBar->setObjectName(QStringLiteral("stage-bar"));
     m_stageBar->setRange(0, 10);

@@ -24,6 +24,7 @@
 #include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/language_reread.h"
 #include "kit/ui/literal_ampersands.h"
+#include "kit/ui/look_sheet.h"
 #include "kit/ui/plain_label.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_scale.h"
@@ -33,6 +34,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 const QString kHome = QStringLiteral("Home");
@@ -468,9 +471,22 @@ QWidget *ParentFamilyHome::header()
     m_notifications->setToolTip(copy.text(QStringLiteral("All updates")));
     m_notifications->setAccessibleName(copy.text(QStringLiteral("All updates")));
     connect(m_notifications, &QToolButton::clicked, this, [this] { run(m_inputs.openNotifications); });
+    // The count stands as a pill on the button's top-right corner: left where a child widget starts,
+    // its words sat half on the button's edge.
+    constexpr int kActionSide = 36;
+    constexpr int kBadgeHeight = 16;
+    m_notifications->setIconSize(QSize(20, 20));
+    m_notifications->setFixedSize(kActionSide, kActionSide);
     m_badge = new QLabel(badgeText(m_inputs.unreadCount), m_notifications);
     m_badge->setObjectName(QStringLiteral("parent-family-unread"));
     m_badge->setTextFormat(Qt::PlainText);
+    m_badge->setAlignment(Qt::AlignCenter);
+    m_badge->setStyleSheet(lookSheet(QStringLiteral("QLabel#parent-family-unread { background: %zori.accent%; color: %zori.onAccent%;"
+                                                    " border-radius: 8px; padding: 0 4px; font-size: 10px; font-weight: 700; }")));
+    m_badge->setFixedHeight(kBadgeHeight);
+    m_badge->adjustSize();
+    m_badge->resize(std::max(kBadgeHeight, m_badge->width()), kBadgeHeight);
+    m_badge->move(kActionSide - m_badge->width(), 0);
     m_badge->setVisible(m_inputs.unreadCount > 0);
 
     auto *more = new QToolButton;
@@ -479,6 +495,8 @@ QWidget *ParentFamilyHome::header()
     more->setToolTip(copy.text(QStringLiteral("More options")));
     more->setAccessibleName(copy.text(QStringLiteral("More options")));
     more->setPopupMode(QToolButton::InstantPopup);
+    more->setIconSize(QSize(20, 20));
+    more->setFixedSize(kActionSide, kActionSide);
     m_menu = new QMenu(more);
     const bool afrikaans = KestrovaCopy::of(this).isAfrikaans();
     QAction *english = m_menu->addAction(QStringLiteral("English"));

@@ -327,7 +327,10 @@ void YarlaHelpPopup::buildHeader(QVBoxLayout *root)
     m_header->setStyleSheet(
         lookSheet(QStringLiteral("#yarla-popup-header { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
                                  " stop:0 %help.popupTop%, stop:1 %help.deep%); border-radius: 22px; }"
-                                 "#yarla-popup-header QLabel { color: white; }")));
+                                 "#yarla-popup-header QLabel { color: white; }"
+                                 // The white "×" on the header itself: the platform's light button drew it unseen.
+                                 "#yarla-popup-close { background: transparent; border: none; border-radius: 14px; padding: 4px; }"
+                                 "#yarla-popup-close:hover, #yarla-popup-close:focus { background: %help.seed%; }")));
     auto *row = new QHBoxLayout(m_header);
     row->setContentsMargins(16, 12, 12, 12);
     row->setSpacing(12);

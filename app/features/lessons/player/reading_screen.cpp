@@ -9,6 +9,7 @@
 #include "features/lessons/player/reading_screen_controller.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/look_sheet.h"
+#include "kit/shared/lesson/lesson_icons.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -58,8 +59,12 @@ ReadingScreen::ReadingScreen(TimerFactory &timers, QWidget *parent)
     barLayout->setContentsMargins(0, 0, 0, 0);
     auto *back = new QToolButton(appBar);
     back->setObjectName(QStringLiteral("readingBack"));
-    back->setText(QStringLiteral("←"));
+    // The lessons' white arrow on the dark page: the platform drew a "←" on a light square.
+    back->setIcon(LessonIcons::arrowBack(Qt::white));
+    back->setIconSize(QSize(24, 24));
+    back->setAutoRaise(true);
     back->setToolTip(QStringLiteral("Back"));
+    back->setAccessibleName(QStringLiteral("Back"));
     back->setFocusPolicy(Qt::NoFocus);
     connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))

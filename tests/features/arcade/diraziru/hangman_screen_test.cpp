@@ -29,7 +29,9 @@
 #include "platform/secure_storage.h"
 #include "backend/session/kestrova_session_auth.h"
 #include "backend/session/session_scope_changes.h"
+#include "kit/ui/colour_contrast.h"
 #include "kit/ui/reduced_motion.h"
+#include "kit/zori/zori_look.h"
 
 #include <QAbstractButton>
 #include <QPushButton>
@@ -40,6 +42,7 @@
 #include <QTimer>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -167,6 +170,36 @@ private:
             settle();
             return page->view() == QLatin1String("result") && !page->controller()->finishing();
         });
+    }
+
+    // How `area` of `widget` reads in the navigator's picture: its strongest pixel against the
+    // median colour of the area, the ground its words stand on.
+    double readsOnItsGround(QWidget *widget, const QRect &area) const
+    {
+        const QImage picture = m_navigator->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect box(widget->mapTo(m_navigator.get(), area.topLeft()), area.size());
+        QList<int> reds, greens, blues;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QRgb pixel = picture.pixel(x, y);
+                reds.append(qRed(pixel));
+                greens.append(qGreen(pixel));
+                blues.append(qBlue(pixel));
+            }
+        }
+        if (reds.isEmpty())
+            return 1;
+        const auto median = [](QList<int> &values) {
+            std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+            return values.at(values.size() / 2);
+        };
+        const QColor ground(median(reds), median(greens), median(blues));
+        double strongest = 1;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x)
+                strongest = std::max(strongest, contrastRatio(QColor(picture.pixel(x, y)), ground));
+        }
+        return strongest;
     }
 
     static void solve(DiraziruController *game)
@@ -385,7 +418,7 @@ private Q_SLOTS:
             return view != QLatin1String("starting") && view != QLatin1String("loading");
         }));
         QVERIFY(typeWord(page));
-        QPushButton *finish = nullptr;
+        QAbstractButton *finish = nullptr;
         for (QPushButton *button : page->findChildren<QPushButton *>()) {
             if (button->text() == QLatin1String("Finish playing") && button->isVisible())
                 finish = button;
@@ -445,6 +478,60 @@ private Q_SLOTS:
         m_clock.advance(std::chrono::seconds(1));
         QVERIFY(typeWord(page));
         QCOMPARE(game->result()->durationMs, 3000);
+    }
+
+    // A stage as the kid hub holds it, inside a page of the family look, whose rules for every label
+    // (near-white words) and every button (a 48 px minimum, 20 px sides) reach into the mystery: the
+    // stage's line reads on the mystery's light sky and the ten keys of a row stand side by side.
+    void aStageReadsInsideTheFamilyLook()
+    {
+        const ArcadeDiraziruSelection selection(QStringLiteral("en"), 1);
+        HangmanScreenInputs inputs;
+        inputs.selection = selection;
+        inputs.store = practice(selection);
+        inputs.arcadeStage = QVariantMap{{"track", 1}, {"level", 1}};
+        inputs.preferences = m_preferences.get();
+        inputs.stopwatch = m_clock.stopwatch();
+        inputs.seed = 11;
+        auto *frame = new QWidget;
+        ZoriLook::applyTo(frame);
+        auto *page = new HangmanScreen(std::move(inputs), frame);
+        (new QVBoxLayout(frame))->addWidget(page);
+        ErrorZone::launch(pushAndKeep(frame, QVariantMap{{"arcade", true}, {"studentSlug", "kid-1"}}));
+        QVERIFY(waitFor([page] {
+            settle();
+            return page->view() == QLatin1String("board") && !page->findChildren<WordMysteryKey *>().isEmpty();
+        }));
+        for (int level = 0; level < 5; ++level)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+        auto *line = page->findChild<QLabel *>(QStringLiteral("stage-progress"));
+        QVERIFY(line && line->isVisible());
+        QCOMPARE(line->text(), QStringLiteral("Word 1 / 10"));
+        const QRect words(QPoint(0, 0), QSize(line->fontMetrics().horizontalAdvance(line->text()), line->height()));
+        const double stageLine = readsOnItsGround(line, words.intersected(line->rect()));
+        QVERIFY2(stageLine >= 4.5, qPrintable(QStringLiteral("the stage's line reads %1 : 1").arg(stageLine, 0, 'f', 2)));
+
+        const QList<WordMysteryKey *> keys = page->findChildren<WordMysteryKey *>();
+        for (qsizetype at = 1; at < keys.size(); ++at) {
+            const QRect before = keys.at(at - 1)->geometry();
+            const QRect key = keys.at(at)->geometry();
+            QVERIFY2(!before.intersects(key), qPrintable(QStringLiteral("%1 lies over %2").arg(keys.at(at)->text(), keys.at(at - 1)->text())));
+            QVERIFY(keys.at(at)->parentWidget()->rect().contains(key));
+        }
+
+        // The word's result card: its quiet way out reads on the card's white.
+        solve(page->controller());
+        QAbstractButton *finish = nullptr;
+        QVERIFY(waitFor([&] {
+            settle();
+            finish = hsButton(page, QStringLiteral("Finish playing"));
+            return page->view() == QLatin1String("result") && finish && finish->isVisible();
+        }));
+        for (int level = 0; level < 5; ++level)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const double finishing = readsOnItsGround(finish, finish->rect());
+        QVERIFY2(finishing >= 4.5, qPrintable(QStringLiteral("\"Finish playing\" reads %1 : 1").arg(finishing, 0, 'f', 2)));
     }
 
     void aFailedStageReportIsRetriedOnce()

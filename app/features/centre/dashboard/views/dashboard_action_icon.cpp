@@ -14,6 +14,12 @@ constexpr int kActionIconGap = 6;
 constexpr int kActionIconLabelHeight = 20;
 constexpr int kActionIconWidth = 104;
 constexpr int kActionIconGlyph = 32;
+
+QRectF tileRect(int width)
+{
+    constexpr int side = DashboardActionIcon::kTileSide;
+    return {(width - side) / 2.0, 0.5, side - 1.0, side - 1.0};
+}
 } // namespace
 
 DashboardActionIcon::DashboardActionIcon(DashboardIcon icon, const QString &label, std::function<void()> onTap,
@@ -97,7 +103,7 @@ void DashboardActionIcon::paintEvent(QPaintEvent *)
     const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF tile((width() - kTileSide) / 2.0, 0.5, kTileSide - 1, kTileSide - 1);
+    const QRectF tile = tileRect(width());
     const QColor accent = accentColour();
     const qreal t = m_progress;
     const auto blend = [t](const QColor &from, const QColor &to) {
@@ -113,8 +119,8 @@ void DashboardActionIcon::paintEvent(QPaintEvent *)
         painter.setBrush(shadow);
         painter.drawRoundedRect(tile.translated(0, 3 * t), 16, 16);
     }
-    // The chosen tab's tile is filled with the accent, its symbol drawn in the tile colour on it: a
-    // tint alone read like the other tiles.
+    // The chosen tab's tile is filled with the accent, its symbol drawn on it in the colour that reads
+    // there: a tint alone read like the other tiles.
     painter.setBrush(blend(palette.tile, accent));
     painter.setPen(QPen(blend(palette.border, accent), 1.0 + t));
     painter.drawRoundedRect(tile, 16, 16);
@@ -123,8 +129,19 @@ void DashboardActionIcon::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(tile.adjusted(-3, -3, 3, 3), 18, 18);
     }
-    const QIcon icon = dashboardIcon(m_icon, blend(palette.text, palette.tile));
-    const QRect glyph(int(tile.center().x()) - kActionIconGlyph / 2, int(tile.center().y()) - kActionIconGlyph / 2,
-                      kActionIconGlyph, kActionIconGlyph);
-    icon.paint(&painter, glyph);
+    dashboardIcon(m_icon, blend(palette.text, symbolOnAccent())).paint(&painter, symbolRect());
+}
+
+QRect DashboardActionIcon::symbolRect() const
+{
+    const QPointF centre = tileRect(width()).center();
+    return {int(centre.x()) - kActionIconGlyph / 2, int(centre.y()) - kActionIconGlyph / 2, kActionIconGlyph, kActionIconGlyph};
+}
+
+QColor DashboardActionIcon::symbolOnAccent() const
+{
+    const DashboardPalette &palette = DashboardViewScope::paletteOf(this);
+    // The classic accent is dark and takes the white of a tile; the colourful one is a light violet,
+    // on which the tile's see-through white drew its symbol at 1.1 : 1, so it takes the page's navy.
+    return palette.isClassic() ? palette.tile : palette.background;
 }

@@ -35,12 +35,16 @@ public:
     void applyLook();
 
     QSize sizeHint() const override;
+    // Where the tile draws its symbol, in the tile's own coordinates.
+    QRect symbolRect() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QColor accentColour() const;
+    // The symbol's colour on the chosen tile's accent fill.
+    QColor symbolOnAccent() const;
 
     DashboardIcon m_icon;
     std::function<void()> m_onTap;

@@ -10,6 +10,7 @@
 #include "kit/ui/reduced_motion.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/family/family_colours.h"
+#include "kit/shared/lesson/lesson_icons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -103,7 +104,10 @@ ZentaroRegistrationFlowScreen::ZentaroRegistrationFlowScreen(std::shared_ptr<Zen
     auto *bar = new QHBoxLayout();
     m_back = new QToolButton(this);
     m_back->setObjectName(QStringLiteral("pageBack"));
-    m_back->setArrowType(Qt::LeftArrow);
+    // The program's arrow in the title's white: the platform drew its arrow on a light square.
+    m_back->setIcon(LessonIcons::arrowBack(Qt::white));
+    m_back->setIconSize(QSize(24, 24));
+    m_back->setAutoRaise(true);
     m_back->setToolTip(QStringLiteral("Back"));
     m_back->setAccessibleName(QStringLiteral("Back"));
     connect(m_back, &QToolButton::clicked, this, &ZentaroRegistrationFlowScreen::back);

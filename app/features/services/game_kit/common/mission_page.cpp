@@ -4,6 +4,7 @@
 #include "kit/ui/plain_label.h"
 #include "kit/shared/arcade/arcade_colours.h"
 #include "kit/ui/look_sheet.h"
+#include "kit/shared/lesson/lesson_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,7 +29,10 @@ QVBoxLayout *frame(QWidget *page, const QString &title, QLabel **titleLabel)
     auto *bar = new QHBoxLayout();
     auto *back = new QToolButton(page);
     back->setObjectName(QStringLiteral("pageBack"));
-    back->setArrowType(Qt::LeftArrow);
+    // The program's arrow in the page's words' colour: the platform drew its arrow on a light square.
+    back->setIcon(LessonIcons::arrowBack(QColor::fromRgba(ArcadeColour::text)));
+    back->setIconSize(QSize(24, 24));
+    back->setAutoRaise(true);
     back->setToolTip(QStringLiteral("Back"));
     back->setAccessibleName(QStringLiteral("Back"));
     const auto close = [page] {

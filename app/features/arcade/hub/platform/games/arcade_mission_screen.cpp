@@ -131,8 +131,9 @@ void ArcadeMissionScreen::buildFrame()
     const QString backText = m_state->arguments().checkModule
                                  ? m_state->tr(QStringLiteral("Back to check"), QStringLiteral("Terug na toets"))
                                  : m_state->tr(QStringLiteral("Back to Arcade"), QStringLiteral("Terug na Arcade"));
+    // Lilac under the buttons' dark ink: the icon button's navy lightened read 2.3 : 1 with it.
     m_back = new SpaceButton(
-        backText, QIcon(), QColor::fromRgba(ArcadeColour::iconButton).lighter(180), 14,
+        backText, QIcon(), QColor::fromRgba(ArcadeColour::lilac), 14,
         [this] { ErrorZone::launch(leave(), this); }, frame);
     m_back->setObjectName(QStringLiteral("missionBack"));
     bar->addWidget(m_back);

@@ -19,6 +19,7 @@
 #include "kit/zori/zori_colours.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -134,6 +135,18 @@ public:
     }
 
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    // A family page's rule for every button names a 48 px minimum width, which a layout takes over
+    // the hint: the strip squeezed its chips into the view and cut their words on both sides. Each
+    // time a style sheet is applied the chip keeps its own width as its least.
+    bool event(QEvent *event) override
+    {
+        const bool handled = QPushButton::event(event);
+        if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+            setMinimumWidth(sizeHint().width());
+        return handled;
+    }
 
 private:
     QString m_plain;

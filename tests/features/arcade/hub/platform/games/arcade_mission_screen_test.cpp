@@ -8,6 +8,7 @@
 #include "features/services/game_kit/rules/cognitive_challenge.h"
 #include "features/arcade/hub/platform/space_theme.h"
 #include "features/arcade/hub/zoralune/zoralune_mission_board.h"
+#include "kit/ui/colour_contrast.h"
 #include "kit/ui/reduced_motion.h"
 
 #include <QUuid>
@@ -474,6 +475,23 @@ private Q_SLOTS:
         harness.settle();
         QCOMPARE(amsAnswers(harness), 1);
         QVERIFY(harness.state().cues().size() >= 2);
+    }
+
+    // The frame's worded buttons (the way back, pause) draw their ink on a fill it reads on.
+    void theFramesButtonsRead()
+    {
+        MissionScreenHarness harness;
+        harness.open(MissionScreenHarness::arguments(QStringLiteral("word_rocket")));
+        harness.settle();
+        int measured = 0;
+        for (SpaceButton *button : harness.screen()->findChildren<SpaceButton *>()) {
+            if (!button->isVisible() || !button->isEnabled() || button->text().isEmpty())
+                continue;
+            ++measured;
+            const double ratio = contrastRatio(button->textColor(), button->fillColor());
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 (%2): %3 : 1").arg(button->text(), button->objectName()).arg(ratio, 0, 'f', 2)));
+        }
+        QVERIFY(measured >= 1);
     }
 
     void soundSwitchesFollowTheLoadedPreferences()
