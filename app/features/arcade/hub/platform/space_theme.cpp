@@ -1,12 +1,14 @@
 #include "features/arcade/hub/platform/space_theme.h"
 
 #include "features/rewards/ledger/store/store_asset_image.h"
+#include "kit/ui/text_colour.h"
 #include "kit/ui/tinted_icon.h"
 #include "kit/shared/arcade/arcade_colours.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionButton>
@@ -187,6 +189,10 @@ void SpaceButton::tintLabel()
 {
     if (!m_label)
         return;
+    if (qobject_cast<QLabel *>(m_label)) {
+        setTextColour(m_label, textColor());
+        return;
+    }
     QPalette ink = m_label->palette();
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         ink.setColor(role, textColor());

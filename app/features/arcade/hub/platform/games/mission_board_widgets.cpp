@@ -2,6 +2,7 @@
 
 #include "features/arcade/hub/platform/space_theme.h"
 #include "kit/ui/plain_label.h"
+#include "kit/ui/text_colour.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -17,9 +18,9 @@ QLabel *missionLabel(const QString &text, int pixelSize, QFont::Weight weight, c
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
     label->setFont(font);
-    QPalette ink = label->palette();
-    ink.setColor(QPalette::WindowText, colour);
-    label->setPalette(ink);
+    // Named in the label's own sheet too: inside the family look a palette colour loses to the
+    // look's near-white rule for every label, which drew the options' words white on their cyan.
+    setTextColour(label, colour);
     label->setAlignment(alignment);
     return label;
 }

@@ -10,6 +10,7 @@
 #include "features/arcade/hub/zoralune/zoralune_mission_board.h"
 #include "kit/ui/colour_contrast.h"
 #include "kit/ui/reduced_motion.h"
+#include "kit/zori/zori_look.h"
 
 #include <QUuid>
 
@@ -492,6 +493,29 @@ private Q_SLOTS:
             QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 (%2): %3 : 1").arg(button->text(), button->objectName()).arg(ratio, 0, 'f', 2)));
         }
         QVERIFY(measured >= 1);
+    }
+
+    // Inside the family look (the kid hub holds the arcade), whose rule colours every label near
+    // white: an option's words keep the buttons' dark ink on their light fill.
+    void optionsReadInsideTheFamilyLook()
+    {
+        MissionScreenHarness harness;
+        ZoriLook::applyTo(&harness.navigator());
+        harness.open(MissionScreenHarness::arguments(QStringLiteral("word_rocket")));
+        harness.start();
+        harness.settle();
+        int measured = 0;
+        for (SpaceButton *button : harness.screen()->findChildren<SpaceButton *>()) {
+            auto *words = button->findChild<QLabel *>(QStringLiteral("option-text"));
+            if (!words || !button->isVisible())
+                continue;
+            ++measured;
+            // What the label draws in, as the style sheet resolves it.
+            const QColor drawn = words->palette().color(QPalette::WindowText);
+            const double ratio = contrastRatio(drawn, button->fillColor());
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("\"%1\" in %2 on %3: %4 : 1").arg(words->text(), drawn.name(), button->fillColor().name()).arg(ratio, 0, 'f', 2)));
+        }
+        QVERIFY(measured >= 2);
     }
 
     void soundSwitchesFollowTheLoadedPreferences()
