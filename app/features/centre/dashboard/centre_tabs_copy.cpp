@@ -99,6 +99,25 @@ constexpr detail::CopyRow kRows[] = {
      "Geen leerders is in hierdie sessie geskeduleer nie."},
     {"roster.noSessions", "No sessions available for this day.", "Geen sessies is vir hierdie dag beskikbaar nie."},
     {"roster.noSessionLinked", "No session linked yet", "Nog geen sessie gekoppel nie"},
+    // The roster's slot sheets.
+    {"roster.addSearch", "Search by name or number", "Soek op naam of nommer"},
+    {"roster.remaining", "Remaining: {count}", "Oor: {count}"},
+    {"roster.cancel", "Cancel", "Kanselleer"},
+    {"roster.addToSlot", "Add to Slot", "Voeg by gleuf"},
+    {"roster.linkedSpace", "Linked teaching space: {space}", "Gekoppelde onderrigspasie: {space}"},
+    {"roster.currentSession", "Current session: {session}", "Huidige sessie: {session}"},
+    {"roster.noSessionsForSpace", "No sessions yet for this teaching space.",
+     "Nog geen sessies vir hierdie onderrigspasie nie."},
+    {"roster.createSessionForSlot", "Create Session For This Slot", "Skep ’n sessie vir hierdie gleuf"},
+    {"roster.clearSlotSession", "Clear Slot Session", "Maak gleufsessie skoon"},
+    {"roster.spaceIntro",
+     "Each space has its own times, colour, sessions and students. Choose a space, add its sessions, then place "
+     "students in those sessions.",
+     "Elke spasie het sy eie tye, kleur, sessies en leerders. Kies ’n spasie, voeg sy sessies by en plaas dan "
+     "leerders in daardie sessies."},
+    {"roster.selectedSpace", "Selected space: {space}", "Gekose spasie: {space}"},
+    {"roster.noSpaces", "No teaching spaces yet. Create one first.", "Nog geen onderrigspasies nie. Skep eers een."},
+    {"roster.createSpace", "Create teaching space", "Skep onderrigspasie"},
     // The dashboard's notices, kept in English.
     {"Offline mode — showing last synced students.", "Offline mode — showing last synced students.",
      "Vanlynmodus — die laaste gesinkroniseerde leerders word gewys."},

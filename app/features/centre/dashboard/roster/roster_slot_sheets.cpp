@@ -2,8 +2,10 @@
 
 #include "core/clock.h"
 #include "core/error_zone.h"
+#include "features/centre/dashboard/centre_tabs_copy.h"
 #include "features/centre/dashboard/roster/domain/roster_day_timing.h"
 #include "kit/shared/dashboard/action_wrap_layout.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
@@ -54,6 +56,19 @@ QLabel *sheetLabel(const QString &text, const QString &name, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;
+}
+
+// A label or button whose text comes from the copy table, read again in its page's language.
+template<typename Widget>
+Widget *inItsLanguage(Widget *widget, const char *key, const KestrovaCopy::Values &values = {})
+{
+    LanguageReread::text(widget, [widget, key, values] { return CentreTabsCopy::text(QLatin1String(key), widget, values); });
+    return widget;
+}
+
+QLabel *copyLabel(const char *key, const QString &name, QWidget *parent, const KestrovaCopy::Values &values = {})
+{
+    return inItsLanguage(sheetLabel(QString(), name, parent), key, values);
 }
 
 QLabel *fieldError(const QString &name, QWidget *parent)
@@ -139,9 +154,13 @@ RosterAddToSlotDialog::RosterAddToSlotDialog(const QString &title, int remaining
     column->addWidget(heading);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("rosterAddSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search by name or number"));
+    LanguageReread::watch(m_search, [search = m_search] {
+        search->setPlaceholderText(CentreTabsCopy::text(QStringLiteral("roster.addSearch"), search));
+    });
+    m_search->setPlaceholderText(CentreTabsCopy::text(QStringLiteral("roster.addSearch"), m_search));
     column->addWidget(m_search);
-    column->addWidget(sheetLabel(QStringLiteral("Remaining: %1").arg(m_remaining), QStringLiteral("rosterAddRemaining"), this));
+    column->addWidget(copyLabel("roster.remaining", QStringLiteral("rosterAddRemaining"), this,
+                                {{QStringLiteral("count"), QString::number(m_remaining)}}));
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setMaximumHeight(kAddListMaxHeight);
@@ -154,11 +173,11 @@ RosterAddToSlotDialog::RosterAddToSlotDialog(const QString &title, int remaining
     column->addWidget(scroll, 1);
     auto *buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto *cancel = inItsLanguage(new QPushButton(this), "roster.cancel");
     cancel->setObjectName(QStringLiteral("rosterAddCancel"));
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    m_add = new QPushButton(QStringLiteral("Add to Slot"), this);
+    m_add = inItsLanguage(new QPushButton(this), "roster.addToSlot");
     m_add->setObjectName(QStringLiteral("rosterAddConfirm"));
     m_add->setAutoDefault(false);
     connect(m_add, &QPushButton::clicked, this, &QDialog::accept);
@@ -251,15 +270,14 @@ RosterSlotSessionPanel::RosterSlotSessionPanel(const RosterSlotSessionRequest &r
 {
     setObjectName(QStringLiteral("rosterSlotSessionPanel"));
     auto *column = new QVBoxLayout(this);
-    column->addWidget(sheetLabel(QStringLiteral("Linked teaching space: ") + request.spaceName,
-                                 QStringLiteral("rosterSlotSessionSpace"), this));
+    column->addWidget(copyLabel("roster.linkedSpace", QStringLiteral("rosterSlotSessionSpace"), this,
+                                {{QStringLiteral("space"), request.spaceName}}));
     if (request.currentSession) {
-        column->addWidget(sheetLabel(QStringLiteral("Current session: ") + *request.currentSession,
-                                     QStringLiteral("rosterSlotSessionCurrent"), this));
+        column->addWidget(copyLabel("roster.currentSession", QStringLiteral("rosterSlotSessionCurrent"), this,
+                                    {{QStringLiteral("session"), *request.currentSession}}));
     }
     if (request.sessions.isEmpty()) {
-        column->addWidget(sheetLabel(QStringLiteral("No sessions yet for this teaching space."),
-                                     QStringLiteral("rosterSlotSessionEmpty"), this));
+        column->addWidget(copyLabel("roster.noSessionsForSpace", QStringLiteral("rosterSlotSessionEmpty"), this));
     } else {
         auto *cards = new QWidget(this);
         auto *wrap = new ActionWrapLayout(cards, false);
@@ -273,12 +291,12 @@ RosterSlotSessionPanel::RosterSlotSessionPanel(const RosterSlotSessionRequest &r
         }
         column->addWidget(cards);
     }
-    auto *create = new QPushButton(QStringLiteral("Create Session For This Slot"), this);
+    auto *create = inItsLanguage(new QPushButton(this), "roster.createSessionForSlot");
     create->setObjectName(QStringLiteral("rosterSlotSessionCreate"));
     connect(create, &QPushButton::clicked, this, &RosterSlotSessionPanel::createRequested);
     column->addWidget(create, 0, Qt::AlignLeft);
     if (request.currentSession) {
-        auto *clear = new QPushButton(QStringLiteral("Clear Slot Session"), this);
+        auto *clear = inItsLanguage(new QPushButton(this), "roster.clearSlotSession");
         clear->setObjectName(QStringLiteral("rosterSlotSessionClear"));
         connect(clear, &QPushButton::clicked, this, [this] { Q_EMIT chosen(QString()); });
         column->addWidget(clear, 0, Qt::AlignLeft);
@@ -289,16 +307,13 @@ RosterSpaceLinkPanel::RosterSpaceLinkPanel(const RosterSpaceLinkRequest &request
 {
     setObjectName(QStringLiteral("rosterSpaceLinkPanel"));
     auto *column = new QVBoxLayout(this);
-    column->addWidget(sheetLabel(QStringLiteral("Each space has its own times, colour, sessions and students. Choose a "
-                                                "space, add its sessions, then place students in those sessions."),
-                                 QStringLiteral("rosterSpaceLinkIntro"), this));
+    column->addWidget(copyLabel("roster.spaceIntro", QStringLiteral("rosterSpaceLinkIntro"), this));
     if (request.selectedSpaceName) {
-        column->addWidget(sheetLabel(QStringLiteral("Selected space: ") + *request.selectedSpaceName,
-                                     QStringLiteral("rosterSpaceLinkSelected"), this));
+        column->addWidget(copyLabel("roster.selectedSpace", QStringLiteral("rosterSpaceLinkSelected"), this,
+                                    {{QStringLiteral("space"), *request.selectedSpaceName}}));
     }
     if (request.spaces.isEmpty()) {
-        column->addWidget(sheetLabel(QStringLiteral("No teaching spaces yet. Create one first."),
-                                     QStringLiteral("rosterSpaceLinkEmpty"), this));
+        column->addWidget(copyLabel("roster.noSpaces", QStringLiteral("rosterSpaceLinkEmpty"), this));
     } else {
         auto *cards = new QWidget(this);
         auto *wrap = new ActionWrapLayout(cards, false);
@@ -311,7 +326,7 @@ RosterSpaceLinkPanel::RosterSpaceLinkPanel(const RosterSpaceLinkRequest &request
         }
         column->addWidget(cards);
     }
-    auto *create = new QPushButton(QStringLiteral("Create teaching space"), this);
+    auto *create = inItsLanguage(new QPushButton(this), "roster.createSpace");
     create->setObjectName(QStringLiteral("rosterSpaceLinkCreate"));
     connect(create, &QPushButton::clicked, this, &RosterSpaceLinkPanel::createRequested);
     column->addWidget(create, 0, Qt::AlignLeft);
