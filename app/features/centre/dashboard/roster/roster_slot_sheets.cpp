@@ -343,19 +343,17 @@ RosterTimePanel::RosterTimePanel(const RosterTimeRequest &request, QWidget *pare
 {
     setObjectName(QStringLiteral("rosterTimePanel"));
     auto *column = new QVBoxLayout(this);
-    column->addWidget(sheetLabel(
-        request.spaceName
-            ? QStringLiteral("This timing belongs to %1 and controls that space's roster slots.").arg(*request.spaceName)
-            : QStringLiteral("This roster timing is centre-wide until you link it to a teaching space."),
-        QStringLiteral("rosterTimeIntro"), this));
-    column->addWidget(sheetLabel(QStringLiteral("Start time"), QStringLiteral("rosterTimeStartLabel"), this));
+    column->addWidget(request.spaceName ? copyLabel("roster.timeIntroSpace", QStringLiteral("rosterTimeIntro"), this,
+                                                    {{QStringLiteral("space"), *request.spaceName}})
+                                        : copyLabel("roster.timeIntroCentre", QStringLiteral("rosterTimeIntro"), this));
+    column->addWidget(copyLabel("roster.startTime", QStringLiteral("rosterTimeStartLabel"), this));
     m_start = new QLineEdit(request.startTime, this);
     m_start->setObjectName(QStringLiteral("rosterTimeStart"));
     m_start->setPlaceholderText(QStringLiteral("08:00"));
     column->addWidget(m_start);
     m_startError = fieldError(QStringLiteral("rosterTimeStartError"), this);
     column->addWidget(m_startError);
-    column->addWidget(sheetLabel(QStringLiteral("Duration (minutes)"), QStringLiteral("rosterTimeDurationLabel"), this));
+    column->addWidget(copyLabel("roster.duration", QStringLiteral("rosterTimeDurationLabel"), this));
     m_duration = new QLineEdit(QString::number(request.durationMinutes), this);
     m_duration->setObjectName(QStringLiteral("rosterTimeDuration"));
     m_duration->setPlaceholderText(QStringLiteral("45"));
@@ -364,7 +362,7 @@ RosterTimePanel::RosterTimePanel(const RosterTimeRequest &request, QWidget *pare
     m_durationError = fieldError(QStringLiteral("rosterTimeDurationError"), this);
     column->addWidget(m_durationError);
 
-    column->addWidget(sheetLabel(QStringLiteral("Colour preview"), QStringLiteral("rosterTimeColourLabel"), this));
+    column->addWidget(copyLabel("roster.colourPreview", QStringLiteral("rosterTimeColourLabel"), this));
     // The colour comes from the swatches only: the field behind them is never shown.
     m_colour = new QLineEdit(request.colour, this);
     m_colour->setObjectName(QStringLiteral("rosterTimeColour"));
@@ -373,9 +371,7 @@ RosterTimePanel::RosterTimePanel(const RosterTimeRequest &request, QWidget *pare
     m_swatches = new TimetableSwatchRow(m_colour, colourSwatches(), this);
     column->addWidget(m_swatches);
 
-    column->addWidget(sheetLabel(QStringLiteral("Add special sessions like breaks, preps, teatime and we will add it to "
-                                                "your roster."),
-                                 QStringLiteral("rosterTimeSpecialIntro"), this));
+    column->addWidget(copyLabel("roster.specialIntro", QStringLiteral("rosterTimeSpecialIntro"), this));
     m_specialList = new QWidget(this);
     m_specialList->setObjectName(QStringLiteral("rosterTimeSpecialList"));
     m_specialRows = new QVBoxLayout(m_specialList);
@@ -383,11 +379,11 @@ RosterTimePanel::RosterTimePanel(const RosterTimeRequest &request, QWidget *pare
     column->addWidget(m_specialList);
     rebuildSpecialRows();
 
-    m_addSpecial = new QPushButton(QStringLiteral("Add Special Session"), this);
+    m_addSpecial = inItsLanguage(new QPushButton(this), "roster.addSpecial");
     m_addSpecial->setObjectName(QStringLiteral("rosterTimeAddSpecial"));
     connect(m_addSpecial, &QPushButton::clicked, this, [this] { openSpecialEditor(std::nullopt); });
     column->addWidget(m_addSpecial, 0, Qt::AlignLeft);
-    m_save = new QPushButton(QStringLiteral("Save Roster Time"), this);
+    m_save = inItsLanguage(new QPushButton(this), "roster.saveTime");
     m_save->setObjectName(QStringLiteral("rosterTimeSave"));
     connect(m_save, &QPushButton::clicked, this, &RosterTimePanel::save);
     column->addWidget(m_save, 0, Qt::AlignLeft);
@@ -446,8 +442,7 @@ void RosterTimePanel::rebuildSpecialRows()
         delete item;
     }
     if (m_specials.isEmpty()) {
-        m_specialRows->addWidget(sheetLabel(QStringLiteral("No special sessions added yet."),
-                                            QStringLiteral("rosterTimeNoSpecials"), m_specialList));
+        m_specialRows->addWidget(copyLabel("roster.noSpecials", QStringLiteral("rosterTimeNoSpecials"), m_specialList));
         return;
     }
     for (const TimetableSpecialSession &session : std::as_const(m_specials)) {
@@ -471,11 +466,11 @@ void RosterTimePanel::rebuildSpecialRows()
         texts->addWidget(sheetLabel(QStringLiteral("%1 • %2 mins").arg(session.startTime).arg(session.durationMinutes),
                                     QStringLiteral("rosterTimeSpecialDetail"), row));
         line->addLayout(texts, 1);
-        auto *edit = new QPushButton(QStringLiteral("Edit"), row);
+        auto *edit = inItsLanguage(new QPushButton(row), "roster.edit");
         edit->setObjectName(QStringLiteral("rosterTimeSpecialEdit"));
         connect(edit, &QPushButton::clicked, this, [this, session] { openSpecialEditor(session); });
         line->addWidget(edit);
-        auto *remove = new QPushButton(QStringLiteral("Delete"), row);
+        auto *remove = inItsLanguage(new QPushButton(row), "roster.delete");
         remove->setObjectName(QStringLiteral("rosterTimeSpecialDelete"));
         const QString id = session.id;
         connect(remove, &QPushButton::clicked, this, [this, id] {
@@ -509,9 +504,9 @@ void RosterTimePanel::save()
 {
     const std::optional<QString> startError = startTimeError(m_start->text());
     const std::optional<QString> lengthError = durationError(m_duration->text());
-    m_startError->setText(startError.value_or(QString()));
+    m_startError->setText(startError ? CentreTabsCopy::text(*startError, this) : QString());
     m_startError->setVisible(startError.has_value());
-    m_durationError->setText(lengthError.value_or(QString()));
+    m_durationError->setText(lengthError ? CentreTabsCopy::text(*lengthError, this) : QString());
     m_durationError->setVisible(lengthError.has_value());
     if (startError || lengthError)
         return;

@@ -567,10 +567,22 @@ private Q_SLOTS:
         auto *spaces = new RosterSpaceLinkPanel({QStringLiteral("Room 1"), {}});
         pageColumn->addWidget(session);
         pageColumn->addWidget(spaces);
+        RosterTimeRequest timing;
+        timing.spaceName = QStringLiteral("Room 1");
+        timing.startTime = QStringLiteral("8am");
+        timing.specialSessions = {TimetableSpecialSession{QStringLiteral("tea")}};
+        auto *time = new RosterTimePanel(timing);
+        pageColumn->addWidget(time);
+        auto *centreWide = new RosterTimePanel({});
+        centreWide->setObjectName(QStringLiteral("centreWideTimePanel"));
+        pageColumn->addWidget(centreWide);
         auto *add = new RosterAddToSlotDialog(QStringLiteral("08:45"), 3, {}, page);
         window.resize(900, 700);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // A refused save shows its errors in the page's language.
+        QTest::mouseClick(time->findChild<QPushButton *>(QStringLiteral("rosterTimeSave")), Qt::LeftButton);
+        QTRY_COMPARE(time->findChild<QLabel *>(QStringLiteral("rosterTimeStartError"))->text(), QStringLiteral("Gebruik HH:mm"));
 
         struct Shown
         {
@@ -592,6 +604,18 @@ private Q_SLOTS:
             {"rosterAddRemaining", "Remaining: 3", "Oor: 3"},
             {"rosterAddCancel", "Cancel", "Kanselleer"},
             {"rosterAddConfirm", "Add to Slot", "Voeg by gleuf"},
+            {"rosterTimeIntro", "This timing belongs to Room 1 and controls that space's roster slots.",
+             "Hierdie tydsindeling behoort aan Room 1 en bepaal daardie spasie se roostergleuwe."},
+            {"rosterTimeStartLabel", "Start time", "Begintyd"},
+            {"rosterTimeDurationLabel", "Duration (minutes)", "Duur (minute)"},
+            {"rosterTimeColourLabel", "Colour preview", "Kleurvoorskou"},
+            {"rosterTimeSpecialIntro",
+             "Add special sessions like breaks, preps, teatime and we will add it to your roster.",
+             "Voeg spesiale sessies soos pouses, voorbereiding en teetyd by, en ons sit dit in jou rooster."},
+            {"rosterTimeSpecialEdit", "Edit", "Wysig"},
+            {"rosterTimeSpecialDelete", "Delete", "Skrap"},
+            {"rosterTimeAddSpecial", "Add Special Session", "Voeg spesiale sessie by"},
+            {"rosterTimeSave", "Save Roster Time", "Stoor roostertyd"},
         };
         const auto read = [&window, add](const char *name) {
             const QString objectName = QLatin1String(name);
@@ -610,6 +634,13 @@ private Q_SLOTS:
             const bool afrikaans = language == QLatin1String("af");
             for (const Shown &item : shown)
                 QTRY_COMPARE(read(item.name), afrikaans ? item.afrikaans : item.english);
+            const auto *centre = centreWide->findChild<QLabel *>(QStringLiteral("rosterTimeIntro"));
+            QTRY_COMPARE(centre->text(), afrikaans
+                                             ? QStringLiteral("Hierdie roostertye geld vir die hele sentrum totdat jy dit aan ’n onderrigspasie koppel.")
+                                             : QStringLiteral("This roster timing is centre-wide until you link it to a teaching space."));
+            QCOMPARE(centreWide->findChild<QLabel *>(QStringLiteral("rosterTimeNoSpecials"))->text(),
+                     afrikaans ? QStringLiteral("Nog geen spesiale sessies bygevoeg nie.")
+                               : QStringLiteral("No special sessions added yet."));
             QTRY_COMPARE(search->placeholderText(),
                          afrikaans ? QStringLiteral("Soek op naam of nommer") : QStringLiteral("Search by name or number"));
         }
