@@ -139,11 +139,12 @@ public:
     // no such space; none without a space.
     std::optional<TeachingSpaceSummary> rosterLinkedTeachingSpace(const InstitutionTimetableState &state) const;
     // "Mon, 05/01/2026 • Room 1 • Week 2"; the space left out when it has no name.
-    QString rosterDayCaption(const InstitutionTimetableState &state) const;
+    QString rosterDayCaption(const InstitutionTimetableState &state, const QString &language = QStringLiteral("en")) const;
     // The caption lines above the header chips.
-    static QStringList timetableHeaderCaption(const InstitutionTimetableState &state);
+    static QStringList timetableHeaderCaption(const InstitutionTimetableState &state,
+                                              const QString &language = QStringLiteral("en"));
     // The labels of the header chips, in order.
-    QStringList timetableHeaderChipLabels() const;
+    QStringList timetableHeaderChipLabels(const QString &language = QStringLiteral("en")) const;
     void clearRosterSelection();
     using SelectedRosterStudent = DashboardSelectedRosterStudent;
     // In selection order; keys no longer booked on the day are left out.

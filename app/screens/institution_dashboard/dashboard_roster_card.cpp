@@ -7,12 +7,14 @@
 #include "core/error_zone.h"
 #include "core/logging.h"
 #include "features/centre/dashboard/roster/domain/exact_roster_layout.h"
+#include "features/centre/dashboard/centre_tabs_copy.h"
 #include "features/centre/dashboard/roster/roster_card.h"
 #include "kit/shared/dashboard/action_wrap_layout.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
 #include "features/players/pill/institution_student_action_pill.h"
 #include "kit/shared/dashboard/dashboard_palette.h"
 #include "kit/shared/dashboard/dashboard_view_mode_controller.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/text_colour.h"
 #include "core/utils/json_read.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
@@ -44,6 +46,32 @@ QLabel *rosterPlainLabel(const QString &text, const QString &name)
     label->setWordWrap(true);
     setTextColour(label, DashboardPalette::forMode(dashboardViewModeProvider().state()).text);
     return label;
+}
+
+// A plain label whose text comes from the copy table, read again in its page's language.
+QLabel *rosterCopyLabel(std::function<QString(const QString &)> text, const QString &name)
+{
+    QLabel *label = rosterPlainLabel(QString(), name);
+    LanguageReread::text(label, [label, text = std::move(text)] { return text(LanguageReread::languageOf(label)); });
+    return label;
+}
+
+QLabel *rosterCopyLabel(const char *key, const QString &name)
+{
+    return rosterCopyLabel([key](const QString &language) { return CentreTabsCopy::text(QLatin1String(key), language); },
+                           name);
+}
+
+// An icon-only control's tooltip and accessible name, read again in its page's language.
+void nameInItsLanguage(QWidget *control, const char *key)
+{
+    const auto read = [control, key] {
+        const QString name = CentreTabsCopy::text(QLatin1String(key), control);
+        control->setToolTip(name);
+        control->setAccessibleName(name);
+    };
+    read();
+    LanguageReread::watch(control, read);
 }
 
 const DashboardPalette &rosterPalette()
@@ -115,8 +143,7 @@ QWidget *DashboardRoster::safeBuildRosterCard(const InstitutionTimetableState &s
     } catch (...) {
         qCWarning(lcInstitution).noquote() << "Roster failed to build";
     }
-    auto *failure = rosterPlainLabel(QStringLiteral("Roster failed to build. Check logs."),
-                                     QStringLiteral("rosterBuildFailure"));
+    auto *failure = rosterCopyLabel("roster.failed", QStringLiteral("rosterBuildFailure"));
     failure->setAlignment(Qt::AlignCenter);
     failure->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
     return failure;
@@ -124,8 +151,9 @@ QWidget *DashboardRoster::safeBuildRosterCard(const InstitutionTimetableState &s
 
 QWidget *DashboardRoster::buildTimetableHeaderCaption(const InstitutionTimetableState &state)
 {
-    auto *caption = rosterPlainLabel(timetableHeaderCaption(state).join(QLatin1Char('\n')),
-                                     QStringLiteral("timetableHeaderCaption"));
+    auto *caption = rosterCopyLabel(
+        [state](const QString &language) { return timetableHeaderCaption(state, language).join(QLatin1Char('\n')); },
+        QStringLiteral("timetableHeaderCaption"));
     return caption;
 }
 
@@ -148,19 +176,19 @@ QWidget *DashboardRoster::buildTimetableHeaderControls(const InstitutionTimetabl
                 (self.data()->*operation)();
         };
     };
-    wrap->addWidget(timetableHeaderChip(QStringLiteral("Set Time"), QStringLiteral("rosterSetTimeChip"),
+    wrap->addWidget(timetableHeaderChip(QString(), QStringLiteral("rosterSetTimeChip"),
                                         DashboardIcon::schedule, palette.accent,
                                         launchOnState(&DashboardRoster::openRosterTimeSheet)));
-    wrap->addWidget(timetableHeaderChip(QStringLiteral("Spaces"), QStringLiteral("rosterSpacesChip"),
+    wrap->addWidget(timetableHeaderChip(QString(), QStringLiteral("rosterSpacesChip"),
                                         DashboardIcon::dashboard, palette.accentSecondary,
                                         [self] {
                                             if (self)
                                                 self->m_state.timetableSetup().openPopupSheet();
                                         }));
-    wrap->addWidget(timetableHeaderChip(QStringLiteral("Refresh roster"), QStringLiteral("rosterRefreshChip"),
+    wrap->addWidget(timetableHeaderChip(QString(), QStringLiteral("rosterRefreshChip"),
                                         DashboardIcon::refresh, palette.accentTertiary,
                                         launchOnState(&DashboardRoster::refreshKestrovaRoster)));
-    wrap->addWidget(timetableHeaderChip(QStringLiteral("Generate Week"), QStringLiteral("rosterGenerateWeekChip"),
+    wrap->addWidget(timetableHeaderChip(QString(), QStringLiteral("rosterGenerateWeekChip"),
                                         DashboardIcon::autoAwesome, palette.accent, [self, state] {
                                             if (self)
                                                 ErrorZone::launch(
@@ -168,13 +196,22 @@ QWidget *DashboardRoster::buildTimetableHeaderControls(const InstitutionTimetabl
                                                     self);
                                         }));
     const QStringList labels = timetableHeaderChipLabels();
-    // The selection chips follow the four fixed ones.
+    // The selection chips follow the four fixed ones; "Clear" comes last, after "Done (n)".
     for (qsizetype at = 4; at < labels.size(); ++at) {
-        const bool clear = labels.at(at) == QLatin1String("Clear");
+        const bool clear = at == 5;
         wrap->addWidget(timetableHeaderChip(
-            labels.at(at), clear ? QStringLiteral("rosterClearChip") : QStringLiteral("rosterSelectChip"),
+            QString(), clear ? QStringLiteral("rosterClearChip") : QStringLiteral("rosterSelectChip"),
             clear ? DashboardIcon::deleteBin : DashboardIcon::factCheck, palette.accentSecondary,
             onState(clear ? &DashboardRoster::clearRosterSelection : &DashboardRoster::toggleRosterSelectionMode)));
+    }
+    // The chips are built before the tab is placed: their labels follow its page's language.
+    for (int at = 0; at < wrap->count(); ++at) {
+        auto *chip = qobject_cast<QPushButton *>(wrap->itemAt(at)->widget());
+        if (!chip)
+            continue;
+        LanguageReread::text(chip, [self, chip, at] {
+            return self ? self->timetableHeaderChipLabels(LanguageReread::languageOf(chip)).value(at) : chip->text();
+        });
     }
     return controls;
 }
@@ -186,7 +223,7 @@ QWidget *DashboardRoster::slotStudentPill(const QVariantMap &row, int slotIndex)
     if (name.isEmpty())
         name = textOf(row.value(QStringLiteral("slug")));
     if (name.isEmpty())
-        name = QStringLiteral("Student");
+        name = CentreTabsCopy::text(QStringLiteral("students.unnamed"), QStringLiteral("en"));
     const bool tourLearner = m_firstRosterSlotIndex && *m_firstRosterSlotIndex == slotIndex && m_state.firstRosterSlug()
         && *m_state.firstRosterSlug() == id;
 
@@ -197,16 +234,18 @@ QWidget *DashboardRoster::slotStudentPill(const QVariantMap &row, int slotIndex)
             if (self)
                 ErrorZone::launch(self->m_state.startLessonForStudent(id, row), self);
         },
-        QStringLiteral("Play"), 44, 22);
+        QString(), 44, 22);
     play->setObjectName(QStringLiteral("rosterPillPlay"));
+    nameInItsLanguage(play, "students.play");
     DashboardActionOrb *edit = InstitutionStudentActionPill::buildActionOrb(
         kRosterEditBlue, dashboardIcon(DashboardIcon::edit, Qt::white),
         [self, id] {
             if (self && !id.isEmpty())
                 ErrorZone::launch(self->m_state.openStudentDashboardBySlug(id), self);
         },
-        QStringLiteral("Edit"), 44, 22);
+        QString(), 44, 22);
     edit->setObjectName(QStringLiteral("rosterPillEdit"));
+    nameInItsLanguage(edit, "roster.edit");
     if (tourLearner) {
         m_state.tourTargets().rosterPlayButton->attach(play);
         m_state.tourTargets().rosterEditButton->attach(edit);
@@ -299,10 +338,7 @@ QWidget *DashboardRoster::buildRosterCard(const InstitutionTimetableState &state
         infoRow->addWidget(icon, 0, Qt::AlignTop);
     }
     auto *texts = new QVBoxLayout();
-    texts->addWidget(rosterPlainLabel(
-        QStringLiteral("Kestrova stores spaces, sessions and student slots in the shared Centre roster. Changes appear "
-                       "on other devices and in Parent after sync. Offline edits stay queued until connection returns."),
-        QStringLiteral("rosterInfoText")));
+    texts->addWidget(rosterCopyLabel("roster.info", QStringLiteral("rosterInfoText")));
     if (m_rosterStatusText) {
         auto *status = rosterPlainLabel(*m_rosterStatusText, QStringLiteral("roster_import_status"));
         QFont bold = status->font();
@@ -323,8 +359,11 @@ QWidget *DashboardRoster::buildRosterCard(const InstitutionTimetableState &state
 
     // Step 4b: bookings whose time fitted no slot.
     if (m_unplacedRowCount > 0) {
-        layout->addWidget(rosterPlainLabel(
-            QStringLiteral("%1 saved bookings have an invalid time. Check the slot times.").arg(m_unplacedRowCount),
+        const QString count = QString::number(m_unplacedRowCount);
+        layout->addWidget(rosterCopyLabel(
+            [count](const QString &language) {
+                return CentreTabsCopy::text(QStringLiteral("roster.unplaced"), language, {{QStringLiteral("count"), count}});
+            },
             QStringLiteral("rosterUnplacedWarning")));
     }
 
@@ -346,9 +385,13 @@ QWidget *DashboardRoster::buildRosterCard(const InstitutionTimetableState &state
     inputs.assignments = m_state.slotAssignments();
     inputs.loading = m_rosterLoading;
     inputs.dayCaption = caption;
+
     inputs.viewingToday = m_state.isViewingToday();
     inputs.clockLabel = [](const QDateTime &time) { return rosterClockLabel(time); };
     QPointer<DashboardRoster> self(this);
+    inputs.dayCaptionIn = [self, state](const QString &language) {
+        return self ? self->rosterDayCaption(state, language) : QString();
+    };
     inputs.pillBuilder = [self](const QVariantMap &row, int slotIndex) -> QWidget * {
         return self ? self->slotStudentPill(row, slotIndex) : nullptr;
     };

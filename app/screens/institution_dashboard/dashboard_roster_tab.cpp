@@ -2,6 +2,7 @@
 
 #include "screens/institution_dashboard/institution_dashboard_state.h"
 
+#include "features/centre/dashboard/centre_tabs_copy.h"
 #include "features/centre/dashboard/views/institution_dashboard_dialogs.h"
 
 #include <QPointer>
@@ -31,42 +32,56 @@ std::optional<TeachingSpaceSummary> DashboardRoster::rosterLinkedTeachingSpace(
     return made;
 }
 
-QString DashboardRoster::rosterDayCaption(const InstitutionTimetableState &state) const
+QString DashboardRoster::rosterDayCaption(const InstitutionTimetableState &state, const QString &language) const
 {
     const QString separator = QStringLiteral(" • ");
     const std::optional<TeachingSpaceSummary> space = rosterLinkedTeachingSpace(state);
     const QString name = space ? space->name.trimmed() : QString();
-    QString caption = InstitutionDashboardState::dayLabel(m_state.selectedDay()) + separator;
+    // The day's short weekday name leads its date ("Mon, 05/01/2026").
+    QString day = InstitutionDashboardState::dayLabel(m_state.selectedDay());
+    const qsizetype comma = day.indexOf(QLatin1Char(','));
+    if (comma > 0)
+        day = CentreTabsCopy::text(day.left(comma), language) + day.mid(comma);
+    QString caption = day + separator;
     if (!name.isEmpty())
         caption += name + separator;
-    return caption + QStringLiteral("Week ")
-        + QString::number(InstitutionDashboardState::weekOfYear(m_state.selectedDay()));
+    return caption
+        + CentreTabsCopy::text(QStringLiteral("roster.week"), language,
+                               {{QStringLiteral("number"),
+                                 QString::number(InstitutionDashboardState::weekOfYear(m_state.selectedDay()))}});
 }
 
-QStringList DashboardRoster::timetableHeaderCaption(const InstitutionTimetableState &state)
+QStringList DashboardRoster::timetableHeaderCaption(const InstitutionTimetableState &state, const QString &language)
 {
+    const auto copy = [&language](const char *key, const KestrovaCopy::Values &values = {}) {
+        return CentreTabsCopy::text(QLatin1String(key), language, values);
+    };
     QStringList lines;
     if (state.loading)
-        lines.append(QStringLiteral("Loading timetable spaces and sessions..."));
+        lines.append(copy("roster.loadingSpaces"));
     const std::optional<TimetableProfile> profile = InstitutionDashboardState::rosterTimingProfile(state);
     if (!profile)
-        lines.append(QStringLiteral("Roster time controls only the start time and slot duration."));
+        lines.append(copy("roster.timeHint"));
     else
-        lines.append(QStringLiteral("Roster time: %1 • %2 mins").arg(profile->startTime).arg(profile->durationMinutes));
+        lines.append(copy("roster.time", {{QStringLiteral("start"), profile->startTime},
+                                          {QStringLiteral("minutes"), QString::number(profile->durationMinutes)}}));
     return lines;
 }
 
-QStringList DashboardRoster::timetableHeaderChipLabels() const
+QStringList DashboardRoster::timetableHeaderChipLabels(const QString &language) const
 {
-    QStringList labels = {QStringLiteral("Set Time"), QStringLiteral("Spaces"), QStringLiteral("Refresh roster"),
-                          QStringLiteral("Generate Week")};
+    const auto copy = [&language](const char *key, const KestrovaCopy::Values &values = {}) {
+        return CentreTabsCopy::text(QLatin1String(key), language, values);
+    };
+    QStringList labels = {copy("roster.setTime"), copy("roster.spaces"), copy("roster.refresh"),
+                          copy("roster.generateWeek")};
     if (!m_rosterSelectionMode) {
-        labels.append(QStringLiteral("Select"));
+        labels.append(copy("roster.select"));
     } else if (m_rosterSelection.isEmpty()) {
-        labels.append(QStringLiteral("Done"));
+        labels.append(copy("roster.done"));
     } else {
-        labels.append(QStringLiteral("Done (%1)").arg(m_rosterSelection.size()));
-        labels.append(QStringLiteral("Clear"));
+        labels.append(copy("roster.doneCount", {{QStringLiteral("count"), QString::number(m_rosterSelection.size())}}));
+        labels.append(copy("roster.clear"));
     }
     return labels;
 }

@@ -12,6 +12,7 @@
 #include "platform/preferences.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
+#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/map_drag_payload.h"
 #include "kit/ui/round_drop_target.h"
 
@@ -20,8 +21,11 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -58,6 +62,17 @@ RosterPillHolder *pillOf(QWidget *column, const QString &key)
             return holder;
     }
     return nullptr;
+}
+
+QString shownText(const QWidget *widget)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return label->text();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        return button->text();
+    if (const auto *bin = qobject_cast<const RoundDropTarget *>(widget))
+        return bin->label();
+    return QStringLiteral("<not a text>");
 }
 
 // The pill of `key` is drawn for selection mode (a pill there is not dragged).
@@ -174,6 +189,99 @@ private Q_SLOTS:
     {
         QVERIFY(openWith({{"kid-a", "07:30"}}));
         QVERIFY(!column()->findChild<QLabel *>(QStringLiteral("rosterUnplacedWarning")));
+    }
+
+    // The tab is built under its page's language scope, as the program builds it: it opens in
+    // Afrikaans, reads English after a change and Afrikaans again after another.
+    void speaksThePagesLanguage()
+    {
+        QTemporaryDir dir;
+        Preferences preferences(dir.filePath(QStringLiteral("language.ini")));
+        Navigator &navigator = fixture().navigator();
+        QWidget window;
+        auto *scope = new KestrovaLanguageScope(&navigator, &window, &preferences);
+        (new QVBoxLayout(&window))->addWidget(scope);
+        // The fixture deletes its navigator: it leaves the window first.
+        const auto release = qScopeGuard([&navigator] { navigator.setParent(nullptr); });
+        KestrovaLanguageScope::select(&navigator, QStringLiteral("af"));
+        window.resize(1100, 900);
+        window.show();
+        navigator.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(openWith({{"kid-a", "07:30"}, {"kid-c", "later"}}));
+
+        enum class Read { text, toolTip };
+        struct Shown
+        {
+            const char *name;
+            Read read;
+            QString english;
+            QString afrikaans;
+        };
+        const QList<Shown> shown{
+            {"rosterSetTimeChip", Read::text, "Set Time", "Stel tyd"},
+            {"rosterSpacesChip", Read::text, "Spaces", "Spasies"},
+            {"rosterRefreshChip", Read::text, "Refresh roster", "Verfris rooster"},
+            {"rosterGenerateWeekChip", Read::text, "Generate Week", "Skep week"},
+            {"rosterSelectChip", Read::text, "Select", "Kies"},
+            {"timetableHeaderCaption", Read::text, "Roster time controls only the start time and slot duration.",
+             "Roostertyd bepaal net die begintyd en hoe lank ’n gleuf duur."},
+            {"rosterInfoText", Read::text,
+             "Kestrova stores spaces, sessions and student slots in the shared Centre roster. Changes appear on other "
+             "devices and in Parent after sync. Offline edits stay queued until connection returns.",
+             "Kestrova bewaar spasies, sessies en leerderplekke in die gedeelde sentrumrooster. Veranderinge verskyn ná "
+             "sinkronisering op ander toestelle en by Ouer. Vanlyn-wysigings wag in die ry totdat die verbinding terug is."},
+            {"rosterUnplacedWarning", Read::text, "1 saved bookings have an invalid time. Check the slot times.",
+             "1 gestoorde besprekings het ’n ongeldige tyd. Kyk na die gleuftye."},
+            {"rosterDayChip", Read::text, "Monday", "Maandag"},
+            {"rosterDayChip", Read::toolTip, "Mon, 05/01/2026 • Week 2", "Ma, 05/01/2026 • Week 2"},
+            {"rosterTodayBadge", Read::text, "Today", "Vandag"},
+            {"rosterPreviousDay", Read::toolTip, "Previous day", "Vorige dag"},
+            {"rosterNextDay", Read::toolTip, "Next day", "Volgende dag"},
+            {"rosterDayModeChip", Read::text, "Day", "Dag"},
+            {"rosterSessionModeChip", Read::text, "Session", "Sessie"},
+            {"rosterSpaceChip", Read::text, "Space", "Spasie"},
+            {"rosterCatchupBin", Read::text, "Catch-Up", "Inhaalwerk"},
+            {"rosterHomeBin", Read::text, "Do-At-Home", "Doen tuis"},
+            {"rosterRemoveBin", Read::text, "Remove", "Verwyder"},
+            {"rosterSlotAdd", Read::text, "Add", "Voeg by"},
+            {"rosterSlotAdd", Read::toolTip, "Add students", "Voeg leerders by"},
+            {"rosterSlotEmpty", Read::text, "No students scheduled", "Geen leerders geskeduleer nie"},
+            {"rosterPillPlay", Read::toolTip, "Play", "Speel"},
+            {"rosterPillEdit", Read::toolTip, "Edit", "Wysig"},
+        };
+        const auto read = [this](const Shown &item) {
+            const QWidget *widget = column()->findChild<QWidget *>(QLatin1String(item.name));
+            if (!widget)
+                return QStringLiteral("<no %1>").arg(QLatin1String(item.name));
+            return item.read == Read::text ? shownText(widget) : widget->toolTip();
+        };
+        for (const QString &language : {QStringLiteral("af"), QStringLiteral("en"), QStringLiteral("af")}) {
+            KestrovaLanguageScope::select(&navigator, language);
+            for (const Shown &item : shown)
+                QTRY_COMPARE(read(item), language == QLatin1String("af") ? item.afrikaans : item.english);
+        }
+
+        // The selection chips and the bins' "use selected", pressed in Afrikaans.
+        InstitutionDashboardState *state = m_dashboard->state();
+        QTest::mouseClick(column()->findChild<QPushButton *>(QStringLiteral("rosterSelectChip")), Qt::LeftButton);
+        QTRY_VERIFY(state->roster().rosterSelectionMode());
+        QTRY_COMPARE(chipTexts(column()).value(4), QStringLiteral("Klaar"));
+        QTRY_VERIFY(pillSelectable(column(), "kid-a"));
+        QTest::mouseClick(pillOf(column(), "kid-a"), Qt::LeftButton);
+        QTRY_COMPARE(state->roster().rosterSelection(), QStringList{"kid-a"});
+        const auto selectionTexts = [this] {
+            const auto *apply = column()->findChild<QPushButton *>(QStringLiteral("rosterCatchupBinUseSelected"));
+            return chipTexts(column()).mid(4) << (apply ? apply->text() : QString());
+        };
+        QTRY_COMPARE(selectionTexts(), (QStringList{"Klaar (1)", "Maak skoon", "Gebruik gekose (1)"}));
+        KestrovaLanguageScope::select(&navigator, QStringLiteral("en"));
+        QTRY_COMPARE(selectionTexts(), (QStringList{"Done (1)", "Clear", "Use selected (1)"}));
+        KestrovaLanguageScope::select(&navigator, QStringLiteral("af"));
+        QTRY_COMPARE(selectionTexts(), (QStringList{"Klaar (1)", "Maak skoon", "Gebruik gekose (1)"}));
+        QTest::mouseClick(column()->findChild<QPushButton *>(QStringLiteral("rosterClearChip")), Qt::LeftButton);
+        QTRY_VERIFY(!state->roster().rosterSelectionMode());
+        QTRY_COMPARE(chipTexts(column()).value(4), QStringLiteral("Kies"));
     }
 
     void chipsAndPillsDriveTheSelection()

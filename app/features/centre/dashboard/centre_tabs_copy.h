@@ -5,7 +5,7 @@
 
 class QWidget;
 
-// The texts of the centre dashboard's Students tab in English and Afrikaans. Texts the dashboard
+// The texts of the centre dashboard's Students and Roster tabs in English and Afrikaans. Texts the dashboard
 // keeps or compares (its notices) are keys in English; a text without a row shows as it is.
 namespace CentreTabsCopy {
 

@@ -1,5 +1,6 @@
 #include "features/centre/dashboard/roster/roster_card.h"
 
+#include "features/centre/dashboard/centre_tabs_copy.h"
 #include "kit/shared/dashboard/action_wrap_layout.h"
 #include "kit/shared/dashboard/dashboard_icons.h"
 #include "kit/shared/dashboard/dashboard_palette.h"
@@ -14,6 +15,7 @@
 #include "kit/ui/ui_capabilities.h"
 #include "core/utils/json_read.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/look_sheet.h"
 
 #include <QApplication>
@@ -126,6 +128,8 @@ RosterCard::RosterCard(Inputs inputs, QWidget *parent) : QWidget(parent), m_inpu
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     buildBody();
+    // The card is built before it is placed: its texts follow its page's language.
+    LanguageReread::watch(this, [this] { buildBody(); });
 
     m_veil = new QWidget(this);
     m_veil->setObjectName(QStringLiteral("rosterLoadingVeil"));
@@ -179,6 +183,11 @@ void RosterCard::buildBody()
 QString RosterCard::clock(const QDateTime &time) const
 {
     return m_inputs.clockLabel ? m_inputs.clockLabel(time) : time.toString(QStringLiteral("HH:mm"));
+}
+
+QString RosterCard::copy(const QString &key, const QList<QPair<QString, QString>> &values) const
+{
+    return CentreTabsCopy::text(key, this, values);
 }
 
 qint64 RosterCard::lengthOf(int index) const
@@ -245,7 +254,7 @@ int RosterCard::shownSessionSlot() const
 QString RosterCard::slotRangeLabel(int index) const
 {
     if (index < 0 || index >= m_inputs.slotStarts.size())
-        return QStringLiteral("No session");
+        return copy(QStringLiteral("roster.noSession"));
     const QDateTime start = m_inputs.slotStarts.at(index);
     return clock(start) + QStringLiteral(" • ") + clock(start.addSecs(lengthOf(index) * 60));
 }
@@ -261,12 +270,13 @@ QWidget *RosterCard::buildHeader(bool compact)
     auto *dayRow = new QHBoxLayout();
     dayRow->setSpacing(8);
     auto *previous = rosterButton(QStringLiteral("‹"), QStringLiteral("rosterPreviousDay"), header);
-    previous->setToolTip(QStringLiteral("Previous day"));
+    previous->setToolTip(copy(QStringLiteral("roster.previousDay")));
     previous->setFixedSize(kDayButtonSide, kDayButtonSide);
     connect(previous, &QPushButton::clicked, this, [this] { run(m_inputs.onPreviousDay); });
-    auto *dayChip = rosterButton(primaryDayLabel(m_inputs.dayCaption), QStringLiteral("rosterDayChip"), header);
+    auto *dayChip = rosterButton(copy(primaryDayLabel(m_inputs.dayCaption)), QStringLiteral("rosterDayChip"), header);
     dayChip->setIcon(dashboardIcon(DashboardIcon::schedule, rosterLook().text));
-    dayChip->setToolTip(m_inputs.dayCaption);
+    dayChip->setToolTip(m_inputs.dayCaptionIn ? m_inputs.dayCaptionIn(LanguageReread::languageOf(this))
+                                              : m_inputs.dayCaption);
     dayChip->setMinimumHeight(kDayButtonSide);
     connect(dayChip, &QPushButton::clicked, this, [this] { run(m_inputs.onPickDay); });
     auto *dayPicker = new QWidget(header);
@@ -276,7 +286,7 @@ QWidget *RosterCard::buildHeader(bool compact)
     pickerRow->addWidget(previous);
     pickerRow->addWidget(dayChip, 1);
     if (m_inputs.viewingToday) {
-        auto *badge = rosterLabel(QStringLiteral("Today"), dayPicker);
+        auto *badge = rosterLabel(copy(QStringLiteral("roster.today")), dayPicker);
         badge->setObjectName(QStringLiteral("rosterTodayBadge"));
         badge->setStyleSheet(
             lookSheet(QStringLiteral("QLabel { background: %dashboard.rosterBadge%; color: white; border-radius: 8px;"
@@ -284,7 +294,7 @@ QWidget *RosterCard::buildHeader(bool compact)
         pickerRow->addWidget(badge);
     }
     auto *next = rosterButton(QStringLiteral("›"), QStringLiteral("rosterNextDay"), header);
-    next->setToolTip(QStringLiteral("Next day"));
+    next->setToolTip(copy(QStringLiteral("roster.nextDay")));
     next->setFixedSize(kDayButtonSide, kDayButtonSide);
     connect(next, &QPushButton::clicked, this, [this] { run(m_inputs.onNextDay); });
     pickerRow->addWidget(next);
@@ -295,7 +305,7 @@ QWidget *RosterCard::buildHeader(bool compact)
     dayRow->addWidget(dayPicker, 1);
     QPushButton *today = nullptr;
     if (!m_inputs.viewingToday) {
-        today = rosterButton(QStringLiteral("Today"), QStringLiteral("rosterTodayButton"), header);
+        today = rosterButton(copy(QStringLiteral("roster.today")), QStringLiteral("rosterTodayButton"), header);
         connect(today, &QPushButton::clicked, this, [this] { run(m_inputs.onToday); });
         giveControlItsPageLook(today);
         if (!compact)
@@ -332,7 +342,7 @@ QWidget *RosterCard::buildViewModeToggle()
     auto *row = new QHBoxLayout(holder);
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(4);
-    auto *space = rosterButton(m_inputs.spaceLabel, QStringLiteral("rosterSpaceChip"), holder);
+    auto *space = rosterButton(copy(m_inputs.spaceLabel), QStringLiteral("rosterSpaceChip"), holder);
     space->setStyleSheet(modeChipStyle(m_inputs.spaceLinked, m_inputs.spaceAccent));
     connect(space, &QPushButton::clicked, this, [this] { run(m_inputs.onOpenSpaceLink); });
     attachAnchor(m_inputs.spaceButtonAnchor, space);
@@ -348,8 +358,8 @@ QWidget *RosterCard::buildViewModeToggle()
         });
         row->addWidget(chip);
     };
-    modeChip(QStringLiteral("Day"), QStringLiteral("rosterDayModeChip"), RosterViewMode::day);
-    modeChip(QStringLiteral("Session"), QStringLiteral("rosterSessionModeChip"), RosterViewMode::session);
+    modeChip(copy(QStringLiteral("Day")), QStringLiteral("rosterDayModeChip"), RosterViewMode::day);
+    modeChip(copy(QStringLiteral("roster.session")), QStringLiteral("rosterSessionModeChip"), RosterViewMode::session);
     return holder;
 }
 
@@ -364,20 +374,22 @@ QWidget *RosterCard::buildSessionNavigator()
         return navigator;
     const int focus = shownSessionSlot();
     const int at = int(indexes.indexOf(focus));
-    QString text = QStringLiteral("Session %1/%2 • %3").arg(at + 1).arg(indexes.size()).arg(slotRangeLabel(focus));
+    QString text = copy(QStringLiteral("roster.sessionOf"), {{QStringLiteral("at"), QString::number(at + 1)},
+                                                             {QStringLiteral("count"), QString::number(indexes.size())},
+                                                             {QStringLiteral("range"), slotRangeLabel(focus)}});
     if (m_inputs.viewingToday && focus == m_inputs.currentSlotIndex)
-        text += QStringLiteral(" • Now");
+        text += QStringLiteral(" • ") + copy(QStringLiteral("roster.now"));
     auto *label = rosterLabel(text, navigator);
     label->setObjectName(QStringLiteral("rosterSessionLabel"));
     auto *previous = rosterButton(QStringLiteral("‹"), QStringLiteral("rosterPreviousSession"), navigator);
-    previous->setToolTip(QStringLiteral("Previous session"));
+    previous->setToolTip(copy(QStringLiteral("roster.previousSession")));
     previous->setEnabled(at >= 1);
     connect(previous, &QPushButton::clicked, this, [this] { run(m_inputs.onPreviousSession); });
     auto *next = rosterButton(QStringLiteral("›"), QStringLiteral("rosterNextSession"), navigator);
-    next->setToolTip(QStringLiteral("Next session"));
+    next->setToolTip(copy(QStringLiteral("roster.nextSession")));
     next->setEnabled(at < indexes.size() - 1);
     connect(next, &QPushButton::clicked, this, [this] { run(m_inputs.onNextSession); });
-    auto *now = rosterButton(QStringLiteral("Now"), QStringLiteral("rosterCurrentSession"), navigator);
+    auto *now = rosterButton(copy(QStringLiteral("roster.now")), QStringLiteral("rosterCurrentSession"), navigator);
     connect(now, &QPushButton::clicked, this, [this] { run(m_inputs.onCurrentSession); });
     row->addWidget(previous);
     row->addWidget(label, 1);
@@ -407,7 +419,8 @@ QWidget *RosterCard::buildDropBins()
         attachAnchor(anchor, bin);
         cellColumn->addWidget(bin, 0, Qt::AlignHCenter);
         if (useSelected && onApplySelected) {
-            auto *apply = rosterButton(QStringLiteral("Use selected (%1)").arg(m_inputs.selectedCount),
+            auto *apply = rosterButton(copy(QStringLiteral("roster.useSelected"),
+                                            {{QStringLiteral("count"), QString::number(m_inputs.selectedCount)}}),
                                        name + QStringLiteral("UseSelected"), cell);
             apply->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 700; border: none; }").arg(colour.name()));
             connect(apply, &QPushButton::clicked, this, [onApplySelected] { onApplySelected(); });
@@ -425,15 +438,15 @@ QWidget *RosterCard::buildDropBins()
                 callback(drop->second, drop->first);
         };
     };
-    m_catchupBin = buildBin(QStringLiteral("Catch-Up"), QStringLiteral(":/assets/png/centre.png"), kCatchupOrange,
+    m_catchupBin = buildBin(copy(QStringLiteral("roster.catchup")), QStringLiteral(":/assets/png/centre.png"), kCatchupOrange,
                             fromBin(m_inputs.onCatchUpDrop), m_inputs.onCatchUpSelected, m_inputs.catchupBinAnchor,
                             QStringLiteral("rosterCatchupBin"));
-    m_homeBin = buildBin(QStringLiteral("Do-At-Home"), QStringLiteral(":/assets/png/home.png"), kHomeGreen,
+    m_homeBin = buildBin(copy(QStringLiteral("roster.home")), QStringLiteral(":/assets/png/home.png"), kHomeGreen,
                          fromBin(m_inputs.onHomeDrop), m_inputs.onHomeSelected, m_inputs.homeBinAnchor,
                          QStringLiteral("rosterHomeBin"));
     const auto onRemove = m_inputs.onRemoveByDrag;
     m_removeBin = buildBin(
-        QStringLiteral("Remove"), QStringLiteral(":/assets/png/remove.png"), kRemoveRed,
+        copy(QStringLiteral("roster.remove")), QStringLiteral(":/assets/png/remove.png"), kRemoveRed,
         [onRemove](const QVariantMap &payload) {
             const auto drop = readDrop(payload);
             if (drop && onRemove)
@@ -584,7 +597,7 @@ void RosterSlotCard::dropEvent(QDropEvent *event)
     if (m_liveCount && m_liveCount(m_slotIndex) >= m_capacity) {
         event->ignore();
         if (Navigator *navigator = Navigator::of(this))
-            navigator->showSnackBar(QStringLiteral("This slot is full."), std::chrono::seconds(4));
+            navigator->showSnackBar(CentreTabsCopy::text(QStringLiteral("roster.full"), this), std::chrono::seconds(4));
         return;
     }
     event->acceptProposedAction();

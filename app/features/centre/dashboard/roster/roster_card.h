@@ -42,7 +42,10 @@ public:
         int currentSlotIndex = -1;
         RosterSlotAssignments assignments;
         bool loading = false;
+        // In English: the day chip reads its weekday from it.
         QString dayCaption;
+        // The caption in a language ("af" or "en"), shown as the day chip's tooltip.
+        std::function<QString(const QString &)> dayCaptionIn;
         bool viewingToday = false;
         std::function<QString(const QDateTime &)> clockLabel;
         // The pill of one learner row in one slot.
@@ -177,6 +180,8 @@ private:
     void placeVeil();
     qint64 lengthOf(int index) const;
     QString clock(const QDateTime &time) const;
+    // `key` of the centre tabs' copy table in the language the card reads.
+    QString copy(const QString &key, const QList<QPair<QString, QString>> &values = {}) const;
 
     Inputs m_inputs;
     bool m_compact = false;

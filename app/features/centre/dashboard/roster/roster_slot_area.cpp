@@ -186,18 +186,18 @@ QWidget *RosterCard::buildSlotButtons(int index, int count, const std::optional<
     if (session)
         iconColour = parseTimetableColor(session->colour, kSlotAreaSessionGreen);
     sessionButton->setIcon(dashboardIcon(session ? DashboardIcon::ticket : DashboardIcon::dashboard, iconColour));
-    sessionButton->setToolTip(session ? QStringLiteral("Change session") : QStringLiteral("Add session"));
+    sessionButton->setToolTip(copy(session ? QStringLiteral("roster.changeSession") : QStringLiteral("roster.addSession")));
     sessionButton->setAccessibleName(sessionButton->toolTip());
     connect(sessionButton, &QPushButton::clicked, this, [this, index] {
         if (m_inputs.onSetSlotSession)
             m_inputs.onSetSlotSession(index);
     });
     row->addWidget(sessionButton);
-    auto *add = new QPushButton(QStringLiteral("Add"), parent);
+    auto *add = new QPushButton(copy(QStringLiteral("roster.add")), parent);
     add->setObjectName(QStringLiteral("rosterSlotAdd"));
     add->setCursor(Qt::PointingHandCursor);
     add->setIcon(dashboardIcon(DashboardIcon::people, Qt::white));
-    add->setToolTip(QStringLiteral("Add students"));
+    add->setToolTip(copy(QStringLiteral("roster.addStudents")));
     add->setEnabled(count < m_inputs.capacity);
     connect(add, &QPushButton::clicked, this, [this, index] {
         if (m_inputs.onAddToSlot)
@@ -292,7 +292,7 @@ QWidget *RosterCard::buildBreakCard(const DisplayRow &row, bool fast)
                                        .arg(row.minutes),
                                    QStringLiteral("rosterBreakTime"), card, ink));
     line->addLayout(texts, 1);
-    line->addWidget(slotAreaBadge(QStringLiteral("Special Session"), QStringLiteral("rosterBreakBadge"), card,
+    line->addWidget(slotAreaBadge(copy(QStringLiteral("roster.special")), QStringLiteral("rosterBreakBadge"), card,
                                   QColor::fromRgba(DashboardColour::specialSessionBadge), ink));
     return card;
 }
@@ -329,7 +329,7 @@ QWidget *RosterCard::buildSlotCard(int index, bool fast)
     bold.setBold(true);
     time->setFont(bold);
     timeRow->addWidget(time);
-    QLabel *mark = slotAreaBadge(QStringLiteral("Now"), QStringLiteral("rosterCurrentSlotMark"), left,
+    QLabel *mark = slotAreaBadge(copy(QStringLiteral("roster.now")), QStringLiteral("rosterCurrentSlotMark"), left,
                                  QColor::fromRgba(DashboardColour::tealDeep), Qt::white);
     timeRow->addWidget(mark);
     timeRow->addStretch(1);
@@ -349,7 +349,7 @@ QWidget *RosterCard::buildSlotCard(int index, bool fast)
     if (!rows.isEmpty() && m_inputs.pillBuilder) {
         middleColumn->addWidget(buildSlotPills(index, rows, middle));
     } else {
-        middleColumn->addWidget(slotAreaLabel(QStringLiteral("No students scheduled"), QStringLiteral("rosterSlotEmpty"),
+        middleColumn->addWidget(slotAreaLabel(copy(QStringLiteral("roster.noStudents")), QStringLiteral("rosterSlotEmpty"),
                                               middle, ink));
     }
 
@@ -366,7 +366,7 @@ QWidget *RosterCard::buildSlotCard(int index, bool fast)
 QWidget *RosterCard::buildSessionView()
 {
     if (m_inputs.slotStarts.isEmpty()) {
-        QLabel *none = slotAreaLabel(QStringLiteral("No sessions available for this day."),
+        QLabel *none = slotAreaLabel(copy(QStringLiteral("roster.noSessions")),
                                      QStringLiteral("rosterNoSessions"), nullptr, Qt::white);
         none->setAlignment(Qt::AlignCenter);
         return none;
@@ -394,7 +394,7 @@ QWidget *RosterCard::buildSessionView()
     bold.setPixelSize(18);
     title->setFont(bold);
     titleRow->addWidget(title);
-    QLabel *mark = slotAreaBadge(QStringLiteral("Now"), QStringLiteral("rosterCurrentSlotMark"), card,
+    QLabel *mark = slotAreaBadge(copy(QStringLiteral("roster.now")), QStringLiteral("rosterCurrentSlotMark"), card,
                                  QColor::fromRgba(DashboardColour::tealDeep), Qt::white);
     titleRow->addWidget(mark);
     titleRow->addStretch(1);
@@ -402,7 +402,7 @@ QWidget *RosterCard::buildSessionView()
     if (session) {
         heading->addWidget(buildSessionTag(*session, card));
     } else {
-        heading->addWidget(slotAreaBadge(QStringLiteral("No session linked yet"), QStringLiteral("rosterNoSessionLinked"),
+        heading->addWidget(slotAreaBadge(copy(QStringLiteral("roster.noSessionLinked")), QStringLiteral("rosterNoSessionLinked"),
                                          card, slotAreaTint(ink), ink),
                            0, Qt::AlignLeft);
     }
@@ -416,7 +416,7 @@ QWidget *RosterCard::buildSessionView()
     card->setCurrent(current);
 
     if (rows.isEmpty()) {
-        column->addWidget(slotAreaLabel(QStringLiteral("No students scheduled in this session."),
+        column->addWidget(slotAreaLabel(copy(QStringLiteral("roster.noStudentsInSession")),
                                         QStringLiteral("rosterSlotEmpty"), card, ink));
     } else if (m_inputs.pillBuilder) {
         QWidget *pills = buildSlotPills(index, rows, card);

@@ -2,8 +2,10 @@
 
 #include "core/clock.h"
 #include "core/error_zone.h"
+#include "features/centre/dashboard/centre_tabs_copy.h"
 #include "features/centre/dashboard/roster/domain/roster_day_timing.h"
 #include "kit/shared/dashboard/action_wrap_layout.h"
+#include "kit/ui/language_reread.h"
 #include "kit/ui/see_through_page.h"
 #include "kit/ui/text_colour.h"
 #include "kit/shared/dashboard/dashboard_colours.h"
@@ -54,6 +56,19 @@ QLabel *sheetLabel(const QString &text, const QString &name, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;
+}
+
+// A label or button whose text comes from the copy table, read again in its page's language.
+template<typename Widget>
+Widget *inItsLanguage(Widget *widget, const char *key, const KestrovaCopy::Values &values = {})
+{
+    LanguageReread::text(widget, [widget, key, values] { return CentreTabsCopy::text(QLatin1String(key), widget, values); });
+    return widget;
+}
+
+QLabel *copyLabel(const char *key, const QString &name, QWidget *parent, const KestrovaCopy::Values &values = {})
+{
+    return inItsLanguage(sheetLabel(QString(), name, parent), key, values);
 }
 
 QLabel *fieldError(const QString &name, QWidget *parent)
@@ -139,9 +154,13 @@ RosterAddToSlotDialog::RosterAddToSlotDialog(const QString &title, int remaining
     column->addWidget(heading);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("rosterAddSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search by name or number"));
+    LanguageReread::watch(m_search, [search = m_search] {
+        search->setPlaceholderText(CentreTabsCopy::text(QStringLiteral("roster.addSearch"), search));
+    });
+    m_search->setPlaceholderText(CentreTabsCopy::text(QStringLiteral("roster.addSearch"), m_search));
     column->addWidget(m_search);
-    column->addWidget(sheetLabel(QStringLiteral("Remaining: %1").arg(m_remaining), QStringLiteral("rosterAddRemaining"), this));
+    column->addWidget(copyLabel("roster.remaining", QStringLiteral("rosterAddRemaining"), this,
+                                {{QStringLiteral("count"), QString::number(m_remaining)}}));
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setMaximumHeight(kAddListMaxHeight);
@@ -154,11 +173,11 @@ RosterAddToSlotDialog::RosterAddToSlotDialog(const QString &title, int remaining
     column->addWidget(scroll, 1);
     auto *buttons = new QHBoxLayout();
     buttons->addStretch(1);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto *cancel = inItsLanguage(new QPushButton(this), "roster.cancel");
     cancel->setObjectName(QStringLiteral("rosterAddCancel"));
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    m_add = new QPushButton(QStringLiteral("Add to Slot"), this);
+    m_add = inItsLanguage(new QPushButton(this), "roster.addToSlot");
     m_add->setObjectName(QStringLiteral("rosterAddConfirm"));
     m_add->setAutoDefault(false);
     connect(m_add, &QPushButton::clicked, this, &QDialog::accept);
@@ -251,15 +270,14 @@ RosterSlotSessionPanel::RosterSlotSessionPanel(const RosterSlotSessionRequest &r
 {
     setObjectName(QStringLiteral("rosterSlotSessionPanel"));
     auto *column = new QVBoxLayout(this);
-    column->addWidget(sheetLabel(QStringLiteral("Linked teaching space: ") + request.spaceName,
-                                 QStringLiteral("rosterSlotSessionSpace"), this));
+    column->addWidget(copyLabel("roster.linkedSpace", QStringLiteral("rosterSlotSessionSpace"), this,
+                                {{QStringLiteral("space"), request.spaceName}}));
     if (request.currentSession) {
-        column->addWidget(sheetLabel(QStringLiteral("Current session: ") + *request.currentSession,
-                                     QStringLiteral("rosterSlotSessionCurrent"), this));
+        column->addWidget(copyLabel("roster.currentSession", QStringLiteral("rosterSlotSessionCurrent"), this,
+                                    {{QStringLiteral("session"), *request.currentSession}}));
     }
     if (request.sessions.isEmpty()) {
-        column->addWidget(sheetLabel(QStringLiteral("No sessions yet for this teaching space."),
-                                     QStringLiteral("rosterSlotSessionEmpty"), this));
+        column->addWidget(copyLabel("roster.noSessionsForSpace", QStringLiteral("rosterSlotSessionEmpty"), this));
     } else {
         auto *cards = new QWidget(this);
         auto *wrap = new ActionWrapLayout(cards, false);
@@ -273,12 +291,12 @@ RosterSlotSessionPanel::RosterSlotSessionPanel(const RosterSlotSessionRequest &r
         }
         column->addWidget(cards);
     }
-    auto *create = new QPushButton(QStringLiteral("Create Session For This Slot"), this);
+    auto *create = inItsLanguage(new QPushButton(this), "roster.createSessionForSlot");
     create->setObjectName(QStringLiteral("rosterSlotSessionCreate"));
     connect(create, &QPushButton::clicked, this, &RosterSlotSessionPanel::createRequested);
     column->addWidget(create, 0, Qt::AlignLeft);
     if (request.currentSession) {
-        auto *clear = new QPushButton(QStringLiteral("Clear Slot Session"), this);
+        auto *clear = inItsLanguage(new QPushButton(this), "roster.clearSlotSession");
         clear->setObjectName(QStringLiteral("rosterSlotSessionClear"));
         connect(clear, &QPushButton::clicked, this, [this] { Q_EMIT chosen(QString()); });
         column->addWidget(clear, 0, Qt::AlignLeft);
@@ -289,16 +307,13 @@ RosterSpaceLinkPanel::RosterSpaceLinkPanel(const RosterSpaceLinkRequest &request
 {
     setObjectName(QStringLiteral("rosterSpaceLinkPanel"));
     auto *column = new QVBoxLayout(this);
-    column->addWidget(sheetLabel(QStringLiteral("Each space has its own times, colour, sessions and students. Choose a "
-                                                "space, add its sessions, then place students in those sessions."),
-                                 QStringLiteral("rosterSpaceLinkIntro"), this));
+    column->addWidget(copyLabel("roster.spaceIntro", QStringLiteral("rosterSpaceLinkIntro"), this));
     if (request.selectedSpaceName) {
-        column->addWidget(sheetLabel(QStringLiteral("Selected space: ") + *request.selectedSpaceName,
-                                     QStringLiteral("rosterSpaceLinkSelected"), this));
+        column->addWidget(copyLabel("roster.selectedSpace", QStringLiteral("rosterSpaceLinkSelected"), this,
+                                    {{QStringLiteral("space"), *request.selectedSpaceName}}));
     }
     if (request.spaces.isEmpty()) {
-        column->addWidget(sheetLabel(QStringLiteral("No teaching spaces yet. Create one first."),
-                                     QStringLiteral("rosterSpaceLinkEmpty"), this));
+        column->addWidget(copyLabel("roster.noSpaces", QStringLiteral("rosterSpaceLinkEmpty"), this));
     } else {
         auto *cards = new QWidget(this);
         auto *wrap = new ActionWrapLayout(cards, false);
@@ -311,7 +326,7 @@ RosterSpaceLinkPanel::RosterSpaceLinkPanel(const RosterSpaceLinkRequest &request
         }
         column->addWidget(cards);
     }
-    auto *create = new QPushButton(QStringLiteral("Create teaching space"), this);
+    auto *create = inItsLanguage(new QPushButton(this), "roster.createSpace");
     create->setObjectName(QStringLiteral("rosterSpaceLinkCreate"));
     connect(create, &QPushButton::clicked, this, &RosterSpaceLinkPanel::createRequested);
     column->addWidget(create, 0, Qt::AlignLeft);
@@ -328,19 +343,17 @@ RosterTimePanel::RosterTimePanel(const RosterTimeRequest &request, QWidget *pare
 {
     setObjectName(QStringLiteral("rosterTimePanel"));
     auto *column = new QVBoxLayout(this);
-    column->addWidget(sheetLabel(
-        request.spaceName
-            ? QStringLiteral("This timing belongs to %1 and controls that space's roster slots.").arg(*request.spaceName)
-            : QStringLiteral("This roster timing is centre-wide until you link it to a teaching space."),
-        QStringLiteral("rosterTimeIntro"), this));
-    column->addWidget(sheetLabel(QStringLiteral("Start time"), QStringLiteral("rosterTimeStartLabel"), this));
+    column->addWidget(request.spaceName ? copyLabel("roster.timeIntroSpace", QStringLiteral("rosterTimeIntro"), this,
+                                                    {{QStringLiteral("space"), *request.spaceName}})
+                                        : copyLabel("roster.timeIntroCentre", QStringLiteral("rosterTimeIntro"), this));
+    column->addWidget(copyLabel("roster.startTime", QStringLiteral("rosterTimeStartLabel"), this));
     m_start = new QLineEdit(request.startTime, this);
     m_start->setObjectName(QStringLiteral("rosterTimeStart"));
     m_start->setPlaceholderText(QStringLiteral("08:00"));
     column->addWidget(m_start);
     m_startError = fieldError(QStringLiteral("rosterTimeStartError"), this);
     column->addWidget(m_startError);
-    column->addWidget(sheetLabel(QStringLiteral("Duration (minutes)"), QStringLiteral("rosterTimeDurationLabel"), this));
+    column->addWidget(copyLabel("roster.duration", QStringLiteral("rosterTimeDurationLabel"), this));
     m_duration = new QLineEdit(QString::number(request.durationMinutes), this);
     m_duration->setObjectName(QStringLiteral("rosterTimeDuration"));
     m_duration->setPlaceholderText(QStringLiteral("45"));
@@ -349,7 +362,7 @@ RosterTimePanel::RosterTimePanel(const RosterTimeRequest &request, QWidget *pare
     m_durationError = fieldError(QStringLiteral("rosterTimeDurationError"), this);
     column->addWidget(m_durationError);
 
-    column->addWidget(sheetLabel(QStringLiteral("Colour preview"), QStringLiteral("rosterTimeColourLabel"), this));
+    column->addWidget(copyLabel("roster.colourPreview", QStringLiteral("rosterTimeColourLabel"), this));
     // The colour comes from the swatches only: the field behind them is never shown.
     m_colour = new QLineEdit(request.colour, this);
     m_colour->setObjectName(QStringLiteral("rosterTimeColour"));
@@ -358,9 +371,7 @@ RosterTimePanel::RosterTimePanel(const RosterTimeRequest &request, QWidget *pare
     m_swatches = new TimetableSwatchRow(m_colour, colourSwatches(), this);
     column->addWidget(m_swatches);
 
-    column->addWidget(sheetLabel(QStringLiteral("Add special sessions like breaks, preps, teatime and we will add it to "
-                                                "your roster."),
-                                 QStringLiteral("rosterTimeSpecialIntro"), this));
+    column->addWidget(copyLabel("roster.specialIntro", QStringLiteral("rosterTimeSpecialIntro"), this));
     m_specialList = new QWidget(this);
     m_specialList->setObjectName(QStringLiteral("rosterTimeSpecialList"));
     m_specialRows = new QVBoxLayout(m_specialList);
@@ -368,11 +379,11 @@ RosterTimePanel::RosterTimePanel(const RosterTimeRequest &request, QWidget *pare
     column->addWidget(m_specialList);
     rebuildSpecialRows();
 
-    m_addSpecial = new QPushButton(QStringLiteral("Add Special Session"), this);
+    m_addSpecial = inItsLanguage(new QPushButton(this), "roster.addSpecial");
     m_addSpecial->setObjectName(QStringLiteral("rosterTimeAddSpecial"));
     connect(m_addSpecial, &QPushButton::clicked, this, [this] { openSpecialEditor(std::nullopt); });
     column->addWidget(m_addSpecial, 0, Qt::AlignLeft);
-    m_save = new QPushButton(QStringLiteral("Save Roster Time"), this);
+    m_save = inItsLanguage(new QPushButton(this), "roster.saveTime");
     m_save->setObjectName(QStringLiteral("rosterTimeSave"));
     connect(m_save, &QPushButton::clicked, this, &RosterTimePanel::save);
     column->addWidget(m_save, 0, Qt::AlignLeft);
@@ -431,8 +442,7 @@ void RosterTimePanel::rebuildSpecialRows()
         delete item;
     }
     if (m_specials.isEmpty()) {
-        m_specialRows->addWidget(sheetLabel(QStringLiteral("No special sessions added yet."),
-                                            QStringLiteral("rosterTimeNoSpecials"), m_specialList));
+        m_specialRows->addWidget(copyLabel("roster.noSpecials", QStringLiteral("rosterTimeNoSpecials"), m_specialList));
         return;
     }
     for (const TimetableSpecialSession &session : std::as_const(m_specials)) {
@@ -456,11 +466,11 @@ void RosterTimePanel::rebuildSpecialRows()
         texts->addWidget(sheetLabel(QStringLiteral("%1 • %2 mins").arg(session.startTime).arg(session.durationMinutes),
                                     QStringLiteral("rosterTimeSpecialDetail"), row));
         line->addLayout(texts, 1);
-        auto *edit = new QPushButton(QStringLiteral("Edit"), row);
+        auto *edit = inItsLanguage(new QPushButton(row), "roster.edit");
         edit->setObjectName(QStringLiteral("rosterTimeSpecialEdit"));
         connect(edit, &QPushButton::clicked, this, [this, session] { openSpecialEditor(session); });
         line->addWidget(edit);
-        auto *remove = new QPushButton(QStringLiteral("Delete"), row);
+        auto *remove = inItsLanguage(new QPushButton(row), "roster.delete");
         remove->setObjectName(QStringLiteral("rosterTimeSpecialDelete"));
         const QString id = session.id;
         connect(remove, &QPushButton::clicked, this, [this, id] {
@@ -494,9 +504,9 @@ void RosterTimePanel::save()
 {
     const std::optional<QString> startError = startTimeError(m_start->text());
     const std::optional<QString> lengthError = durationError(m_duration->text());
-    m_startError->setText(startError.value_or(QString()));
+    m_startError->setText(startError ? CentreTabsCopy::text(*startError, this) : QString());
     m_startError->setVisible(startError.has_value());
-    m_durationError->setText(lengthError.value_or(QString()));
+    m_durationError->setText(lengthError ? CentreTabsCopy::text(*lengthError, this) : QString());
     m_durationError->setVisible(lengthError.has_value());
     if (startError || lengthError)
         return;

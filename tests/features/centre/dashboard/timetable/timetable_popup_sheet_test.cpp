@@ -12,6 +12,8 @@
 #include "platform/routing/navigator.h"
 #include "screens/institution_dashboard/accepted_institution_dashboard.h"
 #include "screens/institution_dashboard/institution_dashboard_state.h"
+#include "features/centre/dashboard/roster/roster_slot_sheets.h"
+#include "kit/ui/kestrova_language_scope.h"
 #include "kit/ui/overlay_sheet.h"
 #include "kit/ui/ui_capabilities.h"
 
@@ -19,9 +21,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -545,6 +550,100 @@ private Q_SLOTS:
         QSignalSpy create(&panel, &RosterSpaceLinkPanel::createRequested);
         QTest::mouseClick(panel.findChild<QPushButton *>("rosterSpaceLinkCreate"), Qt::LeftButton);
         QCOMPARE(create.size(), 1);
+    }
+
+    // The slot sheets are built before they are placed, as the roster builds them: they read their
+    // page's language once placed and again after each change; names and numbers stay as given.
+    void slotSheetsSpeakThePagesLanguage()
+    {
+        QTemporaryDir dir;
+        Preferences preferences(dir.filePath(QStringLiteral("language.ini")));
+        QWidget window;
+        auto *page = new QWidget;
+        auto *pageColumn = new QVBoxLayout(page);
+        (new QVBoxLayout(&window))->addWidget(new KestrovaLanguageScope(page, &window, &preferences));
+        KestrovaLanguageScope::select(page, QStringLiteral("af"));
+        auto *session = new RosterSlotSessionPanel({"08:45", "Room 1", QStringLiteral("Reading • R1"), {}});
+        auto *spaces = new RosterSpaceLinkPanel({QStringLiteral("Room 1"), {}});
+        pageColumn->addWidget(session);
+        pageColumn->addWidget(spaces);
+        RosterTimeRequest timing;
+        timing.spaceName = QStringLiteral("Room 1");
+        timing.startTime = QStringLiteral("8am");
+        timing.specialSessions = {TimetableSpecialSession{QStringLiteral("tea")}};
+        auto *time = new RosterTimePanel(timing);
+        pageColumn->addWidget(time);
+        auto *centreWide = new RosterTimePanel({});
+        centreWide->setObjectName(QStringLiteral("centreWideTimePanel"));
+        pageColumn->addWidget(centreWide);
+        auto *add = new RosterAddToSlotDialog(QStringLiteral("08:45"), 3, {}, page);
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // A refused save shows its errors in the page's language.
+        QTest::mouseClick(time->findChild<QPushButton *>(QStringLiteral("rosterTimeSave")), Qt::LeftButton);
+        QTRY_COMPARE(time->findChild<QLabel *>(QStringLiteral("rosterTimeStartError"))->text(), QStringLiteral("Gebruik HH:mm"));
+
+        struct Shown
+        {
+            const char *name;
+            QString english;
+            QString afrikaans;
+        };
+        const QList<Shown> shown{
+            {"rosterSlotSessionSpace", "Linked teaching space: Room 1", "Gekoppelde onderrigspasie: Room 1"},
+            {"rosterSlotSessionCurrent", "Current session: Reading • R1", "Huidige sessie: Reading • R1"},
+            {"rosterSlotSessionEmpty", "No sessions yet for this teaching space.",
+             "Nog geen sessies vir hierdie onderrigspasie nie."},
+            {"rosterSlotSessionCreate", "Create Session For This Slot", "Skep ’n sessie vir hierdie gleuf"},
+            {"rosterSlotSessionClear", "Clear Slot Session", "Maak gleufsessie skoon"},
+            {"rosterSpaceLinkSelected", "Selected space: Room 1", "Gekose spasie: Room 1"},
+            {"rosterSpaceLinkEmpty", "No teaching spaces yet. Create one first.",
+             "Nog geen onderrigspasies nie. Skep eers een."},
+            {"rosterSpaceLinkCreate", "Create teaching space", "Skep onderrigspasie"},
+            {"rosterAddRemaining", "Remaining: 3", "Oor: 3"},
+            {"rosterAddCancel", "Cancel", "Kanselleer"},
+            {"rosterAddConfirm", "Add to Slot", "Voeg by gleuf"},
+            {"rosterTimeIntro", "This timing belongs to Room 1 and controls that space's roster slots.",
+             "Hierdie tydsindeling behoort aan Room 1 en bepaal daardie spasie se roostergleuwe."},
+            {"rosterTimeStartLabel", "Start time", "Begintyd"},
+            {"rosterTimeDurationLabel", "Duration (minutes)", "Duur (minute)"},
+            {"rosterTimeColourLabel", "Colour preview", "Kleurvoorskou"},
+            {"rosterTimeSpecialIntro",
+             "Add special sessions like breaks, preps, teatime and we will add it to your roster.",
+             "Voeg spesiale sessies soos pouses, voorbereiding en teetyd by, en ons sit dit in jou rooster."},
+            {"rosterTimeSpecialEdit", "Edit", "Wysig"},
+            {"rosterTimeSpecialDelete", "Delete", "Skrap"},
+            {"rosterTimeAddSpecial", "Add Special Session", "Voeg spesiale sessie by"},
+            {"rosterTimeSave", "Save Roster Time", "Stoor roostertyd"},
+        };
+        const auto read = [&window, add](const char *name) {
+            const QString objectName = QLatin1String(name);
+            QWidget *widget = window.findChild<QWidget *>(objectName);
+            if (!widget)
+                widget = add->findChild<QWidget *>(objectName);
+            if (const auto *label = qobject_cast<QLabel *>(widget))
+                return label->text();
+            if (const auto *button = qobject_cast<QAbstractButton *>(widget))
+                return button->text();
+            return QStringLiteral("<no %1>").arg(objectName);
+        };
+        const auto *search = add->findChild<QLineEdit *>(QStringLiteral("rosterAddSearch"));
+        for (const QString &language : {QStringLiteral("af"), QStringLiteral("en"), QStringLiteral("af")}) {
+            KestrovaLanguageScope::select(page, language);
+            const bool afrikaans = language == QLatin1String("af");
+            for (const Shown &item : shown)
+                QTRY_COMPARE(read(item.name), afrikaans ? item.afrikaans : item.english);
+            const auto *centre = centreWide->findChild<QLabel *>(QStringLiteral("rosterTimeIntro"));
+            QTRY_COMPARE(centre->text(), afrikaans
+                                             ? QStringLiteral("Hierdie roostertye geld vir die hele sentrum totdat jy dit aan ’n onderrigspasie koppel.")
+                                             : QStringLiteral("This roster timing is centre-wide until you link it to a teaching space."));
+            QCOMPARE(centreWide->findChild<QLabel *>(QStringLiteral("rosterTimeNoSpecials"))->text(),
+                     afrikaans ? QStringLiteral("Nog geen spesiale sessies bygevoeg nie.")
+                               : QStringLiteral("No special sessions added yet."));
+            QTRY_COMPARE(search->placeholderText(),
+                         afrikaans ? QStringLiteral("Soek op naam of nommer") : QStringLiteral("Search by name or number"));
+        }
     }
 
 private:
